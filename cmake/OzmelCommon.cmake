@@ -1,0 +1,13 @@
+# One interface target that carries the language standard, the warnings and Qt's strict defines;
+# every target of the project links it.
+add_library(ozmel_common INTERFACE)
+target_compile_features(ozmel_common INTERFACE cxx_std_20)
+target_compile_options(ozmel_common INTERFACE -Wall -Wextra -Wpedantic $<$<BOOL:${OZMEL_WERROR}>:-Werror>)
+target_compile_definitions(ozmel_common INTERFACE
+    QT_NO_CAST_FROM_ASCII
+    QT_NO_CAST_TO_ASCII
+    QT_NO_CAST_FROM_BYTEARRAY
+    QT_NO_CONTEXTLESS_CONNECT
+    QT_NO_URL_CAST_FROM_STRING
+    QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
+    QT_NO_FOREACH)

@@ -1,0 +1,113 @@
+#include "QtDialogs.h"
+
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QImageReader>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QMessageBox::Icon toQt(Dialogs::Icon icon)
+{
+    switch (icon) {
+    case Dialogs::Icon::NoIcon: return QMessageBox::NoIcon;
+    case Dialogs::Icon::Information: return QMessageBox::Information;
+    case Dialogs::Icon::Warning: return QMessageBox::Warning;
+    case Dialogs::Icon::Error: return QMessageBox::Critical;
+    case Dialogs::Icon::Question: return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+constexpr std::pair<Dialogs::Button, QMessageBox::StandardButton> buttonPairs[] = {
+    { Dialogs::Yes, QMessageBox::Yes },
+    { Dialogs::No, QMessageBox::No },
+    { Dialogs::Ok, QMessageBox::Ok },
+    { Dialogs::Cancel, QMessageBox::Cancel },
+};
+
+// Message texts break lines with a carriage return; Qt's plain-text labels break on a line feed.
+QString withLineFeeds(QString text)
+{
+    text.replace(u"\r\n"_s, u"\n"_s);
+    text.replace(u'\r', u'\n');
+    return text;
+}
+
+QFileDialog *makeFileDialog(QWidget *parent, const Dialogs::FileRequest &request, QFileDialog::AcceptMode mode)
+{
+    auto *dialog = new QFileDialog(parent, request.caption, request.directory, request.filter);
+    dialog->setAcceptMode(mode);
+    dialog->setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog->setDefaultSuffix(request.defaultSuffix);
+    return dialog;
+}
+
+QString runFileDialog(QFileDialog *dialog)
+{
+    const std::unique_ptr<QFileDialog> owner(dialog);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        return {};
+    return dialog->selectedFiles().constFirst();
+}
+
+} // namespace
+
+Dialogs::Button QtDialogs::message(QWidget *parent, const Dialogs::Message &message)
+{
+    QMessageBox box(toQt(message.icon), message.caption, withLineFeeds(message.text), QMessageBox::NoButton, parent);
+    for (const auto &[ours, qt] : buttonPairs) {
+        if (message.buttons.testFlag(ours)) {
+            QPushButton *button = box.addButton(qt);
+            if (ours == message.defaultButton)
+                box.setDefaultButton(button);
+        }
+    }
+    const auto pressed = static_cast<QMessageBox::StandardButton>(box.exec());
+    for (const auto &[ours, qt] : buttonPairs) {
+        if (qt == pressed)
+            return ours;
+    }
+    return message.buttons.testFlag(Dialogs::Cancel) ? Dialogs::Cancel : Dialogs::No;
+}
+
+QString QtDialogs::openFileName(QWidget *parent, const Dialogs::FileRequest &request)
+{
+    return runFileDialog(makeFileDialog(parent, request, QFileDialog::AcceptOpen));
+}
+
+QString QtDialogs::saveFileName(QWidget *parent, const Dialogs::FileRequest &request)
+{
+    return runFileDialog(makeFileDialog(parent, request, QFileDialog::AcceptSave));
+}
+
+QString QtDialogs::openPictureName(QWidget *parent, const Dialogs::FileRequest &request)
+{
+    QFileDialog *dialog = makeFileDialog(parent, request, QFileDialog::AcceptOpen);
+    if (request.filter.isEmpty()) {
+        QStringList patterns;
+        for (const QByteArray &format : QImageReader::supportedImageFormats())
+            patterns << u"*."_s + QString::fromLatin1(format);
+        dialog->setNameFilter(u"Изображения ("_s + patterns.join(u' ') + u')');
+    }
+    return runFileDialog(dialog);
+}
+
+QString QtDialogs::existingDirectory(QWidget *parent, const QString &caption, const QString &start)
+{
+    return QFileDialog::getExistingDirectory(parent, caption, start);
+}
+
+std::optional<QFont> QtDialogs::font(QWidget *parent, const QFont &initial)
+{
+    bool accepted = false;
+    const QFont chosen = QFontDialog::getFont(&accepted, initial, parent);
+    if (!accepted)
+        return std::nullopt;
+    return chosen;
+}

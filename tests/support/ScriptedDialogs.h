@@ -1,0 +1,71 @@
+#pragma once
+
+#include "Dialogs.h"
+
+#include <QList>
+#include <QQueue>
+
+#include <functional>
+#include <variant>
+
+// A dialog provider for tests. It installs itself for its lifetime, records every box and chooser
+// that the code under test shows, and answers each from a queue. A box or chooser with no answer
+// queued for it fails the running test and is answered as if it were cancelled.
+class ScriptedDialogs final : public Dialogs::Provider
+{
+public:
+    enum class Kind { Message, OpenFile, SaveFile, OpenPicture, Directory, Font };
+
+    struct Shown
+    {
+        Kind kind;
+        Dialogs::Message message;      // for Kind::Message
+        Dialogs::FileRequest request;  // for the file and picture choosers; caption and start for Directory
+        QWidget *parent = nullptr;
+    };
+
+    // An answer may be computed while the box is "open", so a test can act inside the nested loop.
+    using MessageAnswer = std::function<Dialogs::Button(const Dialogs::Message &)>;
+
+    ScriptedDialogs();
+    ~ScriptedDialogs() override;
+
+    ScriptedDialogs(const ScriptedDialogs &) = delete;
+    ScriptedDialogs &operator=(const ScriptedDialogs &) = delete;
+
+    void answerMessage(Dialogs::Button button);
+    void answerMessage(MessageAnswer answer);
+    void answerFile(const QString &path); // the next open, save or picture chooser; empty: cancelled
+    void answerDirectory(const QString &path);
+    void answerFont(const std::optional<QFont> &font);
+
+    const QList<Shown> &shown() const { return m_shown; }
+    QList<Dialogs::Message> messages() const;
+    bool allAnswersUsed() const { return m_answers.isEmpty(); }
+    void clear();
+
+    Dialogs::Button message(QWidget *parent, const Dialogs::Message &message) override;
+    QString openFileName(QWidget *parent, const Dialogs::FileRequest &request) override;
+    QString saveFileName(QWidget *parent, const Dialogs::FileRequest &request) override;
+    QString openPictureName(QWidget *parent, const Dialogs::FileRequest &request) override;
+    QString existingDirectory(QWidget *parent, const QString &caption, const QString &start) override;
+    std::optional<QFont> font(QWidget *parent, const QFont &initial) override;
+
+private:
+    struct PathAnswer
+    {
+        QString path;
+    };
+    struct DirectoryAnswer
+    {
+        QString path;
+    };
+    using Answer = std::variant<MessageAnswer, PathAnswer, DirectoryAnswer, std::optional<QFont>>;
+
+    template<typename T>
+    std::optional<T> take(const Shown &shown);
+    QString file(Kind kind, QWidget *parent, const Dialogs::FileRequest &request);
+
+    QList<Shown> m_shown;
+    QQueue<Answer> m_answers;
+};
