@@ -43,6 +43,7 @@ void tst_CommandGuard::connectedHandlerRunsGuarded()
 {
     ScriptedDialogs dialogs;
     dialogs.answerMessage(Dialogs::Ok);
+    dialogs.answerMessage(Dialogs::Ok);
     QPushButton button;
     int runs = 0;
     connectGuarded(&button, &QPushButton::clicked, &button, [&](bool) {
@@ -52,7 +53,6 @@ void tst_CommandGuard::connectedHandlerRunsGuarded()
 
     button.click();
     button.click(); // the program goes on: the next click runs the handler again
-    dialogs.answerMessage(Dialogs::Ok);
 
     QCOMPARE(runs, 2);
     QCOMPARE(dialogs.messages().size(), 2);
