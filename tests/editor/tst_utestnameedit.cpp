@@ -1,6 +1,7 @@
 #include "Cp1251.h"
 #include "ScriptedDialogs.h"
 #include "UTestNameEdit.h"
+#include "WhenShown.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -9,7 +10,6 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 
@@ -20,25 +20,6 @@ namespace {
 QByteArray cp1251(const QString &text)
 {
     return ToCp1251(text).value();
-}
-
-// Runs `act` on the text entry dialog once it is up in its modal loop; `act` must close it.
-void whenShown(std::function<void(TFStrEdit &)> act)
-{
-    auto *poll = new QTimer(qApp);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, act = std::move(act)] {
-        auto *dialog = qobject_cast<TFStrEdit *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        act(*dialog);
-        if (dialog->isVisible()) {
-            dialog->reject();
-            QFAIL("the dialog was left open");
-        }
-    });
-    poll->start(0);
 }
 
 // Types each character as a key press; QTest::keyClicks takes Latin-1 letters only.
@@ -91,7 +72,7 @@ void tst_UTestNameEdit::testNameCaptionAndCancel()
     QFETCH(QString, caption);
     ScriptedDialogs dialogs;
 
-    whenShown([&](TFStrEdit &dialog) {
+    whenShown<TFStrEdit>([&](TFStrEdit &dialog) {
         QCOMPARE(dialog.windowTitle(), caption);
         QCOMPARE(dialog.Edit1->text(), current);
         QVERIFY(dialog.BitBtn2->isVisible());
@@ -119,7 +100,7 @@ void tst_UTestNameEdit::confirmedTestNameIsTrimmed()
     QFETCH(QString, name);
     ScriptedDialogs dialogs;
 
-    whenShown([&](TFStrEdit &dialog) {
+    whenShown<TFStrEdit>([&](TFStrEdit &dialog) {
         dialog.Edit1->setText(entered);
         QTest::keyClick(dialog.Edit1, Qt::Key_Return);
     });
@@ -142,7 +123,7 @@ void tst_UTestNameEdit::blankEntryIsRefused()
     ScriptedDialogs dialogs;
     dialogs.answerMessage(Dialogs::Ok);
 
-    whenShown([&](TFStrEdit &dialog) {
+    whenShown<TFStrEdit>([&](TFStrEdit &dialog) {
         dialog.Edit1->setText(entered);
         dialog.BitBtn1->click();
         QVERIFY(dialog.isVisible());
@@ -198,7 +179,7 @@ void tst_UTestNameEdit::studentName()
     QFETCH(QString, name);
     ScriptedDialogs dialogs;
 
-    whenShown([&](TFStrEdit &dialog) {
+    whenShown<TFStrEdit>([&](TFStrEdit &dialog) {
         QCOMPARE(dialog.windowTitle(), u"Ввод имени"_s);
         QCOMPARE(dialog.Edit1->selectedText(), u"Введите здесь Ваше имя"_s);
         QVERIFY(!dialog.BitBtn2->isVisible());
@@ -238,7 +219,7 @@ void tst_UTestNameEdit::timeLimit()
     QFETCH(int, seconds);
     ScriptedDialogs dialogs;
 
-    whenShown([&](TFStrEdit &dialog) {
+    whenShown<TFStrEdit>([&](TFStrEdit &dialog) {
         QVERIFY(!dialog.CheckBox1->isChecked());
         QVERIFY(!dialog.RxCalcEdit1->isEnabled());
         if (tick)
