@@ -32,8 +32,6 @@ TFNastr::TFNastr(QWidget *parent)
     BitBtn1->setObjectName(u"BitBtn1"_s);
     BitBtn2->setObjectName(u"BitBtn2"_s);
 
-    Label1->setBuddy(DE1);
-    Label2->setBuddy(DE2);
     BitBtn1->setDefault(true);
 
     auto *buttonRow = new QHBoxLayout;

@@ -61,7 +61,6 @@ TFStrEdit::TFStrEdit(QWidget *parent)
     RxCalcEdit1->setRange(0, MaxTimeLimitMinutes);
     RxCalcEdit1->setDecimals(2);
     RxCalcEdit1->setEnabled(false);
-    Label1->setBuddy(RxCalcEdit1);
 
     auto *panelLayout = new QHBoxLayout(Panel1);
     panelLayout->setContentsMargins(0, 0, 0, 0);
@@ -86,7 +85,7 @@ TFStrEdit::TFStrEdit(QWidget *parent)
     connectGuarded(CheckBox1, &QCheckBox::toggled, this, [this](bool) { CheckBox1Click(); });
 }
 
-QString TFStrEdit::TrimmedText() const
+QString TFStrEdit::trimmedText() const
 {
     const QString text = Edit1->text();
     qsizetype begin = 0;
@@ -98,7 +97,7 @@ QString TFStrEdit::TrimmedText() const
     return text.sliced(begin, end - begin);
 }
 
-quint16 TFStrEdit::TimeLimitSeconds() const
+quint16 TFStrEdit::timeLimitSeconds() const
 {
     // nearbyint rounds in the default mode, to nearest with halves to even.
     return static_cast<quint16>(std::nearbyint(RxCalcEdit1->value()) * 60);
@@ -113,7 +112,7 @@ void TFStrEdit::showEvent(QShowEvent *event)
 
 void TFStrEdit::BitBtn1Click()
 {
-    if (!TrimmedText().isEmpty())
+    if (!trimmedText().isEmpty())
         accept();
     else
         Dialogs::warning(this, u"Не введён ни один символ\rПожалуйста, заполните поле ввода."_s);
@@ -133,7 +132,7 @@ QByteArray InputTestName(const QByteArray &currentName, QWidget *parent)
     dialog.Edit1->setText(name);
     if (dialog.exec() != QDialog::Accepted)
         return currentName;
-    return ToCp1251(dialog.TrimmedText()).value();
+    return ToCp1251(dialog.trimmedText()).value();
 }
 
 void InputStudNameTime(TStudNameTime &nameTime, QWidget *parent)
@@ -145,10 +144,10 @@ void InputStudNameTime(TStudNameTime &nameTime, QWidget *parent)
     dialog.Panel1->show();
     dialog.Edit1->selectAll();
 
-    QString name = dialog.exec() == QDialog::Accepted ? dialog.TrimmedText() : AnonymousName;
+    QString name = dialog.exec() == QDialog::Accepted ? dialog.trimmedText() : AnonymousName;
     if (name == StudentPrompt)
         name = AnonymousName;
     nameTime.StudName = ToCp1251(name).value();
     // Taken whether or not the limit is ticked: the box only enables the field, which starts at 0.
-    nameTime.TimeLimit = dialog.TimeLimitSeconds();
+    nameTime.TimeLimit = dialog.timeLimitSeconds();
 }

@@ -25,9 +25,9 @@ public:
     explicit TFStrEdit(QWidget *parent = nullptr);
 
     // The text of Edit1 without leading and trailing characters of codes 0 to 32.
-    QString TrimmedText() const;
+    QString trimmedText() const;
     // The minutes of RxCalcEdit1, rounded half to even, in seconds.
-    quint16 TimeLimitSeconds() const;
+    quint16 timeLimitSeconds() const;
 
     QLineEdit *const Edit1;
     QPushButton *const BitBtn1;
