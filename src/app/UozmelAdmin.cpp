@@ -1,8 +1,12 @@
 #include "UozmelAdmin.h"
 
 #include "CommandGuard.h"
+#include "DirectoryEdit.h"
 #include "HelpWindow.h"
+#include "Settings.h"
 #include "UAbout.h"
+#include "UNastr.h"
+#include "tezUtils.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -30,6 +34,11 @@ TFTestAdmin::TFTestAdmin(QWidget *parent)
     auto *helpKey = new QShortcut(QKeySequence::HelpContents, this);
     connectGuarded(helpKey, &QShortcut::activated, this, [this] { Ac_HelpExecute(); });
 
+    // Read once per run; nothing is written until a close request or the directories dialog.
+    const Settings settings;
+    SetTestsDir(settings.testsDir());
+    SetResultsDir(settings.resultsDir());
+
     // The keyboard layout is left to the desktop: there is no portable way to switch it.
 }
 
@@ -51,6 +60,9 @@ void TFTestAdmin::createCommands()
 
     Ac_About = addCommand(u"Ac_About"_s, u"О программе"_s, {});
     connectGuarded(Ac_About, &QAction::triggered, this, [this](bool) { Ac_AboutExecute(); });
+    Ac_Nastr = addCommand(u"Ac_Nastr"_s, u"Каталоги"_s,
+                          u"Посмотреть / изменить каталоги для хранения тестов и результатов"_s);
+    connectGuarded(Ac_Nastr, &QAction::triggered, this, [this](bool) { Ac_NastrExecute(); });
     Ac_Help = addCommand(u"Ac_Help"_s, u"Содержание справки"_s, u"Справка по системе Ozmel"_s);
     connectGuarded(Ac_Help, &QAction::triggered, this, [this](bool) { Ac_HelpExecute(); });
 }
@@ -61,6 +73,9 @@ void TFTestAdmin::createMenus()
     MainMenu1->setObjectName(u"MainMenu1"_s);
 
     m_fileMenu = MainMenu1->addMenu(u"Файл"_s);
+    m_fileMenu->addAction(Ac_Nastr);
+    N27 = m_fileMenu->addSeparator();
+    N27->setObjectName(u"N27"_s);
     N3 = m_fileMenu->addAction(u"Завершить работу"_s);
     N3->setObjectName(u"N3"_s);
     connectGuarded(N3, &QAction::triggered, this, [this](bool) { N3Click(); });
@@ -80,6 +95,8 @@ void TFTestAdmin::createMenus()
 void TFTestAdmin::closeEvent(QCloseEvent *event)
 {
     guarded(this, [&] { QMainWindow::closeEvent(event); });
+    // Stored on every close request, whether the window then closes or not.
+    guarded(this, [&] { SaveDirSettings(); });
 }
 
 void TFTestAdmin::Ac_AboutExecute()
@@ -92,6 +109,35 @@ void TFTestAdmin::Ac_HelpExecute()
     if (!m_helpWindow)
         m_helpWindow = new HelpWindow(this);
     m_helpWindow->showFirstTopic();
+}
+
+void TFTestAdmin::Ac_NastrExecute()
+{
+    TFNastr dialog(this);
+    dialog.DE1->setText(TestsDir);
+    dialog.DE2->setText(ResultsDir);
+    if (dialog.exec() == QDialog::Accepted) {
+        SetTestsDir(dialog.DE1->text());
+        SetResultsDir(dialog.DE2->text());
+    }
+    SaveDirSettings();
+}
+
+void TFTestAdmin::SetTestsDir(const QString &path)
+{
+    CreateDirPath(path);
+    TestsDir = path;
+}
+
+void TFTestAdmin::SetResultsDir(const QString &path)
+{
+    CreateDirPath(path);
+    ResultsDir = path;
+}
+
+void TFTestAdmin::SaveDirSettings()
+{
+    Settings().writeDirs(TestsDir, ResultsDir);
 }
 
 void TFTestAdmin::N3Click()

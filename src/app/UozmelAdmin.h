@@ -28,12 +28,20 @@ private:
 
     void Ac_AboutExecute();
     void Ac_HelpExecute();
+    void Ac_NastrExecute();
     void N3Click();
+
+    // A directory that cannot be created is remembered all the same.
+    void SetTestsDir(const QString &path);
+    void SetResultsDir(const QString &path);
+    void SaveDirSettings();
 
     QMenuBar *MainMenu1;
     QActionGroup *AcLAdmin;
     QAction *Ac_About;
     QAction *Ac_Help;
+    QAction *Ac_Nastr;
+    QAction *N27;
     QAction *N3;
 
     QMenu *m_fileMenu;
@@ -41,4 +49,8 @@ private:
     QMenu *m_actionsMenu;
     QMenu *m_helpMenu;
     HelpWindow *m_helpWindow = nullptr;
+
+    // The tests and the results directory, as read at start or last set.
+    QString TestsDir;
+    QString ResultsDir;
 };

@@ -1,4 +1,5 @@
 #include "StartUp.h"
+#include "TemporaryUserFolders.h"
 #include "UAbout.h"
 #include "UozmelAdmin.h"
 
@@ -82,6 +83,10 @@ private Q_SLOTS:
     void initTestCase() { StartUp::setUpApplication(); }
     void applicationIsTitledOzmel();
     void splashStaysItsTimeWhileTheMainWindowIsBuilt();
+
+private:
+    // The main window reads and creates the user's directories.
+    TemporaryUserFolders m_userFolders;
 };
 
 void tst_StartUp::applicationIsTitledOzmel()

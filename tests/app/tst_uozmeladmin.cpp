@@ -2,6 +2,7 @@
 #include "HelpWindow.h"
 #include "ScriptedDialogs.h"
 #include "StartUp.h"
+#include "TemporaryUserFolders.h"
 #include "UAbout.h"
 #include "UozmelAdmin.h"
 
@@ -102,6 +103,10 @@ private Q_SLOTS:
     void quitGoesThroughTheCloseRequest_data();
     void quitGoesThroughTheCloseRequest();
     void closingTheMainWindowEndsTheProgram();
+
+private:
+    // The main window reads, creates and writes the user's directories.
+    TemporaryUserFolders m_userFolders;
 };
 
 void tst_UozmelAdmin::opensMaximisedWithItsCaption()
@@ -120,7 +125,7 @@ void tst_UozmelAdmin::menusHoldTheBuiltCommands_data()
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QStringList>("items");
 
-    QTest::newRow("Файл") << u"Файл"_s << QStringList { u"Завершить работу"_s };
+    QTest::newRow("Файл") << u"Файл"_s << QStringList { u"Каталоги"_s, u"-"_s, u"Завершить работу"_s };
     QTest::newRow("Конструктор") << u"Конструктор"_s << QStringList {};
     QTest::newRow("Действия") << u"Действия"_s << QStringList {};
     QTest::newRow("Справка") << u"Справка"_s << QStringList { u"Содержание справки"_s, u"О программе"_s };
@@ -150,6 +155,8 @@ void tst_UozmelAdmin::commandsCarryTheirHints_data()
 
     QTest::newRow("Ac_About") << u"Ac_About"_s << QString();
     QTest::newRow("Ac_Help") << u"Ac_Help"_s << u"Справка по системе Ozmel"_s;
+    QTest::newRow("Ac_Nastr") << u"Ac_Nastr"_s
+                              << u"Посмотреть / изменить каталоги для хранения тестов и результатов"_s;
 }
 
 void tst_UozmelAdmin::commandsCarryTheirHints()
