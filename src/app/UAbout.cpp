@@ -1,6 +1,7 @@
 #include "UAbout.h"
 
 #include "CommandGuard.h"
+#include "DialogFrame.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -60,8 +61,7 @@ TFAbout::TFAbout(const AboutLinks &links, QWidget *parent)
 {
     setObjectName(u"FAbout"_s);
     setWindowTitle(u"О программе"_s);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(FixedDialogFrame);
 
     Bevel1 = new QFrame(this);
     Bevel1->setObjectName(u"Bevel1"_s);

@@ -1,6 +1,7 @@
 #include "UNastr.h"
 
 #include "CommandGuard.h"
+#include "DialogFrame.h"
 #include "Dialogs.h"
 #include "DirectoryEdit.h"
 #include "tezUtils.h"
@@ -24,7 +25,7 @@ TFNastr::TFNastr(QWidget *parent)
 {
     setObjectName(u"FNastr"_s);
     setWindowTitle(u"Настройки"_s);
-    setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(FixedDialogFrame);
     Label1->setObjectName(u"Label1"_s);
     DE1->setObjectName(u"DE1"_s);
     Label2->setObjectName(u"Label2"_s);

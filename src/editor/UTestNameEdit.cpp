@@ -3,6 +3,7 @@
 #include "CommandGuard.h"
 #include "Cp1251.h"
 #include "Cp1251Validator.h"
+#include "DialogFrame.h"
 #include "Dialogs.h"
 
 #include <QBoxLayout>
@@ -45,7 +46,7 @@ TFStrEdit::TFStrEdit(QWidget *parent)
     , Label1(new QLabel(u"минут"_s, Panel1))
 {
     setObjectName(u"FStrEdit"_s);
-    setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(FixedDialogFrame);
     Edit1->setObjectName(u"Edit1"_s);
     BitBtn1->setObjectName(u"BitBtn1"_s);
     BitBtn2->setObjectName(u"BitBtn2"_s);
