@@ -4,6 +4,7 @@
 #include <QIODevice>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -162,9 +163,10 @@ std::optional<BmpPicture> BmpPicture::read(QIODevice &device)
     if (!remaining)
         return std::nullopt;
 
+    // Sized exactly once: growing the header bytes would reserve room for further growth.
     BmpPicture picture;
-    picture.m_bmp = headerBytes;
-    picture.m_bmp.resize(headerBytes.size() + *remaining);
+    picture.m_bmp = QByteArray(headerBytes.size() + *remaining, Qt::Uninitialized);
+    std::copy(headerBytes.cbegin(), headerBytes.cend(), picture.m_bmp.begin());
     if (!readExactly(device, picture.m_bmp.data() + headerBytes.size(), *remaining))
         return std::nullopt;
     return picture;
