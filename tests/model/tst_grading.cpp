@@ -49,8 +49,8 @@ void TestGrading::grades_data()
     QTest::newRow("nothing right") << 0 << 7 << u"0.000"_s << 0 << 0;
     QTest::newRow("all right") << 12 << 12 << u"1.000"_s << 5 << 5;
     QTest::newRow("no points to get") << 0 << 0 << u"1.000"_s << 5 << 5;
-    QTest::newRow("negative half") << -3 << 10 << u"-0.300"_s << -2 << -2;
-    QTest::newRow("minus 1.5") << -3 << 10 << u"-0.300"_s << -2 << -2;
+    QTest::newRow("minus one and a half") << -3 << 10 << u"-0.300"_s << -2 << -2;
+    QTest::newRow("minus a half") << -1 << 10 << u"-0.100"_s << 0 << -1;
     QTest::newRow("decimal half 0.1235") << 247 << 2000 << u"0.124"_s << 1 << 1;
     QTest::newRow("decimal half 0.0625") << 1 << 16 << u"0.063"_s << 0 << 0;
     QTest::newRow("just below a half") << 1234999 << 10000000 << u"0.123"_s << 1 << 1;
@@ -71,8 +71,6 @@ void TestGrading::coefficientUsesTheLocaleSeparator()
     QCOMPARE(CoefficientText(KnowledgeCoef(1, 2), QLocale(QLocale::Russian, QLocale::Russia)), u"0,500"_s);
     QCOMPARE(CoefficientText(KnowledgeCoef(3000, 2), QLocale(QLocale::English, QLocale::UnitedStates)),
              u"1500.000"_s);
-    QCOMPARE(StatusLineGrade(-3, 10), -2); // -1.5 goes away from zero
-    QCOMPARE(FivePointGrade(1, 2 * 5), 0); // 0.5 goes to the even 0
 }
 
 void TestGrading::resultFileName_data()
