@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QIODevice>
+#include <QPainter>
 #include <QtEndian>
 
 #include <algorithm>
@@ -133,11 +134,19 @@ bool BmpPicture::setImage(const QImage &image)
 {
     if (image.isNull())
         return false;
+    // A bitmap has no transparency: transparent parts are shown on white, as on a page.
+    QImage opaque = image;
+    if (image.hasAlphaChannel()) {
+        opaque = QImage(image.size(), QImage::Format_RGB32);
+        opaque.fill(Qt::white);
+        QPainter painter(&opaque);
+        painter.drawImage(0, 0, image);
+    }
     QByteArray bmp;
     QBuffer buffer(&bmp);
     buffer.open(QIODevice::WriteOnly);
     // Qt's writer makes an uncompressed bitmap with the 40-byte info header.
-    if (!image.save(&buffer, "BMP"))
+    if (!opaque.save(&buffer, "BMP"))
         return false;
     m_bmp = bmp;
     return true;

@@ -60,6 +60,7 @@ class TestBmpPicture : public QObject
 private slots:
     void otherImageKindsAreStoredAsBmp_data();
     void otherImageKindsAreStoredAsBmp();
+    void transparencyIsShownOnWhite();
     void plainBmpIsKeptAsGiven();
     void unreadableDataLeavesThePicture();
     void sizeComesFromTheHeaders_data();
@@ -87,6 +88,18 @@ void TestBmpPicture::otherImageKindsAreStoredAsBmp()
     QCOMPARE(picture.size(), size);
     const QImage original = QImage::fromData(data).convertToFormat(QImage::Format_RGB32);
     QCOMPARE(picture.toImage().convertToFormat(QImage::Format_RGB32), original);
+}
+
+void TestBmpPicture::transparencyIsShownOnWhite()
+{
+    QImage image(2, 1, QImage::Format_ARGB32);
+    image.setPixel(0, 0, qRgba(0, 0, 0, 0));
+    image.setPixel(1, 0, qRgba(255, 0, 0, 255));
+    BmpPicture picture;
+    QVERIFY(picture.setImageData(encoded(image, "PNG")));
+    verifyStoredAsPlainBmp(picture);
+    QCOMPARE(picture.toImage().pixel(0, 0), qRgb(255, 255, 255));
+    QCOMPARE(picture.toImage().pixel(1, 0), qRgb(255, 0, 0));
 }
 
 void TestBmpPicture::plainBmpIsKeptAsGiven()
