@@ -2,8 +2,10 @@
 
 #include <QBuffer>
 #include <QIODevice>
+#include <QPainter>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -132,11 +134,19 @@ bool BmpPicture::setImage(const QImage &image)
 {
     if (image.isNull())
         return false;
+    // A bitmap has no transparency: transparent parts are shown on white, as on a page.
+    QImage opaque = image;
+    if (image.hasAlphaChannel()) {
+        opaque = QImage(image.size(), QImage::Format_RGB32);
+        opaque.fill(Qt::white);
+        QPainter painter(&opaque);
+        painter.drawImage(0, 0, image);
+    }
     QByteArray bmp;
     QBuffer buffer(&bmp);
     buffer.open(QIODevice::WriteOnly);
     // Qt's writer makes an uncompressed bitmap with the 40-byte info header.
-    if (!image.save(&buffer, "BMP"))
+    if (!opaque.save(&buffer, "BMP"))
         return false;
     m_bmp = bmp;
     return true;
@@ -162,9 +172,10 @@ std::optional<BmpPicture> BmpPicture::read(QIODevice &device)
     if (!remaining)
         return std::nullopt;
 
+    // Sized exactly once: growing the header bytes would reserve room for further growth.
     BmpPicture picture;
-    picture.m_bmp = headerBytes;
-    picture.m_bmp.resize(headerBytes.size() + *remaining);
+    picture.m_bmp = QByteArray(headerBytes.size() + *remaining, Qt::Uninitialized);
+    std::copy(headerBytes.cbegin(), headerBytes.cend(), picture.m_bmp.begin());
     if (!readExactly(device, picture.m_bmp.data() + headerBytes.size(), *remaining))
         return std::nullopt;
     return picture;

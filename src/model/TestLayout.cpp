@@ -59,7 +59,10 @@ private:
 class LayoutReader
 {
 public:
-    LayoutReader(QIODevice &device, StringForm form) : m_device(device), m_form(form) { }
+    LayoutReader(QIODevice &device, StringForm form)
+        : m_device(device), m_form(form), m_size(device.isSequential() ? -1 : device.size())
+    {
+    }
 
     // A length is checked against the bytes left before anything is allocated for it.
     std::optional<QByteArray> readString()
@@ -72,7 +75,7 @@ public:
                 return QByteArray();
             return std::nullopt;
         }
-        if (*length > m_device.bytesAvailable())
+        if (*length > bytesLeft())
             return std::nullopt;
         QByteArray bytes(*length, Qt::Uninitialized);
         if (m_device.read(bytes.data(), *length) != *length)
@@ -87,6 +90,9 @@ public:
     std::optional<BmpPicture> readPicture() { return BmpPicture::read(m_device); }
 
 private:
+    // A file's size is asked for once: asking again for every string costs a system call each.
+    qint64 bytesLeft() const { return m_size < 0 ? m_device.bytesAvailable() : m_size - m_device.pos(); }
+
     template<typename T>
     std::optional<T> readInteger()
     {
@@ -98,6 +104,7 @@ private:
 
     QIODevice &m_device;
     StringForm m_form;
+    qint64 m_size;
 };
 
 bool fitsLayout(const TozmTest &test)
