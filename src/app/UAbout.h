@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class QFrame;
+class QLabel;
+class QPushButton;
+class QTimer;
+
+// The addresses behind the three links of the About window. An empty address shows no link.
+struct AboutLinks
+{
+    QString homePage;
+    QString contactMail;
+    QString supportMail;
+
+    // The addresses this build was configured with.
+    static AboutLinks ofBuild();
+};
+
+// The About window, which also serves as the splash while the program starts.
+class TFAbout : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TFAbout(const AboutLinks &links = AboutLinks::ofBuild(), QWidget *parent = nullptr);
+
+    // Shows the window as the splash: at once, not modally, with its OK button disabled.
+    void showAsSplash();
+    // Handles events until the splash time, counted from the window's creation, is over.
+    void waitForSplashTime();
+
+private:
+    QLabel *addLink(const QString &name, const QString &address);
+    void Label5Click();
+    void Label6Click();
+    void Label2Click();
+
+    AboutLinks m_links;
+
+    QFrame *Bevel1;
+    QLabel *Im1;
+    QLabel *RxLabel1;
+    QLabel *RLl;
+    QLabel *Label1;
+    QLabel *Label3;
+    QLabel *Label4;
+    QLabel *Label5;
+    QLabel *Label6;
+    QLabel *Label2;
+    QPushButton *BitBtn1;
+    QTimer *Tm1;
+};
+
+// Shows a fresh About window modally, with no owner, and destroys it when it closes.
+void ShowAbout();

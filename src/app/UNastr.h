@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QDialog>
+
+class DirectoryEdit;
+class QLabel;
+class QPushButton;
+
+// The directories dialog: the tests directory and the results directory. It closes with OK only
+// when both exist, creating them when the user agrees.
+class TFNastr final : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TFNastr(QWidget *parent = nullptr);
+
+    QLabel *const Label1;
+    DirectoryEdit *const DE1;
+    QLabel *const Label2;
+    DirectoryEdit *const DE2;
+    QPushButton *const BitBtn1;
+    QPushButton *const BitBtn2;
+
+private:
+    void BitBtn1Click();
+    bool DirectoryPasses(DirectoryEdit *edit, const QString &emptyWarning);
+};

@@ -1,0 +1,146 @@
+#include "UozmelAdmin.h"
+
+#include "CommandGuard.h"
+#include "DirectoryEdit.h"
+#include "HelpWindow.h"
+#include "Settings.h"
+#include "UAbout.h"
+#include "UNastr.h"
+#include "tezUtils.h"
+
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QScreen>
+#include <QShortcut>
+
+using namespace Qt::StringLiterals;
+
+TFTestAdmin::TFTestAdmin(QWidget *parent)
+    : QMainWindow(parent)
+{
+    setObjectName(u"FTestAdmin"_s);
+    setWindowTitle(u"Ozmel (администратор)"_s);
+    setMinimumSize(720, 520);
+    // The normal geometry, for when the window is restored from maximised.
+    resize(minimumSize());
+    move(screen()->availableGeometry().center() - rect().center());
+    createCommands();
+    createMenus();
+
+    setWindowState(windowState() | Qt::WindowMaximized);
+
+    // F1 anywhere in the window opens help at the same topic as "Содержание справки".
+    auto *helpKey = new QShortcut(QKeySequence::HelpContents, this);
+    connectGuarded(helpKey, &QShortcut::activated, this, [this] { Ac_HelpExecute(); });
+
+    // Read once per run; nothing is written until a close request or the directories dialog.
+    const Settings settings;
+    SetTestsDir(settings.testsDir());
+    SetResultsDir(settings.resultsDir());
+
+    // The keyboard layout is left to the desktop: there is no portable way to switch it.
+}
+
+QAction *TFTestAdmin::addCommand(const QString &name, const QString &caption, const QString &hint)
+{
+    auto *command = new QAction(caption, AcLAdmin);
+    command->setObjectName(name);
+    command->setToolTip(hint);
+    command->setStatusTip(hint);
+    command->setProperty("category", u"General"_s);
+    return command;
+}
+
+void TFTestAdmin::createCommands()
+{
+    AcLAdmin = new QActionGroup(this);
+    AcLAdmin->setObjectName(u"AcLAdmin"_s);
+    AcLAdmin->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
+
+    Ac_About = addCommand(u"Ac_About"_s, u"О программе"_s, {});
+    connectGuarded(Ac_About, &QAction::triggered, this, [this](bool) { Ac_AboutExecute(); });
+    Ac_Nastr = addCommand(u"Ac_Nastr"_s, u"Каталоги"_s,
+                          u"Посмотреть / изменить каталоги для хранения тестов и результатов"_s);
+    connectGuarded(Ac_Nastr, &QAction::triggered, this, [this](bool) { Ac_NastrExecute(); });
+    Ac_Help = addCommand(u"Ac_Help"_s, u"Содержание справки"_s, u"Справка по системе Ozmel"_s);
+    connectGuarded(Ac_Help, &QAction::triggered, this, [this](bool) { Ac_HelpExecute(); });
+}
+
+void TFTestAdmin::createMenus()
+{
+    MainMenu1 = menuBar();
+    MainMenu1->setObjectName(u"MainMenu1"_s);
+
+    m_fileMenu = MainMenu1->addMenu(u"Файл"_s);
+    m_fileMenu->addAction(Ac_Nastr);
+    N27 = m_fileMenu->addSeparator();
+    N27->setObjectName(u"N27"_s);
+    N3 = m_fileMenu->addAction(u"Завершить работу"_s);
+    N3->setObjectName(u"N3"_s);
+    connectGuarded(N3, &QAction::triggered, this, [this](bool) { N3Click(); });
+
+    m_designerMenu = MainMenu1->addMenu(u"Конструктор"_s);
+    m_actionsMenu = MainMenu1->addMenu(u"Действия"_s);
+
+    m_helpMenu = MainMenu1->addMenu(u"Справка"_s);
+    m_helpMenu->addAction(Ac_Help);
+    m_helpMenu->addAction(Ac_About);
+
+    // A command's hint shows when the pointer rests on its menu item.
+    for (QMenu *menu : { m_fileMenu, m_designerMenu, m_actionsMenu, m_helpMenu })
+        menu->setToolTipsVisible(true);
+}
+
+void TFTestAdmin::closeEvent(QCloseEvent *event)
+{
+    guarded(this, [&] { QMainWindow::closeEvent(event); });
+    // Stored on every close request, whether the window then closes or not.
+    guarded(this, [&] { SaveDirSettings(); });
+}
+
+void TFTestAdmin::Ac_AboutExecute()
+{
+    ShowAbout();
+}
+
+void TFTestAdmin::Ac_HelpExecute()
+{
+    if (!m_helpWindow)
+        m_helpWindow = new HelpWindow(this);
+    m_helpWindow->showFirstTopic();
+}
+
+void TFTestAdmin::Ac_NastrExecute()
+{
+    TFNastr dialog(this);
+    dialog.DE1->setText(TestsDir);
+    dialog.DE2->setText(ResultsDir);
+    if (dialog.exec() == QDialog::Accepted) {
+        SetTestsDir(dialog.DE1->text());
+        SetResultsDir(dialog.DE2->text());
+    }
+    SaveDirSettings();
+}
+
+void TFTestAdmin::SetTestsDir(const QString &path)
+{
+    CreateDirPath(path);
+    TestsDir = path;
+}
+
+void TFTestAdmin::SetResultsDir(const QString &path)
+{
+    CreateDirPath(path);
+    ResultsDir = path;
+}
+
+void TFTestAdmin::SaveDirSettings()
+{
+    Settings().writeDirs(TestsDir, ResultsDir);
+}
+
+void TFTestAdmin::N3Click()
+{
+    close();
+}

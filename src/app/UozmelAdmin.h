@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QMainWindow>
+
+class HelpWindow;
+class QAction;
+class QActionGroup;
+class QMenu;
+class QMenuBar;
+
+// The main window: the main menu and the program's commands around the work area.
+class TFTestAdmin : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit TFTestAdmin(QWidget *parent = nullptr);
+
+protected:
+    // The one close request of the main window: the close box, Alt+F4, the system menu and
+    // "Завершить работу" all arrive here. Closing the main window ends the program.
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    QAction *addCommand(const QString &name, const QString &caption, const QString &hint);
+    void createCommands();
+    void createMenus();
+
+    void Ac_AboutExecute();
+    void Ac_HelpExecute();
+    void Ac_NastrExecute();
+    void N3Click();
+
+    // A directory that cannot be created is remembered all the same.
+    void SetTestsDir(const QString &path);
+    void SetResultsDir(const QString &path);
+    void SaveDirSettings();
+
+    QMenuBar *MainMenu1;
+    QActionGroup *AcLAdmin;
+    QAction *Ac_About;
+    QAction *Ac_Help;
+    QAction *Ac_Nastr;
+    QAction *N27;
+    QAction *N3;
+
+    QMenu *m_fileMenu;
+    QMenu *m_designerMenu;
+    QMenu *m_actionsMenu;
+    QMenu *m_helpMenu;
+    HelpWindow *m_helpWindow = nullptr;
+
+    // The tests and the results directory, as read at start or last set.
+    QString TestsDir;
+    QString ResultsDir;
+};

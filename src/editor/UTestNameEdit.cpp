@@ -1,0 +1,154 @@
+#include "UTestNameEdit.h"
+
+#include "CommandGuard.h"
+#include "Cp1251.h"
+#include "Cp1251Validator.h"
+#include "DialogFrame.h"
+#include "Dialogs.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+
+#include <cmath>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString NewTestName = u"Новый тест"_s;
+const QString StudentPrompt = u"Введите здесь Ваше имя"_s;
+const QString AnonymousName = u"Анонимный пользователь"_s;
+
+// The longest limit whose seconds fit the 16 bits of TimeLimit.
+constexpr int MaxTimeLimitMinutes = std::numeric_limits<quint16>::max() / 60;
+
+bool isBlank(QChar character)
+{
+    return character.unicode() <= 32;
+}
+
+} // namespace
+
+TFStrEdit::TFStrEdit(QWidget *parent)
+    : QDialog(parent)
+    , Edit1(new QLineEdit(this))
+    , BitBtn1(new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), u"OK"_s, this))
+    , BitBtn2(new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), u"Отмена"_s, this))
+    , Panel1(new QWidget(this))
+    , CheckBox1(new QCheckBox(u"Ограничение по времени"_s, Panel1))
+    , RxCalcEdit1(new QDoubleSpinBox(Panel1))
+    , Label1(new QLabel(u"минут"_s, Panel1))
+{
+    setObjectName(u"FStrEdit"_s);
+    setWindowFlags(FixedDialogFrame);
+    Edit1->setObjectName(u"Edit1"_s);
+    BitBtn1->setObjectName(u"BitBtn1"_s);
+    BitBtn2->setObjectName(u"BitBtn2"_s);
+    Panel1->setObjectName(u"Panel1"_s);
+    CheckBox1->setObjectName(u"CheckBox1"_s);
+    RxCalcEdit1->setObjectName(u"RxCalcEdit1"_s);
+    Label1->setObjectName(u"Label1"_s);
+
+    Edit1->setValidator(new Cp1251Validator(Edit1));
+    BitBtn1->setDefault(true);
+
+    RxCalcEdit1->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    RxCalcEdit1->setRange(0, MaxTimeLimitMinutes);
+    RxCalcEdit1->setDecimals(2);
+    RxCalcEdit1->setEnabled(false);
+
+    auto *panelLayout = new QHBoxLayout(Panel1);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    panelLayout->addWidget(CheckBox1);
+    panelLayout->addWidget(RxCalcEdit1);
+    panelLayout->addWidget(Label1);
+    Panel1->hide();
+
+    auto *buttonRow = new QHBoxLayout;
+    buttonRow->addWidget(Panel1);
+    buttonRow->addStretch();
+    buttonRow->addWidget(BitBtn1);
+    buttonRow->addWidget(BitBtn2);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(Edit1);
+    layout->addStretch();
+    layout->addLayout(buttonRow);
+
+    connectGuarded(BitBtn1, &QPushButton::clicked, this, [this](bool) { BitBtn1Click(); });
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    connectGuarded(CheckBox1, &QCheckBox::toggled, this, [this](bool) { CheckBox1Click(); });
+}
+
+QString TFStrEdit::trimmedText() const
+{
+    const QString text = Edit1->text();
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isBlank(text.at(begin)))
+        ++begin;
+    while (end > begin && isBlank(text.at(end - 1)))
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
+quint16 TFStrEdit::timeLimitSeconds() const
+{
+    // nearbyint rounds in the default mode, to nearest with halves to even.
+    return static_cast<quint16>(std::nearbyint(RxCalcEdit1->value()) * 60);
+}
+
+void TFStrEdit::showEvent(QShowEvent *event)
+{
+    // The window keeps one size, grown only where its texts need more room.
+    setFixedSize(QSize(510, 110).expandedTo(sizeHint()));
+    QDialog::showEvent(event);
+}
+
+void TFStrEdit::BitBtn1Click()
+{
+    if (!trimmedText().isEmpty())
+        accept();
+    else
+        Dialogs::warning(this, u"Не введён ни один символ\rПожалуйста, заполните поле ввода."_s);
+}
+
+void TFStrEdit::CheckBox1Click()
+{
+    RxCalcEdit1->setEnabled(CheckBox1->isChecked());
+}
+
+QByteArray InputTestName(const QByteArray &currentName, QWidget *parent)
+{
+    TFStrEdit dialog(parent);
+    const QString name = FromCp1251(currentName);
+    dialog.setWindowTitle(name.isEmpty() || name == NewTestName ? u"Ввод названия теста"_s
+                                                                 : u"Изменение названия теста"_s);
+    dialog.Edit1->setText(name);
+    if (dialog.exec() != QDialog::Accepted)
+        return currentName;
+    return ToCp1251(dialog.trimmedText()).value();
+}
+
+void InputStudNameTime(TStudNameTime &nameTime, QWidget *parent)
+{
+    TFStrEdit dialog(parent);
+    dialog.setWindowTitle(u"Ввод имени"_s);
+    dialog.Edit1->setText(StudentPrompt);
+    dialog.BitBtn2->hide();
+    dialog.Panel1->show();
+    dialog.Edit1->selectAll();
+
+    QString name = dialog.exec() == QDialog::Accepted ? dialog.trimmedText() : AnonymousName;
+    if (name == StudentPrompt)
+        name = AnonymousName;
+    nameTime.StudName = ToCp1251(name).value();
+    // Taken whether or not the limit is ticked: the box only enables the field, which starts at 0.
+    nameTime.TimeLimit = dialog.timeLimitSeconds();
+}

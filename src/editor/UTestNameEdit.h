@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDialog>
+
+class QCheckBox;
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// A student's name and time limit, asked before a test runs on this computer.
+struct TStudNameTime
+{
+    QByteArray StudName;   // code page 1251
+    quint16 TimeLimit = 0; // seconds; 0: no limit
+};
+
+// The one-line text entry dialog. InputTestName and InputStudNameTime set it up for their use.
+class TFStrEdit final : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TFStrEdit(QWidget *parent = nullptr);
+
+    // The text of Edit1 without leading and trailing characters of codes 0 to 32.
+    QString trimmedText() const;
+    // The minutes of RxCalcEdit1, rounded half to even, in seconds.
+    quint16 timeLimitSeconds() const;
+
+    QLineEdit *const Edit1;
+    QPushButton *const BitBtn1;
+    QPushButton *const BitBtn2;
+    QWidget *const Panel1;
+    QCheckBox *const CheckBox1;
+    QDoubleSpinBox *const RxCalcEdit1;
+    QLabel *const Label1;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void BitBtn1Click();
+    void CheckBox1Click();
+};
+
+// Asks for the name of a new test or a new name for the current one. Gives the name entered, or
+// currentName when the dialog is cancelled. Names are in code page 1251.
+QByteArray InputTestName(const QByteArray &currentName, QWidget *parent = nullptr);
+
+// Asks the student's name and an optional time limit; never leaves the name empty.
+void InputStudNameTime(TStudNameTime &nameTime, QWidget *parent = nullptr);

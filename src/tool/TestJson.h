@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+class TozmTest;
+
+// The JSON form of a test or result that ozmel-tool prints and reads: texts in Unicode, pictures as
+// base64 bitmap bytes, and the totals and grade of the result.
+QJsonObject TestToJson(const TozmTest &test);
+
+// Fills the empty `test` from its JSON form (the totals are not read). Gives a message naming the
+// offending field when the JSON does not describe a test that can be stored: a value of the wrong
+// type, a number that is not a 32-bit whole number, a text that code page 1251 cannot hold, or a
+// picture that is not an image.
+std::optional<QString> TestFromJson(const QJsonObject &json, TozmTest &test);

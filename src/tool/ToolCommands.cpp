@@ -1,0 +1,167 @@
+#include "ToolCommands.h"
+
+#include "Cp1251.h"
+#include "Grading.h"
+#include "TestJson.h"
+#include "UGenOzmel.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QSaveFile>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void writeOut(const QByteArray &bytes)
+{
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+}
+
+void writeError(const QString &message)
+{
+    const QByteArray bytes = message.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+}
+
+TResultCode load(TozmTest &test, const QString &path, Form form)
+{
+    if (form == Form::File)
+        return test.LoadFromFile(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw TestFileError("Cannot open file " + path.toStdString());
+    return test.LoadFromStream(file);
+}
+
+TResultCode save(TozmTest &test, const QString &path, Form form)
+{
+    if (form == Form::File)
+        return test.SaveToFile(path);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw TestFileError("Cannot create file " + path.toStdString());
+    try {
+        test.SaveToStream(file);
+    } catch (const TestFileError &) {
+        return rcWriteError;
+    }
+    return file.commit() ? rcOk : rcWriteError;
+}
+
+QString csvField(const QString &text)
+{
+    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
+        return text;
+    QString quoted = text;
+    quoted.replace(u'"', u"\"\""_s);
+    return u'"' + quoted + u'"';
+}
+
+QString csvRow(const QStringList &fields)
+{
+    QStringList escaped;
+    for (const QString &field : fields)
+        escaped.append(csvField(field));
+    return escaped.join(u',') + u'\n';
+}
+
+QStringList figures(const TozmTest &test)
+{
+    const qint32 questions = test.QuestCount();
+    const qint32 correct = test.CorrectCount();
+    const qint32 score = test.Score();
+    const qint32 maxScore = test.MaxScore();
+    return {
+        QString::number(questions),
+        QString::number(correct),
+        QString::number(questions - correct),
+        QString::number(score),
+        QString::number(maxScore),
+        CoefficientText(KnowledgeCoef(score, maxScore), QLocale::c()),
+        QString::number(FivePointGrade(score, maxScore)),
+    };
+}
+
+} // namespace
+
+int DumpCommand(const QString &path, Form form)
+{
+    TozmTest test;
+    TResultCode code;
+    try {
+        code = load(test, path, form);
+    } catch (const TestFileError &error) {
+        writeError(QString::fromUtf8(error.what()));
+        return ExitCannotOpen;
+    }
+    writeOut(QJsonDocument(TestToJson(test)).toJson(QJsonDocument::Indented));
+    if (code != rcOk) {
+        writeError(ResultMessage(code));
+        return code;
+    }
+    return 0;
+}
+
+int BuildCommand(const QString &jsonPath, const QString &outputPath, Form form)
+{
+    QFile jsonFile(jsonPath);
+    if (!jsonFile.open(QIODevice::ReadOnly)) {
+        writeError(u"Cannot open file "_s + jsonPath);
+        return ExitCannotOpen;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(jsonFile.readAll(), &parseError);
+    if (!document.isObject()) {
+        const QString reason = parseError.error != QJsonParseError::NoError ? parseError.errorString()
+                                                                            : u"a test object is expected"_s;
+        writeError(jsonPath + u": "_s + reason);
+        return ExitUsage;
+    }
+    TozmTest test;
+    if (const auto error = TestFromJson(document.object(), test)) {
+        writeError(jsonPath + u": "_s + *error);
+        return ExitUsage;
+    }
+    try {
+        const TResultCode code = save(test, outputPath, form);
+        if (code != rcOk) {
+            writeError(ResultMessage(code));
+            return code;
+        }
+    } catch (const TestFileError &error) {
+        writeError(QString::fromUtf8(error.what()));
+        return ExitCannotOpen;
+    }
+    return 0;
+}
+
+int GradeCommand(const QStringList &paths)
+{
+    writeOut(csvRow({u"file"_s, u"student"_s, u"test"_s, u"questions"_s, u"correct"_s, u"wrong"_s, u"score"_s,
+                     u"max score"_s, u"coefficient"_s, u"grade"_s})
+                 .toUtf8());
+    int status = 0;
+    for (const QString &path : paths) {
+        TozmTest result;
+        QString problem;
+        try {
+            const TResultCode code = result.LoadFromFile(path);
+            if (code != rcOk)
+                problem = ResultMessage(code);
+        } catch (const TestFileError &error) {
+            problem = QString::fromUtf8(error.what());
+        }
+        QStringList row{path, FromCp1251(result.StudName()), FromCp1251(result.TestName())};
+        if (problem.isEmpty()) {
+            row += figures(result);
+        } else {
+            row.append(problem);
+            status = ExitCannotOpen;
+        }
+        writeOut(csvRow(row).toUtf8());
+    }
+    return status;
+}

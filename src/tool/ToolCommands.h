@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The commands of ozmel-tool. Each writes its output (UTF-8) and gives the exit status: 0 on
+// success, 1 when a file cannot be opened or created, 2 for input that cannot be used, and for a
+// failed load or save the result code itself (3, 4 or 5).
+
+inline constexpr int ExitCannotOpen = 1;
+inline constexpr int ExitUsage = 2;
+
+enum class Form { File, Stream };
+
+// Prints the test or result as JSON, as far as it could be loaded.
+int DumpCommand(const QString &path, Form form);
+
+// Writes the test that the JSON file describes; nothing is written when the JSON cannot be stored.
+int BuildCommand(const QString &jsonPath, const QString &outputPath, Form form);
+
+// Prints one CSV row of figures per result file.
+int GradeCommand(const QStringList &paths);

@@ -1,0 +1,46 @@
+#include "ToolCommands.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr auto Usage = "Usage:\n"
+                       "  ozmel-tool dump [--stream] FILE        print a test or result as JSON\n"
+                       "  ozmel-tool build [--stream] JSON OUT   write the test that JSON describes\n"
+                       "  ozmel-tool grade FILE...               print the figures of result files as CSV\n"
+                       "--stream reads or writes the stream form instead of the file form.\n";
+
+int usageError()
+{
+    std::fputs(Usage, stderr);
+    return ExitUsage;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    QStringList arguments = QCoreApplication::arguments().mid(1);
+    if (arguments.isEmpty())
+        return usageError();
+    const QString command = arguments.takeFirst();
+
+    if (command == u"grade"_s)
+        return arguments.isEmpty() ? usageError() : GradeCommand(arguments);
+
+    Form form = Form::File;
+    if (!arguments.isEmpty() && arguments.first() == u"--stream"_s) {
+        form = Form::Stream;
+        arguments.removeFirst();
+    }
+    if (command == u"dump"_s && arguments.size() == 1)
+        return DumpCommand(arguments.at(0), form);
+    if (command == u"build"_s && arguments.size() == 2)
+        return BuildCommand(arguments.at(0), arguments.at(1), form);
+    return usageError();
+}

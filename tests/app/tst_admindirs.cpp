@@ -1,0 +1,166 @@
+#include "DirectoryEdit.h"
+#include "ScriptedDialogs.h"
+#include "Settings.h"
+#include "TemporaryUserFolders.h"
+#include "UNastr.h"
+#include "UozmelAdmin.h"
+#include "WhenShown.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct StoredDirs
+{
+    QString tests;
+    QString results;
+};
+
+// What the settings file holds now, read past the program's own store.
+StoredDirs stored(const TemporaryUserFolders &folders)
+{
+    const QSettings file(folders.settingsFile(), QSettings::IniFormat);
+    return { file.value(u"Dir_Tests"_s).toString(), file.value(u"Dir_TstResults"_s).toString() };
+}
+
+QAction *command(TFTestAdmin &window, const QString &name)
+{
+    return window.findChild<QAction *>(name);
+}
+
+} // namespace
+
+// The main window's tests and results directories: read at start, written on every close request
+// and after the directories dialog.
+class tst_AdminDirs : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+    void firstStartCreatesTheDefaultsAndWritesNothing();
+    void storedDirectoriesAreApplied();
+    void closeRequestWritesTheDirectories_data();
+    void closeRequestWritesTheDirectories();
+    void dialogOkAppliesAndWrites();
+    void dialogCancelWritesThemUnchanged();
+};
+
+void tst_AdminDirs::firstStartCreatesTheDefaultsAndWritesNothing()
+{
+    TemporaryUserFolders folders;
+    QVERIFY(folders.isValid());
+
+    const TFTestAdmin window;
+
+    QVERIFY(QFileInfo(folders.documents() + u"/Ozmel/Tests"_s).isDir());
+    QVERIFY(QFileInfo(folders.documents() + u"/Ozmel/Results"_s).isDir());
+    QVERIFY(!QFileInfo::exists(folders.settingsFile()));
+}
+
+void tst_AdminDirs::storedDirectoriesAreApplied()
+{
+    TemporaryUserFolders folders;
+    QVERIFY(folders.isValid());
+    const QString tests = folders.home() + u"/Школа/Тесты"_s;
+    const QString results = folders.home() + u"/Школа/Результаты"_s;
+    Settings().writeDirs(tests, results);
+    ScriptedDialogs dialogs;
+
+    TFTestAdmin window;
+
+    QVERIFY(QFileInfo(tests).isDir());
+    QVERIFY(QFileInfo(results).isDir());
+    QVERIFY(!QFileInfo::exists(folders.documents()));
+    whenShown<TFNastr>([&](TFNastr &dialog) {
+        QCOMPARE(dialog.DE1->text(), tests);
+        QCOMPARE(dialog.DE2->text(), results);
+        dialog.reject();
+    });
+    command(window, u"Ac_Nastr"_s)->trigger();
+}
+
+void tst_AdminDirs::closeRequestWritesTheDirectories_data()
+{
+    QTest::addColumn<bool>("endOfWork");
+
+    QTest::newRow("close box") << false;
+    QTest::newRow("Завершить работу") << true;
+}
+
+void tst_AdminDirs::closeRequestWritesTheDirectories()
+{
+    QFETCH(bool, endOfWork);
+    TemporaryUserFolders folders;
+    QVERIFY(folders.isValid());
+    TFTestAdmin window;
+    window.show();
+
+    if (endOfWork)
+        window.findChild<QAction *>(u"N3"_s)->trigger();
+    else
+        window.close();
+
+    QVERIFY(!window.isVisible());
+    const StoredDirs dirs = stored(folders);
+    QCOMPARE(dirs.tests, Settings::defaultTestsDir());
+    QCOMPARE(dirs.results, Settings::defaultResultsDir());
+}
+
+void tst_AdminDirs::dialogOkAppliesAndWrites()
+{
+    TemporaryUserFolders folders;
+    QVERIFY(folders.isValid());
+    const QString tests = folders.home() + u"/Мои тесты"_s;
+    ScriptedDialogs dialogs;
+    dialogs.answerMessage(Dialogs::Yes);
+    TFTestAdmin window;
+
+    whenShown<TFNastr>([&](TFNastr &dialog) {
+        QCOMPARE(dialog.DE1->text(), Settings::defaultTestsDir());
+        dialog.DE1->setText(tests + u'/');
+        dialog.BitBtn1->click();
+    });
+    command(window, u"Ac_Nastr"_s)->trigger();
+
+    QVERIFY(QFileInfo(tests).isDir());
+    const StoredDirs dirs = stored(folders);
+    QCOMPARE(dirs.tests, tests);
+    QCOMPARE(dirs.results, Settings::defaultResultsDir().chopped(1));
+
+    whenShown<TFNastr>([&](TFNastr &dialog) {
+        QCOMPARE(dialog.DE1->text(), tests);
+        dialog.reject();
+    });
+    command(window, u"Ac_Nastr"_s)->trigger();
+}
+
+void tst_AdminDirs::dialogCancelWritesThemUnchanged()
+{
+    TemporaryUserFolders folders;
+    QVERIFY(folders.isValid());
+    ScriptedDialogs dialogs;
+    TFTestAdmin window;
+
+    whenShown<TFNastr>([&](TFNastr &dialog) {
+        dialog.DE1->setText(folders.home());
+        dialog.DE2->setText(folders.home());
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    command(window, u"Ac_Nastr"_s)->trigger();
+
+    const StoredDirs dirs = stored(folders);
+    QCOMPARE(dirs.tests, Settings::defaultTestsDir());
+    QCOMPARE(dirs.results, Settings::defaultResultsDir());
+}
+
+QTEST_MAIN(tst_AdminDirs)
+
+#include "tst_admindirs.moc"

@@ -1,0 +1,124 @@
+#include "StartUp.h"
+#include "TemporaryUserFolders.h"
+#include "UAbout.h"
+#include "UozmelAdmin.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+TFTestAdmin *findMainWindow()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *mainWindow = qobject_cast<TFTestAdmin *>(widget))
+            return mainWindow;
+    }
+    return nullptr;
+}
+
+// Follows the splash through start-up: when it appears, when its timer fires, when it goes, and what
+// the main window looks like at each of those moments.
+class SplashWatcher : public QObject
+{
+public:
+    explicit SplashWatcher(const QElapsedTimer &clock)
+        : m_clock(clock)
+    {
+        qApp->installEventFilter(this);
+    }
+
+    bool shown = false;
+    bool okEnabledWhenShown = true;
+    bool mainWindowExistedWhenShown = true;
+    int timerInterval = 0;
+    qint64 timerFiredAt = -1;
+    qint64 goneAt = -1;
+    bool mainWindowBuiltWhenGone = false;
+    bool mainWindowVisibleWhenGone = true;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *splash = qobject_cast<TFAbout *>(watched);
+        if (splash && event->type() == QEvent::Show && !shown)
+            follow(splash);
+        return false;
+    }
+
+private:
+    void follow(TFAbout *splash)
+    {
+        shown = true;
+        okEnabledWhenShown = splash->findChild<QPushButton *>(u"BitBtn1"_s)->isEnabled();
+        mainWindowExistedWhenShown = findMainWindow() != nullptr;
+        auto *timer = splash->findChild<QTimer *>(u"Tm1"_s);
+        timerInterval = timer->interval();
+        connect(timer, &QTimer::timeout, this, [this] { timerFiredAt = m_clock.elapsed(); });
+        connect(splash, &QObject::destroyed, this, [this] {
+            goneAt = m_clock.elapsed();
+            const TFTestAdmin *mainWindow = findMainWindow();
+            mainWindowBuiltWhenGone = mainWindow && mainWindow->menuBar()->actions().size() == 4;
+            mainWindowVisibleWhenGone = mainWindow && mainWindow->isVisible();
+        });
+    }
+
+    const QElapsedTimer &m_clock;
+};
+
+} // namespace
+
+class tst_StartUp : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { StartUp::setUpApplication(); }
+    void applicationIsTitledOzmel();
+    void splashStaysItsTimeWhileTheMainWindowIsBuilt();
+
+private:
+    // The main window reads and creates the user's directories.
+    TemporaryUserFolders m_userFolders;
+};
+
+void tst_StartUp::applicationIsTitledOzmel()
+{
+    QCOMPARE(QGuiApplication::applicationDisplayName(), u"Ozmel"_s);
+}
+
+void tst_StartUp::splashStaysItsTimeWhileTheMainWindowIsBuilt()
+{
+    QElapsedTimer clock;
+    SplashWatcher watcher(clock);
+    clock.start();
+
+    const std::unique_ptr<TFTestAdmin> mainWindow = StartUp::buildMainWindowUnderSplash();
+
+    QVERIFY(watcher.shown);
+    QVERIFY(!watcher.okEnabledWhenShown);
+    QVERIFY(!watcher.mainWindowExistedWhenShown);
+    QCOMPARE(watcher.timerInterval, 1200);
+    QVERIFY2(watcher.timerFiredAt >= 0, "the splash went before its timer fired");
+    QVERIFY(watcher.timerFiredAt >= watcher.timerInterval);
+    QVERIFY(watcher.goneAt >= watcher.timerFiredAt);
+    QVERIFY(watcher.mainWindowBuiltWhenGone);
+    QVERIFY(!watcher.mainWindowVisibleWhenGone);
+
+    QCOMPARE(findMainWindow(), mainWindow.get());
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        QVERIFY(!qobject_cast<TFAbout *>(widget));
+    QVERIFY(!mainWindow->isVisible());
+    mainWindow->show();
+    QVERIFY(mainWindow->isMaximized());
+}
+
+QTEST_MAIN(tst_StartUp)
+#include "tst_startup.moc"

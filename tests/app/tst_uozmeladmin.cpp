@@ -1,0 +1,299 @@
+#include "CommandGuard.h"
+#include "HelpWindow.h"
+#include "ScriptedDialogs.h"
+#include "StartUp.h"
+#include "TemporaryUserFolders.h"
+#include "UAbout.h"
+#include "UozmelAdmin.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
+
+#include <functional>
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QMenu *menuTitled(const TFTestAdmin &window, const QString &title)
+{
+    for (QAction *item : window.menuBar()->actions()) {
+        if (item->text() == title)
+            return item->menu();
+    }
+    return nullptr;
+}
+
+// Chooses a menu item the way the user does: opens the menu and clicks the item.
+void clickMenuItem(QMenu *menu, QAction *item)
+{
+    menu->popup(QPoint(0, 0));
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+}
+
+// Runs `act` on the modal window once it is up; the command that opened it is still running then.
+void whenModalShown(std::function<void(QWidget *)> act)
+{
+    auto *poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, act = std::move(act)] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            poll->deleteLater();
+            poll->stop();
+            act(modal);
+        }
+    });
+    poll->start();
+}
+
+// Answers every close request of a window, as the window's own close handling would.
+class CloseRequests : public QObject
+{
+public:
+    CloseRequests(QWidget *window, bool accept)
+        : m_accept(accept)
+    {
+        window->installEventFilter(this);
+    }
+
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::Close)
+            return false;
+        ++count;
+        if (m_accept)
+            return false;
+        event->ignore();
+        return true;
+    }
+
+private:
+    bool m_accept;
+};
+
+} // namespace
+
+class tst_UozmelAdmin : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { StartUp::setUpApplication(); }
+    void opensMaximisedWithItsCaption();
+    void menusHoldTheBuiltCommands_data();
+    void menusHoldTheBuiltCommands();
+    void commandsCarryTheirHints_data();
+    void commandsCarryTheirHints();
+    void aboutFromTheMenuHasOkEnabledAndClosesWithIt();
+    void helpOpensAtTheFirstTopic_data();
+    void helpOpensAtTheFirstTopic();
+    void failingCommandShowsItsErrorAndTheWindowGoesOn();
+    void quitGoesThroughTheCloseRequest_data();
+    void quitGoesThroughTheCloseRequest();
+    void closingTheMainWindowEndsTheProgram();
+
+private:
+    // The main window reads, creates and writes the user's directories.
+    TemporaryUserFolders m_userFolders;
+};
+
+void tst_UozmelAdmin::opensMaximisedWithItsCaption()
+{
+    TFTestAdmin window;
+    QCOMPARE(window.windowTitle(), u"Ozmel (администратор)"_s);
+    QVERIFY(window.minimumWidth() >= 720 && window.minimumHeight() >= 520);
+    QVERIFY(!window.isVisible());
+
+    window.show();
+    QVERIFY(window.isMaximized());
+}
+
+void tst_UozmelAdmin::menusHoldTheBuiltCommands_data()
+{
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QStringList>("items");
+
+    QTest::newRow("Файл") << u"Файл"_s << QStringList { u"Каталоги"_s, u"-"_s, u"Завершить работу"_s };
+    QTest::newRow("Конструктор") << u"Конструктор"_s << QStringList {};
+    QTest::newRow("Действия") << u"Действия"_s << QStringList {};
+    QTest::newRow("Справка") << u"Справка"_s << QStringList { u"Содержание справки"_s, u"О программе"_s };
+}
+
+void tst_UozmelAdmin::menusHoldTheBuiltCommands()
+{
+    QFETCH(QString, menu);
+    QFETCH(QStringList, items);
+    TFTestAdmin window;
+
+    QStringList titles;
+    for (const QAction *item : window.menuBar()->actions())
+        titles << item->text();
+    QCOMPARE(titles, (QStringList { u"Файл"_s, u"Конструктор"_s, u"Действия"_s, u"Справка"_s }));
+
+    QStringList captions;
+    for (const QAction *item : menuTitled(window, menu)->actions())
+        captions << (item->isSeparator() ? u"-"_s : item->text());
+    QCOMPARE(captions, items);
+}
+
+void tst_UozmelAdmin::commandsCarryTheirHints_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("hint");
+
+    QTest::newRow("Ac_About") << u"Ac_About"_s << QString();
+    QTest::newRow("Ac_Help") << u"Ac_Help"_s << u"Справка по системе Ozmel"_s;
+    QTest::newRow("Ac_Nastr") << u"Ac_Nastr"_s
+                              << u"Посмотреть / изменить каталоги для хранения тестов и результатов"_s;
+}
+
+void tst_UozmelAdmin::commandsCarryTheirHints()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, hint);
+    TFTestAdmin window;
+
+    const auto *action = window.findChild<QAction *>(command);
+    QVERIFY(action);
+    QCOMPARE(action->statusTip(), hint);
+    if (!hint.isEmpty())
+        QCOMPARE(action->toolTip(), hint);
+    QCOMPARE(action->property("category").toString(), u"General"_s);
+    QVERIFY(action->shortcut().isEmpty());
+}
+
+void tst_UozmelAdmin::aboutFromTheMenuHasOkEnabledAndClosesWithIt()
+{
+    ScriptedDialogs dialogs;
+    TFTestAdmin window;
+    window.show();
+    QMenu *help = menuTitled(window, u"Справка"_s);
+
+    QPointer<TFAbout> about;
+    bool okEnabled = false;
+    bool closedWithOk = false;
+    whenModalShown([&](QWidget *modal) {
+        about = qobject_cast<TFAbout *>(modal);
+        QVERIFY(about);
+        QVERIFY(!about->parentWidget());
+        auto *ok = about->findChild<QPushButton *>(u"BitBtn1"_s);
+        okEnabled = ok->isEnabled();
+        QTest::mouseClick(ok, Qt::LeftButton);
+        closedWithOk = !about->isVisible() && about->result() == QDialog::Accepted;
+    });
+    clickMenuItem(help, window.findChild<QAction *>(u"Ac_About"_s));
+
+    QVERIFY(okEnabled);
+    QVERIFY(closedWithOk);
+    QVERIFY2(!about, "the About window outlived its closing");
+    QVERIFY(dialogs.shown().isEmpty());
+}
+
+void tst_UozmelAdmin::helpOpensAtTheFirstTopic_data()
+{
+    QTest::addColumn<bool>("byF1");
+    QTest::newRow("Содержание справки") << false;
+    QTest::newRow("F1") << true;
+}
+
+void tst_UozmelAdmin::helpOpensAtTheFirstTopic()
+{
+    QFETCH(bool, byF1);
+    TFTestAdmin window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto *helpCommand = window.findChild<QAction *>(u"Ac_Help"_s);
+    // A help window already open elsewhere in the document comes back to the first topic.
+    helpCommand->trigger();
+    auto *helpWindow = window.findChild<HelpWindow *>();
+    QVERIFY(helpWindow);
+    auto *browser = helpWindow->findChild<QTextBrowser *>();
+    browser->setSource(QUrl(u"qrc:/help/start.html"_s));
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    if (byF1)
+        QTest::keyClick(&window, Qt::Key_F1);
+    else
+        clickMenuItem(menuTitled(window, u"Справка"_s), helpCommand);
+
+    QCOMPARE(window.findChildren<HelpWindow *>().size(), 1);
+    QVERIFY(helpWindow->isVisible());
+    QCOMPARE(browser->source(), HelpWindow::firstTopic());
+}
+
+void tst_UozmelAdmin::failingCommandShowsItsErrorAndTheWindowGoesOn()
+{
+    ScriptedDialogs dialogs;
+    dialogs.answerMessage(Dialogs::Ok);
+    TFTestAdmin window;
+    window.show();
+    QMenu *file = menuTitled(window, u"Файл"_s);
+    QAction *failing = file->addAction(u"Сбой"_s);
+    connectGuarded(failing, &QAction::triggered, &window,
+                   [](bool) { throw std::runtime_error("Cannot open file /nowhere/test.ozt"); });
+
+    clickMenuItem(file, failing);
+
+    QCOMPARE(dialogs.messages().size(), 1);
+    QCOMPARE(dialogs.messages().constFirst().caption, u"Ozmel"_s);
+    QCOMPARE(dialogs.messages().constFirst().text, u"Cannot open file /nowhere/test.ozt"_s);
+    QCOMPARE(dialogs.messages().constFirst().icon, Dialogs::Icon::Error);
+    QVERIFY(window.isVisible());
+
+    clickMenuItem(menuTitled(window, u"Справка"_s), window.findChild<QAction *>(u"Ac_Help"_s));
+    QVERIFY(window.findChild<HelpWindow *>());
+    QCOMPARE(dialogs.messages().size(), 1);
+}
+
+void tst_UozmelAdmin::quitGoesThroughTheCloseRequest_data()
+{
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("request accepted: the window closes") << true;
+    QTest::newRow("request refused: the window stays") << false;
+}
+
+void tst_UozmelAdmin::quitGoesThroughTheCloseRequest()
+{
+    QFETCH(bool, accepted);
+    TFTestAdmin window;
+    window.show();
+    CloseRequests requests(&window, accepted);
+
+    clickMenuItem(menuTitled(window, u"Файл"_s), window.findChild<QAction *>(u"N3"_s));
+
+    QCOMPARE(requests.count, 1);
+    QCOMPARE(window.isVisible(), !accepted);
+}
+
+void tst_UozmelAdmin::closingTheMainWindowEndsTheProgram()
+{
+    TFTestAdmin window;
+    window.show();
+    // An open help window must not keep the program running.
+    window.findChild<QAction *>(u"Ac_Help"_s)->trigger();
+    QTimer::singleShot(0, &window, [&] {
+        clickMenuItem(menuTitled(window, u"Файл"_s), window.findChild<QAction *>(u"N3"_s));
+    });
+    QTimer hangGuard;
+    hangGuard.setSingleShot(true);
+    connect(&hangGuard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+    hangGuard.start(10000);
+
+    QCOMPARE(QApplication::exec(), 0);
+}
+
+QTEST_MAIN(tst_UozmelAdmin)
+#include "tst_uozmeladmin.moc"

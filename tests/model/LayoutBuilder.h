@@ -1,0 +1,112 @@
+#pragma once
+
+#include "TestLayout.h"
+
+#include <QByteArray>
+#include <QtEndian>
+
+// Assembles test layouts and bitmaps byte by byte, independently of the writer, so that tests can
+// state exactly what is on disk and feed the reader damaged or unusual data.
+class LayoutBuilder
+{
+public:
+    explicit LayoutBuilder(StringForm form = StringForm::Plain) : m_form(form) { }
+
+    LayoutBuilder &int32(qint32 value) { return integer(value); }
+    LayoutBuilder &word(quint16 value) { return integer(value); }
+    LayoutBuilder &raw(const QByteArray &bytes)
+    {
+        m_bytes += bytes;
+        return *this;
+    }
+    LayoutBuilder &string(const QByteArray &text)
+    {
+        int32(qint32(text.size()));
+        QByteArray stored = text;
+        if (m_form == StringForm::Scrambled)
+            ScrambleString(stored.data(), stored.size());
+        return raw(stored);
+    }
+    LayoutBuilder &header(const QByteArray &testName = {}, const QByteArray &studName = {})
+    {
+        return string("ozm 1.0         ").string(testName).string(studName);
+    }
+    // A question without a picture: text, the variants with their points, chosen and spare index.
+    LayoutBuilder &quest(const QByteArray &text, const QList<QByteArray> &answers, const QList<quint16> &points,
+                         quint16 chosen = 0xFFFF, quint16 spare = 0)
+    {
+        questStart(text, answers, points, chosen, spare);
+        return word(0);
+    }
+    LayoutBuilder &questWithPicture(const QByteArray &text, const QByteArray &bmp)
+    {
+        questStart(text, {}, {}, 0xFFFF, 0);
+        return word(1).raw(bmp);
+    }
+
+    const QByteArray &bytes() const { return m_bytes; }
+
+private:
+    template<typename T>
+    LayoutBuilder &integer(T value)
+    {
+        const T stored = qToLittleEndian(value);
+        return raw(QByteArray(reinterpret_cast<const char *>(&stored), sizeof stored));
+    }
+    void questStart(const QByteArray &text, const QList<QByteArray> &answers, const QList<quint16> &points,
+                    quint16 chosen, quint16 spare)
+    {
+        string(text).word(quint16(answers.size()));
+        for (const QByteArray &answer : answers)
+            string(answer);
+        for (const quint16 value : points)
+            word(value);
+        word(chosen).word(spare);
+    }
+
+    StringForm m_form;
+    QByteArray m_bytes;
+};
+
+// The fields of a bitmap that matter to its extent; the pixel bytes are filled with a pattern.
+struct BmpSpec
+{
+    qint32 width = 2;
+    qint32 height = 2;
+    quint16 bitCount = 24;
+    quint32 compression = 0;
+    quint32 imageSize = 0;
+    quint32 coloursUsed = 0;
+    bool coreHeader = false;
+    quint16 planes = 1;
+};
+
+inline QByteArray makeBmp(const BmpSpec &spec)
+{
+    const bool core = spec.coreHeader;
+    const int masks = spec.compression == 3 && (spec.bitCount == 16 || spec.bitCount == 32) ? 12 : 0;
+    const int entries = spec.coloursUsed != 0 ? int(spec.coloursUsed) : spec.bitCount <= 8 ? 1 << spec.bitCount : 0;
+    const int table = entries * (core ? 3 : 4);
+    const int rowBytes = (spec.width * spec.bitCount + 31) / 32 * 4;
+    const int pixels = spec.imageSize != 0 ? int(spec.imageSize) : rowBytes * qAbs(spec.height);
+    const int infoSize = core ? 12 : 40;
+    const int offset = 14 + infoSize + masks + table;
+
+    LayoutBuilder bmp;
+    bmp.raw("BM").int32(offset + pixels).int32(0).int32(offset);
+    if (core) {
+        bmp.int32(12).word(quint16(spec.width)).word(quint16(spec.height)).word(spec.planes).word(spec.bitCount);
+    } else {
+        bmp.int32(40).int32(spec.width).int32(spec.height).word(spec.planes).word(spec.bitCount);
+        bmp.int32(qint32(spec.compression)).int32(qint32(spec.imageSize)).int32(2835).int32(2835);
+        bmp.int32(qint32(spec.coloursUsed)).int32(0);
+    }
+    if (masks != 0)
+        bmp.int32(spec.bitCount == 16 ? 0xF800 : 0xFF0000).int32(spec.bitCount == 16 ? 0x07E0 : 0xFF00)
+            .int32(spec.bitCount == 16 ? 0x001F : 0xFF);
+    for (int i = 0; i < table; ++i)
+        bmp.raw(QByteArray(1, char(i * 37)));
+    for (int i = 0; i < pixels; ++i)
+        bmp.raw(QByteArray(1, char(i * 11 + 5)));
+    return bmp.bytes();
+}

@@ -1,0 +1,289 @@
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QByteArray out;
+    QString err;
+};
+
+Run runTool(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(OZMEL_TOOL), arguments);
+    Run run;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.exitCode = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QString pngBase64()
+{
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(Qt::yellow);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return QString::fromLatin1(png.toBase64());
+}
+
+QJsonObject answer(const QString &text, int points)
+{
+    return {{u"text"_s, text}, {u"points"_s, points}};
+}
+
+// A result of three questions: one right, one wrong, one unanswered; 5 of 9 points.
+QJsonObject sampleResult(const QString &student = u"Иванов И.И."_s)
+{
+    const QJsonObject first{{u"text"_s, u"Сколько будет\r\n2 + 2?"_s},
+                            {u"answers"_s, QJsonArray{answer(u"4"_s, 5), answer(u"5"_s, 0)}},
+                            {u"chosen"_s, 0},
+                            {u"spareIndex"_s, 1},
+                            {u"picture"_s, QJsonObject{{u"bmp"_s, pngBase64()}}}};
+    const QJsonObject second{{u"text"_s, u"Столица?"_s},
+                             {u"answers"_s, QJsonArray{answer(u"Москва"_s, 3), answer(u"Тверь"_s, 70000)}},
+                             {u"chosen"_s, 1}};
+    const QJsonObject third{{u"text"_s, u"Пропущен"_s}, {u"answers"_s, QJsonArray{answer(u"да"_s, 1)}}};
+    return {{u"testName"_s, u"Алгебра 9/2"_s}, {u"studName"_s, student},
+            {u"questions"_s, QJsonArray{first, second, third}}};
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Builds the JSON into `output` with the tool, failing the test when that does not succeed.
+void build(const QTemporaryDir &dir, const QJsonObject &json, const QString &output, bool stream = false)
+{
+    const QString jsonPath = dir.filePath(u"input.json"_s);
+    writeFile(jsonPath, QJsonDocument(json).toJson());
+    QStringList arguments{u"build"_s};
+    if (stream)
+        arguments << u"--stream"_s;
+    const Run run = runTool(arguments << jsonPath << output);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+}
+
+QJsonObject dumped(const Run &run)
+{
+    return QJsonDocument::fromJson(run.out).object();
+}
+
+} // namespace
+
+class TestOzmelTool : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void buildThenDumpKeepsEveryField_data();
+    void buildThenDumpKeepsEveryField();
+    void dumpReportsWhatTheLoadLeft();
+    void dumpFailures_data();
+    void dumpFailures();
+    void buildRefusesWhatCannotBeStored_data();
+    void buildRefusesWhatCannotBeStored();
+    void gradePrintsOneRowPerFile();
+};
+
+void TestOzmelTool::buildThenDumpKeepsEveryField_data()
+{
+    QTest::addColumn<bool>("stream");
+    QTest::newRow("file") << false;
+    QTest::newRow("stream") << true;
+}
+
+void TestOzmelTool::buildThenDumpKeepsEveryField()
+{
+    QFETCH(bool, stream);
+    QTemporaryDir dir;
+    const QString output = dir.filePath(u"result.ozr"_s);
+    build(dir, sampleResult(), output, stream);
+    const Run run = runTool(stream ? QStringList{u"dump"_s, u"--stream"_s, output} : QStringList{u"dump"_s, output});
+    QCOMPARE(run.exitCode, 0);
+    const QJsonObject json = dumped(run);
+
+    QCOMPARE(json[u"testName"_s].toString(), u"Алгебра 9/2"_s);
+    QCOMPARE(json[u"studName"_s].toString(), u"Иванов И.И."_s);
+    const QJsonArray quests = json[u"questions"_s].toArray();
+    QCOMPARE(quests.size(), 3);
+    const QJsonObject first = quests[0].toObject();
+    QCOMPARE(first[u"text"_s].toString(), u"Сколько будет\r\n2 + 2?"_s);
+    QCOMPARE(first[u"chosen"_s].toInt(), 0);
+    QCOMPARE(first[u"spareIndex"_s].toInt(), 1);
+    const QJsonObject picture = first[u"picture"_s].toObject();
+    QCOMPARE(picture[u"width"_s].toInt(), 4);
+    QCOMPARE(picture[u"height"_s].toInt(), 3);
+    const QByteArray bmp = QByteArray::fromBase64(picture[u"bmp"_s].toString().toLatin1());
+    QVERIFY(bmp.startsWith("BM"));
+    QCOMPARE(QImage::fromData(bmp).pixelColor(3, 2), QColor(Qt::yellow));
+    const QJsonObject second = quests[1].toObject();
+    QCOMPARE(second[u"answers"_s].toArray()[1].toObject(), answer(u"Тверь"_s, 4464));
+    QCOMPARE(second[u"chosen"_s].toInt(), 1);
+    QCOMPARE(quests[2].toObject()[u"chosen"_s].toInt(), -1);
+    QVERIFY(quests[2].toObject()[u"picture"_s].isNull());
+
+    const QJsonObject totals = json[u"totals"_s].toObject();
+    QCOMPARE(totals[u"questions"_s].toInt(), 3);
+    QCOMPARE(totals[u"answered"_s].toInt(), 2);
+    QCOMPARE(totals[u"correct"_s].toInt(), 2);
+    QCOMPARE(totals[u"score"_s].toInt(), 5 + 4464);
+    QCOMPARE(totals[u"maxScore"_s].toInt(), 5 + 4464 + 1);
+    QCOMPARE(totals[u"coefficient"_s].toDouble(), 4469.0 / 4470.0);
+    QCOMPARE(totals[u"grade"_s].toInt(), 5);
+
+    // Building from the dump gives the same bytes: the stored picture is kept as it was.
+    const QString again = dir.filePath(u"again.ozr"_s);
+    build(dir, json, again, stream);
+    QCOMPARE(readFile(again), readFile(output));
+}
+
+void TestOzmelTool::dumpReportsWhatTheLoadLeft()
+{
+    QTemporaryDir dir;
+    const QString output = dir.filePath(u"cut.ozr"_s);
+    build(dir, sampleResult(), output);
+    writeFile(output, readFile(output).chopped(3));
+    const Run run = runTool({u"dump"_s, output});
+    QCOMPARE(run.exitCode, 4);
+    QCOMPARE(run.err.trimmed(), u"Не могу загрузить тест"_s);
+    const QJsonObject json = dumped(run);
+    QCOMPARE(json[u"questions"_s].toArray().size(), 3);
+    QCOMPARE(json[u"questions"_s].toArray()[2].toObject()[u"text"_s].toString(), u"Пропущен"_s);
+    QCOMPARE(json[u"totals"_s].toObject()[u"questions"_s].toInt(), 3);
+}
+
+void TestOzmelTool::dumpFailures_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("file form read as stream") << QStringList{u"dump"_s, u"--stream"_s, u"@file"_s} << 5
+                                              << u"Несовместимая версия формата файла или файл повреждён"_s;
+    QTest::newRow("missing file") << QStringList{u"dump"_s, u"@missing"_s} << 1 << u"Cannot open file @missing"_s;
+    QTest::newRow("no arguments") << QStringList{} << 2 << u"Usage:"_s;
+    QTest::newRow("no file") << QStringList{u"dump"_s} << 2 << u"Usage:"_s;
+    QTest::newRow("two files") << QStringList{u"dump"_s, u"@file"_s, u"@file"_s} << 2 << u"Usage:"_s;
+    QTest::newRow("unknown command") << QStringList{u"show"_s, u"@file"_s} << 2 << u"Usage:"_s;
+    QTest::newRow("grade without files") << QStringList{u"grade"_s} << 2 << u"Usage:"_s;
+}
+
+void TestOzmelTool::dumpFailures()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"test.ozt"_s);
+    build(dir, sampleResult(), file);
+    const QString missing = dir.filePath(u"missing.ozt"_s);
+    arguments.replaceInStrings(u"@file"_s, file);
+    arguments.replaceInStrings(u"@missing"_s, missing);
+    const Run run = runTool(arguments);
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY2(run.err.startsWith(message.replace(u"@missing"_s, missing)), qPrintable(run.err));
+}
+
+void TestOzmelTool::buildRefusesWhatCannotBeStored_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("message");
+
+    QJsonObject chinese = sampleResult();
+    QJsonArray quests = chinese[u"questions"_s].toArray();
+    QJsonObject quest = quests[1].toObject();
+    quest[u"answers"_s] = QJsonArray{answer(u"北京"_s, 1)};
+    quests[1] = quest;
+    chinese[u"questions"_s] = quests;
+    QTest::newRow("text outside code page 1251")
+        << QJsonDocument(chinese).toJson() << u"questions[1].answers[0].text: \"北京\""_s;
+
+    QJsonObject fraction = sampleResult();
+    quests = fraction[u"questions"_s].toArray();
+    quest = quests[0].toObject();
+    quest[u"chosen"_s] = 0.5;
+    quests[0] = quest;
+    fraction[u"questions"_s] = quests;
+    QTest::newRow("fractional index") << QJsonDocument(fraction).toJson() << u"questions[0].chosen"_s;
+
+    QJsonObject badPicture = sampleResult();
+    quests = badPicture[u"questions"_s].toArray();
+    quest = quests[0].toObject();
+    quest[u"picture"_s] = QJsonObject{{u"bmp"_s, QString::fromLatin1(QByteArray("no image").toBase64())}};
+    quests[0] = quest;
+    badPicture[u"questions"_s] = quests;
+    QTest::newRow("picture that is no image") << QJsonDocument(badPicture).toJson() << u"questions[0].picture.bmp"_s;
+
+    QTest::newRow("not JSON") << QByteArray("{\"testName\": ") << QString();
+    QTest::newRow("questions not a list") << QByteArray("{\"questions\": 3}") << u"questions: "_s;
+}
+
+void TestOzmelTool::buildRefusesWhatCannotBeStored()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString jsonPath = dir.filePath(u"input.json"_s);
+    writeFile(jsonPath, json);
+    const QString output = dir.filePath(u"out.ozt"_s);
+    for (const QStringList &form : {QStringList{}, QStringList{u"--stream"_s}}) {
+        const Run run = runTool(QStringList{u"build"_s} + form + QStringList{jsonPath, output});
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains(message), qPrintable(run.err));
+        QVERIFY(!QFile::exists(output));
+    }
+}
+
+void TestOzmelTool::gradePrintsOneRowPerFile()
+{
+    QTemporaryDir dir;
+    const QString first = dir.filePath(u"first.ozr"_s);
+    const QString second = dir.filePath(u"second.ozr"_s);
+    const QString damaged = dir.filePath(u"damaged.ozr"_s);
+    build(dir, sampleResult(), first);
+    QJsonObject halves = sampleResult(u"Petrov, \"P\""_s);
+    QJsonArray quests;
+    quests.append(QJsonObject{{u"answers"_s, QJsonArray{answer(u"a"_s, 1), answer(u"b"_s, 0)}}, {u"chosen"_s, 0}});
+    quests.append(QJsonObject{{u"answers"_s, QJsonArray{answer(u"a"_s, 1), answer(u"b"_s, 0)}}, {u"chosen"_s, 1}});
+    halves[u"questions"_s] = quests;
+    build(dir, halves, second);
+    writeFile(damaged, "not a result");
+
+    const Run run = runTool({u"grade"_s, first, second, damaged});
+    QVERIFY(run.exitCode != 0);
+    const QStringList lines = QString::fromUtf8(run.out).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines, (QStringList{
+                        u"file,student,test,questions,correct,wrong,score,max score,coefficient,grade"_s,
+                        first + u",Иванов И.И.,Алгебра 9/2,3,2,1,4469,4470,1.000,5"_s,
+                        second + u",\"Petrov, \"\"P\"\"\",Алгебра 9/2,2,1,1,1,2,0.500,2"_s,
+                        damaged + u",,,Несовместимая версия формата файла или файл повреждён"_s,
+                    }));
+}
+
+QTEST_GUILESS_MAIN(TestOzmelTool)
+#include "tst_ozmeltool.moc"
