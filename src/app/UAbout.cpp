@@ -51,17 +51,15 @@ void openMailTo(const QString &address)
 AboutLinks AboutLinks::ofBuild()
 {
     return { QString::fromUtf8(OZMEL_HOME_PAGE), QString::fromUtf8(OZMEL_CONTACT_MAIL),
-             QString::fromUtf8(OZMEL_SUPPORT_MAIL) };
+        QString::fromUtf8(OZMEL_SUPPORT_MAIL) };
 }
 
-TFAbout::TFAbout(const AboutLinks &links, QWidget *parent)
-    : QDialog(parent)
-    , m_links(links)
+TFAbout::TFAbout(const AboutLinks &links, QWidget *parent) : QDialog(parent), m_links(links)
 {
     setObjectName(u"FAbout"_s);
     setWindowTitle(u"О программе"_s);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+        | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
 
     Bevel1 = new QFrame(this);
     Bevel1->setObjectName(u"Bevel1"_s);
@@ -115,7 +113,7 @@ TFAbout::TFAbout(const AboutLinks &links, QWidget *parent)
     texts->addLayout(linkGrid);
 
     auto *frame = new QHBoxLayout(Bevel1);
-    frame->setContentsMargins(6, 6, 6, 6);
+    frame->setContentsMargins(6, 6, 12, 10);
     frame->setSpacing(12);
     frame->addWidget(Im1, 0, Qt::AlignTop);
     frame->addLayout(texts, 1);
