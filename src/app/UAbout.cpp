@@ -153,8 +153,6 @@ QLabel *TFAbout::addLink(const QString &name, const QString &address)
 void TFAbout::showAsSplash()
 {
     BitBtn1->setEnabled(false);
-    // Closing the splash must not end the program: the main window is not shown yet.
-    setAttribute(Qt::WA_QuitOnClose, false);
     show();
     // Paint now: no events are handled while the main window is being built.
     QCoreApplication::processEvents();
