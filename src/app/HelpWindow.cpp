@@ -23,8 +23,7 @@ QString helpStyleSheet()
 
 } // namespace
 
-HelpWindow::HelpWindow(QWidget *owner)
-    : QWidget(owner, Qt::Window)
+HelpWindow::HelpWindow(QWidget *owner) : QWidget(owner, Qt::Window)
 {
     setObjectName(u"HelpWindow"_s);
     setWindowTitle(u"Справка"_s);

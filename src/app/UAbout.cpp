@@ -52,12 +52,10 @@ void openMailTo(const QString &address)
 AboutLinks AboutLinks::ofBuild()
 {
     return { QString::fromUtf8(OZMEL_HOME_PAGE), QString::fromUtf8(OZMEL_CONTACT_MAIL),
-             QString::fromUtf8(OZMEL_SUPPORT_MAIL) };
+        QString::fromUtf8(OZMEL_SUPPORT_MAIL) };
 }
 
-TFAbout::TFAbout(const AboutLinks &links, QWidget *parent)
-    : QDialog(parent)
-    , m_links(links)
+TFAbout::TFAbout(const AboutLinks &links, QWidget *parent) : QDialog(parent), m_links(links)
 {
     setObjectName(u"FAbout"_s);
     setWindowTitle(u"О программе"_s);
@@ -115,7 +113,7 @@ TFAbout::TFAbout(const AboutLinks &links, QWidget *parent)
     texts->addLayout(linkGrid);
 
     auto *frame = new QHBoxLayout(Bevel1);
-    frame->setContentsMargins(6, 6, 6, 6);
+    frame->setContentsMargins(6, 6, 12, 10);
     frame->setSpacing(12);
     frame->addWidget(Im1, 0, Qt::AlignTop);
     frame->addLayout(texts, 1);
@@ -155,8 +153,6 @@ QLabel *TFAbout::addLink(const QString &name, const QString &address)
 void TFAbout::showAsSplash()
 {
     BitBtn1->setEnabled(false);
-    // Closing the splash must not end the program: the main window is not shown yet.
-    setAttribute(Qt::WA_QuitOnClose, false);
     show();
     // Paint now: no events are handled while the main window is being built.
     QCoreApplication::processEvents();

@@ -16,8 +16,7 @@
 
 using namespace Qt::StringLiterals;
 
-TFTestAdmin::TFTestAdmin(QWidget *parent)
-    : QMainWindow(parent)
+TFTestAdmin::TFTestAdmin(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(u"FTestAdmin"_s);
     setWindowTitle(u"Ozmel (администратор)"_s);

@@ -29,11 +29,7 @@ TFTestAdmin *findMainWindow()
 class SplashWatcher : public QObject
 {
 public:
-    explicit SplashWatcher(const QElapsedTimer &clock)
-        : m_clock(clock)
-    {
-        qApp->installEventFilter(this);
-    }
+    explicit SplashWatcher(const QElapsedTimer &clock) : m_clock(clock) { qApp->installEventFilter(this); }
 
     bool shown = false;
     bool okEnabledWhenShown = true;

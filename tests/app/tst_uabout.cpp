@@ -112,11 +112,10 @@ void tst_UAbout::linkOpensItsAddress_data()
     QTest::addColumn<QUrl>("opened");
 
     const AboutLinks links { u"https://vetra.example/ozmel?lang=ru&page=1"_s, u"info@vetra.example"_s,
-                             u"support@vetra.example"_s };
+        u"support@vetra.example"_s };
     QTest::newRow("home page") << links << u"Label5"_s << links.homePage << QUrl(links.homePage);
-    QTest::newRow("home page without a scheme")
-        << AboutLinks { u"vetra.example"_s, {}, {} } << u"Label5"_s << u"vetra.example"_s
-        << QUrl(u"http://vetra.example"_s);
+    QTest::newRow("home page without a scheme") << AboutLinks { u"vetra.example"_s, {}, {} } << u"Label5"_s
+                                                << u"vetra.example"_s << QUrl(u"http://vetra.example"_s);
     QTest::newRow("contact mail") << links << u"Label6"_s << links.contactMail
                                   << QUrl(u"mailto:info@vetra.example"_s);
     QTest::newRow("support mail") << links << u"Label2"_s << links.supportMail

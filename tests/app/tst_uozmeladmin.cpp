@@ -15,7 +15,6 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
-
 #include <functional>
 #include <stdexcept>
 
@@ -59,11 +58,7 @@ void whenModalShown(std::function<void(QWidget *)> act)
 class CloseRequests : public QObject
 {
 public:
-    CloseRequests(QWidget *window, bool accept)
-        : m_accept(accept)
-    {
-        window->installEventFilter(this);
-    }
+    CloseRequests(QWidget *window, bool accept) : m_accept(accept) { window->installEventFilter(this); }
 
     int count = 0;
 
@@ -243,7 +238,7 @@ void tst_UozmelAdmin::failingCommandShowsItsErrorAndTheWindowGoesOn()
     QMenu *file = menuTitled(window, u"Файл"_s);
     QAction *failing = file->addAction(u"Сбой"_s);
     connectGuarded(failing, &QAction::triggered, &window,
-                   [](bool) { throw std::runtime_error("Cannot open file /nowhere/test.ozt"); });
+        [](bool) { throw std::runtime_error("Cannot open file /nowhere/test.ozt"); });
 
     clickMenuItem(file, failing);
 
@@ -284,9 +279,8 @@ void tst_UozmelAdmin::closingTheMainWindowEndsTheProgram()
     window.show();
     // An open help window must not keep the program running.
     window.findChild<QAction *>(u"Ac_Help"_s)->trigger();
-    QTimer::singleShot(0, &window, [&] {
-        clickMenuItem(menuTitled(window, u"Файл"_s), window.findChild<QAction *>(u"N3"_s));
-    });
+    QTimer::singleShot(0, &window,
+        [&] { clickMenuItem(menuTitled(window, u"Файл"_s), window.findChild<QAction *>(u"N3"_s)); });
     QTimer hangGuard;
     hangGuard.setSingleShot(true);
     connect(&hangGuard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
