@@ -16,8 +16,8 @@ void __libc_free(void *pointer);
 
 namespace {
 
-std::atomic<qint64> current {0};
-std::atomic<qint64> peak {0};
+std::atomic<qint64> current { 0 };
+std::atomic<qint64> peak { 0 };
 
 void *counted(void *pointer)
 {

@@ -145,7 +145,8 @@ double peakLoadMemoryRatio(int questCount)
 
 void printRatio(const char *what, double ratio, double target)
 {
-    std::printf("%-44s %6.2f  (target at most %.1f) %s\n", what, ratio, target, ratio <= target ? "met" : "MISSED");
+    std::printf(
+        "%-44s %6.2f  (target at most %.1f) %s\n", what, ratio, target, ratio <= target ? "met" : "MISSED");
 }
 
 } // namespace
@@ -158,10 +159,14 @@ int main(int argc, char **argv)
 
     std::printf("\nTest file of 10,000 questions: %.1f MB\n", double(fileBytes(10000).size()) / 1e6);
     const auto time = [&](const char *name) { return reporter.seconds[name]; };
-    printRatio("load / plain read of the same bytes", time("BM_Load/10000/real_time") / time("BM_PlainRead/10000/real_time"), 3);
-    printRatio("save / plain write of the same bytes", time("BM_Save/10000/real_time") / time("BM_PlainWrite/10000/real_time"), 3);
-    printRatio("load of 10,000 / load of 1,000 questions", time("BM_Load/10000/real_time") / time("BM_Load/1000/real_time"), 12);
-    printRatio("save of 10,000 / save of 1,000 questions", time("BM_Save/10000/real_time") / time("BM_Save/1000/real_time"), 12);
+    printRatio("load / plain read of the same bytes",
+        time("BM_Load/10000/real_time") / time("BM_PlainRead/10000/real_time"), 3);
+    printRatio("save / plain write of the same bytes",
+        time("BM_Save/10000/real_time") / time("BM_PlainWrite/10000/real_time"), 3);
+    printRatio("load of 10,000 / load of 1,000 questions",
+        time("BM_Load/10000/real_time") / time("BM_Load/1000/real_time"), 12);
+    printRatio("save of 10,000 / save of 1,000 questions",
+        time("BM_Save/10000/real_time") / time("BM_Save/1000/real_time"), 12);
     printRatio("peak heap while loading / file size", peakLoadMemoryRatio(10000), 2.5);
     benchmark::Shutdown();
     return 0;

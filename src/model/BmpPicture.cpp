@@ -17,8 +17,7 @@ constexpr qint64 BitFieldMasksSize = 12;
 
 enum Compression : quint32 { Uncompressed = 0, BitFields = 3 };
 
-template<typename T>
-T readLittleEndian(const QByteArray &bytes, qsizetype offset)
+template<typename T> T readLittleEndian(const QByteArray &bytes, qsizetype offset)
 {
     return qFromLittleEndian<T>(bytes.constData() + offset);
 }
@@ -37,6 +36,13 @@ struct BmpHeaders
 
     bool isCore() const { return infoHeaderSize == CoreHeaderSize; }
 
+    qint64 colourTableEntries() const
+    {
+        if (coloursUsed != 0)
+            return coloursUsed;
+        return bitCount <= 8 ? qint64(1) << bitCount : 0;
+    }
+
     // The size of everything after the file and info headers: masks, colour table and pixels.
     // Gives nothing when it cannot be more than `available` bytes.
     std::optional<qint64> remainingSize(qint64 available) const
@@ -46,8 +52,7 @@ struct BmpHeaders
         qint64 size = 0;
         if (compression == BitFields && (bitCount == 16 || bitCount == 32))
             size += BitFieldMasksSize;
-        const qint64 entries = coloursUsed != 0 ? qint64(coloursUsed) : bitCount <= 8 ? qint64(1) << bitCount : 0;
-        size += entries * (isCore() ? 3 : 4);
+        size += colourTableEntries() * (isCore() ? 3 : 4);
         if (imageSize != 0) {
             size += imageSize;
         } else {

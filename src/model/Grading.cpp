@@ -52,10 +52,10 @@ QString truncatedToUtf8Bytes(const QString &text, qsizetype maxBytes)
     qsizetype bytes = 0;
     qsizetype end = 0;
     while (end < text.size()) {
-        const bool pair = text.at(end).isHighSurrogate() && end + 1 < text.size()
-            && text.at(end + 1).isLowSurrogate();
-        const char32_t codePoint = pair ? QChar::surrogateToUcs4(text.at(end), text.at(end + 1))
-                                        : text.at(end).unicode();
+        const bool pair
+            = text.at(end).isHighSurrogate() && end + 1 < text.size() && text.at(end + 1).isLowSurrogate();
+        const char32_t codePoint
+            = pair ? QChar::surrogateToUcs4(text.at(end), text.at(end + 1)) : text.at(end).unicode();
         bytes += codePoint < 0x80 ? 1 : codePoint < 0x800 ? 2 : codePoint < 0x10000 ? 3 : 4;
         if (bytes > maxBytes)
             break;

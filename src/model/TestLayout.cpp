@@ -43,8 +43,7 @@ public:
     }
 
 private:
-    template<typename T>
-    void writeInteger(T value)
+    template<typename T> void writeInteger(T value)
     {
         const T stored = qToLittleEndian(value);
         writeBytes(reinterpret_cast<const char *>(&stored), sizeof stored);
@@ -93,8 +92,7 @@ private:
     // A file's size is asked for once: asking again for every string costs a system call each.
     qint64 bytesLeft() const { return m_size < 0 ? m_device.bytesAvailable() : m_size - m_device.pos(); }
 
-    template<typename T>
-    std::optional<T> readInteger()
+    template<typename T> std::optional<T> readInteger()
     {
         T stored;
         if (m_device.read(reinterpret_cast<char *>(&stored), sizeof stored) != sizeof stored)

@@ -211,14 +211,13 @@ qint32 TozmTest::Score() const
 qint32 TozmTest::AnsweredCount() const
 {
     return qint32(std::count_if(m_quests.begin(), m_quests.end(),
-                                [](const auto &quest) { return quest->ChosenPoints().has_value(); }));
+        [](const auto &quest) { return quest->ChosenPoints().has_value(); }));
 }
 
 qint32 TozmTest::CorrectCount() const
 {
-    return qint32(std::count_if(m_quests.begin(), m_quests.end(), [](const auto &quest) {
-        return quest->ChosenPoints() == quest->MaxPoints();
-    }));
+    return qint32(std::count_if(m_quests.begin(), m_quests.end(),
+        [](const auto &quest) { return quest->ChosenPoints() == quest->MaxPoints(); }));
 }
 
 void TozmTest::Shuffle()

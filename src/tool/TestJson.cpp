@@ -18,10 +18,10 @@ QJsonValue pictureToJson(const BmpPicture &picture)
     if (picture.isEmpty())
         return QJsonValue::Null;
     const QSize size = picture.size();
-    return QJsonObject{
-        {u"width"_s, size.width()},
-        {u"height"_s, size.height()},
-        {u"bmp"_s, QString::fromLatin1(picture.bmpData().toBase64())},
+    return QJsonObject {
+        { u"width"_s, size.width() },
+        { u"height"_s, size.height() },
+        { u"bmp"_s, QString::fromLatin1(picture.bmpData().toBase64()) },
     };
 }
 
@@ -29,13 +29,14 @@ QJsonObject questToJson(const TQuest &quest)
 {
     QJsonArray answers;
     for (int i = 0; i < quest.AnswerCount(); ++i)
-        answers.append(QJsonObject{{u"text"_s, FromCp1251(quest.GetAnswer(i))}, {u"points"_s, quest.GetPoints(i)}});
-    return QJsonObject{
-        {u"text"_s, FromCp1251(quest.Text())},
-        {u"answers"_s, answers},
-        {u"chosen"_s, quest.Chosen()},
-        {u"spareIndex"_s, quest.SpareIndex()},
-        {u"picture"_s, pictureToJson(quest.Picture())},
+        answers.append(QJsonObject {
+            { u"text"_s, FromCp1251(quest.GetAnswer(i)) }, { u"points"_s, quest.GetPoints(i) } });
+    return QJsonObject {
+        { u"text"_s, FromCp1251(quest.Text()) },
+        { u"answers"_s, answers },
+        { u"chosen"_s, quest.Chosen() },
+        { u"spareIndex"_s, quest.SpareIndex() },
+        { u"picture"_s, pictureToJson(quest.Picture()) },
     };
 }
 
@@ -65,7 +66,9 @@ public:
         }
         auto bytes = ToCp1251(value.toString());
         if (!bytes)
-            report(error, fieldPath(key) + u": \""_s + value.toString() + u"\" has characters that code page 1251 cannot hold"_s);
+            report(error,
+                fieldPath(key) + u": \""_s + value.toString()
+                    + u"\" has characters that code page 1251 cannot hold"_s);
         return bytes;
     }
 
@@ -100,7 +103,8 @@ private:
     QString m_path;
 };
 
-std::optional<QJsonObject> objectAt(const QJsonArray &array, qsizetype index, const QString &path, QString &error)
+std::optional<QJsonObject> objectAt(
+    const QJsonArray &array, qsizetype index, const QString &path, QString &error)
 {
     if (!array.at(index).isObject()) {
         report(error, path + u": an object is expected"_s);
@@ -118,8 +122,8 @@ bool readPicture(const QJsonValue &value, const QString &path, TQuest &quest, QS
         report(error, bmpPath + u": an image in base64 is expected"_s);
         return false;
     }
-    const auto decoded = QByteArray::fromBase64Encoding(value.toObject().value(u"bmp"_s).toString().toLatin1(),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded = QByteArray::fromBase64Encoding(
+        value.toObject().value(u"bmp"_s).toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) {
         report(error, bmpPath + u": not valid base64"_s);
         return false;
@@ -169,20 +173,20 @@ QJsonObject TestToJson(const TozmTest &test)
         quests.append(questToJson(test.GetQuest(i)));
     const qint32 score = test.Score();
     const qint32 maxScore = test.MaxScore();
-    const QJsonObject totals{
-        {u"questions"_s, test.QuestCount()},
-        {u"answered"_s, test.AnsweredCount()},
-        {u"correct"_s, test.CorrectCount()},
-        {u"score"_s, score},
-        {u"maxScore"_s, maxScore},
-        {u"coefficient"_s, double(KnowledgeCoef(score, maxScore))},
-        {u"grade"_s, FivePointGrade(score, maxScore)},
+    const QJsonObject totals {
+        { u"questions"_s, test.QuestCount() },
+        { u"answered"_s, test.AnsweredCount() },
+        { u"correct"_s, test.CorrectCount() },
+        { u"score"_s, score },
+        { u"maxScore"_s, maxScore },
+        { u"coefficient"_s, double(KnowledgeCoef(score, maxScore)) },
+        { u"grade"_s, FivePointGrade(score, maxScore) },
     };
-    return QJsonObject{
-        {u"testName"_s, FromCp1251(test.TestName())},
-        {u"studName"_s, FromCp1251(test.StudName())},
-        {u"questions"_s, quests},
-        {u"totals"_s, totals},
+    return QJsonObject {
+        { u"testName"_s, FromCp1251(test.TestName()) },
+        { u"studName"_s, FromCp1251(test.StudName()) },
+        { u"questions"_s, quests },
+        { u"totals"_s, totals },
     };
 }
 

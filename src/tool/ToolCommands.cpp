@@ -140,8 +140,8 @@ int BuildCommand(const QString &jsonPath, const QString &outputPath, Form form)
 
 int GradeCommand(const QStringList &paths)
 {
-    writeOut(csvRow({u"file"_s, u"student"_s, u"test"_s, u"questions"_s, u"correct"_s, u"wrong"_s, u"score"_s,
-                     u"max score"_s, u"coefficient"_s, u"grade"_s})
+    writeOut(csvRow({ u"file"_s, u"student"_s, u"test"_s, u"questions"_s, u"correct"_s, u"wrong"_s,
+                        u"score"_s, u"max score"_s, u"coefficient"_s, u"grade"_s })
                  .toUtf8());
     int status = 0;
     for (const QString &path : paths) {
@@ -154,7 +154,7 @@ int GradeCommand(const QStringList &paths)
         } catch (const TestFileError &error) {
             problem = QString::fromUtf8(error.what());
         }
-        QStringList row{path, FromCp1251(result.StudName()), FromCp1251(result.TestName())};
+        QStringList row { path, FromCp1251(result.StudName()), FromCp1251(result.TestName()) };
         if (problem.isEmpty()) {
             row += figures(result);
         } else {

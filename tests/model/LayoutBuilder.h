@@ -32,8 +32,8 @@ public:
         return string("ozm 1.0         ").string(testName).string(studName);
     }
     // A question without a picture: text, the variants with their points, chosen and spare index.
-    LayoutBuilder &quest(const QByteArray &text, const QList<QByteArray> &answers, const QList<quint16> &points,
-                         quint16 chosen = 0xFFFF, quint16 spare = 0)
+    LayoutBuilder &quest(const QByteArray &text, const QList<QByteArray> &answers,
+        const QList<quint16> &points, quint16 chosen = 0xFFFF, quint16 spare = 0)
     {
         questStart(text, answers, points, chosen, spare);
         return word(0);
@@ -47,14 +47,13 @@ public:
     const QByteArray &bytes() const { return m_bytes; }
 
 private:
-    template<typename T>
-    LayoutBuilder &integer(T value)
+    template<typename T> LayoutBuilder &integer(T value)
     {
         const T stored = qToLittleEndian(value);
         return raw(QByteArray(reinterpret_cast<const char *>(&stored), sizeof stored));
     }
     void questStart(const QByteArray &text, const QList<QByteArray> &answers, const QList<quint16> &points,
-                    quint16 chosen, quint16 spare)
+        quint16 chosen, quint16 spare)
     {
         string(text).word(quint16(answers.size()));
         for (const QByteArray &answer : answers)
@@ -85,7 +84,8 @@ inline QByteArray makeBmp(const BmpSpec &spec)
 {
     const bool core = spec.coreHeader;
     const int masks = spec.compression == 3 && (spec.bitCount == 16 || spec.bitCount == 32) ? 12 : 0;
-    const int entries = spec.coloursUsed != 0 ? int(spec.coloursUsed) : spec.bitCount <= 8 ? 1 << spec.bitCount : 0;
+    const int fullTable = spec.bitCount <= 8 ? 1 << spec.bitCount : 0;
+    const int entries = spec.coloursUsed != 0 ? int(spec.coloursUsed) : fullTable;
     const int table = entries * (core ? 3 : 4);
     const int rowBytes = (spec.width * spec.bitCount + 31) / 32 * 4;
     const int pixels = spec.imageSize != 0 ? int(spec.imageSize) : rowBytes * qAbs(spec.height);
@@ -95,14 +95,19 @@ inline QByteArray makeBmp(const BmpSpec &spec)
     LayoutBuilder bmp;
     bmp.raw("BM").int32(offset + pixels).int32(0).int32(offset);
     if (core) {
-        bmp.int32(12).word(quint16(spec.width)).word(quint16(spec.height)).word(spec.planes).word(spec.bitCount);
+        bmp.int32(12)
+            .word(quint16(spec.width))
+            .word(quint16(spec.height))
+            .word(spec.planes)
+            .word(spec.bitCount);
     } else {
         bmp.int32(40).int32(spec.width).int32(spec.height).word(spec.planes).word(spec.bitCount);
         bmp.int32(qint32(spec.compression)).int32(qint32(spec.imageSize)).int32(2835).int32(2835);
         bmp.int32(qint32(spec.coloursUsed)).int32(0);
     }
     if (masks != 0)
-        bmp.int32(spec.bitCount == 16 ? 0xF800 : 0xFF0000).int32(spec.bitCount == 16 ? 0x07E0 : 0xFF00)
+        bmp.int32(spec.bitCount == 16 ? 0xF800 : 0xFF0000)
+            .int32(spec.bitCount == 16 ? 0x07E0 : 0xFF00)
             .int32(spec.bitCount == 16 ? 0x001F : 0xFF);
     for (int i = 0; i < table; ++i)
         bmp.raw(QByteArray(1, char(i * 37)));

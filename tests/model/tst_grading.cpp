@@ -70,7 +70,7 @@ void TestGrading::coefficientUsesTheLocaleSeparator()
 {
     QCOMPARE(CoefficientText(KnowledgeCoef(1, 2), QLocale(QLocale::Russian, QLocale::Russia)), u"0,500"_s);
     QCOMPARE(CoefficientText(KnowledgeCoef(3000, 2), QLocale(QLocale::English, QLocale::UnitedStates)),
-             u"1500.000"_s);
+        u"1500.000"_s);
 }
 
 void TestGrading::resultFileName_data()
@@ -82,10 +82,12 @@ void TestGrading::resultFileName_data()
     QTest::newRow("initials and slash") << QString() << QByteArray("Petrov P.P.") << QByteArray("Algebra 9/2")
                                         << u"Petrov PP-Algebra 92.ozr"_s;
     QTest::newRow("directory with slash") << u"/"_s << QByteArray("A") << QByteArray("B") << u"A-B.ozr"_s;
-    QTest::newRow("code page 1251") << QString() << QByteArray("\xC8\xE2\xE0\xED\xEE\xE2 \xC8.") << QByteArray("\xD2\xE5\xF1\xF2")
-                                    << u"Иванов И-Тест.ozr"_s;
-    QTest::newRow("only dots and slashes") << QString() << QByteArray("./.") << QByteArray("\\/") << u"-.ozr"_s;
-    QTest::newRow("control characters") << QString() << QByteArray("Ivan\r\nov\t") << QByteArray("T\x01") << u"Ivanov-T.ozr"_s;
+    QTest::newRow("code page 1251") << QString() << QByteArray("\xC8\xE2\xE0\xED\xEE\xE2 \xC8.")
+                                    << QByteArray("\xD2\xE5\xF1\xF2") << u"Иванов И-Тест.ozr"_s;
+    QTest::newRow("only dots and slashes")
+        << QString() << QByteArray("./.") << QByteArray("\\/") << u"-.ozr"_s;
+    QTest::newRow("control characters")
+        << QString() << QByteArray("Ivan\r\nov\t") << QByteArray("T\x01") << u"Ivanov-T.ozr"_s;
 }
 
 void TestGrading::resultFileName()
@@ -95,7 +97,8 @@ void TestGrading::resultFileName()
     QFETCH(QByteArray, testName);
     QFETCH(QString, fileName);
     QTemporaryDir dir;
-    QCOMPARE(MakeResultFileName(dir.path() + directoryEnding, studName, testName), dir.path() + u'/' + fileName);
+    QCOMPARE(
+        MakeResultFileName(dir.path() + directoryEnding, studName, testName), dir.path() + u'/' + fileName);
 }
 
 void TestGrading::resultFileNameCounter()
@@ -118,8 +121,8 @@ void TestGrading::longNamesAreShortenedToFit()
     QTemporaryDir dir;
     const QByteArray longCyrillic(300, '\xE6'); // ж, two bytes in UTF-8
     const QByteArray shortName("Ivanov");
-    for (const auto &[student, test] : {std::pair{longCyrillic, longCyrillic}, std::pair{shortName, longCyrillic},
-                                        std::pair{longCyrillic, shortName}}) {
+    for (const auto &[student, test] : { std::pair { longCyrillic, longCyrillic },
+             std::pair { shortName, longCyrillic }, std::pair { longCyrillic, shortName } }) {
         const QString path = MakeResultFileName(dir.path(), student, test);
         const QString name = QFileInfo(path).fileName();
         QVERIFY(name.toUtf8().size() <= 255);

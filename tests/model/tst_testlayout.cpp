@@ -117,8 +117,9 @@ void TestLayout::emptyTestIsThirtyBytes()
     const QByteArray expected = LayoutBuilder(form).header().word(0).bytes();
     QCOMPARE(expected.size(), 30);
     if (form == StringForm::Plain) {
-        QCOMPARE(expected.toHex(' '), QByteArray("10 00 00 00 6f 7a 6d 20 31 2e 30 20 20 20 20 20 20 20 20 20 "
-                                                 "00 00 00 00 00 00 00 00 00 00"));
+        QCOMPARE(expected.toHex(' '),
+            QByteArray("10 00 00 00 6f 7a 6d 20 31 2e 30 20 20 20 20 20 20 20 20 20 "
+                       "00 00 00 00 00 00 00 00 00 00"));
     } else {
         QVERIFY(!expected.contains("ozm"));
     }
@@ -213,8 +214,8 @@ void TestLayout::chosenOutsideTheVariantsReadsAsUnanswered()
     const QByteArray bytes = LayoutBuilder()
                                  .header()
                                  .word(2)
-                                 .quest("q", {"a", "b"}, {1, 0}, 2, 7)
-                                 .quest("r", {"a", "b"}, {1, 0}, 1, 1)
+                                 .quest("q", { "a", "b" }, { 1, 0 }, 2, 7)
+                                 .quest("r", { "a", "b" }, { 1, 0 }, 1, 1)
                                  .bytes();
     TozmTest test;
     QCOMPARE(loadStream(test, bytes), rcOk);
@@ -228,7 +229,8 @@ void TestLayout::signatureMustMatchExactly_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("empty file") << QByteArray();
-    QTest::newRow("no trailing blanks") << LayoutBuilder().string("ozm 1.0").string({}).string({}).word(0).bytes();
+    QTest::newRow("no trailing blanks")
+        << LayoutBuilder().string("ozm 1.0").string({}).string({}).word(0).bytes();
     QTest::newRow("other case")
         << LayoutBuilder().string("OZM 1.0         ").string({}).string({}).word(0).bytes();
     QTest::newRow("cut inside") << LayoutBuilder().header().bytes().left(12);
@@ -271,9 +273,35 @@ void TestLayout::damagedDataGivesLoadError_data()
     BmpSpec hugeTable;
     hugeTable.coloursUsed = 0xFFFFFFFF;
     QTest::newRow("picture with a huge colour table")
-        << LayoutBuilder().header().word(1).questWithPicture("q", makeBmp({}).left(46) + LayoutBuilder().int32(-1).int32(0).bytes()).bytes() << 1;
-    QTest::newRow("picture with an impossible extent")
-        << LayoutBuilder().header().word(1).questWithPicture("q", LayoutBuilder().raw("BM").int32(0).int32(0).int32(54).int32(40).int32(0x7FFFFFFF).int32(-0x7FFFFFFF).word(1).word(32).int32(0).int32(0).int32(0).int32(0).int32(0).int32(0).bytes()).bytes() << 1;
+        << LayoutBuilder()
+               .header()
+               .word(1)
+               .questWithPicture("q", makeBmp({}).left(46) + LayoutBuilder().int32(-1).int32(0).bytes())
+               .bytes()
+        << 1;
+    QTest::newRow("picture with an impossible extent") << LayoutBuilder()
+                                                              .header()
+                                                              .word(1)
+                                                              .questWithPicture("q",
+                                                                  LayoutBuilder()
+                                                                      .raw("BM")
+                                                                      .int32(0)
+                                                                      .int32(0)
+                                                                      .int32(54)
+                                                                      .int32(40)
+                                                                      .int32(0x7FFFFFFF)
+                                                                      .int32(-0x7FFFFFFF)
+                                                                      .word(1)
+                                                                      .word(32)
+                                                                      .int32(0)
+                                                                      .int32(0)
+                                                                      .int32(0)
+                                                                      .int32(0)
+                                                                      .int32(0)
+                                                                      .int32(0)
+                                                                      .bytes())
+                                                              .bytes()
+                                                       << 1;
 }
 
 void TestLayout::damagedDataGivesLoadError()
@@ -289,14 +317,24 @@ void TestLayout::damagedDataGivesLoadError()
 
 void TestLayout::negativeLengthInStreamIsEmptyString()
 {
-    const QByteArray stream = LayoutBuilder().header().word(1).int32(-5).word(0).word(0xFFFF).word(0).word(0).bytes();
+    const QByteArray stream
+        = LayoutBuilder().header().word(1).int32(-5).word(0).word(0xFFFF).word(0).word(0).bytes();
     TozmTest test;
     QCOMPARE(loadStream(test, stream), rcOk);
     QCOMPARE(test.GetQuest(0).Text(), QByteArray());
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("negative.ozt"));
-    writeFile(path, LayoutBuilder(StringForm::Scrambled).header().word(1).int32(-5).word(0).word(0xFFFF).word(0).word(0).bytes());
+    writeFile(path,
+        LayoutBuilder(StringForm::Scrambled)
+            .header()
+            .word(1)
+            .int32(-5)
+            .word(0)
+            .word(0xFFFF)
+            .word(0)
+            .word(0)
+            .bytes());
     QCOMPARE(test.LoadFromFile(path), rcLoadError);
     QCOMPARE(test.QuestCount(), 1);
 }
@@ -304,7 +342,7 @@ void TestLayout::negativeLengthInStreamIsEmptyString()
 void TestLayout::cutShortFileKeepsWhatWasRead()
 {
     TozmTest saved;
-    for (const char *text : {"first", "second", "third"}) {
+    for (const char *text : { "first", "second", "third" }) {
         TQuest &quest = saved.GetQuest(saved.AddQuest());
         quest.SetText(text);
         quest.AddAnswer("yes", 1);
@@ -367,7 +405,7 @@ void TestLayout::picturesAreDelimitedByTheirHeaders()
                                  .word(3)
                                  .questWithPicture("one", first)
                                  .questWithPicture("two", second)
-                                 .quest("three", {"a"}, {9}, 0, 0)
+                                 .quest("three", { "a" }, { 9 }, 0, 0)
                                  .bytes();
     TozmTest test;
     QCOMPARE(loadStream(test, bytes), rcOk);
@@ -448,7 +486,7 @@ void TestLayout::writerReportsAFailingDevice()
     TozmTest test;
     fillSample(test);
     const qint64 total = streamBytes(test).size();
-    for (const qint64 capacity : {qint64(0), qint64(3), qint64(20), total / 2, total - 1}) {
+    for (const qint64 capacity : { qint64(0), qint64(3), qint64(20), total / 2, total - 1 }) {
         FailingDevice device(capacity);
         device.open(QIODevice::WriteOnly);
         QVERIFY2(!WriteTest(test, device, StringForm::Scrambled), qPrintable(QString::number(capacity)));
@@ -487,7 +525,8 @@ void TestLayout::failedSaveKeepsTheEarlierFile()
     QCOMPARE(code, rcWriteError);
     QCOMPARE(readFile(path), earlier);
     QCOMPARE(large.FileName(), QStringLiteral("/tmp/before.ozt"));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("kept.ozt")});
+    QCOMPARE(
+        QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("kept.ozt") });
 }
 
 void TestLayout::tooManyQuestionsAreNotSaved()

@@ -43,7 +43,8 @@ void TestTezUtils::createDirPath()
     QCOMPARE(CreateDirPath(path), result);
     QCOMPARE(QFileInfo(path).isDir(), result);
     if (relativePath.isEmpty())
-        QCOMPARE(QDir(root.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{u"file"_s});
+        QCOMPARE(
+            QDir(root.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList { u"file"_s });
 }
 
 void TestTezUtils::cleanNamePart_data()

@@ -72,13 +72,15 @@ void TestTozmTest::totals_data()
     QTest::addColumn<qint32>("answered");
     QTest::addColumn<qint32>("correct");
 
-    QTest::newRow("empty") << QList<QuestSpec>{} << 0 << 0 << 0 << 0;
-    QTest::newRow("0 3 3, second chosen") << QList<QuestSpec>{{{0, 3, 3}, 1}} << 3 << 3 << 1 << 1;
-    QTest::newRow("0 3 3, third chosen") << QList<QuestSpec>{{{0, 3, 3}, 2}} << 3 << 3 << 1 << 1;
-    QTest::newRow("negative only") << QList<QuestSpec>{{{-2, -1}, 0}, {{-2, -1}, 1}} << 0 << -3 << 2 << 0;
-    QTest::newRow("all zero") << QList<QuestSpec>{{{0, 0}, 1}} << 0 << 0 << 1 << 1;
-    QTest::newRow("unanswered and wrong")
-        << QList<QuestSpec>{{{1, 0}, -1}, {{1, 0}, -1}, {{1, 0}, 1}, {{2, 1}, 0}, {{0, 4}, 1}} << 9 << 6 << 3 << 2;
+    QTest::newRow("empty") << QList<QuestSpec> {} << 0 << 0 << 0 << 0;
+    QTest::newRow("0 3 3, second chosen") << QList<QuestSpec> { { { 0, 3, 3 }, 1 } } << 3 << 3 << 1 << 1;
+    QTest::newRow("0 3 3, third chosen") << QList<QuestSpec> { { { 0, 3, 3 }, 2 } } << 3 << 3 << 1 << 1;
+    QTest::newRow("negative only") << QList<QuestSpec> { { { -2, -1 }, 0 }, { { -2, -1 }, 1 } } << 0 << -3
+                                   << 2 << 0;
+    QTest::newRow("all zero") << QList<QuestSpec> { { { 0, 0 }, 1 } } << 0 << 0 << 1 << 1;
+    QTest::newRow("unanswered and wrong") << QList<QuestSpec> { { { 1, 0 }, -1 }, { { 1, 0 }, -1 },
+        { { 1, 0 }, 1 }, { { 2, 1 }, 0 }, { { 0, 4 }, 1 } }
+                                          << 9 << 6 << 3 << 2;
 }
 
 void TestTozmTest::totals()
@@ -96,8 +98,8 @@ void TestTozmTest::totals()
 void TestTozmTest::totalsWrapLikeSigned32Bits()
 {
     TozmTest test;
-    addQuest(test, {{0x7FFFFFFF}, 0});
-    addQuest(test, {{2}, 0});
+    addQuest(test, { { 0x7FFFFFFF }, 0 });
+    addQuest(test, { { 2 }, 0 });
     QCOMPARE(test.MaxScore(), qint32(-0x7FFFFFFF));
     QCOMPARE(test.Score(), qint32(-0x7FFFFFFF));
 }
@@ -105,7 +107,7 @@ void TestTozmTest::totalsWrapLikeSigned32Bits()
 void TestTozmTest::deleteAndExchangeQuests()
 {
     TozmTest test;
-    fillNumbered(test, {0, 0, 0});
+    fillNumbered(test, { 0, 0, 0 });
     TQuest &last = test.GetQuest(2);
     test.DeleteQuest(0);
     QCOMPARE(test.QuestCount(), 2);
@@ -119,7 +121,7 @@ void TestTozmTest::deleteAndExchangeQuests()
 void TestTozmTest::clearEmptiesEverything()
 {
     TozmTest test;
-    fillNumbered(test, {2});
+    fillNumbered(test, { 2 });
     test.SetTestName("t");
     test.SetStudName("s");
     test.SetFileName(QStringLiteral("/tmp/f.ozt"));
@@ -133,14 +135,14 @@ void TestTozmTest::clearEmptiesEverything()
 void TestTozmTest::assignCopiesNamesAndIndependentQuestions()
 {
     TozmTest source;
-    fillNumbered(source, {2, 3});
+    fillNumbered(source, { 2, 3 });
     source.SetTestName("test");
     source.SetStudName("student");
     source.SetFileName(QStringLiteral("/tmp/result.ozr"));
     source.GetQuest(1).SetChosen(2);
 
     TozmTest copy;
-    fillNumbered(copy, {1, 1, 1});
+    fillNumbered(copy, { 1, 1, 1 });
     copy.Assign(source);
     QCOMPARE(copy.TestName(), QByteArray("test"));
     QCOMPARE(copy.StudName(), QByteArray("student"));
@@ -160,10 +162,10 @@ void TestTozmTest::shuffleDrawsAsTheAlgorithmSays_data()
 {
     QTest::addColumn<QList<int>>("answerCounts");
     QTest::addColumn<quint32>("seed");
-    QTest::newRow("empty") << QList<int>{} << 1u;
-    QTest::newRow("one question") << QList<int>{4} << 2u;
-    QTest::newRow("ten questions") << QList<int>{0, 1, 2, 3, 4, 5, 1, 0, 7, 2} << 3u;
-    QTest::newRow("another seed") << QList<int>{5, 5, 5} << 99u;
+    QTest::newRow("empty") << QList<int> {} << 1u;
+    QTest::newRow("one question") << QList<int> { 4 } << 2u;
+    QTest::newRow("ten questions") << QList<int> { 0, 1, 2, 3, 4, 5, 1, 0, 7, 2 } << 3u;
+    QTest::newRow("another seed") << QList<int> { 5, 5, 5 } << 99u;
 }
 
 // Replays the draws of the same seed: (n + 1) / 2 + 1 question exchanges, then for every question
@@ -202,7 +204,8 @@ void TestTozmTest::shuffleDrawsAsTheAlgorithmSays()
         }
         QByteArray line = QByteArray::number(q) + ':';
         for (const int v : variants)
-            line += ' ' + QByteArray::number(q) + '.' + QByteArray::number(v) + '=' + QByteArray::number(q * 100 + v);
+            line += ' ' + QByteArray::number(q) + '.' + QByteArray::number(v) + '='
+                + QByteArray::number(q * 100 + v);
         expectedOrder.append(line);
     }
     const int nextDraw = Random(1000000);
@@ -216,7 +219,7 @@ void TestTozmTest::shuffleDrawsAsTheAlgorithmSays()
 void TestTozmTest::shuffleLeavesChosenAndCorrectVariants()
 {
     TozmTest test;
-    addQuest(test, {{0, 5, 1, 5}, 2});
+    addQuest(test, { { 0, 5, 1, 5 }, 2 });
     test.GetQuest(0).SetSpareIndex(3);
     SetRandomSeed(7);
     test.Shuffle();

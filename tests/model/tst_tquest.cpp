@@ -46,10 +46,10 @@ void TestTQuest::maxPointsIsNeverBelowZero_data()
 {
     QTest::addColumn<QList<qint32>>("points");
     QTest::addColumn<qint32>("maxPoints");
-    QTest::newRow("none") << QList<qint32>{} << 0;
-    QTest::newRow("0 3 3") << QList<qint32>{0, 3, 3} << 3;
-    QTest::newRow("negative only") << QList<qint32>{-2, -1} << 0;
-    QTest::newRow("best last") << QList<qint32>{1, -5, 7} << 7;
+    QTest::newRow("none") << QList<qint32> {} << 0;
+    QTest::newRow("0 3 3") << QList<qint32> { 0, 3, 3 } << 3;
+    QTest::newRow("negative only") << QList<qint32> { -2, -1 } << 0;
+    QTest::newRow("best last") << QList<qint32> { 1, -5, 7 } << 7;
 }
 
 void TestTQuest::maxPointsIsNeverBelowZero()

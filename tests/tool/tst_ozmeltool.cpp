@@ -45,23 +45,22 @@ QString pngBase64()
 
 QJsonObject answer(const QString &text, int points)
 {
-    return {{u"text"_s, text}, {u"points"_s, points}};
+    return { { u"text"_s, text }, { u"points"_s, points } };
 }
 
 // A result of three questions: one right, one wrong, one unanswered; 5 of 9 points.
 QJsonObject sampleResult(const QString &student = u"Иванов И.И."_s)
 {
-    const QJsonObject first{{u"text"_s, u"Сколько будет\r\n2 + 2?"_s},
-                            {u"answers"_s, QJsonArray{answer(u"4"_s, 5), answer(u"5"_s, 0)}},
-                            {u"chosen"_s, 0},
-                            {u"spareIndex"_s, 1},
-                            {u"picture"_s, QJsonObject{{u"bmp"_s, pngBase64()}}}};
-    const QJsonObject second{{u"text"_s, u"Столица?"_s},
-                             {u"answers"_s, QJsonArray{answer(u"Москва"_s, 3), answer(u"Тверь"_s, 70000)}},
-                             {u"chosen"_s, 1}};
-    const QJsonObject third{{u"text"_s, u"Пропущен"_s}, {u"answers"_s, QJsonArray{answer(u"да"_s, 1)}}};
-    return {{u"testName"_s, u"Алгебра 9/2"_s}, {u"studName"_s, student},
-            {u"questions"_s, QJsonArray{first, second, third}}};
+    const QJsonObject first { { u"text"_s, u"Сколько будет\r\n2 + 2?"_s },
+        { u"answers"_s, QJsonArray { answer(u"4"_s, 5), answer(u"5"_s, 0) } }, { u"chosen"_s, 0 },
+        { u"spareIndex"_s, 1 }, { u"picture"_s, QJsonObject { { u"bmp"_s, pngBase64() } } } };
+    const QJsonObject second { { u"text"_s, u"Столица?"_s },
+        { u"answers"_s, QJsonArray { answer(u"Москва"_s, 3), answer(u"Тверь"_s, 70000) } },
+        { u"chosen"_s, 1 } };
+    const QJsonObject third { { u"text"_s, u"Пропущен"_s },
+        { u"answers"_s, QJsonArray { answer(u"да"_s, 1) } } };
+    return { { u"testName"_s, u"Алгебра 9/2"_s }, { u"studName"_s, student },
+        { u"questions"_s, QJsonArray { first, second, third } } };
 }
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -82,7 +81,7 @@ void build(const QTemporaryDir &dir, const QJsonObject &json, const QString &out
 {
     const QString jsonPath = dir.filePath(u"input.json"_s);
     writeFile(jsonPath, QJsonDocument(json).toJson());
-    QStringList arguments{u"build"_s};
+    QStringList arguments { u"build"_s };
     if (stream)
         arguments << u"--stream"_s;
     const Run run = runTool(arguments << jsonPath << output);
@@ -124,7 +123,8 @@ void TestOzmelTool::buildThenDumpKeepsEveryField()
     QTemporaryDir dir;
     const QString output = dir.filePath(u"result.ozr"_s);
     build(dir, sampleResult(), output, stream);
-    const Run run = runTool(stream ? QStringList{u"dump"_s, u"--stream"_s, output} : QStringList{u"dump"_s, output});
+    const Run run = runTool(
+        stream ? QStringList { u"dump"_s, u"--stream"_s, output } : QStringList { u"dump"_s, output });
     QCOMPARE(run.exitCode, 0);
     const QJsonObject json = dumped(run);
 
@@ -169,7 +169,7 @@ void TestOzmelTool::dumpReportsWhatTheLoadLeft()
     const QString output = dir.filePath(u"cut.ozr"_s);
     build(dir, sampleResult(), output);
     writeFile(output, readFile(output).chopped(3));
-    const Run run = runTool({u"dump"_s, output});
+    const Run run = runTool({ u"dump"_s, output });
     QCOMPARE(run.exitCode, 4);
     QCOMPARE(run.err.trimmed(), u"Не могу загрузить тест"_s);
     const QJsonObject json = dumped(run);
@@ -183,14 +183,15 @@ void TestOzmelTool::dumpFailures_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("message");
-    QTest::newRow("file form read as stream") << QStringList{u"dump"_s, u"--stream"_s, u"@file"_s} << 5
+    QTest::newRow("file form read as stream") << QStringList { u"dump"_s, u"--stream"_s, u"@file"_s } << 5
                                               << u"Несовместимая версия формата файла или файл повреждён"_s;
-    QTest::newRow("missing file") << QStringList{u"dump"_s, u"@missing"_s} << 1 << u"Cannot open file @missing"_s;
-    QTest::newRow("no arguments") << QStringList{} << 2 << u"Usage:"_s;
-    QTest::newRow("no file") << QStringList{u"dump"_s} << 2 << u"Usage:"_s;
-    QTest::newRow("two files") << QStringList{u"dump"_s, u"@file"_s, u"@file"_s} << 2 << u"Usage:"_s;
-    QTest::newRow("unknown command") << QStringList{u"show"_s, u"@file"_s} << 2 << u"Usage:"_s;
-    QTest::newRow("grade without files") << QStringList{u"grade"_s} << 2 << u"Usage:"_s;
+    QTest::newRow("missing file") << QStringList { u"dump"_s, u"@missing"_s } << 1
+                                  << u"Cannot open file @missing"_s;
+    QTest::newRow("no arguments") << QStringList {} << 2 << u"Usage:"_s;
+    QTest::newRow("no file") << QStringList { u"dump"_s } << 2 << u"Usage:"_s;
+    QTest::newRow("two files") << QStringList { u"dump"_s, u"@file"_s, u"@file"_s } << 2 << u"Usage:"_s;
+    QTest::newRow("unknown command") << QStringList { u"show"_s, u"@file"_s } << 2 << u"Usage:"_s;
+    QTest::newRow("grade without files") << QStringList { u"grade"_s } << 2 << u"Usage:"_s;
 }
 
 void TestOzmelTool::dumpFailures()
@@ -217,7 +218,7 @@ void TestOzmelTool::buildRefusesWhatCannotBeStored_data()
     QJsonObject chinese = sampleResult();
     QJsonArray quests = chinese[u"questions"_s].toArray();
     QJsonObject quest = quests[1].toObject();
-    quest[u"answers"_s] = QJsonArray{answer(u"北京"_s, 1)};
+    quest[u"answers"_s] = QJsonArray { answer(u"北京"_s, 1) };
     quests[1] = quest;
     chinese[u"questions"_s] = quests;
     QTest::newRow("text outside code page 1251")
@@ -234,10 +235,12 @@ void TestOzmelTool::buildRefusesWhatCannotBeStored_data()
     QJsonObject badPicture = sampleResult();
     quests = badPicture[u"questions"_s].toArray();
     quest = quests[0].toObject();
-    quest[u"picture"_s] = QJsonObject{{u"bmp"_s, QString::fromLatin1(QByteArray("no image").toBase64())}};
+    quest[u"picture"_s]
+        = QJsonObject { { u"bmp"_s, QString::fromLatin1(QByteArray("no image").toBase64()) } };
     quests[0] = quest;
     badPicture[u"questions"_s] = quests;
-    QTest::newRow("picture that is no image") << QJsonDocument(badPicture).toJson() << u"questions[0].picture.bmp"_s;
+    QTest::newRow("picture that is no image")
+        << QJsonDocument(badPicture).toJson() << u"questions[0].picture.bmp"_s;
 
     QTest::newRow("not JSON") << QByteArray("{\"testName\": ") << QString();
     QTest::newRow("questions not a list") << QByteArray("{\"questions\": 3}") << u"questions: "_s;
@@ -251,8 +254,8 @@ void TestOzmelTool::buildRefusesWhatCannotBeStored()
     const QString jsonPath = dir.filePath(u"input.json"_s);
     writeFile(jsonPath, json);
     const QString output = dir.filePath(u"out.ozt"_s);
-    for (const QStringList &form : {QStringList{}, QStringList{u"--stream"_s}}) {
-        const Run run = runTool(QStringList{u"build"_s} + form + QStringList{jsonPath, output});
+    for (const QStringList &form : { QStringList {}, QStringList { u"--stream"_s } }) {
+        const Run run = runTool(QStringList { u"build"_s } + form + QStringList { jsonPath, output });
         QCOMPARE(run.exitCode, 2);
         QVERIFY2(run.err.contains(message), qPrintable(run.err));
         QVERIFY(!QFile::exists(output));
@@ -268,21 +271,24 @@ void TestOzmelTool::gradePrintsOneRowPerFile()
     build(dir, sampleResult(), first);
     QJsonObject halves = sampleResult(u"Petrov, \"P\""_s);
     QJsonArray quests;
-    quests.append(QJsonObject{{u"answers"_s, QJsonArray{answer(u"a"_s, 1), answer(u"b"_s, 0)}}, {u"chosen"_s, 0}});
-    quests.append(QJsonObject{{u"answers"_s, QJsonArray{answer(u"a"_s, 1), answer(u"b"_s, 0)}}, {u"chosen"_s, 1}});
+    quests.append(QJsonObject {
+        { u"answers"_s, QJsonArray { answer(u"a"_s, 1), answer(u"b"_s, 0) } }, { u"chosen"_s, 0 } });
+    quests.append(QJsonObject {
+        { u"answers"_s, QJsonArray { answer(u"a"_s, 1), answer(u"b"_s, 0) } }, { u"chosen"_s, 1 } });
     halves[u"questions"_s] = quests;
     build(dir, halves, second);
     writeFile(damaged, "not a result");
 
-    const Run run = runTool({u"grade"_s, first, second, damaged});
+    const Run run = runTool({ u"grade"_s, first, second, damaged });
     QVERIFY(run.exitCode != 0);
     const QStringList lines = QString::fromUtf8(run.out).split(u'\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines, (QStringList{
-                        u"file,student,test,questions,correct,wrong,score,max score,coefficient,grade"_s,
-                        first + u",Иванов И.И.,Алгебра 9/2,3,2,1,4469,4470,1.000,5"_s,
-                        second + u",\"Petrov, \"\"P\"\"\",Алгебра 9/2,2,1,1,1,2,0.500,2"_s,
-                        damaged + u",,,Несовместимая версия формата файла или файл повреждён"_s,
-                    }));
+    QCOMPARE(lines,
+        (QStringList {
+            u"file,student,test,questions,correct,wrong,score,max score,coefficient,grade"_s,
+            first + u",Иванов И.И.,Алгебра 9/2,3,2,1,4469,4470,1.000,5"_s,
+            second + u",\"Petrov, \"\"P\"\"\",Алгебра 9/2,2,1,1,1,2,0.500,2"_s,
+            damaged + u",,,Несовместимая версия формата файла или файл повреждён"_s,
+        }));
 }
 
 QTEST_GUILESS_MAIN(TestOzmelTool)
