@@ -5,6 +5,9 @@
 
 #include <QGuiApplication>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 using namespace Qt::StringLiterals;
 
@@ -12,8 +15,16 @@ namespace StartUp {
 
 void setUpApplication()
 {
-    QGuiApplication::setApplicationDisplayName(u"Ozmel"_s);
+    // The title is the application's name: a display name set explicitly would be appended to every
+    // window title on X11.
+    QCoreApplication::setApplicationName(u"Ozmel"_s);
     QGuiApplication::setWindowIcon(QIcon(u":/ozmel.png"_s));
+
+    // Qt's own texts (the buttons of message boxes, the file choosers) in Russian like the rest.
+    auto *translator = new QTranslator(QCoreApplication::instance());
+    if (translator->load(QLocale(QLocale::Russian), u"qtbase"_s, u"_"_s,
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
 }
 
 std::unique_ptr<TFTestAdmin> buildMainWindowUnderSplash()

@@ -14,7 +14,7 @@ class tst_CommandGuard : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { QGuiApplication::setApplicationDisplayName(u"Ozmel"_s); }
+    void initTestCase() { QCoreApplication::setApplicationName(u"Ozmel"_s); }
     void escapingErrorIsShownAndHandlerAbandoned();
     void connectedHandlerRunsGuarded();
     void quietHandlerShowsNothing();
