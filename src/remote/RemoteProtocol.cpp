@@ -1,0 +1,46 @@
+#include "RemoteProtocol.h"
+
+#include <QtEndian>
+
+namespace {
+
+void PutInt32(char *at, qint32 value)
+{
+    qToLittleEndian(value, at);
+}
+
+} // namespace
+
+QByteArray MakeFrame(qint32 code, QByteArrayView payload)
+{
+    QByteArray frame(FrameHeaderSize + payload.size(), Qt::Uninitialized);
+    PutInt32(frame.data(), qint32(MsgCodeSize + payload.size()));
+    PutInt32(frame.data() + FrameLengthSize, code);
+    if (!payload.isEmpty())
+        memcpy(frame.data() + FrameHeaderSize, payload.data(), size_t(payload.size()));
+    return frame;
+}
+
+QByteArray MakeStartFrame(quint16 totalSeconds)
+{
+    char limit[4];
+    qToLittleEndian(quint32(totalSeconds), limit);
+    return MakeFrame(rmStart, QByteArrayView(limit, sizeof limit));
+}
+
+qint32 FrameCode(QByteArrayView body)
+{
+    Q_ASSERT(body.size() >= MsgCodeSize);
+    return qFromLittleEndian<qint32>(body.data());
+}
+
+std::optional<QByteArray> DecodeStudentName(QByteArrayView body)
+{
+    const QByteArrayView payload = body.sliced(MsgCodeSize);
+    if (payload.isEmpty())
+        return std::nullopt;
+    const qsizetype length = quint8(payload.front());
+    if (payload.size() < 1 + length)
+        return std::nullopt;
+    return payload.sliced(1, length).toByteArray();
+}
