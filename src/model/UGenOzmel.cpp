@@ -1,0 +1,280 @@
+#include "UGenOzmel.h"
+
+#include "ProgramRandom.h"
+#include "TestLayout.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <string>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Sums wrap around like the signed 32-bit totals that stored results were graded with.
+qint32 wrappingAdd(qint32 sum, qint32 value)
+{
+    return qint32(quint32(sum) + quint32(value));
+}
+
+[[noreturn]] void throwIndexError(int index)
+{
+    throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
+}
+
+[[noreturn]] void throwFileError(const char *what, const QString &path)
+{
+    throw TestFileError(what + path.toStdString());
+}
+
+} // namespace
+
+QString ResultMessage(TResultCode code)
+{
+    switch (code) {
+    case rcOk:
+        return u"Операция успешно завершена"_s;
+    case rcNoFile:
+        return u"Файл не существует"_s;
+    case rcFileExists:
+        return u"Файл уже существует"_s;
+    case rcWriteError:
+        return u"Не могу записать тест"_s;
+    case rcLoadError:
+        return u"Не могу загрузить тест"_s;
+    case rcBadFormat:
+        return u"Несовместимая версия формата файла или файл повреждён"_s;
+    }
+    return {};
+}
+
+void TQuest::checkIndex(int index) const
+{
+    if (index < 0 || index >= AnswerCount())
+        throwIndexError(index);
+}
+
+QByteArray TQuest::GetAnswer(int index) const
+{
+    checkIndex(index);
+    return m_answers.at(index);
+}
+
+void TQuest::SetAnswer(int index, const QByteArray &text)
+{
+    checkIndex(index);
+    m_answers[index] = text;
+}
+
+int TQuest::AddAnswer(const QByteArray &text, qint32 points)
+{
+    m_answers.append(text);
+    m_points.append(points);
+    return AnswerCount() - 1;
+}
+
+void TQuest::DeleteAnswer(int index)
+{
+    checkIndex(index);
+    m_answers.removeAt(index);
+    m_points.removeAt(index);
+}
+
+void TQuest::ExchangeAnswers(int first, int second)
+{
+    checkIndex(first);
+    checkIndex(second);
+    if (first == second)
+        return;
+    m_answers.swapItemsAt(first, second);
+    m_points.swapItemsAt(first, second);
+}
+
+qint32 TQuest::GetPoints(int index) const
+{
+    checkIndex(index);
+    return m_points.at(index);
+}
+
+void TQuest::SetPoints(int index, qint32 points)
+{
+    checkIndex(index);
+    m_points[index] = points;
+}
+
+qint32 TQuest::MaxPoints() const
+{
+    qint32 best = 0;
+    for (const qint32 points : m_points)
+        best = std::max(best, points);
+    return best;
+}
+
+void TQuest::SetChosen(qint32 index)
+{
+    if (isVariantIndex(index))
+        m_chosen = index;
+}
+
+void TQuest::SetSpareIndex(qint32 index)
+{
+    if (isVariantIndex(index))
+        m_spareIndex = index;
+}
+
+std::optional<qint32> TQuest::ChosenPoints() const
+{
+    if (m_chosen < 0 || m_chosen >= AnswerCount())
+        return std::nullopt;
+    return m_points.at(m_chosen);
+}
+
+void TQuest::Assign(const TQuest &other)
+{
+    *this = other;
+}
+
+void TozmTest::checkIndex(int index) const
+{
+    if (index < 0 || index >= QuestCount())
+        throwIndexError(index);
+}
+
+int TozmTest::AddQuest()
+{
+    m_quests.push_back(std::make_unique<TQuest>());
+    return QuestCount() - 1;
+}
+
+TQuest &TozmTest::GetQuest(int index)
+{
+    checkIndex(index);
+    return *m_quests[index];
+}
+
+const TQuest &TozmTest::GetQuest(int index) const
+{
+    checkIndex(index);
+    return *m_quests[index];
+}
+
+void TozmTest::DeleteQuest(int index)
+{
+    checkIndex(index);
+    m_quests.erase(m_quests.begin() + index);
+}
+
+void TozmTest::ExchangeQuests(int first, int second)
+{
+    checkIndex(first);
+    checkIndex(second);
+    std::swap(m_quests[first], m_quests[second]);
+}
+
+void TozmTest::Clear()
+{
+    m_testName.clear();
+    m_fileName.clear();
+    m_studName.clear();
+    m_quests.clear();
+}
+
+void TozmTest::Assign(const TozmTest &other)
+{
+    if (&other == this)
+        return;
+    Clear();
+    m_testName = other.m_testName;
+    m_studName = other.m_studName;
+    m_fileName = other.m_fileName;
+    for (const auto &quest : other.m_quests)
+        GetQuest(AddQuest()).Assign(*quest);
+}
+
+qint32 TozmTest::MaxScore() const
+{
+    qint32 sum = 0;
+    for (const auto &quest : m_quests)
+        sum = wrappingAdd(sum, quest->MaxPoints());
+    return sum;
+}
+
+qint32 TozmTest::Score() const
+{
+    qint32 sum = 0;
+    for (const auto &quest : m_quests)
+        sum = wrappingAdd(sum, quest->ChosenPoints().value_or(0));
+    return sum;
+}
+
+qint32 TozmTest::AnsweredCount() const
+{
+    return qint32(std::count_if(m_quests.begin(), m_quests.end(),
+                                [](const auto &quest) { return quest->ChosenPoints().has_value(); }));
+}
+
+qint32 TozmTest::CorrectCount() const
+{
+    return qint32(std::count_if(m_quests.begin(), m_quests.end(), [](const auto &quest) {
+        return quest->ChosenPoints() == quest->MaxPoints();
+    }));
+}
+
+void TozmTest::Shuffle()
+{
+    const int questCount = QuestCount();
+    if (questCount == 0)
+        return;
+    for (int attempt = 0; attempt < (questCount + 1) / 2 + 1; ++attempt) {
+        const int first = Random(questCount);
+        const int second = Random(questCount);
+        ExchangeQuests(first, second);
+    }
+    for (const auto &quest : m_quests) {
+        const int answerCount = quest->AnswerCount();
+        if (answerCount < 2)
+            continue;
+        for (int attempt = 0; attempt < (answerCount + 1) / 2 + 1; ++attempt) {
+            const int first = Random(answerCount);
+            const int second = Random(answerCount);
+            quest->ExchangeAnswers(first, second);
+        }
+    }
+}
+
+TResultCode TozmTest::SaveToFile(const QString &path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throwFileError("Cannot create file ", path);
+    // Without commit() the file that was there before stays as it was.
+    if (!WriteTest(*this, file, StringForm::Scrambled) || !file.commit())
+        return rcWriteError;
+    m_fileName = path;
+    return rcOk;
+}
+
+TResultCode TozmTest::LoadFromFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throwFileError("Cannot open file ", path);
+    Clear();
+    const TResultCode code = ReadTest(*this, file, StringForm::Scrambled);
+    if (code == rcOk)
+        m_fileName = path;
+    return code;
+}
+
+void TozmTest::SaveToStream(QIODevice &stream) const
+{
+    if (!WriteTest(*this, stream, StringForm::Plain))
+        throw TestFileError("Cannot write the test to the stream");
+}
+
+TResultCode TozmTest::LoadFromStream(QIODevice &stream)
+{
+    Clear();
+    return ReadTest(*this, stream, StringForm::Plain);
+}

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "BmpPicture.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+class QIODevice;
+
+// What a storage operation of a test reports; ResultMessage gives the text shown to the user.
+enum TResultCode : int { rcOk = 0, rcNoFile, rcFileExists, rcWriteError, rcLoadError, rcBadFormat };
+
+QString ResultMessage(TResultCode code);
+
+// The first string of every test file and stream.
+inline constexpr QByteArrayView FileSignature = "ozm 1.0         ";
+
+// Raised when a test file cannot be created or opened at all; what() is UTF-8.
+class TestFileError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One question: its text, answer variants with their points, the chosen variant and a picture.
+// Texts are bytes in code page 1251. A variant index outside 0 .. AnswerCount() - 1 given to a
+// variant operation raises std::out_of_range.
+class TQuest
+{
+public:
+    void SetText(const QByteArray &text) { m_text = text; }
+    const QByteArray &Text() const { return m_text; }
+
+    int AnswerCount() const { return int(m_answers.size()); }
+    QByteArray GetAnswer(int index) const;
+    void SetAnswer(int index, const QByteArray &text);
+    int AddAnswer(const QByteArray &text, qint32 points);
+    void DeleteAnswer(int index);
+    void ExchangeAnswers(int first, int second);
+
+    qint32 GetPoints(int index) const;
+    void SetPoints(int index, qint32 points);
+    // The best points of any variant, never below 0.
+    qint32 MaxPoints() const;
+
+    // -1 means not answered. The setters ignore a value outside -1 .. AnswerCount() - 1. Deleting
+    // or exchanging variants leaves both indices as they are; a chosen index that no longer names a
+    // variant counts as not answered.
+    qint32 Chosen() const { return m_chosen; }
+    void SetChosen(qint32 index);
+    qint32 SpareIndex() const { return m_spareIndex; }
+    void SetSpareIndex(qint32 index);
+
+    // Points of the chosen variant, when the chosen index names one.
+    std::optional<qint32> ChosenPoints() const;
+
+    BmpPicture &Picture() { return m_picture; }
+    const BmpPicture &Picture() const { return m_picture; }
+
+    void Assign(const TQuest &other);
+
+private:
+    void checkIndex(int index) const;
+    bool isVariantIndex(qint32 index) const { return index >= -1 && index < AnswerCount(); }
+
+    QByteArray m_text;
+    QList<QByteArray> m_answers;
+    QList<qint32> m_points;
+    qint32 m_chosen = -1;
+    qint32 m_spareIndex = 0;
+    BmpPicture m_picture;
+};
+
+// A test, or a result when StudName is filled and the questions carry their chosen variants.
+// The test owns its questions; a reference from GetQuest stays valid until that question is deleted.
+// A question index out of range raises std::out_of_range.
+class TozmTest
+{
+public:
+    TozmTest() = default;
+    TozmTest(const TozmTest &) = delete;
+    TozmTest &operator=(const TozmTest &) = delete;
+
+    int AddQuest();
+    int QuestCount() const { return int(m_quests.size()); }
+    TQuest &GetQuest(int index);
+    const TQuest &GetQuest(int index) const;
+    void DeleteQuest(int index);
+    void ExchangeQuests(int first, int second);
+
+    void Clear();
+    void Assign(const TozmTest &other);
+
+    const QByteArray &TestName() const { return m_testName; }
+    void SetTestName(const QByteArray &name) { m_testName = name; }
+    const QByteArray &StudName() const { return m_studName; }
+    void SetStudName(const QByteArray &name) { m_studName = name; }
+    const QString &FileName() const { return m_fileName; }
+    void SetFileName(const QString &path) { m_fileName = path; }
+
+    // Totals over the questions, summed in signed 32 bits as stored results expect.
+    qint32 MaxScore() const;
+    qint32 Score() const;
+    qint32 AnsweredCount() const;
+    qint32 CorrectCount() const;
+
+    // Reorders the questions, then the variants of each question, drawing from the program's
+    // generator; chosen indices are left as they are.
+    void Shuffle();
+
+    // The file form, for test and result files. Saving replaces the file only once everything has
+    // been written; a file that cannot be created or opened raises TestFileError.
+    TResultCode SaveToFile(const QString &path);
+    TResultCode LoadFromFile(const QString &path);
+
+    // The stream form, carried on the wire, at the device's current position. Saving raises
+    // TestFileError when the device does not take the bytes.
+    void SaveToStream(QIODevice &stream) const;
+    TResultCode LoadFromStream(QIODevice &stream);
+
+private:
+    void checkIndex(int index) const;
+
+    std::vector<std::unique_ptr<TQuest>> m_quests;
+    QByteArray m_testName;
+    QByteArray m_studName;
+    QString m_fileName;
+};

@@ -1,0 +1,26 @@
+#include "tezUtils.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+bool CreateDirPath(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    QDir().mkpath(path);
+    return QFileInfo(path).isDir();
+}
+
+QString CleanNamePart(const QString &text)
+{
+    QString cleaned = text;
+    cleaned.remove(u'\\');
+    cleaned.remove(u'/');
+    cleaned.remove(u'.');
+    return cleaned;
+}
+
+qint32 MinInt(qint32 a, qint32 b)
+{
+    return b < a ? b : a;
+}
