@@ -1,5 +1,8 @@
 #include "RemoteProtocol.h"
 
+#include "UGenOzmel.h"
+
+#include <QBuffer>
 #include <QtEndian>
 
 namespace {
@@ -28,6 +31,19 @@ QByteArray MakeStartFrame(quint16 totalSeconds)
     return MakeFrame(rmStart, QByteArrayView(limit, sizeof limit));
 }
 
+QByteArray MakeTestFrame(const TozmTest &test)
+{
+    QByteArray frame;
+    QBuffer stream(&frame);
+    stream.open(QIODevice::WriteOnly);
+    stream.write(QByteArray(FrameHeaderSize, '\0'));
+    test.SaveToStream(stream);
+    stream.close();
+    PutInt32(frame.data(), qint32(frame.size() - FrameLengthSize));
+    PutInt32(frame.data() + FrameLengthSize, rmTest);
+    return frame;
+}
+
 qint32 FrameCode(QByteArrayView body)
 {
     Q_ASSERT(body.size() >= MsgCodeSize);
@@ -43,4 +59,13 @@ std::optional<QByteArray> DecodeStudentName(QByteArrayView body)
     if (payload.size() < 1 + length)
         return std::nullopt;
     return payload.sliced(1, length).toByteArray();
+}
+
+TResultCode DecodeResults(const QByteArray &body, TozmTest &results)
+{
+    QBuffer stream;
+    stream.setData(body);
+    stream.open(QIODevice::ReadOnly);
+    stream.seek(MsgCodeSize);
+    return results.LoadFromStream(stream);
 }

@@ -6,6 +6,9 @@
 
 #include <optional>
 
+class TozmTest;
+enum TResultCode : int;
+
 // The bytes exchanged with the student program. Every message is one frame: a signed 32-bit
 // little-endian length counting the code and the payload, a signed 32-bit little-endian code, then
 // the payload. Frames follow each other back to back on the stream.
@@ -39,6 +42,8 @@ constexpr int MalformedFrameError = 100;
 // A whole frame in one block, ready for a single write.
 QByteArray MakeFrame(qint32 code, QByteArrayView payload = {});
 QByteArray MakeStartFrame(quint16 totalSeconds);
+// rmTest with the test's stream form, written straight into the frame's block.
+QByteArray MakeTestFrame(const TozmTest &test);
 
 // A body is what follows the length prefix: the code, then the payload. The receiver hands out
 // only bodies of at least MsgCodeSize bytes.
@@ -47,3 +52,6 @@ qint32 FrameCode(QByteArrayView body);
 // The name of an rmStudentName body, or nothing when the payload is shorter than its own count
 // says (such a frame is dropped whole). Bytes after the name are ignored.
 std::optional<QByteArray> DecodeStudentName(QByteArrayView body);
+
+// Reads an rmResults body into `results`, from the first payload byte on.
+TResultCode DecodeResults(const QByteArray &body, TozmTest &results);

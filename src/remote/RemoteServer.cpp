@@ -57,6 +57,11 @@ void TRemoteServer::SendCode(int index, qint32 code)
     m_connections.at(index)->Send(MakeFrame(code));
 }
 
+void TRemoteServer::SendTest(int index, const TozmTest &test)
+{
+    m_connections.at(index)->Send(MakeTestFrame(test));
+}
+
 void TRemoteServer::StartClient(int index, quint16 totalSeconds)
 {
     TRemoteConnection *connection = m_connections.at(index);

@@ -41,6 +41,7 @@ public:
     int IndexOf(const TRemoteConnection *connection) const;
 
     void SendCode(int index, qint32 code);
+    void SendTest(int index, const TozmTest &test);
     // Sends rmStart with the limit, unless this connection has been started before.
     void StartClient(int index, quint16 totalSeconds);
     // rmStop to every connection, served or not, in connection order.

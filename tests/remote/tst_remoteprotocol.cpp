@@ -1,6 +1,11 @@
 #include "RemoteProtocol.h"
+#include "UGenOzmel.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QTest>
+
+using namespace Qt::StringLiterals;
 
 class tst_RemoteProtocol : public QObject
 {
@@ -14,7 +19,37 @@ private slots:
     void frameWithPayload();
     void studentName_data();
     void studentName();
+    void emptyTestFrame();
+    void testFrameCarriesTheStreamForm();
+    void results_data();
+    void results();
 };
+
+namespace {
+
+void FillTest(TozmTest &test)
+{
+    test.SetTestName("Test 1.2");
+    test.SetStudName("Student");
+    TQuest &quest = test.GetQuest(test.AddQuest());
+    quest.SetText("2 + 2");
+    quest.AddAnswer("3", 0);
+    quest.AddAnswer("4", 5);
+    quest.SetChosen(1);
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    quest.Picture().setImage(image);
+}
+
+QByteArray StreamForm(const TozmTest &test)
+{
+    QBuffer stream;
+    stream.open(QIODevice::WriteOnly);
+    test.SaveToStream(stream);
+    return stream.data();
+}
+
+} // namespace
 
 void tst_RemoteProtocol::codeFrame_data()
 {
@@ -81,6 +116,54 @@ void tst_RemoteProtocol::studentName()
     QCOMPARE(decoded.has_value(), valid);
     if (valid)
         QCOMPARE(*decoded, name);
+}
+
+void tst_RemoteProtocol::emptyTestFrame()
+{
+    const TozmTest empty;
+    const QByteArray expected = QByteArray::fromHex("2200000018000000" "10000000") + "ozm 1.0         "
+        + QByteArray(10, '\0');
+    QCOMPARE(MakeTestFrame(empty).toHex(), expected.toHex());
+}
+
+void tst_RemoteProtocol::testFrameCarriesTheStreamForm()
+{
+    TozmTest test;
+    FillTest(test);
+    const QByteArray stream = StreamForm(test);
+    QCOMPARE(MakeTestFrame(test), MakeFrame(rmTest, stream));
+}
+
+void tst_RemoteProtocol::results_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<int>("code");
+
+    TozmTest answered;
+    FillTest(answered);
+    const QByteArray stream = StreamForm(answered);
+    QTest::newRow("answered test") << stream << int(rcOk);
+    QTest::newRow("with bytes after it") << stream + "trailing" << int(rcOk);
+    QTest::newRow("cut inside the picture") << stream.first(stream.size() - 10) << int(rcLoadError);
+    QTest::newRow("another signature") << QByteArray(stream).replace("ozm 1.0", "ozm 2.0") << int(rcBadFormat);
+    QTest::newRow("no payload") << QByteArray() << int(rcBadFormat);
+}
+
+void tst_RemoteProtocol::results()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(int, code);
+    const QByteArray body = MakeFrame(rmResults, payload).sliced(FrameLengthSize);
+    TozmTest results;
+    results.SetFileName(u"/somewhere/old.ozr"_s);
+    QCOMPARE(int(DecodeResults(body, results)), code);
+    if (code != rcOk)
+        return;
+    QCOMPARE(results.StudName(), QByteArray("Student"));
+    QCOMPARE(results.QuestCount(), 1);
+    QCOMPARE(results.GetQuest(0).Chosen(), 1);
+    QVERIFY(!results.GetQuest(0).Picture().isEmpty());
+    QVERIFY(results.FileName().isEmpty());
 }
 
 QTEST_APPLESS_MAIN(tst_RemoteProtocol)

@@ -1,8 +1,10 @@
 #include "RemoteConnection.h"
 #include "RemoteProtocol.h"
 #include "RemoteServer.h"
+#include "UGenOzmel.h"
 
 #include <QEventLoop>
+#include <QImage>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
@@ -28,6 +30,7 @@ private slots:
     void malformedLengthClosesTheConnection();
     void framesSentJustBeforeClosingAreHandled();
     void handlerMayRunNestedEventLoop();
+    void largeTestGoesOutWholeAndInOrder();
     void startIsSentOnce();
     void stopGoesToEveryConnection();
     void lastSeenComesFromTheClock();
@@ -200,6 +203,26 @@ void tst_RemoteServer::handlerMayRunNestedEventLoop()
     client->write(MakeFrame(rmResults, "answers"));
     QTRY_VERIFY(nestedDone);
     QCOMPARE(m_events, (QStringList { u"connected 0"_s, u"frame 0 27"_s, u"frame 0 21"_s, u"disconnected 0"_s }));
+}
+
+void tst_RemoteServer::largeTestGoesOutWholeAndInOrder()
+{
+    QTcpSocket *client = Connect();
+    QVERIFY(client);
+    TozmTest test;
+    test.SetTestName("Pictures");
+    for (int i = 0; i < 3; ++i) {
+        QImage image(1200, 1000, QImage::Format_RGB32);
+        image.fill(QColor(40 * i, 0, 0));
+        test.GetQuest(test.AddQuest()).Picture().setImage(image);
+    }
+    const QByteArray frame = MakeTestFrame(test);
+    QVERIFY(frame.size() > 10'000'000);
+
+    m_server->SendTest(0, test);
+    m_server->SendCode(0, rmPing);
+    QCOMPARE(Receive(client, frame.size()), frame);
+    QCOMPARE(Receive(client, FrameHeaderSize), MakeFrame(rmPing));
 }
 
 void tst_RemoteServer::startIsSentOnce()
