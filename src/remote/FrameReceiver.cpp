@@ -5,7 +5,6 @@
 
 #include <QIODevice>
 #include <QtEndian>
-
 #include <utility>
 
 namespace {

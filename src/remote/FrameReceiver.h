@@ -1,17 +1,16 @@
 #pragma once
 
 #include <QByteArray>
-
 #include <functional>
 
 class QIODevice;
 struct TSocketData;
 
 enum class TReceiveOutcome {
-    Waiting,    // everything readable has been taken; the rest of the stream comes later
-    Malformed,  // a length below the size of a code: the framing cannot go on
+    Waiting, // everything readable has been taken; the rest of the stream comes later
+    Malformed, // a length below the size of a code: the framing cannot go on
     ReadFailed, // the source reported an error
-    Abandoned,  // the sink asked to stop: the connection went away while a body was handled
+    Abandoned, // the sink asked to stop: the connection went away while a body was handled
 };
 
 // Takes one complete body (code and payload); returns false when receiving must stop at once because

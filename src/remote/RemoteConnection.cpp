@@ -7,15 +7,15 @@
 #include <QTcpSocket>
 
 TRemoteConnection::TRemoteConnection(QTcpSocket *socket, qint32 clientIndex, TMoment now, QObject *parent)
-    : QObject(parent)
-    , m_socket(socket)
+    : QObject(parent), m_socket(socket)
 {
     m_socket->setParent(this);
     m_data.ClientIndex = clientIndex;
     m_data.LastSeen = now;
     // Queued: a handler that runs a nested event loop must still see this connection's next frames,
     // and the socket does not announce new data while its readyRead emission is on the stack.
-    connect(m_socket, &QTcpSocket::readyRead, this, &TRemoteConnection::ReceiveAvailable, Qt::QueuedConnection);
+    connect(
+        m_socket, &QTcpSocket::readyRead, this, &TRemoteConnection::ReceiveAvailable, Qt::QueuedConnection);
     connect(m_socket, &QTcpSocket::errorOccurred, this, &TRemoteConnection::OnSocketError);
     connect(m_socket, &QTcpSocket::disconnected, this, &TRemoteConnection::OnDisconnected);
     // Bytes that came with the connection itself.
@@ -29,7 +29,8 @@ void TRemoteConnection::Send(const QByteArray &frame)
         return;
     if (m_socket->state() != QAbstractSocket::ConnectedState || m_socket->write(frame) != frame.size()) {
         const int code = m_socket->error();
-        QMetaObject::invokeMethod(this, [this, code] { Fail(code); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, code] { Fail(code); }, Qt::QueuedConnection);
     }
 }
 

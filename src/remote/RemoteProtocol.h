@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QtGlobal>
-
 #include <optional>
 
 class TozmTest;
@@ -14,17 +13,17 @@ enum TResultCode : int;
 // the payload. Frames follow each other back to back on the stream.
 
 enum TRemoteMsg : qint32 {
-    rmStudentName = 10,  // student: 1 byte N, then the N bytes of the student's name
-    rmPing = 20,         // administrator: probe, once a second to every served client
-    rmAlive = 21,        // student: a sign of life
-    rmLeaving = 22,      // student: about to leave
-    rmTest = 24,         // administrator: the test in its stream form
-    rmReady = 25,        // student: holds the test, waits for the start
-    rmStart = 26,        // administrator: unsigned 32-bit time limit in seconds, 0 = no limit
-    rmResults = 27,      // student: the answered test in its stream form
+    rmStudentName = 10, // student: 1 byte N, then the N bytes of the student's name
+    rmPing = 20, // administrator: probe, once a second to every served client
+    rmAlive = 21, // student: a sign of life
+    rmLeaving = 22, // student: about to leave
+    rmTest = 24, // administrator: the test in its stream form
+    rmReady = 25, // student: holds the test, waits for the start
+    rmStart = 26, // administrator: unsigned 32-bit time limit in seconds, 0 = no limit
+    rmResults = 27, // student: the answered test in its stream form
     rmResultsTaken = 28, // administrator: the results have been read
-    rmStop = 29,         // administrator: end the testing
-    rmRefused = 30,      // administrator: the name is not accepted
+    rmStop = 29, // administrator: end the testing
+    rmRefused = 30, // administrator: the name is not accepted
 };
 
 constexpr quint16 RemotePort = 60015;

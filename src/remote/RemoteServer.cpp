@@ -4,16 +4,15 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
-
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
 
 TRemoteServer::TRemoteServer(int maxServedClients, TClock clock, QObject *parent)
-    : QObject(parent)
-    , m_listener(new QTcpServer(this))
-    , m_maxServed(maxServedClients)
-    , m_clock(std::move(clock))
+    : QObject(parent),
+      m_listener(new QTcpServer(this)),
+      m_maxServed(maxServedClients),
+      m_clock(std::move(clock))
 {
     connect(m_listener, &QTcpServer::newConnection, this, &TRemoteServer::AcceptPending);
 }
@@ -27,7 +26,8 @@ TRemoteServer::~TRemoteServer()
 void TRemoteServer::Listen(const QHostAddress &address, quint16 port)
 {
     if (!m_listener->listen(address, port)) {
-        const QString reason = u"Не могу принимать подключения на порту %1: %2"_s.arg(port).arg(m_listener->errorString());
+        const QString reason
+            = u"Не могу принимать подключения на порту %1: %2"_s.arg(port).arg(m_listener->errorString());
         throw std::runtime_error(reason.toStdString());
     }
 }
@@ -57,9 +57,15 @@ void TRemoteServer::SendCode(int index, qint32 code)
     m_connections.at(index)->Send(MakeFrame(code));
 }
 
-void TRemoteServer::SendTest(int index, const TozmTest &test)
+void TRemoteServer::SetTest(const TozmTest &test)
 {
-    m_connections.at(index)->Send(MakeTestFrame(test));
+    m_testFrame = MakeTestFrame(test);
+}
+
+void TRemoteServer::SendTest(int index)
+{
+    Q_ASSERT(!m_testFrame.isEmpty());
+    m_connections.at(index)->Send(m_testFrame);
 }
 
 void TRemoteServer::StartClient(int index, quint16 totalSeconds)
@@ -85,10 +91,12 @@ void TRemoteServer::AcceptPending()
         const int index = ConnectionCount();
         auto *connection = new TRemoteConnection(socket, index, m_clock(), this);
         m_connections.append(connection);
-        connect(connection, &TRemoteConnection::FrameReceived, this,
-                [this, connection](const QByteArray &body) { emit FrameReceived(connection->Data().ClientIndex, body); });
+        connect(
+            connection, &TRemoteConnection::FrameReceived, this, [this, connection](const QByteArray &body) {
+                emit FrameReceived(connection->Data().ClientIndex, body);
+            });
         connect(connection, &TRemoteConnection::ErrorOccurred, this,
-                [this, connection](int code) { emit ClientError(connection->Data().ClientIndex, code); });
+            [this, connection](int code) { emit ClientError(connection->Data().ClientIndex, code); });
         connect(connection, &TRemoteConnection::Gone, this, [this, connection] { Remove(connection); });
         emit ClientConnected(index);
     }

@@ -19,8 +19,8 @@ class TRemoteServer : public QObject
     Q_OBJECT
 
 public:
-    explicit TRemoteServer(int maxServedClients = MaxServedClients, TClock clock = SteadyNow,
-                           QObject *parent = nullptr);
+    explicit TRemoteServer(
+        int maxServedClients = MaxServedClients, TClock clock = SteadyNow, QObject *parent = nullptr);
     // Closes every connection without any further signal.
     ~TRemoteServer() override;
 
@@ -41,7 +41,10 @@ public:
     int IndexOf(const TRemoteConnection *connection) const;
 
     void SendCode(int index, qint32 code);
-    void SendTest(int index, const TozmTest &test);
+    // Composes the rmTest frame once; every SendTest sends that same block, so a large test is
+    // neither written again nor held once per client while it goes out.
+    void SetTest(const TozmTest &test);
+    void SendTest(int index);
     // Sends rmStart with the limit, unless this connection has been started before.
     void StartClient(int index, quint16 totalSeconds);
     // rmStop to every connection, served or not, in connection order.
@@ -64,6 +67,7 @@ private:
 
     QTcpServer *m_listener;
     QList<TRemoteConnection *> m_connections;
+    QByteArray m_testFrame;
     const int m_maxServed;
     const TClock m_clock;
 };

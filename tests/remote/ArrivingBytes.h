@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QIODevice>
-
 #include <cstring>
 
 // A read-only stream whose bytes arrive when the test says so, the way a socket's do.

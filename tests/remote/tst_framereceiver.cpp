@@ -5,7 +5,6 @@
 
 #include <QTest>
 #include <QtEndian>
-
 #include <climits>
 
 namespace {
@@ -57,7 +56,9 @@ void tst_FrameReceiver::deliversFramesAsTheyArrive_data()
     QTest::addColumn<QList<QByteArray>>("frames");
     QTest::addColumn<QList<int>>("arrivalSizes"); // the last size repeats until the stream has arrived
 
-    const QByteArray name = MakeFrame(rmStudentName, QByteArray("\x03" "abc"));
+    const QByteArray name = MakeFrame(rmStudentName,
+        QByteArray("\x03"
+                   "abc"));
     const QByteArray big = MakeFrame(rmResults, QByteArray(1000, 'r'));
     const QByteArray ready = MakeFrame(rmReady);
     const QByteArray unknown = MakeFrame(23, "xyz");
@@ -93,15 +94,15 @@ void tst_FrameReceiver::deliversFramesAsTheyArrive()
 
     qsizetype arrived = 0;
     for (int step = 0; arrived < stream.size(); ++step) {
-        const qsizetype size = qMin<qsizetype>(arrivalSizes.at(qMin(step, int(arrivalSizes.size()) - 1)),
-                                               stream.size() - arrived);
+        const qsizetype size = qMin<qsizetype>(
+            arrivalSizes.at(qMin(step, int(arrivalSizes.size()) - 1)), stream.size() - arrived);
         source.Arrive(QByteArrayView(stream).sliced(arrived, size));
         arrived += size;
         QCOMPARE(ReceiveFrames(record, source, sink), TReceiveOutcome::Waiting);
 
         // A frame is handed over when its last byte has come; a length is taken once whole.
-        const qsizetype complete = std::count_if(frameEnds.cbegin(), frameEnds.cend(),
-                                                 [&](qsizetype end) { return end <= arrived; });
+        const qsizetype complete = std::count_if(
+            frameEnds.cbegin(), frameEnds.cend(), [&](qsizetype end) { return end <= arrived; });
         QCOMPARE(delivered.size(), complete);
         const qsizetype boundary = complete == 0 ? 0 : frameEnds.at(complete - 1);
         QCOMPARE(record.Receiving, arrived - boundary >= FrameLengthSize);

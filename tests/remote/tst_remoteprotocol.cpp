@@ -100,9 +100,14 @@ void tst_RemoteProtocol::studentName_data()
     const QByteArray ivanov = QByteArray::fromHex("c8e2e0ede2ee");
     QTest::newRow("name") << QByteArray("\x06" + ivanov) << true << ivanov;
     QTest::newRow("N = 0") << QByteArray(1, '\0') << true << QByteArray();
-    QTest::newRow("bytes after the name ignored") << QByteArray("\x02" "abcd") << true << QByteArray("ab");
-    QTest::newRow("255 bytes") << QByteArray(1, '\xff') + QByteArray(255, 'x') << true << QByteArray(255, 'x');
-    QTest::newRow("shorter than its count") << QByteArray("\x0a" "abc") << false << QByteArray();
+    QTest::newRow("bytes after the name ignored") << QByteArray("\x02"
+                                                                "abcd")
+                                                  << true << QByteArray("ab");
+    QTest::newRow("255 bytes") << QByteArray(1, '\xff') + QByteArray(255, 'x') << true
+                               << QByteArray(255, 'x');
+    QTest::newRow("shorter than its count") << QByteArray("\x0a"
+                                                          "abc")
+                                            << false << QByteArray();
     QTest::newRow("no count") << QByteArray() << false << QByteArray();
 }
 
@@ -112,7 +117,8 @@ void tst_RemoteProtocol::studentName()
     QFETCH(bool, valid);
     QFETCH(QByteArray, name);
     const QByteArray frame = MakeFrame(rmStudentName, payload);
-    const std::optional<QByteArray> decoded = DecodeStudentName(QByteArrayView(frame).sliced(FrameLengthSize));
+    const std::optional<QByteArray> decoded
+        = DecodeStudentName(QByteArrayView(frame).sliced(FrameLengthSize));
     QCOMPARE(decoded.has_value(), valid);
     if (valid)
         QCOMPARE(*decoded, name);
@@ -121,8 +127,9 @@ void tst_RemoteProtocol::studentName()
 void tst_RemoteProtocol::emptyTestFrame()
 {
     const TozmTest empty;
-    const QByteArray expected = QByteArray::fromHex("2200000018000000" "10000000") + "ozm 1.0         "
-        + QByteArray(10, '\0');
+    const QByteArray expected = QByteArray::fromHex("2200000018000000"
+                                                    "10000000")
+        + "ozm 1.0         " + QByteArray(10, '\0');
     QCOMPARE(MakeTestFrame(empty).toHex(), expected.toHex());
 }
 
@@ -145,7 +152,8 @@ void tst_RemoteProtocol::results_data()
     QTest::newRow("answered test") << stream << int(rcOk);
     QTest::newRow("with bytes after it") << stream + "trailing" << int(rcOk);
     QTest::newRow("cut inside the picture") << stream.first(stream.size() - 10) << int(rcLoadError);
-    QTest::newRow("another signature") << QByteArray(stream).replace("ozm 1.0", "ozm 2.0") << int(rcBadFormat);
+    QTest::newRow("another signature")
+        << QByteArray(stream).replace("ozm 1.0", "ozm 2.0") << int(rcBadFormat);
     QTest::newRow("no payload") << QByteArray() << int(rcBadFormat);
 }
 

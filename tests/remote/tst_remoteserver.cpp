@@ -9,7 +9,6 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
-
 #include <memory>
 #include <vector>
 
@@ -66,17 +65,17 @@ void tst_RemoteServer::MakeServer(TClock clock)
     m_server = std::make_unique<TRemoteServer>(MaxServedClients, std::move(clock));
     TRemoteServer *server = m_server.get();
     connect(server, &TRemoteServer::ClientConnected, this,
-            [this](int index) { m_events.append(u"connected %1"_s.arg(index)); });
+        [this](int index) { m_events.append(u"connected %1"_s.arg(index)); });
     connect(server, &TRemoteServer::FrameReceived, this, [this](int index, const QByteArray &body) {
         m_events.append(u"frame %1 %2"_s.arg(index).arg(FrameCode(body)));
         m_bodies.append(body);
     });
     connect(server, &TRemoteServer::ClientDisconnected, this,
-            [this](int index) { m_events.append(u"disconnected %1"_s.arg(index)); });
+        [this](int index) { m_events.append(u"disconnected %1"_s.arg(index)); });
     connect(server, &TRemoteServer::ClientError, this,
-            [this](int index, int code) { m_events.append(u"error %1 %2"_s.arg(index).arg(code)); });
+        [this](int index, int code) { m_events.append(u"error %1 %2"_s.arg(index).arg(code)); });
     connect(server, &TRemoteServer::ClientStarted, this,
-            [this](int index) { m_events.append(u"started %1"_s.arg(index)); });
+        [this](int index) { m_events.append(u"started %1"_s.arg(index)); });
     m_server->Listen(QHostAddress::LocalHost, 0);
 }
 
@@ -103,7 +102,8 @@ void tst_RemoteServer::connectionOrderFollowsLeavingClients()
     for (int i = 0; i < 4; ++i)
         clients.append(Connect());
     QVERIFY(!clients.contains(nullptr));
-    QCOMPARE(m_events, (QStringList { u"connected 0"_s, u"connected 1"_s, u"connected 2"_s, u"connected 3"_s }));
+    QCOMPARE(
+        m_events, (QStringList { u"connected 0"_s, u"connected 1"_s, u"connected 2"_s, u"connected 3"_s }));
     QCOMPARE(m_server->ServedCount(), 3);
 
     clients.at(1)->disconnectFromHost();
@@ -124,8 +124,12 @@ void tst_RemoteServer::framesAcrossReads()
 {
     QTcpSocket *client = Connect();
     QVERIFY(client);
-    const QByteArray name = MakeFrame(rmStudentName, QByteArray("\x03" "abc"));
-    const QByteArray shortName = MakeFrame(rmStudentName, QByteArray("\x09" "abc"));
+    const QByteArray name = MakeFrame(rmStudentName,
+        QByteArray("\x03"
+                   "abc"));
+    const QByteArray shortName = MakeFrame(rmStudentName,
+        QByteArray("\x09"
+                   "abc"));
     const QByteArray unknown = MakeFrame(23, "ignored");
     const QByteArray results = MakeFrame(rmResults, QByteArray(300000, 'r'));
     const QByteArray ready = MakeFrame(rmReady);
@@ -165,8 +169,9 @@ void tst_RemoteServer::malformedLengthClosesTheConnection()
     client->write(MakeFrame(rmReady) + length + MakeFrame(rmAlive));
     QTRY_COMPARE(client->state(), QAbstractSocket::UnconnectedState);
     QTRY_COMPARE(m_events.size(), 4);
-    QCOMPARE(m_events, (QStringList { u"connected 0"_s, u"frame 0 25"_s, u"error 0 %1"_s.arg(MalformedFrameError),
-                                      u"disconnected 0"_s }));
+    QCOMPARE(m_events,
+        (QStringList { u"connected 0"_s, u"frame 0 25"_s, u"error 0 %1"_s.arg(MalformedFrameError),
+            u"disconnected 0"_s }));
     QCOMPARE(m_server->ConnectionCount(), 0);
 }
 
@@ -178,7 +183,8 @@ void tst_RemoteServer::framesSentJustBeforeClosingAreHandled()
     client->write(results + MakeFrame(rmLeaving));
     client->disconnectFromHost();
     QTRY_COMPARE(m_events.size(), 4);
-    QCOMPARE(m_events, (QStringList { u"connected 0"_s, u"frame 0 27"_s, u"frame 0 22"_s, u"disconnected 0"_s }));
+    QCOMPARE(
+        m_events, (QStringList { u"connected 0"_s, u"frame 0 27"_s, u"frame 0 22"_s, u"disconnected 0"_s }));
     QCOMPARE(m_bodies.first(), results.sliced(FrameLengthSize));
 }
 
@@ -202,7 +208,8 @@ void tst_RemoteServer::handlerMayRunNestedEventLoop()
     });
     client->write(MakeFrame(rmResults, "answers"));
     QTRY_VERIFY(nestedDone);
-    QCOMPARE(m_events, (QStringList { u"connected 0"_s, u"frame 0 27"_s, u"frame 0 21"_s, u"disconnected 0"_s }));
+    QCOMPARE(
+        m_events, (QStringList { u"connected 0"_s, u"frame 0 27"_s, u"frame 0 21"_s, u"disconnected 0"_s }));
 }
 
 void tst_RemoteServer::largeTestGoesOutWholeAndInOrder()
@@ -219,10 +226,14 @@ void tst_RemoteServer::largeTestGoesOutWholeAndInOrder()
     const QByteArray frame = MakeTestFrame(test);
     QVERIFY(frame.size() > 10'000'000);
 
-    m_server->SendTest(0, test);
+    m_server->SetTest(test);
+    test.Clear();
+    m_server->SendTest(0);
     m_server->SendCode(0, rmPing);
+    m_server->SendTest(0);
     QCOMPARE(Receive(client, frame.size()), frame);
     QCOMPARE(Receive(client, FrameHeaderSize), MakeFrame(rmPing));
+    QCOMPARE(Receive(client, frame.size()), frame);
 }
 
 void tst_RemoteServer::startIsSentOnce()
