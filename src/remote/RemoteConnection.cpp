@@ -18,9 +18,6 @@ TRemoteConnection::TRemoteConnection(QTcpSocket *socket, qint32 clientIndex, TMo
         m_socket, &QTcpSocket::readyRead, this, &TRemoteConnection::ReceiveAvailable, Qt::QueuedConnection);
     connect(m_socket, &QTcpSocket::errorOccurred, this, &TRemoteConnection::OnSocketError);
     connect(m_socket, &QTcpSocket::disconnected, this, &TRemoteConnection::OnDisconnected);
-    // Bytes that came with the connection itself.
-    if (m_socket->bytesAvailable() > 0)
-        QMetaObject::invokeMethod(this, &TRemoteConnection::ReceiveAvailable, Qt::QueuedConnection);
 }
 
 void TRemoteConnection::Send(const QByteArray &frame)
@@ -82,7 +79,10 @@ void TRemoteConnection::Fail(int code)
     if (m_closing || m_gone)
         return;
     m_closing = true;
+    const QPointer<TRemoteConnection> self(this);
     emit ErrorOccurred(code);
+    if (self.isNull())
+        return;
     m_socket->abort();
     // abort() announces the disconnection only for a socket that was still connected.
     if (!m_gone) {
