@@ -1,0 +1,324 @@
+// Receiving and sending speed of the remote protocol layer, and the memory an idle connection
+// takes, each against a baseline measured in the same run. Run by hand: bench_remote.
+
+#include "FrameReceiver.h"
+#include "RemoteProtocol.h"
+#include "RemoteServer.h"
+#include "SocketData.h"
+#include "UGenOzmel.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QImage>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtEndian>
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstring>
+#include <malloc.h>
+#include <map>
+#include <memory>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr qsizetype LargePayload = 16 << 20;
+constexpr int LargeFrameCount = 4;
+constexpr int SmallFrameCount = 100000;
+constexpr qsizetype TestBytes = 50 << 20;
+constexpr int Clients = 3;
+constexpr int IdleConnections = 200;
+
+QByteArray Frames(int count, qsizetype payloadSize)
+{
+    QByteArray stream;
+    const QByteArray frame = MakeFrame(rmResults, QByteArray(payloadSize, 'x'));
+    for (int i = 0; i < count; ++i)
+        stream += frame;
+    return stream;
+}
+
+QByteArray SmallFrames()
+{
+    QByteArray stream;
+    for (int i = 0; i < SmallFrameCount; ++i)
+        stream += i % 2 ? MakeFrame(rmAlive)
+                        : MakeFrame(rmStudentName,
+                            QByteArray("\x07"
+                                       "Student"));
+    return stream;
+}
+
+// The least any receiver does: read each length and copy each body into a block of its own.
+void SplitByHand(const QByteArray &stream)
+{
+    for (qsizetype at = 0; at < stream.size();) {
+        const qint32 length = qFromLittleEndian<qint32>(stream.constData() + at);
+        QByteArray body(length, Qt::Uninitialized);
+        std::memcpy(body.data(), stream.constData() + at + FrameLengthSize, size_t(length));
+        benchmark::DoNotOptimize(body.data());
+        at += FrameLengthSize + length;
+    }
+}
+
+void Receive(const QByteArray &stream)
+{
+    QBuffer source;
+    source.setData(stream);
+    source.open(QIODevice::ReadOnly);
+    TSocketData record;
+    ReceiveFrames(record, source, [](QByteArray body) {
+        benchmark::DoNotOptimize(body.data());
+        return true;
+    });
+}
+
+void BM_LargeFramesCopied(benchmark::State &state)
+{
+    const QByteArray stream = Frames(LargeFrameCount, LargePayload);
+    for (auto _ : state)
+        SplitByHand(stream);
+    state.SetBytesProcessed(state.iterations() * stream.size());
+}
+
+void BM_LargeFramesReceived(benchmark::State &state)
+{
+    const QByteArray stream = Frames(LargeFrameCount, LargePayload);
+    for (auto _ : state)
+        Receive(stream);
+    state.SetBytesProcessed(state.iterations() * stream.size());
+}
+
+void BM_SmallFramesCopied(benchmark::State &state)
+{
+    const QByteArray stream = SmallFrames();
+    for (auto _ : state)
+        SplitByHand(stream);
+    state.SetItemsProcessed(state.iterations() * SmallFrameCount);
+}
+
+void BM_SmallFramesReceived(benchmark::State &state)
+{
+    const QByteArray stream = SmallFrames();
+    for (auto _ : state)
+        Receive(stream);
+    state.SetItemsProcessed(state.iterations() * SmallFrameCount);
+}
+
+// A test of about 50 MB: questions with large pictures, as a test with photographs would be.
+std::unique_ptr<TozmTest> LargeTest()
+{
+    auto test = std::make_unique<TozmTest>();
+    test->SetTestName("Pictures");
+    for (int i = 0; MakeTestFrame(*test).size() < TestBytes; ++i) {
+        TQuest &quest = test->GetQuest(test->AddQuest());
+        quest.SetText("Which one?");
+        quest.AddAnswer("This", 1);
+        QImage image(2048, 1024, QImage::Format_RGB32);
+        image.fill(QColor(i * 20 % 256, 100, 200));
+        quest.Picture().setImage(image);
+    }
+    return test;
+}
+
+// Loopback clients that count what they receive.
+class Receivers
+{
+public:
+    explicit Receivers(quint16 port)
+    {
+        for (int i = 0; i < Clients; ++i) {
+            auto socket = std::make_unique<QTcpSocket>();
+            QObject::connect(socket.get(), &QTcpSocket::readyRead, socket.get(),
+                [this, raw = socket.get()] { m_received += raw->skip(raw->bytesAvailable()); });
+            socket->connectToHost(QHostAddress::LocalHost, port);
+            socket->waitForConnected();
+            m_sockets.push_back(std::move(socket));
+        }
+    }
+    void WaitFor(qint64 total)
+    {
+        while (m_received < total)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        m_received = 0;
+    }
+
+private:
+    std::vector<std::unique_ptr<QTcpSocket>> m_sockets;
+    qint64 m_received = 0;
+};
+
+template<typename Ready> void WaitUntil(Ready ready)
+{
+    while (!ready())
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void BM_TestPlainTransfer(benchmark::State &state)
+{
+    const QByteArray frame = MakeTestFrame(*LargeTest());
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    Receivers receivers(server.serverPort());
+    std::vector<QTcpSocket *> accepted;
+    WaitUntil([&] {
+        while (QTcpSocket *socket = server.nextPendingConnection())
+            accepted.push_back(socket);
+        return accepted.size() == Clients;
+    });
+    for (auto _ : state) {
+        for (QTcpSocket *socket : accepted)
+            socket->write(frame);
+        receivers.WaitFor(qint64(Clients) * frame.size());
+    }
+    state.SetBytesProcessed(state.iterations() * Clients * frame.size());
+}
+
+void BM_TestSentToThreeClients(benchmark::State &state)
+{
+    const auto test = LargeTest();
+    const qint64 frameSize = MakeTestFrame(*test).size();
+    TRemoteServer server;
+    server.Listen(QHostAddress::LocalHost, 0);
+    Receivers receivers(server.ServerPort());
+    WaitUntil([&] { return server.ConnectionCount() == Clients; });
+    for (auto _ : state) {
+        server.SetTest(*test);
+        for (int index = 0; index < Clients; ++index)
+            server.SendTest(index);
+        receivers.WaitFor(Clients * frameSize);
+    }
+    state.SetBytesProcessed(state.iterations() * Clients * frameSize);
+}
+
+qint64 HeapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+}
+
+// Clients are bare system sockets, so the heap grows by the server's side of each connection only.
+template<typename Accepted> void MeasureIdle(benchmark::State &state, quint16 port, Accepted accepted)
+{
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (auto _ : state) {
+        const qint64 before = HeapInUse();
+        std::vector<int> sockets;
+        for (int i = 0; i < IdleConnections; ++i) {
+            sockets.push_back(::socket(AF_INET, SOCK_STREAM, 0));
+            ::connect(sockets.back(), reinterpret_cast<const sockaddr *>(&address), sizeof address);
+            WaitUntil([&] { return accepted() == i + 1; });
+        }
+        state.counters["bytes_per_connection"] = double(HeapInUse() - before) / IdleConnections;
+        for (int socket : sockets)
+            ::close(socket);
+        WaitUntil([&] { return accepted() == 0; });
+    }
+}
+
+void BM_IdlePlainSocket(benchmark::State &state)
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    std::vector<std::unique_ptr<QTcpSocket>> accepted;
+    MeasureIdle(state, server.serverPort(), [&] {
+        while (QTcpSocket *socket = server.nextPendingConnection())
+            accepted.emplace_back(socket);
+        std::erase_if(accepted,
+            [](const auto &socket) { return socket->state() == QAbstractSocket::UnconnectedState; });
+        return int(accepted.size());
+    });
+}
+
+void BM_IdleServedConnection(benchmark::State &state)
+{
+    TRemoteServer server;
+    server.Listen(QHostAddress::LocalHost, 0);
+    MeasureIdle(state, server.ServerPort(), [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return server.ConnectionCount();
+    });
+}
+
+BENCHMARK(BM_LargeFramesCopied)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargeFramesReceived)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmallFramesCopied)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmallFramesReceived)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TestPlainTransfer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_TestSentToThreeClients)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_IdlePlainSocket)->Iterations(3);
+BENCHMARK(BM_IdleServedConnection)->Iterations(3);
+
+// Keeps each run's figures so that the ratios can be printed after the table.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    RatioReporter() : ConsoleReporter(OO_Tabular) { }
+
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs) {
+            m_time[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (const auto counter = run.counters.find("bytes_per_connection"); counter != run.counters.end())
+                m_counter[run.benchmark_name()] = counter->second.value;
+            if (const auto items = run.counters.find("items_per_second"); items != run.counters.end())
+                m_counter[run.benchmark_name() + "/items"] = items->second.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void PrintRatios()
+    {
+        std::printf("\nRatios against the baselines of this run:\n");
+        PrintTimeRatio(
+            "large frames received / copied", "BM_LargeFramesReceived", "BM_LargeFramesCopied", 2.0);
+        PrintTimeRatio("small frames received / copied", "BM_SmallFramesReceived", "BM_SmallFramesCopied", 0);
+        std::printf("  small frames received: %.2f million frames per second\n",
+            m_counter["BM_SmallFramesReceived/items"] / 1e6);
+        PrintTimeRatio("50 MB test to three clients / plain transfer",
+            "BM_TestSentToThreeClients/iterations:5/real_time", "BM_TestPlainTransfer/iterations:5/real_time",
+            2.0);
+        const double served = m_counter["BM_IdleServedConnection/iterations:3"];
+        const double plain = m_counter["BM_IdlePlainSocket/iterations:3"];
+        std::printf("  idle connection memory / plain socket: %.2f (%.1f KiB against %.1f KiB; target below "
+                    "64 KiB: %s)\n",
+            served / plain, served / 1024, plain / 1024, served < 64 * 1024 ? "met" : "missed");
+    }
+
+private:
+    void PrintTimeRatio(
+        const char *what, const std::string &measured, const std::string &baseline, double target)
+    {
+        const double ratio = m_time[measured] / m_time[baseline];
+        if (target > 0)
+            std::printf("  %s: %.2f (target at most %.1f: %s)\n", what, ratio, target,
+                ratio <= target ? "met" : "missed");
+        else
+            std::printf("  %s: %.2f\n", what, ratio);
+    }
+
+    std::map<std::string, double> m_time;
+    std::map<std::string, double> m_counter;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,71 @@
+#include "RemoteProtocol.h"
+
+#include "UGenOzmel.h"
+
+#include <QBuffer>
+#include <QtEndian>
+
+namespace {
+
+void PutInt32(char *at, qint32 value)
+{
+    qToLittleEndian(value, at);
+}
+
+} // namespace
+
+QByteArray MakeFrame(qint32 code, QByteArrayView payload)
+{
+    QByteArray frame(FrameHeaderSize + payload.size(), Qt::Uninitialized);
+    PutInt32(frame.data(), qint32(MsgCodeSize + payload.size()));
+    PutInt32(frame.data() + FrameLengthSize, code);
+    if (!payload.isEmpty())
+        memcpy(frame.data() + FrameHeaderSize, payload.data(), size_t(payload.size()));
+    return frame;
+}
+
+QByteArray MakeStartFrame(quint16 totalSeconds)
+{
+    char limit[4];
+    qToLittleEndian(quint32(totalSeconds), limit);
+    return MakeFrame(rmStart, QByteArrayView(limit, sizeof limit));
+}
+
+QByteArray MakeTestFrame(const TozmTest &test)
+{
+    QByteArray frame;
+    QBuffer stream(&frame);
+    stream.open(QIODevice::WriteOnly);
+    stream.write(QByteArray(FrameHeaderSize, '\0'));
+    test.SaveToStream(stream);
+    stream.close();
+    PutInt32(frame.data(), qint32(frame.size() - FrameLengthSize));
+    PutInt32(frame.data() + FrameLengthSize, rmTest);
+    return frame;
+}
+
+qint32 FrameCode(QByteArrayView body)
+{
+    Q_ASSERT(body.size() >= MsgCodeSize);
+    return qFromLittleEndian<qint32>(body.data());
+}
+
+std::optional<QByteArray> DecodeStudentName(QByteArrayView body)
+{
+    const QByteArrayView payload = body.sliced(MsgCodeSize);
+    if (payload.isEmpty())
+        return std::nullopt;
+    const qsizetype length = quint8(payload.front());
+    if (payload.size() < 1 + length)
+        return std::nullopt;
+    return payload.sliced(1, length).toByteArray();
+}
+
+TResultCode DecodeResults(const QByteArray &body, TozmTest &results)
+{
+    QBuffer stream;
+    stream.setData(body);
+    stream.open(QIODevice::ReadOnly);
+    stream.seek(MsgCodeSize);
+    return results.LoadFromStream(stream);
+}

@@ -1,0 +1,6 @@
+#include "SocketData.h"
+
+TMoment SteadyNow()
+{
+    return std::chrono::steady_clock::now();
+}
