@@ -73,6 +73,20 @@ void fillSample(TozmTest &test)
     second.SetText("Empty");
 }
 
+// Remembers the largest read the loader asked for, to show that a length claim is not trusted.
+class ReadRecordingBuffer : public QBuffer
+{
+public:
+    qint64 largestRead = 0;
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        largestRead = qMax(largestRead, maxSize);
+        return QBuffer::readData(data, maxSize);
+    }
+};
+
 } // namespace
 
 class TestLayout : public QObject
@@ -91,6 +105,8 @@ private slots:
     void signatureMustMatchExactly();
     void damagedDataGivesLoadError_data();
     void damagedDataGivesLoadError();
+    void lengthClaimsAreCheckedBeforeReading_data();
+    void lengthClaimsAreCheckedBeforeReading();
     void negativeLengthInStreamIsEmptyString();
     void cutShortFileKeepsWhatWasRead();
     void picturesAreDelimitedByTheirHeaders_data();
@@ -313,6 +329,32 @@ void TestLayout::damagedDataGivesLoadError()
     QCOMPARE(loadStream(test, bytes), rcLoadError);
     QCOMPARE(test.QuestCount(), questCount);
     QCOMPARE(test.FileName(), QString());
+}
+
+void TestLayout::lengthClaimsAreCheckedBeforeReading_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("question text") << LayoutBuilder().header().word(1).int32(0x7FFFFFFF).raw("text").bytes();
+    for (const auto &[name, offset] : {std::pair{"picture image size", 34}, std::pair{"picture colour table", 46}}) {
+        QByteArray claimingBmp = makeBmp({}).left(54);
+        qToLittleEndian<quint32>(0xFFFFFFF0, claimingBmp.data() + offset);
+        QTest::newRow(name) << LayoutBuilder()
+                                   .header()
+                                   .word(1)
+                                   .questWithPicture("q", claimingBmp + QByteArray(100, 'x'))
+                                   .bytes();
+    }
+}
+
+void TestLayout::lengthClaimsAreCheckedBeforeReading()
+{
+    QFETCH(QByteArray, bytes);
+    ReadRecordingBuffer device;
+    device.setData(bytes);
+    device.open(QIODevice::ReadOnly);
+    TozmTest test;
+    QCOMPARE(test.LoadFromStream(device), rcLoadError);
+    QVERIFY2(device.largestRead <= 64 * 1024, qPrintable(QString::number(device.largestRead)));
 }
 
 void TestLayout::negativeLengthInStreamIsEmptyString()
