@@ -280,13 +280,13 @@ void TestLayout::damagedDataGivesLoadError_data()
         << LayoutBuilder().header().word(1).string("q").word(2).string("a").string("b").word(1).bytes() << 1;
     QTest::newRow("picture not a bitmap")
         << LayoutBuilder().header().word(1).questWithPicture("q", "PM" + QByteArray(60, '\0')).bytes() << 1;
-    BmpSpec twoPlanes;
+    BmpHeaderFields twoPlanes;
     twoPlanes.planes = 2;
     QTest::newRow("picture with two planes")
         << LayoutBuilder().header().word(1).questWithPicture("q", makeBmp(twoPlanes)).bytes() << 1;
     QTest::newRow("picture cut short")
         << LayoutBuilder().header().word(1).questWithPicture("q", makeBmp({}).chopped(1)).bytes() << 1;
-    BmpSpec hugeTable;
+    BmpHeaderFields hugeTable;
     hugeTable.coloursUsed = 0xFFFFFFFF;
     QTest::newRow("picture with a huge colour table")
         << LayoutBuilder()
@@ -414,20 +414,20 @@ void TestLayout::picturesAreDelimitedByTheirHeaders_data()
     QTest::addColumn<QByteArray>("first");
     QTest::addColumn<QByteArray>("second");
 
-    BmpSpec odd;
+    BmpHeaderFields odd;
     odd.width = 3;
     odd.height = -5;
-    BmpSpec indexed;
+    BmpHeaderFields indexed;
     indexed.bitCount = 8;
     indexed.width = 5;
-    BmpSpec fewColours = indexed;
+    BmpHeaderFields fewColours = indexed;
     fewColours.coloursUsed = 3;
-    BmpSpec core = indexed;
+    BmpHeaderFields core = indexed;
     core.coreHeader = true;
-    BmpSpec bitFields;
+    BmpHeaderFields bitFields;
     bitFields.bitCount = 16;
     bitFields.compression = 3;
-    BmpSpec sized;
+    BmpHeaderFields sized;
     sized.bitCount = 1;
     sized.width = 17;
     sized.imageSize = 20;
@@ -461,9 +461,9 @@ void TestLayout::picturesAreDelimitedByTheirHeaders()
 
 void TestLayout::unchangedPictureIsWrittenBackAsRead()
 {
-    BmpSpec spec;
-    spec.width = 7;
-    QByteArray bmp = makeBmp(spec);
+    BmpHeaderFields wide;
+    wide.width = 7;
+    QByteArray bmp = makeBmp(wide);
     bmp[6] = 'x'; // reserved bytes that no writer would set
     const QByteArray stream = LayoutBuilder().header("t").word(1).questWithPicture("q", bmp).bytes();
     TozmTest test;
