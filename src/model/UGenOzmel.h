@@ -22,7 +22,8 @@ QString ResultMessage(TResultCode code);
 // The first string of every test file and stream.
 inline constexpr QByteArrayView FileSignature = "ozm 1.0         ";
 
-// Raised when a test file cannot be created or opened at all; what() is UTF-8.
+// Raised when a test file cannot be created or opened at all, or a stream does not take a test;
+// what() is UTF-8.
 class TestFileError : public std::runtime_error
 {
 public:

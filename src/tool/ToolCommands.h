@@ -18,5 +18,6 @@ int DumpCommand(const QString &path, Form form);
 // Writes the test that the JSON file describes; nothing is written when the JSON cannot be stored.
 int BuildCommand(const QString &jsonPath, const QString &outputPath, Form form);
 
-// Prints one CSV row of figures per result file.
+// Prints one CSV row of figures per result file; a file that does not load gets its message in
+// place of the figures and makes the exit status 1.
 int GradeCommand(const QStringList &paths);

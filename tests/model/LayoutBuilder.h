@@ -68,7 +68,7 @@ private:
 };
 
 // The fields of a bitmap that matter to its extent; the pixel bytes are filled with a pattern.
-struct BmpSpec
+struct BmpHeaderFields
 {
     qint32 width = 2;
     qint32 height = 2;
@@ -80,15 +80,15 @@ struct BmpSpec
     quint16 planes = 1;
 };
 
-inline QByteArray makeBmp(const BmpSpec &spec)
+inline QByteArray makeBmp(const BmpHeaderFields &fields)
 {
-    const bool core = spec.coreHeader;
-    const int masks = spec.compression == 3 && (spec.bitCount == 16 || spec.bitCount == 32) ? 12 : 0;
-    const int fullTable = spec.bitCount <= 8 ? 1 << spec.bitCount : 0;
-    const int entries = spec.coloursUsed != 0 ? int(spec.coloursUsed) : fullTable;
+    const bool core = fields.coreHeader;
+    const int masks = fields.compression == 3 && (fields.bitCount == 16 || fields.bitCount == 32) ? 12 : 0;
+    const int fullTable = fields.bitCount <= 8 ? 1 << fields.bitCount : 0;
+    const int entries = fields.coloursUsed != 0 ? int(fields.coloursUsed) : fullTable;
     const int table = entries * (core ? 3 : 4);
-    const int rowBytes = (spec.width * spec.bitCount + 31) / 32 * 4;
-    const int pixels = spec.imageSize != 0 ? int(spec.imageSize) : rowBytes * qAbs(spec.height);
+    const int rowBytes = (fields.width * fields.bitCount + 31) / 32 * 4;
+    const int pixels = fields.imageSize != 0 ? int(fields.imageSize) : rowBytes * qAbs(fields.height);
     const int infoSize = core ? 12 : 40;
     const int offset = 14 + infoSize + masks + table;
 
@@ -96,19 +96,19 @@ inline QByteArray makeBmp(const BmpSpec &spec)
     bmp.raw("BM").int32(offset + pixels).int32(0).int32(offset);
     if (core) {
         bmp.int32(12)
-            .word(quint16(spec.width))
-            .word(quint16(spec.height))
-            .word(spec.planes)
-            .word(spec.bitCount);
+            .word(quint16(fields.width))
+            .word(quint16(fields.height))
+            .word(fields.planes)
+            .word(fields.bitCount);
     } else {
-        bmp.int32(40).int32(spec.width).int32(spec.height).word(spec.planes).word(spec.bitCount);
-        bmp.int32(qint32(spec.compression)).int32(qint32(spec.imageSize)).int32(2835).int32(2835);
-        bmp.int32(qint32(spec.coloursUsed)).int32(0);
+        bmp.int32(40).int32(fields.width).int32(fields.height).word(fields.planes).word(fields.bitCount);
+        bmp.int32(qint32(fields.compression)).int32(qint32(fields.imageSize)).int32(2835).int32(2835);
+        bmp.int32(qint32(fields.coloursUsed)).int32(0);
     }
     if (masks != 0)
-        bmp.int32(spec.bitCount == 16 ? 0xF800 : 0xFF0000)
-            .int32(spec.bitCount == 16 ? 0x07E0 : 0xFF00)
-            .int32(spec.bitCount == 16 ? 0x001F : 0xFF);
+        bmp.int32(fields.bitCount == 16 ? 0xF800 : 0xFF0000)
+            .int32(fields.bitCount == 16 ? 0x07E0 : 0xFF00)
+            .int32(fields.bitCount == 16 ? 0x001F : 0xFF);
     for (int i = 0; i < table; ++i)
         bmp.raw(QByteArray(1, char(i * 37)));
     for (int i = 0; i < pixels; ++i)

@@ -51,7 +51,7 @@ void verifyStoredAsPlainBmp(const BmpPicture &picture)
 
 } // namespace
 
-Q_DECLARE_METATYPE(BmpSpec)
+Q_DECLARE_METATYPE(BmpHeaderFields)
 
 class TestBmpPicture : public QObject
 {
@@ -125,12 +125,12 @@ void TestBmpPicture::unreadableDataLeavesThePicture()
 
 void TestBmpPicture::sizeComesFromTheHeaders_data()
 {
-    QTest::addColumn<BmpSpec>("spec");
+    QTest::addColumn<BmpHeaderFields>("fields");
     QTest::addColumn<QSize>("size");
-    BmpSpec topDown;
+    BmpHeaderFields topDown;
     topDown.width = 3;
     topDown.height = -4;
-    BmpSpec core;
+    BmpHeaderFields core;
     core.coreHeader = true;
     core.bitCount = 4;
     core.width = 6;
@@ -141,10 +141,10 @@ void TestBmpPicture::sizeComesFromTheHeaders_data()
 
 void TestBmpPicture::sizeComesFromTheHeaders()
 {
-    QFETCH(BmpSpec, spec);
+    QFETCH(BmpHeaderFields, fields);
     QFETCH(QSize, size);
     QBuffer buffer;
-    buffer.setData(makeBmp(spec));
+    buffer.setData(makeBmp(fields));
     buffer.open(QIODevice::ReadOnly);
     const auto picture = BmpPicture::read(buffer);
     QVERIFY(picture.has_value());

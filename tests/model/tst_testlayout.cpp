@@ -73,6 +73,20 @@ void fillSample(TozmTest &test)
     second.SetText("Empty");
 }
 
+// Remembers the largest read the loader asked for, to show that a length claim is not trusted.
+class ReadRecordingBuffer : public QBuffer
+{
+public:
+    qint64 largestRead = 0;
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        largestRead = qMax(largestRead, maxSize);
+        return QBuffer::readData(data, maxSize);
+    }
+};
+
 } // namespace
 
 class TestLayout : public QObject
@@ -91,6 +105,8 @@ private slots:
     void signatureMustMatchExactly();
     void damagedDataGivesLoadError_data();
     void damagedDataGivesLoadError();
+    void lengthClaimsAreCheckedBeforeReading_data();
+    void lengthClaimsAreCheckedBeforeReading();
     void negativeLengthInStreamIsEmptyString();
     void cutShortFileKeepsWhatWasRead();
     void picturesAreDelimitedByTheirHeaders_data();
@@ -264,13 +280,13 @@ void TestLayout::damagedDataGivesLoadError_data()
         << LayoutBuilder().header().word(1).string("q").word(2).string("a").string("b").word(1).bytes() << 1;
     QTest::newRow("picture not a bitmap")
         << LayoutBuilder().header().word(1).questWithPicture("q", "PM" + QByteArray(60, '\0')).bytes() << 1;
-    BmpSpec twoPlanes;
+    BmpHeaderFields twoPlanes;
     twoPlanes.planes = 2;
     QTest::newRow("picture with two planes")
         << LayoutBuilder().header().word(1).questWithPicture("q", makeBmp(twoPlanes)).bytes() << 1;
     QTest::newRow("picture cut short")
         << LayoutBuilder().header().word(1).questWithPicture("q", makeBmp({}).chopped(1)).bytes() << 1;
-    BmpSpec hugeTable;
+    BmpHeaderFields hugeTable;
     hugeTable.coloursUsed = 0xFFFFFFFF;
     QTest::newRow("picture with a huge colour table")
         << LayoutBuilder()
@@ -313,6 +329,32 @@ void TestLayout::damagedDataGivesLoadError()
     QCOMPARE(loadStream(test, bytes), rcLoadError);
     QCOMPARE(test.QuestCount(), questCount);
     QCOMPARE(test.FileName(), QString());
+}
+
+void TestLayout::lengthClaimsAreCheckedBeforeReading_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("question text") << LayoutBuilder().header().word(1).int32(0x7FFFFFFF).raw("text").bytes();
+    for (const auto &[name, offset] : {std::pair{"picture image size", 34}, std::pair{"picture colour table", 46}}) {
+        QByteArray claimingBmp = makeBmp({}).left(54);
+        qToLittleEndian<quint32>(0xFFFFFFF0, claimingBmp.data() + offset);
+        QTest::newRow(name) << LayoutBuilder()
+                                   .header()
+                                   .word(1)
+                                   .questWithPicture("q", claimingBmp + QByteArray(100, 'x'))
+                                   .bytes();
+    }
+}
+
+void TestLayout::lengthClaimsAreCheckedBeforeReading()
+{
+    QFETCH(QByteArray, bytes);
+    ReadRecordingBuffer device;
+    device.setData(bytes);
+    device.open(QIODevice::ReadOnly);
+    TozmTest test;
+    QCOMPARE(test.LoadFromStream(device), rcLoadError);
+    QVERIFY2(device.largestRead <= 64 * 1024, qPrintable(QString::number(device.largestRead)));
 }
 
 void TestLayout::negativeLengthInStreamIsEmptyString()
@@ -372,20 +414,20 @@ void TestLayout::picturesAreDelimitedByTheirHeaders_data()
     QTest::addColumn<QByteArray>("first");
     QTest::addColumn<QByteArray>("second");
 
-    BmpSpec odd;
+    BmpHeaderFields odd;
     odd.width = 3;
     odd.height = -5;
-    BmpSpec indexed;
+    BmpHeaderFields indexed;
     indexed.bitCount = 8;
     indexed.width = 5;
-    BmpSpec fewColours = indexed;
+    BmpHeaderFields fewColours = indexed;
     fewColours.coloursUsed = 3;
-    BmpSpec core = indexed;
+    BmpHeaderFields core = indexed;
     core.coreHeader = true;
-    BmpSpec bitFields;
+    BmpHeaderFields bitFields;
     bitFields.bitCount = 16;
     bitFields.compression = 3;
-    BmpSpec sized;
+    BmpHeaderFields sized;
     sized.bitCount = 1;
     sized.width = 17;
     sized.imageSize = 20;
@@ -419,9 +461,9 @@ void TestLayout::picturesAreDelimitedByTheirHeaders()
 
 void TestLayout::unchangedPictureIsWrittenBackAsRead()
 {
-    BmpSpec spec;
-    spec.width = 7;
-    QByteArray bmp = makeBmp(spec);
+    BmpHeaderFields wide;
+    wide.width = 7;
+    QByteArray bmp = makeBmp(wide);
     bmp[6] = 'x'; // reserved bytes that no writer would set
     const QByteArray stream = LayoutBuilder().header("t").word(1).questWithPicture("q", bmp).bytes();
     TozmTest test;

@@ -5,18 +5,18 @@
 
 namespace {
 
-struct QuestSpec
+struct QuestCase
 {
     QList<qint32> points;
     qint32 chosen;
 };
 
-void addQuest(TozmTest &test, const QuestSpec &spec)
+void addQuest(TozmTest &test, const QuestCase &questCase)
 {
     TQuest &quest = test.GetQuest(test.AddQuest());
-    for (const qint32 points : spec.points)
+    for (const qint32 points : questCase.points)
         quest.AddAnswer(QByteArray::number(points), points);
-    quest.SetChosen(spec.chosen);
+    quest.SetChosen(questCase.chosen);
 }
 
 // Each question's text is its original position; each variant's text is "<question>.<variant>".
@@ -45,7 +45,7 @@ QList<QByteArray> order(const TozmTest &test)
 
 } // namespace
 
-Q_DECLARE_METATYPE(QList<QuestSpec>)
+Q_DECLARE_METATYPE(QList<QuestCase>)
 
 class TestTozmTest : public QObject
 {
@@ -66,29 +66,29 @@ private slots:
 
 void TestTozmTest::totals_data()
 {
-    QTest::addColumn<QList<QuestSpec>>("quests");
+    QTest::addColumn<QList<QuestCase>>("quests");
     QTest::addColumn<qint32>("maxScore");
     QTest::addColumn<qint32>("score");
     QTest::addColumn<qint32>("answered");
     QTest::addColumn<qint32>("correct");
 
-    QTest::newRow("empty") << QList<QuestSpec> {} << 0 << 0 << 0 << 0;
-    QTest::newRow("0 3 3, second chosen") << QList<QuestSpec> { { { 0, 3, 3 }, 1 } } << 3 << 3 << 1 << 1;
-    QTest::newRow("0 3 3, third chosen") << QList<QuestSpec> { { { 0, 3, 3 }, 2 } } << 3 << 3 << 1 << 1;
-    QTest::newRow("negative only") << QList<QuestSpec> { { { -2, -1 }, 0 }, { { -2, -1 }, 1 } } << 0 << -3
+    QTest::newRow("empty") << QList<QuestCase> {} << 0 << 0 << 0 << 0;
+    QTest::newRow("0 3 3, second chosen") << QList<QuestCase> { { { 0, 3, 3 }, 1 } } << 3 << 3 << 1 << 1;
+    QTest::newRow("0 3 3, third chosen") << QList<QuestCase> { { { 0, 3, 3 }, 2 } } << 3 << 3 << 1 << 1;
+    QTest::newRow("negative only") << QList<QuestCase> { { { -2, -1 }, 0 }, { { -2, -1 }, 1 } } << 0 << -3
                                    << 2 << 0;
-    QTest::newRow("all zero") << QList<QuestSpec> { { { 0, 0 }, 1 } } << 0 << 0 << 1 << 1;
-    QTest::newRow("unanswered and wrong") << QList<QuestSpec> { { { 1, 0 }, -1 }, { { 1, 0 }, -1 },
+    QTest::newRow("all zero") << QList<QuestCase> { { { 0, 0 }, 1 } } << 0 << 0 << 1 << 1;
+    QTest::newRow("unanswered and wrong") << QList<QuestCase> { { { 1, 0 }, -1 }, { { 1, 0 }, -1 },
         { { 1, 0 }, 1 }, { { 2, 1 }, 0 }, { { 0, 4 }, 1 } }
                                           << 9 << 6 << 3 << 2;
 }
 
 void TestTozmTest::totals()
 {
-    QFETCH(QList<QuestSpec>, quests);
+    QFETCH(QList<QuestCase>, quests);
     TozmTest test;
-    for (const QuestSpec &spec : quests)
-        addQuest(test, spec);
+    for (const QuestCase &questCase : quests)
+        addQuest(test, questCase);
     QTEST(test.MaxScore(), "maxScore");
     QTEST(test.Score(), "score");
     QTEST(test.AnsweredCount(), "answered");
