@@ -5,6 +5,7 @@
 #include "TemporaryUserFolders.h"
 #include "UAbout.h"
 #include "UozmelAdmin.h"
+#include "WhenShown.h"
 
 #include <QAction>
 #include <QApplication>
@@ -39,20 +40,6 @@ void clickMenuItem(QMenu *menu, QAction *item)
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
 }
 
-// Runs `act` on the modal window once it is up; the command that opened it is still running then.
-void whenModalShown(std::function<void(QWidget *)> act)
-{
-    auto *poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, act = std::move(act)] {
-        if (QWidget *modal = QApplication::activeModalWidget()) {
-            poll->deleteLater();
-            poll->stop();
-            act(modal);
-        }
-    });
-    poll->start();
-}
 
 // Answers every close request of a window, as the window's own close handling would.
 class CloseRequests : public QObject
@@ -179,9 +166,8 @@ void tst_UozmelAdmin::aboutFromTheMenuHasOkEnabledAndClosesWithIt()
     QPointer<TFAbout> about;
     bool okEnabled = false;
     bool closedWithOk = false;
-    whenModalShown([&](QWidget *modal) {
-        about = qobject_cast<TFAbout *>(modal);
-        QVERIFY(about);
+    whenShown<TFAbout>([&](TFAbout &shown) {
+        about = &shown;
         QVERIFY(!about->parentWidget());
         auto *ok = about->findChild<QPushButton *>(u"BitBtn1"_s);
         okEnabled = ok->isEnabled();
