@@ -141,20 +141,23 @@ void BM_RepaintFormatGrid(benchmark::State &state)
     measureRepaint<TTEZFormatStringGrid>(state, fillGrid);
 }
 
-BENCHMARK(BM_FillPlainTable)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FillFormatGrid)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RepaintPlainTable)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RepaintFormatGrid)->Unit(benchmark::kMillisecond);
+// Repeated, and compared by their medians, because the machine may be busy with other work.
+BENCHMARK(BM_FillPlainTable)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_FillFormatGrid)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_RepaintPlainTable)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_RepaintFormatGrid)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 
-// Keeps each benchmark's time per iteration so that the ratios can be printed at the end.
+// Keeps each benchmark's median time per iteration so that the ratios can be printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs)
-            m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const Run &run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                m_times[run.run_name.function_name] = run.GetAdjustedRealTime();
+        }
     }
 
     void printRatio(const char *what, const std::string &measured, const std::string &baseline) const

@@ -59,7 +59,9 @@ std::optional<QDateTime> dateTimeFromNumber(double number)
     // Before the origin the fraction still counts forward from midnight, so -1.25 is 29 December, 6:00.
     const qint64 milliseconds
         = qMin(qint64(std::llround(std::fabs(number - days) * millisecondsPerDay)), millisecondsPerDay - 1);
-    return QDateTime(dateTimeOrigin().addDays(qint64(days)), QTime::fromMSecsSinceStartOfDay(int(milliseconds)));
+    // A clock time of no time zone: UTC needs no look-up of the local zone's rules.
+    return QDateTime(dateTimeOrigin().addDays(qint64(days)), QTime::fromMSecsSinceStartOfDay(int(milliseconds)),
+                     Qt::UTC);
 }
 
 double numberFromDate(QDate date)

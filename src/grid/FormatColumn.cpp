@@ -64,9 +64,12 @@ TFormatColumn::TFormatColumn(TTEZFormatStringGrid *grid, int column)
     : QObject(grid)
     , m_grid(grid)
     , m_column(column)
+    , m_strings(grid->RowCount())
     , m_values(grid->RowCount())
     , m_dateFormat(u"dd.MM.yy"_s)
+    , m_dateTimeFormat(m_dateFormat)
     , m_currencyFormat(u",0.00р'.';-,0.00р'.'"_s)
+    , m_currencyNumberFormat(m_currencyFormat)
     , m_checkedFormat(u"# Checked"_s)
 {
 }
@@ -168,9 +171,15 @@ void TFormatColumn::destroyEditor()
 
 void TFormatColumn::clearCells()
 {
-    for (int row = 0; row < m_values.size(); ++row)
-        m_grid->setDisplayText(m_column, row, QString());
+    m_strings.fill(QString());
     m_values.fill(QVariant());
+    m_grid->columnTextsChanged(m_column);
+}
+
+void TFormatColumn::resizeRows(int rows)
+{
+    m_strings.resize(rows);
+    m_values.resize(rows);
 }
 
 void TFormatColumn::setAlignment(quint8 alignment)
@@ -205,6 +214,18 @@ void TFormatColumn::setEditorHeight(int height)
         m_editor->resize(m_editor->width(), height);
 }
 
+void TFormatColumn::setDateFormat(const QString &format)
+{
+    m_dateFormat = format;
+    m_dateTimeFormat = DateTimeFormat(format);
+}
+
+void TFormatColumn::setCurrencyFormat(const QString &format)
+{
+    m_currencyFormat = format;
+    m_currencyNumberFormat = NumberFormat(format);
+}
+
 void TFormatColumn::SetValue(int row, const QVariant &value)
 {
     const QScopedValueRollback editing(m_grid->m_inEdit, true);
@@ -226,12 +247,12 @@ QString TFormatColumn::displayText(const QVariant &value) const
     case fkCurrency:
         if (const std::optional<double> number = CellValue::toNumber(value, locale)) {
             text = m_currencyFormat.isEmpty() ? locale.toCurrencyString(*number, QString(), 2)
-                                              : CellFormat::formatNumber(*number, m_currencyFormat, locale);
+                                              : m_currencyNumberFormat.format(*number, locale);
         }
         break;
     case fkDate:
         if (const std::optional<double> number = CellValue::toNumber(value, locale))
-            text = CellFormat::dateText(*number, m_dateFormat, locale);
+            text = m_dateTimeFormat.format(*number, locale);
         break;
     case fkMemo:
         text = CellFormat::firstLine(CellValue::toText(value, locale));

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "DateTimeFormat.h"
+#include "NumberFormat.h"
+
 #include <QColor>
 #include <QList>
 #include <QObject>
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 class QRect;
@@ -61,12 +65,14 @@ public:
     void setEditorHeight(int height);
 
     QString DateFormat() const { return m_dateFormat; }
-    void setDateFormat(const QString &format) { m_dateFormat = format; }
+    void setDateFormat(const QString &format);
     QString CurrencyFormat() const { return m_currencyFormat; }
-    void setCurrencyFormat(const QString &format) { m_currencyFormat = format; }
+    void setCurrencyFormat(const QString &format);
     QString CheckedFormat() const { return m_checkedFormat; }
     void setCheckedFormat(const QString &format) { m_checkedFormat = format; }
 
+    // The texts the column's cells show, one per row; row 0 is the header's.
+    const QStringList &Strings() const { return m_strings; }
     const QList<QVariant> &Values() const { return m_values; }
     QVariant GetValue(int row) const { return m_values[row]; }
     // Stores the value and shows it formatted by the kind.
@@ -85,7 +91,7 @@ private:
     void loadGlyph(TFormatColumnKind kind);
     void destroyEditor();
     void clearCells();
-    void resizeValues(int rows) { m_values.resize(rows); }
+    void resizeRows(int rows);
 
     // The edit cycle's work by kind, run by the grid.
     void loadEditor(const QVariant &value, const QRect &cell);
@@ -99,6 +105,7 @@ private:
     QPixmap m_glyph;
     TFormatColumnKind m_kind = fkText;
     QWidget *m_editor = nullptr;
+    QStringList m_strings;
     QList<QVariant> m_values;
     quint8 m_alignment = AlignLeft;
     QString m_editMask;
@@ -106,6 +113,8 @@ private:
     int m_editorWidth = 0;
     int m_editorHeight = 0;
     QString m_dateFormat;
+    DateTimeFormat m_dateTimeFormat;
     QString m_currencyFormat;
+    NumberFormat m_currencyNumberFormat;
     QString m_checkedFormat;
 };

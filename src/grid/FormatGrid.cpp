@@ -72,7 +72,7 @@ void TTEZFormatStringGrid::SetRowCount(int count)
         return;
     setRowCount(count - 1);
     for (TFormatColumn *column : std::as_const(m_columns))
-        column->resizeValues(count);
+        column->resizeRows(count);
     if (count > previous)
         makeFixedItems(previous, count - 1);
     ensureCurrentCell();
@@ -100,27 +100,19 @@ void TTEZFormatStringGrid::SetColCount(int count)
 
 void TTEZFormatStringGrid::SetFixedCols(int count)
 {
-    const int previous = m_fixedCols;
-    m_fixedCols = count;
-    const Qt::ItemFlags ordinary = QTableWidgetItem().flags();
-    for (int column = qMin(previous, count); column < qMax(previous, count); ++column) {
-        for (int row = 1; row < RowCount(); ++row) {
-            if (column < count)
-                cellItem(column, row)->setFlags(Qt::NoItemFlags);
-            else if (QTableWidgetItem *cell = item(row - 1, column))
-                cell->setFlags(ordinary);
-        }
+    for (int column = count; column < m_fixedCols; ++column) {
+        for (int row = 0; row < rowCount(); ++row)
+            delete takeItem(row, column);
     }
+    m_fixedCols = count;
+    makeFixedItems(1, RowCount() - 1);
     ensureCurrentCell();
     viewport()->update();
 }
 
 QString TTEZFormatStringGrid::Cells(int column, int row) const
 {
-    if (row == 0)
-        return horizontalHeaderItem(column)->text();
-    const QTableWidgetItem *cell = item(row - 1, column);
-    return cell ? cell->text() : QString();
+    return m_columns[column]->m_strings[row];
 }
 
 void TTEZFormatStringGrid::SetCellText(int column, int row, const QString &text)
@@ -316,39 +308,33 @@ QPoint TTEZFormatStringGrid::previousTabCell(int column, int row) const
     return {ColCount() - 1, row - 1 >= 1 ? row - 1 : RowCount() - 1};
 }
 
-QTableWidgetItem *TTEZFormatStringGrid::cellItem(int column, int row)
-{
-    if (QTableWidgetItem *cell = item(row - 1, column))
-        return cell;
-    auto *cell = new QTableWidgetItem;
-    if (column < m_fixedCols)
-        cell->setFlags(Qt::NoItemFlags);
-    setItem(row - 1, column, cell);
-    return cell;
-}
-
 void TTEZFormatStringGrid::makeFixedItems(int firstRow, int lastRow)
 {
     const int fixed = qMin(m_fixedCols, ColCount());
     for (int row = firstRow; row <= lastRow; ++row) {
-        for (int column = 0; column < fixed; ++column)
-            cellItem(column, row);
+        for (int column = 0; column < fixed; ++column) {
+            if (item(row - 1, column))
+                continue;
+            auto *cell = new QTableWidgetItem;
+            cell->setFlags(Qt::NoItemFlags);
+            setItem(row - 1, column, cell);
+        }
     }
 }
 
 void TTEZFormatStringGrid::setDisplayText(int column, int row, const QString &text)
 {
-    if (row == 0) {
+    m_columns[column]->m_strings[row] = text;
+    if (row == 0)
         horizontalHeaderItem(column)->setText(text);
-        return;
-    }
-    QTableWidgetItem *cell = item(row - 1, column);
-    if (!cell) {
-        if (text.isEmpty())
-            return;
-        cell = cellItem(column, row);
-    }
-    cell->setText(text);
+    else if (isVisible())
+        update(model()->index(row - 1, column));
+}
+
+void TTEZFormatStringGrid::columnTextsChanged(int column)
+{
+    horizontalHeaderItem(column)->setText(Cells(column, 0));
+    viewport()->update();
 }
 
 void TTEZFormatStringGrid::alignHeader(int column)

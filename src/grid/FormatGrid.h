@@ -11,8 +11,12 @@
 // Its own interface counts rows and columns with the fixed ones: row 0 is the header row (the
 // table's horizontal header), rows 1 to RowCount() - 1 are the table's rows; the first FixedCols()
 // columns are real columns drawn as fixed, neither selectable nor editable. Change the size only
-// through SetRowCount and SetColCount, which keep one column object per column and one value per
-// row and column.
+// through SetRowCount and SetColCount, which keep one column object per column and one text and
+// one value per row and column.
+//
+// The texts live in the columns, not in table items: a cell costs a string and a variant, and
+// only the fixed cells have an item, to make them neither selectable nor editable. Read and
+// write texts with Cells and SetCellText; a delegate that draws cells reads Cells too.
 class TTEZFormatStringGrid : public QTableWidget
 {
     Q_OBJECT
@@ -80,9 +84,9 @@ private:
     friend class TFormatColumn;
     friend class FormatGridDelegate;
 
-    QTableWidgetItem *cellItem(int column, int row);
     void makeFixedItems(int firstRow, int lastRow);
     void setDisplayText(int column, int row, const QString &text);
+    void columnTextsChanged(int column);
     void alignHeader(int column);
     void updateEditTriggers();
     void editorFocusLost(QWidget *editor, Qt::FocusReason reason);

@@ -2,6 +2,7 @@
 
 #include "FormatGrid.h"
 
+#include <QLineEdit>
 #include <QPainter>
 
 namespace {
@@ -32,7 +33,7 @@ void FormatGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
                                const QModelIndex &index) const
 {
     const TFormatColumn *column = m_grid->Columns(index.column());
-    const QString text = index.data(Qt::DisplayRole).toString();
+    const QString &text = column->Strings()[index.row() + 1];
     const QRect cell = option.rect;
     const bool fixed = index.column() < m_grid->FixedCols();
     const bool marked = option.state & (QStyle::State_Selected | QStyle::State_HasFocus);
@@ -95,8 +96,21 @@ void FormatGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     painter->restore();
 }
 
-void FormatGridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+QWidget *FormatGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const
 {
-    QStyledItemDelegate::setModelData(editor, model, index);
-    Q_EMIT m_grid->cellTextEdited(index.column(), index.row() + 1, index.data(Qt::DisplayRole).toString());
+    auto *line = new QLineEdit(parent);
+    line->setFrame(false);
+    return line;
+}
+
+void FormatGridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    static_cast<QLineEdit *>(editor)->setText(m_grid->Cells(index.column(), index.row() + 1));
+}
+
+void FormatGridDelegate::setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const
+{
+    const QString text = static_cast<QLineEdit *>(editor)->text();
+    m_grid->setDisplayText(index.column(), index.row() + 1, text);
+    Q_EMIT m_grid->cellTextEdited(index.column(), index.row() + 1, text);
 }

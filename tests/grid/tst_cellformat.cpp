@@ -12,11 +12,6 @@ class tst_CellFormat : public QObject
 private Q_SLOTS:
     void wholeNumberRoundsHalfToEven_data();
     void wholeNumberRoundsHalfToEven();
-    void formatNumber_data();
-    void formatNumber();
-    void formatNumberUsesLocaleSeparators();
-    void dateText_data();
-    void dateText();
     void firstLine_data();
     void firstLine();
     void checkedCount_data();
@@ -41,68 +36,6 @@ void tst_CellFormat::wholeNumberRoundsHalfToEven()
     QFETCH(double, value);
     QFETCH(QString, expected);
     QCOMPARE(CellFormat::wholeNumber(value), expected);
-}
-
-void tst_CellFormat::formatNumber_data()
-{
-    QTest::addColumn<double>("value");
-    QTest::addColumn<QString>("format");
-    QTest::addColumn<QString>("expected");
-    const QString money = u",0.00р'.';-,0.00р'.'"_s;
-    QTest::newRow("grouped with literal") << 1234.5 << money << u"1,234.50р."_s;
-    QTest::newRow("negative section") << -3.0 << money << u"-3.00р."_s;
-    QTest::newRow("millions") << 1234567.891 << money << u"1,234,567.89р."_s;
-    QTest::newRow("under a thousand") << 999.999 << money << u"1,000.00р."_s;
-    QTest::newRow("zero") << 0.0 << money << u"0.00р."_s;
-    QTest::newRow("one section negative") << -1234.5 << u",0.00"_s << u"-1,234.50"_s;
-    QTest::newRow("half away from zero") << 2.675 << u"0.00"_s << u"2.68"_s;
-    QTest::newRow("half away, negative") << -0.125 << u"0.00"_s << u"-0.13"_s;
-    QTest::newRow("optional decimals") << 1.5 << u"0.##"_s << u"1.5"_s;
-    QTest::newRow("no decimals left") << 2.0 << u"0.##"_s << u"2"_s;
-    QTest::newRow("required digits") << 7.0 << u"000"_s << u"007"_s;
-    QTest::newRow("optional digit of zero") << 0.0 << u"#"_s << QString();
-    QTest::newRow("zero section") << 0.0 << u"0.0;-0.0;'нет'"_s << u"нет"_s;
-    QTest::newRow("double quotes") << 5.0 << u"\"№ \"0"_s << u"№ 5"_s;
-    QTest::newRow("semicolon in quotes") << 5.0 << u"0' ; '"_s << u"5 ; "_s;
-    QTest::newRow("empty negative section") << -5.0 << u"0;"_s << u"-5"_s;
-    QTest::newRow("tiny negative") << -0.001 << u"0.00"_s << u"0.00"_s;
-}
-
-void tst_CellFormat::formatNumber()
-{
-    QFETCH(double, value);
-    QFETCH(QString, format);
-    QFETCH(QString, expected);
-    QCOMPARE(CellFormat::formatNumber(value, format, QLocale::c()), expected);
-}
-
-void tst_CellFormat::formatNumberUsesLocaleSeparators()
-{
-    const QLocale russian(QLocale::Russian, QLocale::Russia);
-    const QString money = u",0.00р'.';-,0.00р'.'"_s;
-    QCOMPARE(CellFormat::formatNumber(1234.5, money, russian), u"1"_s + russian.groupSeparator() + u"234,50р."_s);
-    QCOMPARE(CellFormat::formatNumber(-3, money, russian), u"-3,00р."_s);
-}
-
-void tst_CellFormat::dateText_data()
-{
-    QTest::addColumn<double>("dateTime");
-    QTest::addColumn<QString>("format");
-    QTest::addColumn<QString>("expected");
-    const double firstOfMarch2024 = CellValue::numberFromDate(QDate(2024, 3, 1));
-    QTest::newRow("default format") << firstOfMarch2024 << u"dd.MM.yy"_s << u"01.03.24"_s;
-    QTest::newRow("time is the fraction") << firstOfMarch2024 + 0.75 << u"dd.MM.yyyy hh:mm"_s
-                                          << u"01.03.2024 18:00"_s;
-    QTest::newRow("origin") << 0.0 << u"dd.MM.yyyy"_s << u"30.12.1899"_s;
-    QTest::newRow("before the origin") << -1.25 << u"dd.MM.yyyy hh:mm"_s << u"29.12.1899 06:00"_s;
-}
-
-void tst_CellFormat::dateText()
-{
-    QFETCH(double, dateTime);
-    QFETCH(QString, format);
-    QFETCH(QString, expected);
-    QCOMPARE(CellFormat::dateText(dateTime, format, QLocale::c()), expected);
 }
 
 void tst_CellFormat::firstLine_data()

@@ -85,7 +85,6 @@ private Q_SLOTS:
     void valuesShowByKind_data();
     void valuesShowByKind();
     void currencyFollowsTheLocale();
-    void formattingRaisesInEdit();
     void setCellTextOutsideAnEditStoresTheText();
     void colCountKeepsOneColumnObjectPerColumn();
     void rowCountKeepsOneValuePerRow();
@@ -200,21 +199,6 @@ void tst_FormatGrid::currencyFollowsTheLocale()
     column->setCurrencyFormat(QString());
     column->SetValue(1, 1234.5);
     QCOMPARE(grid.Cells(1, 1), russian.toCurrencyString(1234.5, QString(), 2));
-}
-
-void tst_FormatGrid::formattingRaisesInEdit()
-{
-    TTEZFormatStringGrid grid;
-    grid.Columns(1)->SetKind(fkInteger);
-    QList<bool> inEditWhileShown;
-    connect(&grid, &QTableWidget::itemChanged, this,
-            [&](QTableWidgetItem *) { inEditWhileShown.append(grid.InEdit()); });
-    grid.SetCellText(1, 1, u"1"_s); // creates the cell's item
-
-    grid.setCellValues(1, 1, 2);
-
-    QCOMPARE(inEditWhileShown.constLast(), true);
-    QVERIFY(!grid.InEdit());
 }
 
 void tst_FormatGrid::setCellTextOutsideAnEditStoresTheText()
