@@ -124,6 +124,7 @@ QWidget *TFormatColumn::makeEditor(TFormatColumnKind kind)
     case fkDate: {
         auto *date = new QDateEdit;
         date->setCalendarPopup(true);
+        date->setDisplayFormat(u"dd.MM.yyyy"_s); // four digits: two would not tell the century
         editor = date;
         break;
     }
@@ -187,6 +188,18 @@ void TFormatColumn::setAlignment(quint8 alignment)
     m_alignment = alignment;
     m_grid->alignHeader(m_column);
     m_grid->viewport()->update();
+}
+
+Qt::Alignment TFormatColumn::textAlignment() const
+{
+    switch (m_alignment) {
+    case AlignRight:
+        return Qt::AlignRight | Qt::AlignVCenter;
+    case AlignCenter:
+        return Qt::AlignHCenter | Qt::AlignVCenter;
+    default:
+        return Qt::AlignLeft | Qt::AlignVCenter;
+    }
 }
 
 void TFormatColumn::setEditorColor(const QColor &color)
@@ -276,6 +289,7 @@ void TFormatColumn::loadEditor(const QVariant &value, const QRect &cell)
     case fkInteger:
     case fkCurrency: {
         auto *edit = static_cast<NumberEdit *>(m_editor);
+        edit->setAlignment(textAlignment());
         const std::optional<double> number = empty ? std::nullopt : CellValue::toNumber(value, locale);
         if (number)
             edit->setValue(*number);
@@ -283,9 +297,12 @@ void TFormatColumn::loadEditor(const QVariant &value, const QRect &cell)
             edit->clear();
         break;
     }
-    case fkMask:
-        static_cast<QLineEdit *>(m_editor)->setText(empty ? QString() : CellValue::toText(value, locale));
+    case fkMask: {
+        auto *edit = static_cast<QLineEdit *>(m_editor);
+        edit->setAlignment(textAlignment());
+        edit->setText(empty ? QString() : CellValue::toText(value, locale));
         break;
+    }
     case fkDate: {
         auto *date = static_cast<QDateEdit *>(m_editor);
         if (const std::optional<double> number = empty ? std::nullopt : CellValue::toNumber(value, locale)) {

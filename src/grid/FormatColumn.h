@@ -53,6 +53,8 @@ public:
 
     quint8 Alignment() const { return m_alignment; }
     void setAlignment(quint8 alignment);
+    // The alignment as Qt gives it to the header and the one-line editors.
+    Qt::Alignment textAlignment() const;
 
     QString EditMask() const { return m_editMask; }
     void setEditMask(const QString &mask) { m_editMask = mask; }

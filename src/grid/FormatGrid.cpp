@@ -11,18 +11,6 @@
 
 namespace {
 
-Qt::Alignment headerAlignment(quint8 alignment)
-{
-    switch (alignment) {
-    case TFormatColumn::AlignRight:
-        return Qt::AlignRight | Qt::AlignVCenter;
-    case TFormatColumn::AlignCenter:
-        return Qt::AlignHCenter | Qt::AlignVCenter;
-    default:
-        return Qt::AlignLeft | Qt::AlignVCenter;
-    }
-}
-
 // Where an editor of the given length goes along one axis: from the cell's start when it fits in
 // the client length, else back so that its end meets the cell's end, never before 0 nor longer
 // than the client length.
@@ -339,7 +327,7 @@ void TTEZFormatStringGrid::columnTextsChanged(int column)
 
 void TTEZFormatStringGrid::alignHeader(int column)
 {
-    horizontalHeaderItem(column)->setTextAlignment(headerAlignment(m_columns[column]->Alignment()));
+    horizontalHeaderItem(column)->setTextAlignment(m_columns[column]->textAlignment());
 }
 
 void TTEZFormatStringGrid::ensureCurrentCell()

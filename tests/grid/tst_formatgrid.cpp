@@ -89,6 +89,7 @@ private Q_SLOTS:
     void colCountKeepsOneColumnObjectPerColumn();
     void rowCountKeepsOneValuePerRow();
 
+    void fixedColumnIsOutOfReach();
     void textColumnKeepsTheLineEditor();
     void editKeysOpenTheColumnEditor_data();
     void editKeysOpenTheColumnEditor();
@@ -256,6 +257,28 @@ void tst_FormatGrid::rowCountKeepsOneValuePerRow()
     QCOMPARE(grid.Columns(1)->Values(), QList<QVariant>({QVariant(), 10}));
     QCOMPARE(grid.RowCount(), 2);
     QCOMPARE(grid.rowCount(), 1);
+}
+
+void tst_FormatGrid::fixedColumnIsOutOfReach()
+{
+    GridFixture fixture;
+    TTEZFormatStringGrid &grid = fixture.grid;
+    QVERIFY(fixture.activate());
+    grid.SetEditing(true);
+    grid.Columns(0)->SetKind(fkInteger);
+    grid.setTabKeyNavigation(true);
+    grid.SelectCell(1, 3);
+
+    QTest::keyClick(&grid, Qt::Key_Left);
+    QCOMPARE(QPoint(grid.Col(), grid.Row()), QPoint(1, 3));
+    QTest::keyClick(&grid, Qt::Key_Home);
+    QCOMPARE(grid.Col(), 1);
+    QTest::keyClick(&grid, Qt::Key_Backtab);
+    QCOMPARE(QPoint(grid.Col(), grid.Row()), QPoint(2, 2));
+    const QPoint fixedCell = grid.CellRect(0, 5).center();
+    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, fixedCell);
+    QCOMPARE(QPoint(grid.Col(), grid.Row()), QPoint(2, 2));
+    QVERIFY(!grid.InEdit());
 }
 
 void tst_FormatGrid::textColumnKeepsTheLineEditor()
