@@ -81,7 +81,8 @@ TFormatColumn::~TFormatColumn()
 
 bool TFormatColumn::showsGlyph() const
 {
-    return m_kind >= fkDate && !m_glyph.isNull();
+    const bool specialEditor = m_kind == fkDate || m_kind == fkComboBox || m_kind == fkCheckList || m_kind == fkMemo;
+    return specialEditor && !m_glyph.isNull();
 }
 
 void TFormatColumn::SetKind(TFormatColumnKind kind)
@@ -295,12 +296,14 @@ void TFormatColumn::loadEditor(const QVariant &value, const QRect &cell)
             edit->setValue(*number);
         else
             edit->clear();
+        edit->selectAll(); // a key typed first replaces the number
         break;
     }
     case fkMask: {
         auto *edit = static_cast<QLineEdit *>(m_editor);
         edit->setAlignment(textAlignment());
         edit->setText(empty ? QString() : CellValue::toText(value, locale));
+        edit->selectAll();
         break;
     }
     case fkDate: {

@@ -30,18 +30,19 @@ TTEZFormatStringGrid::TTEZFormatStringGrid(QWidget *parent)
     verticalHeader()->hide();
     verticalHeader()->setMinimumSectionSize(1);
     horizontalHeader()->setMinimumSectionSize(1);
-    horizontalHeader()->setDefaultSectionSize(64);
     horizontalHeader()->setSectionsClickable(false);
     horizontalHeader()->setHighlightSections(false);
     setSelectionMode(SingleSelection);
     setTabKeyNavigation(false);
     setWordWrap(false);
-    SetDefaultRowHeight(24);
     updateEditTriggers();
     connect(this, &QTableWidget::currentCellChanged, this, [this](int row, int column) {
         if (row >= 0)
             Q_EMIT cellSelected(column, row + 1);
     });
+    // The customary string grid: 5 by 5 cells of 64 by 24 pixels, the first row and column fixed.
+    horizontalHeader()->setDefaultSectionSize(64);
+    SetDefaultRowHeight(24);
     SetColCount(5);
     SetRowCount(5);
 }

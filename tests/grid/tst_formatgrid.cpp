@@ -330,6 +330,7 @@ void tst_FormatGrid::editKeysOpenTheColumnEditor()
     QVERIFY(editor->isVisible());
     QVERIFY(editor->hasFocus());
     QCOMPARE(editor->text(), u"41"_s);
+    QCOMPARE(editor->selectedText(), u"41"_s); // typing replaces it
     QVERIFY(!lineEditor(grid));
     QCOMPARE(grid.EditCol(), 2);
     QCOMPARE(grid.EditRow(), 3);
