@@ -73,8 +73,11 @@ void TTEZFormatStringGrid::SetColCount(int count)
     if (count == previous)
         return;
     if (count < previous) {
-        while (m_columns.size() > count)
-            delete m_columns.takeLast();
+        // Each column goes while it is still in the list: ending an edit in it reads it there.
+        while (m_columns.size() > count) {
+            delete m_columns.constLast();
+            m_columns.removeLast();
+        }
         setColumnCount(count);
     } else {
         setColumnCount(count);

@@ -101,6 +101,7 @@ private Q_SLOTS:
     void escapeInAMemoKeepsTheStoredValue();
     void memoStoresAllItsLines();
     void checkListStoresStateCodes();
+    void removingTheEditedEditorEndsTheEdit();
     void comboBoxDropsDownAtEightCellHeights();
 
     void glyphOnlyOnTheSelectedCell_data();
@@ -515,6 +516,29 @@ void tst_FormatGrid::checkListStoresStateCodes()
     grid.setCellValues(1, 2, u"12x2"_s);
     grid.BeginCellEdit(1, 2);
     QCOMPARE(states(), QList<Qt::CheckState>({Qt::PartiallyChecked, Qt::Checked, Qt::Checked}));
+}
+
+void tst_FormatGrid::removingTheEditedEditorEndsTheEdit()
+{
+    GridFixture fixture;
+    TTEZFormatStringGrid &grid = fixture.grid;
+    QVERIFY(fixture.activate());
+    grid.SetEditing(true);
+    grid.Columns(1)->SetKind(fkMemo);
+    grid.Columns(2)->SetKind(fkMemo);
+
+    fixture.openEditor(1, 1);
+    grid.Columns(1)->SetKind(fkInteger);
+    QVERIFY(!grid.InEdit());
+    QVERIFY(grid.hasFocus());
+
+    // The grid edits again afterwards, also when the edited column goes away.
+    fixture.openEditor(2, 1);
+    QVERIFY(grid.InEdit());
+    grid.SetColCount(2);
+    QVERIFY(!grid.InEdit());
+    fixture.openEditor(1, 1);
+    QVERIFY(grid.Columns(1)->Editor()->hasFocus());
 }
 
 void tst_FormatGrid::comboBoxDropsDownAtEightCellHeights()
