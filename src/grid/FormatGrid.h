@@ -49,7 +49,9 @@ public:
     int DefaultRowHeight() const;
     void SetDefaultRowHeight(int height);
 
-    // Editing on: F2, Enter, a double click or typing opens the cell's editor.
+    // Editing on: F2, Enter, a double click or typing opens the cell's editor: the column's own
+    // editor on a typed column, the grid's line editor on a text column. Tab moves between the
+    // cells (rather than to the next control) once setTabKeyNavigation(true) is set.
     bool Editing() const { return m_editing; }
     void SetEditing(bool on);
     // The cell's editor opens as soon as a cell becomes current (with editing on).
@@ -71,6 +73,7 @@ public:
 Q_SIGNALS:
     // An edit left through its editor; names the edited cell.
     void OnExitCell(int column, int row);
+    // The current cell changed, also when only its column did.
     void cellSelected(int column, int row);
     // The line editor of a text column changed the cell's text (its value stays).
     void cellTextEdited(int column, int row, const QString &text);
