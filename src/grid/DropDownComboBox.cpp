@@ -1,0 +1,18 @@
+#include "DropDownComboBox.h"
+
+#include <QAbstractItemView>
+
+DropDownComboBox::DropDownComboBox(QWidget *parent)
+    : QComboBox(parent)
+{
+    setEditable(true);
+}
+
+void DropDownComboBox::showPopup()
+{
+    QComboBox::showPopup();
+    if (m_dropDownHeight <= 0)
+        return;
+    QWidget *popup = view()->window();
+    popup->resize(popup->width(), qMax(m_dropDownHeight - height(), 1));
+}

@@ -1,0 +1,343 @@
+#include "FormatGrid.h"
+
+#include "DropDownComboBox.h"
+#include "FormatGridDelegate.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QScopeGuard>
+#include <QScopedValueRollback>
+
+namespace {
+
+// Where an editor of the given length goes along one axis: from the cell's start when it fits in
+// the client length, else back so that its end meets the cell's end, never before 0 nor longer
+// than the client length.
+std::pair<int, int> placeAlong(int cellStart, int cellLength, int length, int clientLength)
+{
+    if (cellStart + length <= clientLength)
+        return {cellStart, length};
+    return {qMax(cellStart + cellLength - length, 0), qMin(length, clientLength)};
+}
+
+} // namespace
+
+TTEZFormatStringGrid::TTEZFormatStringGrid(QWidget *parent)
+    : QTableWidget(parent)
+{
+    setItemDelegate(new FormatGridDelegate(this));
+    verticalHeader()->hide();
+    verticalHeader()->setMinimumSectionSize(1);
+    horizontalHeader()->setMinimumSectionSize(1);
+    horizontalHeader()->setSectionsClickable(false);
+    horizontalHeader()->setHighlightSections(false);
+    setSelectionMode(SingleSelection);
+    setTabKeyNavigation(false);
+    setWordWrap(false);
+    updateEditTriggers();
+    connect(this, &QTableWidget::currentCellChanged, this, [this](int row, int column) {
+        if (row >= 0)
+            Q_EMIT cellSelected(column, row + 1);
+    });
+    // The customary string grid: 5 by 5 cells of 64 by 24 pixels, the first row and column fixed.
+    horizontalHeader()->setDefaultSectionSize(64);
+    SetDefaultRowHeight(24);
+    SetColCount(5);
+    SetRowCount(5);
+}
+
+TTEZFormatStringGrid::~TTEZFormatStringGrid()
+{
+    m_inEdit = false; // nothing to take over from an open editor any more
+    qDeleteAll(m_columns);
+}
+
+void TTEZFormatStringGrid::SetRowCount(int count)
+{
+    count = qMax(count, 1); // the header row always exists
+    const int previous = RowCount();
+    if (count == previous)
+        return;
+    setRowCount(count - 1);
+    for (TFormatColumn *column : std::as_const(m_columns))
+        column->resizeRows(count);
+    if (count > previous)
+        makeFixedItems(previous, count - 1);
+    ensureCurrentCell();
+}
+
+void TTEZFormatStringGrid::SetColCount(int count)
+{
+    const int previous = ColCount();
+    if (count == previous)
+        return;
+    if (count < previous) {
+        // Each column goes while it is still in the list: ending an edit in it reads it there.
+        while (m_columns.size() > count) {
+            delete m_columns.constLast();
+            m_columns.removeLast();
+        }
+        setColumnCount(count);
+    } else {
+        setColumnCount(count);
+        for (int column = previous; column < count; ++column) {
+            setHorizontalHeaderItem(column, new QTableWidgetItem);
+            m_columns.append(new TFormatColumn(this, column));
+            alignHeader(column);
+        }
+    }
+    ensureCurrentCell();
+}
+
+void TTEZFormatStringGrid::SetFixedCols(int count)
+{
+    for (int column = count; column < m_fixedCols; ++column) {
+        for (int row = 0; row < rowCount(); ++row)
+            delete takeItem(row, column);
+    }
+    m_fixedCols = count;
+    makeFixedItems(1, RowCount() - 1);
+    ensureCurrentCell();
+    viewport()->update();
+}
+
+QString TTEZFormatStringGrid::Cells(int column, int row) const
+{
+    return m_columns[column]->m_strings[row];
+}
+
+void TTEZFormatStringGrid::SetCellText(int column, int row, const QString &text)
+{
+    setDisplayText(column, row, text);
+    if (!m_inEdit)
+        m_columns[column]->m_values[row] = text;
+}
+
+void TTEZFormatStringGrid::SelectCell(int column, int row)
+{
+    setCurrentCell(row - 1, column);
+}
+
+QRect TTEZFormatStringGrid::CellRect(int column, int row) const
+{
+    if (row > 0)
+        return visualRect(model()->index(row - 1, column));
+    const int headerHeight = horizontalHeader()->height();
+    return QRect(columnViewportPosition(column), -headerHeight, columnWidth(column), headerHeight);
+}
+
+int TTEZFormatStringGrid::DefaultRowHeight() const
+{
+    return verticalHeader()->defaultSectionSize();
+}
+
+void TTEZFormatStringGrid::SetDefaultRowHeight(int height)
+{
+    verticalHeader()->setDefaultSectionSize(height);
+    horizontalHeader()->setFixedHeight(height);
+}
+
+void TTEZFormatStringGrid::SetEditing(bool on)
+{
+    m_editing = on;
+    updateEditTriggers();
+}
+
+void TTEZFormatStringGrid::SetAlwaysShowEditor(bool on)
+{
+    m_alwaysShowEditor = on;
+    updateEditTriggers();
+}
+
+void TTEZFormatStringGrid::updateEditTriggers()
+{
+    EditTriggers triggers = NoEditTriggers;
+    if (m_editing) {
+        triggers = DoubleClicked | EditKeyPressed | AnyKeyPressed;
+        if (m_alwaysShowEditor)
+            triggers |= CurrentChanged;
+    }
+    setEditTriggers(triggers);
+}
+
+void TTEZFormatStringGrid::BeginCellEdit(int column, int row)
+{
+    TFormatColumn *formatColumn = m_columns[column];
+    QWidget *editor = formatColumn->Editor();
+    if (!editor)
+        return;
+    m_alwaysShowBeforeEdit = m_alwaysShowEditor;
+    SetAlwaysShowEditor(false);
+
+    const QRect cell = CellRect(column, row);
+    formatColumn->loadEditor(formatColumn->GetValue(row), cell);
+    editor->show();
+
+    const int width = formatColumn->EditorWidth() > 0 ? editor->width() : cell.width();
+    const int height = formatColumn->sizesEditorToRow() && formatColumn->EditorHeight() <= 0 ? cell.height()
+                                                                                             : editor->height();
+    const auto [left, placedWidth] = placeAlong(cell.x(), cell.width(), width, viewport()->width());
+    const auto [top, placedHeight] = placeAlong(cell.y(), cell.height(), height, viewport()->height());
+    editor->setGeometry(left, top, placedWidth, placedHeight);
+
+    m_inEdit = true;
+    m_editCol = column;
+    m_editRow = row;
+    editor->setFocus(Qt::OtherFocusReason);
+    if (formatColumn->Kind() == fkComboBox)
+        static_cast<DropDownComboBox *>(editor)->showPopup();
+}
+
+void TTEZFormatStringGrid::EndCellEdit()
+{
+    if (!m_inEdit)
+        return;
+    TFormatColumn *column = m_columns[m_editCol];
+    const auto leave = qScopeGuard([this] { leaveEdit(); });
+    hideEditor(column->Editor());
+    column->storeEditor(m_editRow);
+}
+
+void TTEZFormatStringGrid::CancelCellEdit()
+{
+    if (!m_inEdit)
+        return;
+    TFormatColumn *column = m_columns[m_editCol];
+    const QVariant stored = column->GetValue(m_editRow);
+    const auto leave = qScopeGuard([this] { leaveEdit(); });
+    hideEditor(column->Editor());
+    column->SetValue(m_editRow, stored);
+}
+
+void TTEZFormatStringGrid::EditorExit(QWidget *sender)
+{
+    if (!m_inEdit || sender != m_columns[m_editCol]->Editor())
+        return;
+    // Tab may open the next cell's editor at once, which moves EditCol and EditRow on.
+    const int editedColumn = m_editCol;
+    const int editedRow = m_editRow;
+    setFocus(Qt::OtherFocusReason);
+    EndCellEdit();
+    if (currentIndex().isValid()) {
+        const QPoint next = nextTabCell(Col(), Row());
+        SelectCell(next.x(), next.y());
+    }
+    Q_EMIT OnExitCell(editedColumn, editedRow);
+}
+
+void TTEZFormatStringGrid::editorFocusLost(QWidget *editor, Qt::FocusReason reason)
+{
+    // The editor's own popup (its list, calendar or context menu) or another window taking the
+    // focus for a while does not end the edit.
+    if (m_hidingEditor || reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason)
+        return;
+    for (const QWidget *owner = QApplication::focusWidget(); owner; owner = owner->parentWidget()) {
+        if (owner == editor)
+            return;
+    }
+    EditorExit(editor);
+}
+
+void TTEZFormatStringGrid::hideEditor(QWidget *editor)
+{
+    const QScopedValueRollback hiding(m_hidingEditor, true);
+    if (editor->hasFocus())
+        setFocus(Qt::OtherFocusReason);
+    editor->hide();
+}
+
+void TTEZFormatStringGrid::leaveEdit()
+{
+    m_inEdit = false;
+    if (m_alwaysShowBeforeEdit)
+        SetAlwaysShowEditor(true);
+}
+
+bool TTEZFormatStringGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    if (m_inEdit)
+        return false;
+    if (!index.isValid() || m_columns[index.column()]->Kind() == fkText)
+        return QTableWidget::edit(index, trigger, event);
+    // A typed column never opens the line editor: its own editor goes over the cell.
+    const bool triggered = trigger == AllEditTriggers || (editTriggers() & trigger);
+    if (!triggered || !(index.flags() & Qt::ItemIsEditable) || state() == EditingState)
+        return false;
+    BeginCellEdit(index.column(), index.row() + 1);
+    return true;
+}
+
+QModelIndex TTEZFormatStringGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    if ((cursorAction == MoveNext || cursorAction == MovePrevious) && currentIndex().isValid()) {
+        const QPoint cell = cursorAction == MoveNext ? nextTabCell(Col(), Row()) : previousTabCell(Col(), Row());
+        return model()->index(cell.y() - 1, cell.x());
+    }
+    return QTableWidget::moveCursor(cursorAction, modifiers);
+}
+
+void TTEZFormatStringGrid::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && state() != EditingState && (editTriggers() & EditKeyPressed)
+        && edit(currentIndex(), EditKeyPressed, event))
+        return;
+    QTableWidget::keyPressEvent(event);
+}
+
+QPoint TTEZFormatStringGrid::nextTabCell(int column, int row) const
+{
+    if (column + 1 < ColCount())
+        return {column + 1, row};
+    return {m_fixedCols, row + 1 < RowCount() ? row + 1 : 1};
+}
+
+QPoint TTEZFormatStringGrid::previousTabCell(int column, int row) const
+{
+    if (column - 1 >= m_fixedCols)
+        return {column - 1, row};
+    return {ColCount() - 1, row - 1 >= 1 ? row - 1 : RowCount() - 1};
+}
+
+void TTEZFormatStringGrid::makeFixedItems(int firstRow, int lastRow)
+{
+    const int fixed = qMin(m_fixedCols, ColCount());
+    for (int row = firstRow; row <= lastRow; ++row) {
+        for (int column = 0; column < fixed; ++column) {
+            if (item(row - 1, column))
+                continue;
+            auto *cell = new QTableWidgetItem;
+            cell->setFlags(Qt::NoItemFlags);
+            setItem(row - 1, column, cell);
+        }
+    }
+}
+
+void TTEZFormatStringGrid::setDisplayText(int column, int row, const QString &text)
+{
+    m_columns[column]->m_strings[row] = text;
+    if (row == 0)
+        horizontalHeaderItem(column)->setText(text);
+    else if (isVisible())
+        update(model()->index(row - 1, column));
+}
+
+void TTEZFormatStringGrid::columnTextsChanged(int column)
+{
+    horizontalHeaderItem(column)->setText(Cells(column, 0));
+    viewport()->update();
+}
+
+void TTEZFormatStringGrid::alignHeader(int column)
+{
+    horizontalHeaderItem(column)->setTextAlignment(m_columns[column]->textAlignment());
+}
+
+void TTEZFormatStringGrid::ensureCurrentCell()
+{
+    if (rowCount() == 0 || ColCount() <= m_fixedCols)
+        return;
+    if (!currentIndex().isValid() || currentColumn() < m_fixedCols)
+        setCurrentCell(qMax(currentRow(), 0), m_fixedCols);
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "FormatColumn.h"
+
+#include <QList>
+#include <QTableWidget>
+
+// A string grid whose columns carry a kind (TFormatColumn): each cell holds a value beside the
+// text it shows, and a typed column is edited with its own editor control laid over the cell.
+//
+// Its own interface counts rows and columns with the fixed ones: row 0 is the header row (the
+// table's horizontal header), rows 1 to RowCount() - 1 are the table's rows; the first FixedCols()
+// columns are real columns drawn as fixed, neither selectable nor editable. Change the size only
+// through SetRowCount and SetColCount, which keep one column object per column and one text and
+// one value per row and column.
+//
+// The texts live in the columns, not in table items: a cell costs a string and a variant, and
+// only the fixed cells have an item, to make them neither selectable nor editable. Read and
+// write texts with Cells and SetCellText; a delegate that draws cells reads Cells too.
+class TTEZFormatStringGrid : public QTableWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TTEZFormatStringGrid(QWidget *parent = nullptr);
+    ~TTEZFormatStringGrid() override;
+
+    int RowCount() const { return rowCount() + 1; }
+    void SetRowCount(int count);
+    int ColCount() const { return columnCount(); }
+    void SetColCount(int count);
+    int FixedCols() const { return m_fixedCols; }
+    void SetFixedCols(int count);
+
+    TFormatColumn *Columns(int column) const { return m_columns[column]; }
+    QVariant CellValues(int column, int row) const { return m_columns[column]->GetValue(row); }
+    void setCellValues(int column, int row, const QVariant &value) { m_columns[column]->SetValue(row, value); }
+    QString Cells(int column, int row) const;
+    // Sets the text the cell shows and, outside an edit, its value to that text, unformatted.
+    void SetCellText(int column, int row, const QString &text);
+
+    // The current cell; no current cell reads as column and row -1.
+    int Col() const { return currentColumn(); }
+    int Row() const { return currentRow() < 0 ? -1 : currentRow() + 1; }
+    void SelectCell(int column, int row);
+    // In the viewport's coordinates.
+    QRect CellRect(int column, int row) const;
+
+    int DefaultRowHeight() const;
+    void SetDefaultRowHeight(int height);
+
+    // Editing on: F2, Enter, a double click or typing opens the cell's editor: the column's own
+    // editor on a typed column, the grid's line editor on a text column. Tab moves between the
+    // cells (rather than to the next control) once setTabKeyNavigation(true) is set.
+    bool Editing() const { return m_editing; }
+    void SetEditing(bool on);
+    // The cell's editor opens as soon as a cell becomes current (with editing on).
+    bool AlwaysShowEditor() const { return m_alwaysShowEditor; }
+    void SetAlwaysShowEditor(bool on);
+
+    // A column editor is shown; also raised while a value is being formatted into a cell.
+    bool InEdit() const { return m_inEdit; }
+    // The cell of the current or last column edit.
+    int EditCol() const { return m_editCol; }
+    int EditRow() const { return m_editRow; }
+
+    void BeginCellEdit(int column, int row);
+    void EndCellEdit();
+    void CancelCellEdit();
+    // The column editor has lost the focus: take its content and move on as Tab would.
+    void EditorExit(QWidget *sender);
+
+Q_SIGNALS:
+    // An edit left through its editor; names the edited cell.
+    void OnExitCell(int column, int row);
+    // The current cell changed, also when only its column did.
+    void cellSelected(int column, int row);
+    // The line editor of a text column changed the cell's text (its value stays).
+    void cellTextEdited(int column, int row, const QString &text);
+
+protected:
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    friend class TFormatColumn;
+    friend class FormatGridDelegate;
+
+    void makeFixedItems(int firstRow, int lastRow);
+    void setDisplayText(int column, int row, const QString &text);
+    void columnTextsChanged(int column);
+    void alignHeader(int column);
+    void updateEditTriggers();
+    void editorFocusLost(QWidget *editor, Qt::FocusReason reason);
+    void hideEditor(QWidget *editor);
+    void leaveEdit();
+    void ensureCurrentCell();
+    // Tab goes to the next column, after the last to the first non-fixed column of the next row,
+    // after the last row to the first one; Shift+Tab goes back the same way.
+    QPoint nextTabCell(int column, int row) const;
+    QPoint previousTabCell(int column, int row) const;
+
+    QList<TFormatColumn *> m_columns;
+    int m_fixedCols = 1;
+    bool m_editing = false;
+    bool m_alwaysShowEditor = false;
+    bool m_alwaysShowBeforeEdit = false;
+    bool m_inEdit = false;
+    bool m_hidingEditor = false;
+    int m_editCol = 0;
+    int m_editRow = 0;
+};

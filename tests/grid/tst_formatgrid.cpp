@@ -1,0 +1,659 @@
+#include "CellValue.h"
+#include "CheckListBox.h"
+#include "DropDownComboBox.h"
+#include "FormatGrid.h"
+#include "NumberEdit.h"
+
+#include <QAbstractItemView>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(TFormatColumnKind)
+
+namespace {
+
+// A shown, focused grid of three columns (the fixed number column and two more) with a client
+// area of 600 by 300 pixels and columns 30, 400 and 150 wide.
+class GridFixture
+{
+public:
+    GridFixture()
+    {
+        grid.SetColCount(3);
+        grid.SetRowCount(20);
+        grid.setColumnWidth(0, 30);
+        grid.setColumnWidth(1, 400);
+        grid.setColumnWidth(2, 150);
+        grid.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        grid.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        const int frame = 2 * grid.frameWidth();
+        grid.resize(600 + frame, 300 + grid.horizontalHeader()->height() + frame);
+        grid.show();
+    }
+
+    bool activate()
+    {
+        grid.activateWindow();
+        if (!QTest::qWaitForWindowActive(&grid))
+            return false;
+        grid.setFocus();
+        return grid.hasFocus() && grid.viewport()->size() == QSize(600, 300);
+    }
+
+    // Opens the editor of a cell as the user does: selects it and presses F2.
+    QWidget *openEditor(int column, int row)
+    {
+        grid.SelectCell(column, row);
+        QTest::keyClick(&grid, Qt::Key_F2);
+        return grid.Columns(column)->Editor();
+    }
+
+    TTEZFormatStringGrid grid;
+};
+
+// The grid's own line editor, when it is open.
+QLineEdit *lineEditor(const TTEZFormatStringGrid &grid)
+{
+    const QList<QLineEdit *> edits = grid.viewport()->findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly);
+    for (QLineEdit *edit : edits) {
+        bool columnEditor = false;
+        for (int column = 0; column < grid.ColCount(); ++column)
+            columnEditor = columnEditor || grid.Columns(column)->Editor() == edit;
+        if (!columnEditor && edit->isVisible())
+            return edit;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class tst_FormatGrid : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+
+    void settingKindToItsOwnValueKeepsEverything();
+    void kindChangeEmptiesTheColumn();
+    void valuesShowByKind_data();
+    void valuesShowByKind();
+    void currencyFollowsTheLocale();
+    void setCellTextOutsideAnEditStoresTheText();
+    void colCountKeepsOneColumnObjectPerColumn();
+    void rowCountKeepsOneValuePerRow();
+
+    void fixedColumnIsOutOfReach();
+    void textColumnKeepsTheLineEditor();
+    void editKeysOpenTheColumnEditor_data();
+    void editKeysOpenTheColumnEditor();
+    void editorPlacement_data();
+    void editorPlacement();
+    void leavingTheEditorMovesOnAsTab_data();
+    void leavingTheEditorMovesOnAsTab();
+    void alwaysShowEditorIsOffDuringTheEdit();
+    void escapeInAMemoKeepsTheStoredValue();
+    void memoStoresAllItsLines();
+    void checkListStoresStateCodes();
+    void removingTheEditedEditorEndsTheEdit();
+    void comboBoxDropsDownAtEightCellHeights();
+
+    void glyphOnlyOnTheSelectedCell_data();
+    void glyphOnlyOnTheSelectedCell();
+    void alignedTextIsDrawnAgain_data();
+    void alignedTextIsDrawnAgain();
+};
+
+void tst_FormatGrid::settingKindToItsOwnValueKeepsEverything()
+{
+    TTEZFormatStringGrid grid;
+    TFormatColumn *column = grid.Columns(1);
+    column->SetKind(fkInteger);
+    grid.SetCellText(1, 0, u"балл"_s);
+    column->SetValue(1, 5);
+    const QPointer<QWidget> editor = column->Editor();
+
+    column->SetKind(fkInteger);
+
+    QCOMPARE(grid.Cells(1, 0), u"балл"_s);
+    QCOMPARE(grid.Cells(1, 1), u"5"_s);
+    QCOMPARE(column->GetValue(1), QVariant(5));
+    QCOMPARE(column->Editor(), editor.data());
+}
+
+void tst_FormatGrid::kindChangeEmptiesTheColumn()
+{
+    TTEZFormatStringGrid grid;
+    grid.SetCellText(1, 0, u"Ответ"_s);
+    for (int row = 1; row < grid.RowCount(); ++row) {
+        grid.SetCellText(1, row, u"текст %1"_s.arg(row));
+        grid.SetCellText(2, row, u"рядом"_s);
+    }
+
+    grid.Columns(1)->SetKind(fkInteger);
+
+    for (int row = 0; row < grid.RowCount(); ++row) {
+        QCOMPARE(grid.Cells(1, row), QString());
+        QVERIFY(CellValue::isEmpty(grid.CellValues(1, row)));
+    }
+    QCOMPARE(grid.Cells(2, 1), u"рядом"_s);
+    QWidget *editor = grid.Columns(1)->Editor();
+    QVERIFY(qobject_cast<NumberEdit *>(editor));
+    QCOMPARE(editor->parentWidget(), grid.viewport());
+    QVERIFY(editor->isHidden());
+}
+
+void tst_FormatGrid::valuesShowByKind_data()
+{
+    QTest::addColumn<TFormatColumnKind>("kind");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("shown");
+    const double firstOfMarch2024 = CellValue::numberFromDate(QDate(2024, 3, 1));
+    QTest::newRow("integer 3.4") << fkInteger << QVariant(3.4) << u"3"_s;
+    QTest::newRow("integer 3.5") << fkInteger << QVariant(3.5) << u"4"_s;
+    QTest::newRow("integer 2.5") << fkInteger << QVariant(2.5) << u"2"_s;
+    QTest::newRow("integer null") << fkInteger << CellValue::null() << QString();
+    QTest::newRow("integer from text") << fkInteger << QVariant(u"6.5"_s) << u"6"_s;
+    QTest::newRow("integer not a number") << fkInteger << QVariant(u"много"_s) << u"много"_s;
+    QTest::newRow("currency") << fkCurrency << QVariant(1234.5) << u"1,234.50р."_s;
+    QTest::newRow("currency negative") << fkCurrency << QVariant(-3) << u"-3.00р."_s;
+    QTest::newRow("date") << fkDate << QVariant(firstOfMarch2024) << u"01.03.24"_s;
+    QTest::newRow("date not a number") << fkDate << QVariant(u"вчера"_s) << u"вчера"_s;
+    QTest::newRow("memo two lines") << fkMemo << QVariant(u"Первая строка\r\nвторая"_s) << u"Первая строка"_s;
+    QTest::newRow("check list codes") << fkCheckList << QVariant(u"210"_s) << u"210"_s;
+    QTest::newRow("text number") << fkText << QVariant(2.25) << u"2.25"_s;
+    QTest::newRow("mask text") << fkMask << QVariant(u"12-34"_s) << u"12-34"_s;
+}
+
+void tst_FormatGrid::valuesShowByKind()
+{
+    QFETCH(TFormatColumnKind, kind);
+    QFETCH(QVariant, value);
+    QFETCH(QString, shown);
+    TTEZFormatStringGrid grid;
+    grid.Columns(1)->SetKind(kind);
+
+    grid.setCellValues(1, 2, value);
+
+    QCOMPARE(grid.Cells(1, 2), shown);
+    QCOMPARE(grid.CellValues(1, 2), value);
+}
+
+void tst_FormatGrid::currencyFollowsTheLocale()
+{
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    TTEZFormatStringGrid grid;
+    grid.setLocale(russian);
+    TFormatColumn *column = grid.Columns(1);
+    column->SetKind(fkCurrency);
+
+    column->SetValue(1, 1234.5);
+    column->SetValue(2, -3);
+    QCOMPARE(grid.Cells(1, 1), u"1"_s + russian.groupSeparator() + u"234,50р."_s);
+    QCOMPARE(grid.Cells(1, 2), u"-3,00р."_s);
+
+    column->setCurrencyFormat(QString());
+    column->SetValue(1, 1234.5);
+    QCOMPARE(grid.Cells(1, 1), russian.toCurrencyString(1234.5, QString(), 2));
+}
+
+void tst_FormatGrid::setCellTextOutsideAnEditStoresTheText()
+{
+    TTEZFormatStringGrid grid;
+    grid.Columns(1)->SetKind(fkInteger);
+
+    grid.SetCellText(1, 1, u"3.5"_s);
+    QCOMPARE(grid.Cells(1, 1), u"3.5"_s);
+    QCOMPARE(grid.CellValues(1, 1), QVariant(u"3.5"_s));
+
+    grid.setCellValues(1, 1, grid.CellValues(1, 1));
+    QCOMPARE(grid.Cells(1, 1), u"4"_s);
+}
+
+void tst_FormatGrid::colCountKeepsOneColumnObjectPerColumn()
+{
+    TTEZFormatStringGrid grid;
+    grid.SetColCount(3);
+    grid.Columns(2)->SetKind(fkMemo);
+
+    grid.SetColCount(5);
+    QCOMPARE(grid.ColCount(), 5);
+    for (int column = 3; column < 5; ++column) {
+        QCOMPARE(grid.Columns(column)->Kind(), fkText);
+        QCOMPARE(grid.Columns(column)->Values().size(), grid.RowCount());
+        QCOMPARE(grid.Columns(column)->index(), column);
+    }
+    QCOMPARE(grid.Columns(2)->Kind(), fkMemo);
+    grid.Columns(4)->SetKind(fkDate);
+    const QPointer<TFormatColumn> added = grid.Columns(4);
+    const QPointer<QWidget> addedEditor = grid.Columns(4)->Editor();
+
+    grid.SetColCount(3);
+    QCOMPARE(grid.ColCount(), 3);
+    QVERIFY(added.isNull());
+    QVERIFY(addedEditor.isNull());
+    QVERIFY(grid.Columns(2)->Editor());
+}
+
+void tst_FormatGrid::rowCountKeepsOneValuePerRow()
+{
+    TTEZFormatStringGrid grid;
+    grid.SetRowCount(3);
+    grid.Columns(1)->SetKind(fkInteger);
+    grid.setCellValues(1, 1, 10);
+    grid.setCellValues(1, 2, 20);
+
+    grid.SetRowCount(6);
+    QCOMPARE(grid.Columns(1)->Values(), QList<QVariant>({QVariant(), 10, 20, QVariant(), QVariant(), QVariant()}));
+    QCOMPARE(grid.Columns(2)->Values().size(), 6);
+    QCOMPARE(grid.item(4, 0)->flags(), Qt::NoItemFlags); // row 5 of the fixed column
+
+    grid.SetRowCount(2);
+    QCOMPARE(grid.Columns(1)->Values(), QList<QVariant>({QVariant(), 10}));
+    QCOMPARE(grid.RowCount(), 2);
+    QCOMPARE(grid.rowCount(), 1);
+}
+
+void tst_FormatGrid::fixedColumnIsOutOfReach()
+{
+    GridFixture fixture;
+    TTEZFormatStringGrid &grid = fixture.grid;
+    QVERIFY(fixture.activate());
+    grid.SetEditing(true);
+    grid.Columns(0)->SetKind(fkInteger);
+    grid.setTabKeyNavigation(true);
+    grid.SelectCell(1, 3);
+
+    QTest::keyClick(&grid, Qt::Key_Left);
+    QCOMPARE(QPoint(grid.Col(), grid.Row()), QPoint(1, 3));
+    QTest::keyClick(&grid, Qt::Key_Home);
+    QCOMPARE(grid.Col(), 1);
+    QTest::keyClick(&grid, Qt::Key_Backtab);
+    QCOMPARE(QPoint(grid.Col(), grid.Row()), QPoint(2, 2));
+    const QPoint fixedCell = grid.CellRect(0, 5).center();
+    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, fixedCell);
+    QCOMPARE(QPoint(grid.Col(), grid.Row()), QPoint(2, 2));
+    QVERIFY(!grid.InEdit());
+}
+
+void tst_FormatGrid::textColumnKeepsTheLineEditor()
+{
+    GridFixture fixture;
+    TTEZFormatStringGrid &grid = fixture.grid;
+    QVERIFY(fixture.activate());
+    grid.SetEditing(true);
+    grid.setCellValues(1, 1, u"было"_s);
+    QSignalSpy edited(&grid, &TTEZFormatStringGrid::cellTextEdited);
+    grid.SelectCell(1, 1);
+
+    QTest::keyClick(&grid, Qt::Key_N);
+    QTest::keyClicks(QApplication::focusWidget(), u"ew"_s);
+    QLineEdit *line = lineEditor(grid);
+    QVERIFY(line && line->hasFocus());
+    QVERIFY(!grid.InEdit());
+    QTest::keyClick(line, Qt::Key_Return);
+
+    QTRY_COMPARE(grid.Cells(1, 1), u"new"_s);
+    QCOMPARE(grid.CellValues(1, 1), QVariant(u"было"_s));
+    QCOMPARE(edited.size(), 1);
+    QCOMPARE(edited.constFirst(), QVariantList({1, 1, u"new"_s}));
+}
+
+void tst_FormatGrid::editKeysOpenTheColumnEditor_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("F2") << int(Qt::Key_F2);
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+    QTest::newRow("digit") << int(Qt::Key_7);
+}
+
+void tst_FormatGrid::editKeysOpenTheColumnEditor()
+{
+    QFETCH(int, key);
+    GridFixture fixture;
+    TTEZFormatStringGrid &grid = fixture.grid;
+    QVERIFY(fixture.activate());
+    grid.SetEditing(true);
+    grid.Columns(2)->SetKind(fkInteger);
+    grid.setCellValues(2, 3, 41);
+    grid.SelectCell(2, 3);
+
+    QTest::keyClick(&grid, Qt::Key(key), Qt::NoModifier);
+
+    auto *editor = qobject_cast<NumberEdit *>(grid.Columns(2)->Editor());
+    QVERIFY(grid.InEdit());
+    QVERIFY(editor->isVisible());
+    QVERIFY(editor->hasFocus());
+    QCOMPARE(editor->text(), u"41"_s);
+    QCOMPARE(editor->selectedText(), u"41"_s); // typing replaces it
+    QVERIFY(!lineEditor(grid));
+    QCOMPARE(grid.EditCol(), 2);
+    QCOMPARE(grid.EditRow(), 3);
+}
+
+void tst_FormatGrid::editorPlacement_data()
+{
+    QTest::addColumn<TFormatColumnKind>("kind");
+    QTest::addColumn<QSize>("editorSize");
+    QTest::addColumn<QPoint>("cell");
+    QTest::addColumn<QRect>("expected");
+    // Cells are 23 pixels high and one pixel narrower than their column: the grid line.
+    QTest::newRow("larger than the grid") << fkMemo << QSize(1000, 500) << QPoint(1, 1) << QRect(0, 0, 600, 300);
+    QTest::newRow("flush with a cell at the right edge")
+        << fkMemo << QSize(200, 100) << QPoint(2, 1) << QRect(379, 0, 200, 100);
+    QTest::newRow("flush with a cell at the bottom")
+        << fkMemo << QSize(200, 100) << QPoint(1, 11) << QRect(30, 163, 200, 100);
+    QTest::newRow("fits from the cell's corner")
+        << fkCheckList << QSize(120, 90) << QPoint(1, 2) << QRect(30, 24, 120, 90);
+    QTest::newRow("cell sized") << fkInteger << QSize() << QPoint(2, 2) << QRect(430, 24, 149, 23);
+}
+
+void tst_FormatGrid::editorPlacement()
+{
+    QFETCH(TFormatColumnKind, kind);
+    QFETCH(QSize, editorSize);
+    QFETCH(QPoint, cell);
+    QFETCH(QRect, expected);
+    GridFixture fixture;
+    TTEZFormatStringGrid &grid = fixture.grid;
+    QVERIFY(fixture.activate());
+    TFormatColumn *column = grid.Columns(cell.x());
+    column->SetKind(kind);
+    if (editorSize.isValid()) {
+        column->setEditorWidth(editorSize.width());
+        column->setEditorHeight(editorSize.height());
+    }
+
+    grid.BeginCellEdit(cell.x(), cell.y());
+
+    QCOMPARE(column->Editor()->geometry(), expected);
+}
+
+void tst_FormatGrid::leavingTheEditorMovesOnAsTab_data()
+{
+    QTest::addColumn<QPoint>("edited");
+    QTest::addColumn<QPoint>("next");
+    QTest::newRow("next column") << QPoint(1, 4) << QPoint(2, 4);
+    QTest::newRow("last column") << QPoint(2, 4) << QPoint(1, 5);
+    QTest::newRow("last row") << QPoint(2, 19) << QPoint(1, 1);
+}
+
+void tst_FormatGrid::leavingTheEditorMovesOnAsTab()
+{
+    QFETCH(QPoint, edited);
+    QFETCH(QPoint, next);
+    GridFixture fixture;
+    TTEZFormatStringGrid &grid = fixture.grid;
+    QVERIFY(fixture.activate());
+    grid.SetEditing(true);
+    grid.Columns(1)->SetKind(fkInteger);
+    grid.Columns(2)->SetKind(fkInteger);
+    QSignalSpy exited(&grid, &TTEZFormatStringGrid::OnExitCell);
+
+    QWidget *editor = fixture.openEditor(edited.x(), edited.y());
+    QTest::keyClicks(editor, u"42"_s);
+    QTest::keyClick(editor, Qt::Key_Tab);
+
+    QVERIFY(!grid.InEdit());
+    QVERIFY(editor->isHidden());
+    QVERIFY(grid.hasFocus());
+    QCOMPARE(grid.CellValues(edited.x(), edited.y()), QVariant(42.0));
+    QCOMPARE(grid.Cells(edited.x(), edited.y()), u"42"_s);
+    QCOMPARE(QPoint(grid.Col(), grid.Row()), next);
+    QCOMPARE(exited.size(), 1);
+    QCOMPARE(exited.constFirst(), QVariantList({edited.x(), edited.y()}));
+}
+
+void tst_FormatGrid::alwaysShowEditorIsOffDuringTheEdit()
+{
+    GridFixture fixture;
+    TTEZFormatStringGrid &grid = fixture.grid;
+    QVERIFY(fixture.activate());
+    grid.SetEditing(true);
+    grid.Columns(2)->SetKind(fkInteger);
+    grid.SelectCell(1, 1);
+    grid.SetAlwaysShowEditor(true);
+    QSignalSpy exited(&grid, &TTEZFormatStringGrid::OnExitCell);
+
+    grid.SelectCell(2, 1);
+    QWidget *editor = grid.Columns(2)->Editor();
+    QVERIFY(grid.InEdit());
+    QVERIFY(editor->hasFocus());
+    QVERIFY(!grid.AlwaysShowEditor());
+
+    // Tab goes on to the text column of the next row, whose line editor opens at once.
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QVERIFY(grid.AlwaysShowEditor());
+    QCOMPARE(QPoint(grid.Col(), grid.Row()), QPoint(1, 2));
+    QVERIFY(lineEditor(grid));
+    QCOMPARE(exited.constFirst(), QVariantList({2, 1}));
+}
+
+void tst_FormatGrid::escapeInAMemoKeepsTheStoredValue()
+{
+    GridFixture fixture;
+    TTEZFormatStringGrid &grid = fixture.grid;
+    QVERIFY(fixture.activate());
+    grid.SetEditing(true);
+    grid.Columns(1)->SetKind(fkMemo);
+    const QString stored = u"Сколько будет 2 + 2?\r\nВыберите ответ."_s;
+    grid.setCellValues(1, 2, stored);
+    QSignalSpy exited(&grid, &TTEZFormatStringGrid::OnExitCell);
+
+    auto *memo = qobject_cast<QPlainTextEdit *>(fixture.openEditor(1, 2));
+    QCOMPARE(memo->toPlainText(), u"Сколько будет 2 + 2?\nВыберите ответ."_s);
+    QTest::keyClicks(memo, u"extra"_s);
+    QTest::keyClick(memo, Qt::Key_Escape);
+
+    QVERIFY(memo->isHidden());
+    QVERIFY(!grid.InEdit());
+    QVERIFY(grid.hasFocus());
+    QCOMPARE(grid.Cells(1, 2), u"Сколько будет 2 + 2?"_s);
+    QCOMPARE(grid.CellValues(1, 2), QVariant(stored));
+    QCOMPARE(QPoint(grid.Col(), grid.Row()), QPoint(1, 2));
+    QCOMPARE(exited.size(), 0);
+}
+
+void tst_FormatGrid::memoStoresAllItsLines()
+{
+    GridFixture fixture;
+    TTEZFormatStringGrid &grid = fixture.grid;
+    QVERIFY(fixture.activate());
+    grid.SetEditing(true);
+    grid.Columns(1)->SetKind(fkMemo);
+
+    auto *memo = qobject_cast<QPlainTextEdit *>(fixture.openEditor(1, 1));
+    memo->setPlainText(u"Вопрос\nпродолжение"_s);
+    QTest::keyClick(memo, Qt::Key_Tab);
+
+    QCOMPARE(grid.CellValues(1, 1), QVariant(u"Вопрос\r\nпродолжение"_s));
+    QCOMPARE(grid.Cells(1, 1), u"Вопрос"_s);
+}
+
+void tst_FormatGrid::checkListStoresStateCodes()
+{
+    GridFixture fixture;
+    TTEZFormatStringGrid &grid = fixture.grid;
+    QVERIFY(fixture.activate());
+    TFormatColumn *column = grid.Columns(1);
+    column->SetKind(fkCheckList);
+    auto *list = qobject_cast<CheckListBox *>(column->Editor());
+    list->addItems({u"первый"_s, u"второй"_s, u"третий"_s});
+    const QList<Qt::CheckState> edited = {Qt::Checked, Qt::PartiallyChecked, Qt::Unchecked};
+    auto states = [list] {
+        QList<Qt::CheckState> result;
+        for (int i = 0; i < list->count(); ++i)
+            result.append(list->item(i)->checkState());
+        return result;
+    };
+
+    grid.BeginCellEdit(1, 1);
+    QCOMPARE(states(), QList<Qt::CheckState>(3, Qt::Unchecked));
+    for (int i = 0; i < 3; ++i)
+        list->item(i)->setCheckState(edited[i]);
+    grid.EndCellEdit();
+    QCOMPARE(grid.CellValues(1, 1), QVariant(u"210"_s));
+    QCOMPARE(grid.Cells(1, 1), u"1 Checked"_s);
+
+    for (int i = 0; i < 3; ++i)
+        list->item(i)->setCheckState(Qt::Unchecked);
+    grid.BeginCellEdit(1, 1);
+    QCOMPARE(states(), edited);
+    grid.CancelCellEdit();
+    QCOMPARE(grid.Cells(1, 1), u"210"_s); // the stored codes, shown unformatted
+
+    // Codes shorter than the list leave the other items alone; longer ones stop at its end.
+    grid.setCellValues(1, 2, u"0"_s);
+    grid.BeginCellEdit(1, 2);
+    QCOMPARE(states(), QList<Qt::CheckState>({Qt::Unchecked, Qt::PartiallyChecked, Qt::Unchecked}));
+    grid.CancelCellEdit();
+    grid.setCellValues(1, 2, u"12x2"_s);
+    grid.BeginCellEdit(1, 2);
+    QCOMPARE(states(), QList<Qt::CheckState>({Qt::PartiallyChecked, Qt::Checked, Qt::Checked}));
+}
+
+void tst_FormatGrid::removingTheEditedEditorEndsTheEdit()
+{
+    GridFixture fixture;
+    TTEZFormatStringGrid &grid = fixture.grid;
+    QVERIFY(fixture.activate());
+    grid.SetEditing(true);
+    grid.Columns(1)->SetKind(fkMemo);
+    grid.Columns(2)->SetKind(fkMemo);
+
+    fixture.openEditor(1, 1);
+    grid.Columns(1)->SetKind(fkInteger);
+    QVERIFY(!grid.InEdit());
+    QVERIFY(grid.hasFocus());
+
+    // The grid edits again afterwards, also when the edited column goes away.
+    fixture.openEditor(2, 1);
+    QVERIFY(grid.InEdit());
+    grid.SetColCount(2);
+    QVERIFY(!grid.InEdit());
+    fixture.openEditor(1, 1);
+    QVERIFY(grid.Columns(1)->Editor()->hasFocus());
+}
+
+void tst_FormatGrid::comboBoxDropsDownAtEightCellHeights()
+{
+    GridFixture fixture;
+    TTEZFormatStringGrid &grid = fixture.grid;
+    QVERIFY(fixture.activate());
+    TFormatColumn *column = grid.Columns(1);
+    column->SetKind(fkComboBox);
+    auto *combo = qobject_cast<DropDownComboBox *>(column->Editor());
+    combo->addItems({u"да"_s, u"нет"_s});
+    grid.setCellValues(1, 1, u"может быть"_s);
+
+    grid.BeginCellEdit(1, 1);
+
+    QCOMPARE(combo->currentText(), u"может быть"_s);
+    QWidget *popup = combo->view()->window();
+    QTRY_VERIFY(popup->isVisible());
+    QCOMPARE(combo->height() + popup->height(), 8 * grid.CellRect(1, 1).height());
+    combo->hidePopup();
+}
+
+void tst_FormatGrid::glyphOnlyOnTheSelectedCell_data()
+{
+    QTest::addColumn<int>("rowHeight");
+    QTest::addColumn<bool>("stretched");
+    QTest::newRow("row lower than the glyph") << 21 << true;
+    QTest::newRow("row higher than the glyph") << 40 << false;
+}
+
+void tst_FormatGrid::glyphOnlyOnTheSelectedCell()
+{
+    QFETCH(int, rowHeight);
+    QFETCH(bool, stretched);
+    GridFixture fixture; // not focused: no focus frame over the glyph
+    TTEZFormatStringGrid &grid = fixture.grid;
+    grid.SetDefaultRowHeight(rowHeight);
+    TFormatColumn *column = grid.Columns(2);
+    column->SetKind(fkDate);
+    QCOMPARE(column->Glyph().size(), QSize(16, 21));
+    grid.SelectCell(2, 2);
+
+    const QImage shot = grid.grab().toImage();
+    auto cellOnShot = [&](int row) {
+        const QRect cell = grid.CellRect(2, row);
+        return QRect(grid.viewport()->mapTo(&grid, cell.topLeft()), cell.size());
+    };
+    const QRect selected = cellOnShot(2);
+    const QImage glyph = stretched ? column->Glyph().toImage().scaled(16, selected.height())
+                                   : column->Glyph().toImage();
+    const QPoint corner(selected.x() + selected.width() - 16, selected.y());
+    int opaque = 0;
+    for (int y = 0; y < glyph.height(); ++y) {
+        for (int x = 0; x < glyph.width(); ++x) {
+            if (qAlpha(glyph.pixel(x, y)) == 255) {
+                ++opaque;
+                QCOMPARE(shot.pixel(corner + QPoint(x, y)), glyph.pixel(x, y));
+            }
+        }
+    }
+    QVERIFY(opaque > 100);
+
+    // The same corner of a cell that is not selected shows the plain background.
+    const QRect other = cellOnShot(3);
+    const QRgb background = grid.palette().color(QPalette::Base).rgb();
+    for (int y = 0; y < other.height(); ++y) {
+        for (int x = other.width() - 16; x < other.width(); ++x)
+            QCOMPARE(shot.pixel(other.topLeft() + QPoint(x, y)), background);
+    }
+}
+
+void tst_FormatGrid::alignedTextIsDrawnAgain_data()
+{
+    QTest::addColumn<int>("alignment");
+    QTest::addColumn<int>("expectedCentre"); // of the text, within the cell
+    // The cell is 149 pixels wide; a right-aligned text ends 2 pixels before its right edge.
+    QTest::newRow("left") << int(TFormatColumn::AlignLeft) << -1;
+    QTest::newRow("right") << int(TFormatColumn::AlignRight) << 1;
+    QTest::newRow("centre") << int(TFormatColumn::AlignCenter) << 0;
+}
+
+void tst_FormatGrid::alignedTextIsDrawnAgain()
+{
+    QFETCH(int, alignment);
+    QFETCH(int, expectedCentre);
+    GridFixture fixture;
+    TTEZFormatStringGrid &grid = fixture.grid;
+    TFormatColumn *column = grid.Columns(2);
+    column->SetKind(fkInteger);
+    column->setAlignment(quint8(alignment));
+    column->SetValue(3, 8888);
+
+    const QImage shot = grid.grab().toImage();
+    const QRect cell = grid.CellRect(2, 3);
+    const QPoint origin = grid.viewport()->mapTo(&grid, cell.topLeft());
+    const QRgb background = grid.palette().color(QPalette::Base).rgb();
+    int first = cell.width();
+    int last = -1;
+    for (int y = 0; y < cell.height(); ++y) {
+        for (int x = 0; x < cell.width(); ++x) {
+            if (shot.pixel(origin + QPoint(x, y)) != background) {
+                first = qMin(first, x);
+                last = qMax(last, x);
+            }
+        }
+    }
+    QVERIFY(last >= 0);
+    const int textWidth = grid.fontMetrics().horizontalAdvance(u"8888"_s);
+    const int expectedLeft = expectedCentre < 0   ? 2
+                             : expectedCentre > 0 ? cell.width() - textWidth - 2
+                                                  : (cell.width() - textWidth) / 2;
+    // Glyph bearings put the first inked pixel within a couple of pixels of the text's origin.
+    QVERIFY2(qAbs(first - expectedLeft) <= 2, qPrintable(u"ink starts at %1, text at %2"_s.arg(first).arg(expectedLeft)));
+    QVERIFY(last < expectedLeft + textWidth + 2);
+}
+
+QTEST_MAIN(tst_FormatGrid)
+#include "tst_formatgrid.moc"
