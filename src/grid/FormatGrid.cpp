@@ -277,6 +277,18 @@ QModelIndex TTEZFormatStringGrid::moveCursor(CursorAction cursorAction, Qt::Keyb
     return QTableWidget::moveCursor(cursorAction, modifiers);
 }
 
+bool TTEZFormatStringGrid::focusNextPrevChild(bool next)
+{
+    // Tab in a column editor, or the focused editor being hidden, asks its parents for the next
+    // control; with Tab moving between cells the view would move the current cell and leave the
+    // editor open. The grid takes the focus instead, which ends the edit as leaving it does.
+    if (m_inEdit) {
+        setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    return QTableWidget::focusNextPrevChild(next);
+}
+
 void TTEZFormatStringGrid::keyPressEvent(QKeyEvent *event)
 {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;

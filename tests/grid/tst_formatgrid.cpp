@@ -379,19 +379,23 @@ void tst_FormatGrid::leavingTheEditorMovesOnAsTab_data()
 {
     QTest::addColumn<QPoint>("edited");
     QTest::addColumn<QPoint>("next");
-    QTest::newRow("next column") << QPoint(1, 4) << QPoint(2, 4);
-    QTest::newRow("last column") << QPoint(2, 4) << QPoint(1, 5);
-    QTest::newRow("last row") << QPoint(2, 19) << QPoint(1, 1);
+    QTest::addColumn<bool>("tabBetweenCells");
+    QTest::newRow("next column") << QPoint(1, 4) << QPoint(2, 4) << false;
+    QTest::newRow("last column") << QPoint(2, 4) << QPoint(1, 5) << false;
+    QTest::newRow("last row") << QPoint(2, 19) << QPoint(1, 1) << false;
+    QTest::newRow("Tab between cells") << QPoint(1, 4) << QPoint(2, 4) << true;
 }
 
 void tst_FormatGrid::leavingTheEditorMovesOnAsTab()
 {
     QFETCH(QPoint, edited);
     QFETCH(QPoint, next);
+    QFETCH(bool, tabBetweenCells);
     GridFixture fixture;
     TTEZFormatStringGrid &grid = fixture.grid;
     QVERIFY(fixture.activate());
     grid.SetEditing(true);
+    grid.setTabKeyNavigation(tabBetweenCells);
     grid.Columns(1)->SetKind(fkInteger);
     grid.Columns(2)->SetKind(fkInteger);
     QSignalSpy exited(&grid, &TTEZFormatStringGrid::OnExitCell);
