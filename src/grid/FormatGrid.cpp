@@ -59,6 +59,9 @@ void TTEZFormatStringGrid::SetRowCount(int count)
     const int previous = RowCount();
     if (count == previous)
         return;
+    // An edit of a row that goes ends first, while the row is still there to show its value.
+    if (m_inEdit && m_editRow >= count)
+        CancelCellEdit();
     setRowCount(count - 1);
     for (TFormatColumn *column : std::as_const(m_columns))
         column->resizeRows(count);

@@ -536,11 +536,15 @@ void tst_FormatGrid::removingTheEditedEditorEndsTheEdit()
     QVERIFY(!grid.InEdit());
     QVERIFY(grid.hasFocus());
 
-    // The grid edits again afterwards, also when the edited column goes away.
+    // The grid edits again afterwards, also when the edited column or row goes away.
     fixture.openEditor(2, 1);
     QVERIFY(grid.InEdit());
     grid.SetColCount(2);
     QVERIFY(!grid.InEdit());
+    fixture.openEditor(1, 19);
+    grid.SetRowCount(19);
+    QVERIFY(!grid.InEdit());
+    QVERIFY(grid.hasFocus());
     fixture.openEditor(1, 1);
     QVERIFY(grid.Columns(1)->Editor()->hasFocus());
 }
