@@ -567,6 +567,10 @@ void tst_FormatGrid::comboBoxDropsDownAtEightCellHeights()
     QTRY_VERIFY(popup->isVisible());
     QCOMPARE(combo->height() + popup->height(), 8 * grid.CellRect(1, 1).height());
     combo->hidePopup();
+
+    // Enter on a typed text leaves the list as the column's owner filled it.
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    QCOMPARE(combo->count(), 2);
 }
 
 void tst_FormatGrid::glyphOnlyOnTheSelectedCell_data()
