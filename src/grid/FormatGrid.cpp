@@ -177,9 +177,13 @@ void TTEZFormatStringGrid::BeginCellEdit(int column, int row)
     formatColumn->loadEditor(formatColumn->GetValue(row), cell);
     editor->show();
 
-    const int width = formatColumn->EditorWidth() > 0 ? editor->width() : cell.width();
-    const int height = formatColumn->sizesEditorToRow() && formatColumn->EditorHeight() <= 0 ? cell.height()
-                                                                                             : editor->height();
+    // A fixed size counts in full at every edit: the editor may have been cut to a smaller grid.
+    const int width = formatColumn->EditorWidth() > 0 ? formatColumn->EditorWidth() : cell.width();
+    int height = editor->height();
+    if (formatColumn->EditorHeight() > 0)
+        height = formatColumn->EditorHeight();
+    else if (formatColumn->sizesEditorToRow())
+        height = cell.height();
     const auto [left, placedWidth] = placeAlong(cell.x(), cell.width(), width, viewport()->width());
     const auto [top, placedHeight] = placeAlong(cell.y(), cell.height(), height, viewport()->height());
     editor->setGeometry(left, top, placedWidth, placedHeight);
