@@ -6,6 +6,7 @@ DropDownComboBox::DropDownComboBox(QWidget *parent)
     : QComboBox(parent)
 {
     setEditable(true);
+    setInsertPolicy(NoInsert); // Enter takes the typed text as the box's text, not as a new item
 }
 
 void DropDownComboBox::showPopup()

@@ -3,7 +3,7 @@
 #include <QComboBox>
 
 // An editable combo box whose open list reaches a given height below the box's top, whatever
-// the number of its items.
+// the number of its items. Its items are its owner's: typing never adds one.
 class DropDownComboBox : public QComboBox
 {
     Q_OBJECT

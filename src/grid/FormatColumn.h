@@ -60,7 +60,8 @@ public:
     void setEditMask(const QString &mask) { m_editMask = mask; }
     QColor EditorColor() const { return m_editorColor; }
     void setEditorColor(const QColor &color);
-    // 0 or less: the editor takes the cell's width (height) when an edit begins.
+    // The editor's size at every edit, as far as the grid's client area allows; 0 or less: the
+    // editor takes the cell's width (and the one-line editors its height) when an edit begins.
     int EditorWidth() const { return m_editorWidth; }
     void setEditorWidth(int width);
     int EditorHeight() const { return m_editorHeight; }

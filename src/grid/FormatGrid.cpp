@@ -59,6 +59,9 @@ void TTEZFormatStringGrid::SetRowCount(int count)
     const int previous = RowCount();
     if (count == previous)
         return;
+    // An edit of a row that goes ends first, while the row is still there to show its value.
+    if (m_inEdit && m_editRow >= count)
+        CancelCellEdit();
     setRowCount(count - 1);
     for (TFormatColumn *column : std::as_const(m_columns))
         column->resizeRows(count);
@@ -174,9 +177,13 @@ void TTEZFormatStringGrid::BeginCellEdit(int column, int row)
     formatColumn->loadEditor(formatColumn->GetValue(row), cell);
     editor->show();
 
-    const int width = formatColumn->EditorWidth() > 0 ? editor->width() : cell.width();
-    const int height = formatColumn->sizesEditorToRow() && formatColumn->EditorHeight() <= 0 ? cell.height()
-                                                                                             : editor->height();
+    // A fixed size counts in full at every edit: the editor may have been cut to a smaller grid.
+    const int width = formatColumn->EditorWidth() > 0 ? formatColumn->EditorWidth() : cell.width();
+    int height = editor->height();
+    if (formatColumn->EditorHeight() > 0)
+        height = formatColumn->EditorHeight();
+    else if (formatColumn->sizesEditorToRow())
+        height = cell.height();
     const auto [left, placedWidth] = placeAlong(cell.x(), cell.width(), width, viewport()->width());
     const auto [top, placedHeight] = placeAlong(cell.y(), cell.height(), height, viewport()->height());
     editor->setGeometry(left, top, placedWidth, placedHeight);
@@ -275,6 +282,18 @@ QModelIndex TTEZFormatStringGrid::moveCursor(CursorAction cursorAction, Qt::Keyb
         return model()->index(cell.y() - 1, cell.x());
     }
     return QTableWidget::moveCursor(cursorAction, modifiers);
+}
+
+bool TTEZFormatStringGrid::focusNextPrevChild(bool next)
+{
+    // Tab in a column editor, or the focused editor being hidden, asks its parents for the next
+    // control; with Tab moving between cells the view would move the current cell and leave the
+    // editor open. The grid takes the focus instead, which ends the edit as leaving it does.
+    if (m_inEdit) {
+        setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    return QTableWidget::focusNextPrevChild(next);
 }
 
 void TTEZFormatStringGrid::keyPressEvent(QKeyEvent *event)

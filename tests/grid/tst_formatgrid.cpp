@@ -32,9 +32,14 @@ public:
         grid.setColumnWidth(2, 150);
         grid.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         grid.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        const int frame = 2 * grid.frameWidth();
-        grid.resize(600 + frame, 300 + grid.horizontalHeader()->height() + frame);
+        resizeClient(QSize(600, 300));
         grid.show();
+    }
+
+    void resizeClient(QSize client)
+    {
+        const int frame = 2 * grid.frameWidth();
+        grid.resize(client.width() + frame, client.height() + grid.horizontalHeader()->height() + frame);
     }
 
     bool activate()
@@ -343,15 +348,19 @@ void tst_FormatGrid::editorPlacement_data()
     QTest::addColumn<QSize>("editorSize");
     QTest::addColumn<QPoint>("cell");
     QTest::addColumn<QRect>("expected");
+    QTest::addColumn<QSize>("earlierClient"); // of an edit before, when valid
     // Cells are 23 pixels high and one pixel narrower than their column: the grid line.
-    QTest::newRow("larger than the grid") << fkMemo << QSize(1000, 500) << QPoint(1, 1) << QRect(0, 0, 600, 300);
+    QTest::newRow("larger than the grid")
+        << fkMemo << QSize(1000, 500) << QPoint(1, 1) << QRect(0, 0, 600, 300) << QSize();
     QTest::newRow("flush with a cell at the right edge")
-        << fkMemo << QSize(200, 100) << QPoint(2, 1) << QRect(379, 0, 200, 100);
+        << fkMemo << QSize(200, 100) << QPoint(2, 1) << QRect(379, 0, 200, 100) << QSize();
     QTest::newRow("flush with a cell at the bottom")
-        << fkMemo << QSize(200, 100) << QPoint(1, 11) << QRect(30, 163, 200, 100);
+        << fkMemo << QSize(200, 100) << QPoint(1, 11) << QRect(30, 163, 200, 100) << QSize();
     QTest::newRow("fits from the cell's corner")
-        << fkCheckList << QSize(120, 90) << QPoint(1, 2) << QRect(30, 24, 120, 90);
-    QTest::newRow("cell sized") << fkInteger << QSize() << QPoint(2, 2) << QRect(430, 24, 149, 23);
+        << fkCheckList << QSize(120, 90) << QPoint(1, 2) << QRect(30, 24, 120, 90) << QSize();
+    QTest::newRow("cell sized") << fkInteger << QSize() << QPoint(2, 2) << QRect(430, 24, 149, 23) << QSize();
+    QTest::newRow("full size again after an edit in a smaller grid")
+        << fkMemo << QSize(400, 200) << QPoint(1, 1) << QRect(30, 0, 400, 200) << QSize(300, 150);
 }
 
 void tst_FormatGrid::editorPlacement()
@@ -360,6 +369,7 @@ void tst_FormatGrid::editorPlacement()
     QFETCH(QSize, editorSize);
     QFETCH(QPoint, cell);
     QFETCH(QRect, expected);
+    QFETCH(QSize, earlierClient);
     GridFixture fixture;
     TTEZFormatStringGrid &grid = fixture.grid;
     QVERIFY(fixture.activate());
@@ -368,6 +378,14 @@ void tst_FormatGrid::editorPlacement()
     if (editorSize.isValid()) {
         column->setEditorWidth(editorSize.width());
         column->setEditorHeight(editorSize.height());
+    }
+    if (earlierClient.isValid()) {
+        fixture.resizeClient(earlierClient);
+        QTRY_COMPARE(grid.viewport()->size(), earlierClient);
+        grid.BeginCellEdit(cell.x(), cell.y());
+        grid.CancelCellEdit();
+        fixture.resizeClient(QSize(600, 300));
+        QTRY_COMPARE(grid.viewport()->size(), QSize(600, 300));
     }
 
     grid.BeginCellEdit(cell.x(), cell.y());
@@ -379,19 +397,23 @@ void tst_FormatGrid::leavingTheEditorMovesOnAsTab_data()
 {
     QTest::addColumn<QPoint>("edited");
     QTest::addColumn<QPoint>("next");
-    QTest::newRow("next column") << QPoint(1, 4) << QPoint(2, 4);
-    QTest::newRow("last column") << QPoint(2, 4) << QPoint(1, 5);
-    QTest::newRow("last row") << QPoint(2, 19) << QPoint(1, 1);
+    QTest::addColumn<bool>("tabBetweenCells");
+    QTest::newRow("next column") << QPoint(1, 4) << QPoint(2, 4) << false;
+    QTest::newRow("last column") << QPoint(2, 4) << QPoint(1, 5) << false;
+    QTest::newRow("last row") << QPoint(2, 19) << QPoint(1, 1) << false;
+    QTest::newRow("Tab between cells") << QPoint(1, 4) << QPoint(2, 4) << true;
 }
 
 void tst_FormatGrid::leavingTheEditorMovesOnAsTab()
 {
     QFETCH(QPoint, edited);
     QFETCH(QPoint, next);
+    QFETCH(bool, tabBetweenCells);
     GridFixture fixture;
     TTEZFormatStringGrid &grid = fixture.grid;
     QVERIFY(fixture.activate());
     grid.SetEditing(true);
+    grid.setTabKeyNavigation(tabBetweenCells);
     grid.Columns(1)->SetKind(fkInteger);
     grid.Columns(2)->SetKind(fkInteger);
     QSignalSpy exited(&grid, &TTEZFormatStringGrid::OnExitCell);
@@ -532,11 +554,15 @@ void tst_FormatGrid::removingTheEditedEditorEndsTheEdit()
     QVERIFY(!grid.InEdit());
     QVERIFY(grid.hasFocus());
 
-    // The grid edits again afterwards, also when the edited column goes away.
+    // The grid edits again afterwards, also when the edited column or row goes away.
     fixture.openEditor(2, 1);
     QVERIFY(grid.InEdit());
     grid.SetColCount(2);
     QVERIFY(!grid.InEdit());
+    fixture.openEditor(1, 19);
+    grid.SetRowCount(19);
+    QVERIFY(!grid.InEdit());
+    QVERIFY(grid.hasFocus());
     fixture.openEditor(1, 1);
     QVERIFY(grid.Columns(1)->Editor()->hasFocus());
 }
@@ -559,6 +585,10 @@ void tst_FormatGrid::comboBoxDropsDownAtEightCellHeights()
     QTRY_VERIFY(popup->isVisible());
     QCOMPARE(combo->height() + popup->height(), 8 * grid.CellRect(1, 1).height());
     combo->hidePopup();
+
+    // Enter on a typed text leaves the list as the column's owner filled it.
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    QCOMPARE(combo->count(), 2);
 }
 
 void tst_FormatGrid::glyphOnlyOnTheSelectedCell_data()
