@@ -1,5 +1,6 @@
 #include "TestLayout.h"
 
+#include <QBuffer>
 #include <QIODevice>
 #include <QtEndian>
 
@@ -58,8 +59,8 @@ private:
 class LayoutReader
 {
 public:
-    LayoutReader(QIODevice &device, StringForm form)
-        : m_device(device), m_form(form), m_size(device.isSequential() ? -1 : device.size())
+    // The device must be a random-access one, whose size says how many bytes are left.
+    LayoutReader(QIODevice &device, StringForm form) : m_device(device), m_form(form), m_size(device.size())
     {
     }
 
@@ -90,7 +91,7 @@ public:
 
 private:
     // A file's size is asked for once: asking again for every string costs a system call each.
-    qint64 bytesLeft() const { return m_size < 0 ? m_device.bytesAvailable() : m_size - m_device.pos(); }
+    qint64 bytesLeft() const { return m_size - m_device.pos(); }
 
     template<typename T> std::optional<T> readInteger()
     {
@@ -197,6 +198,14 @@ bool WriteTest(const TozmTest &test, QIODevice &device, StringForm form)
 
 TResultCode ReadTest(TozmTest &test, QIODevice &device, StringForm form)
 {
+    // A pipe or a socket cannot say how many bytes are left, so a length could not be told from
+    // data still on its way: what it holds is taken in first and read from memory.
+    if (device.isSequential()) {
+        QBuffer buffer;
+        buffer.setData(device.readAll());
+        buffer.open(QIODevice::ReadOnly);
+        return ReadTest(test, buffer, form);
+    }
     LayoutReader reader(device, form);
     const auto signature = reader.readString();
     if (!signature || *signature != FileSignature)

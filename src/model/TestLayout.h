@@ -17,5 +17,6 @@ void ScrambleString(char *bytes, qsizetype size);
 bool WriteTest(const TozmTest &test, QIODevice &device, StringForm form);
 
 // Reads a test from the device's position into `test`, which must be empty. On rcLoadError the
-// test keeps what had been read, the partly read question included.
+// test keeps what had been read, the partly read question included. A sequential device (a pipe,
+// a socket) is read to its end, since it cannot say how much of it the test takes.
 TResultCode ReadTest(TozmTest &test, QIODevice &device, StringForm form);

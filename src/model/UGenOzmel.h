@@ -122,7 +122,8 @@ public:
     TResultCode LoadFromFile(const QString &path);
 
     // The stream form, carried on the wire, at the device's current position. Saving raises
-    // TestFileError when the device does not take the bytes.
+    // TestFileError when the device does not take the bytes; loading reads a sequential device
+    // (a pipe, a socket) to its end.
     void SaveToStream(QIODevice &stream) const;
     TResultCode LoadFromStream(QIODevice &stream);
 

@@ -13,6 +13,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The JSON number is the double nearest to S / M. Narrowing the extended-precision coefficient
+// rounds twice and now and then lands one unit in the last place away from it.
+double coefficientNumber(qint32 score, qint32 maxScore)
+{
+    return maxScore == 0 ? double(KnowledgeCoef(score, maxScore)) : double(score) / double(maxScore);
+}
+
 QJsonValue pictureToJson(const BmpPicture &picture)
 {
     if (picture.isEmpty())
@@ -179,7 +186,7 @@ QJsonObject TestToJson(const TozmTest &test)
         { u"correct"_s, test.CorrectCount() },
         { u"score"_s, score },
         { u"maxScore"_s, maxScore },
-        { u"coefficient"_s, double(KnowledgeCoef(score, maxScore)) },
+        { u"coefficient"_s, coefficientNumber(score, maxScore) },
         { u"grade"_s, FivePointGrade(score, maxScore) },
     };
     return QJsonObject {

@@ -56,6 +56,31 @@ QImage smallImage()
     return image;
 }
 
+// Like a pipe, a device that cannot say how many bytes are left: each read gives what there is.
+class PipeDevice : public QIODevice
+{
+public:
+    explicit PipeDevice(const QByteArray &data) : m_data(data)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 size = std::min<qint64>(maxSize, m_data.size() - m_offset);
+        std::copy_n(m_data.constData() + m_offset, size, data);
+        m_offset += size;
+        return size;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    qsizetype m_offset = 0;
+};
+
 // Two questions, one of them answered and with a picture.
 void fillSample(TozmTest &test)
 {
@@ -114,6 +139,7 @@ private slots:
     void unchangedPictureIsWrittenBackAsRead();
     void streamsWorkAtTheCurrentPosition();
     void loadFromStreamEmptiesFileName();
+    void sequentialStreamIsReadWhole();
     void fileErrorsRaiseAndLeaveTheTest();
     void writerReportsAFailingDevice();
     void failedSaveKeepsTheEarlierFile();
@@ -494,6 +520,17 @@ void TestLayout::loadFromStreamEmptiesFileName()
     test.SetFileName(QStringLiteral("/tmp/previous.ozt"));
     QCOMPARE(loadStream(test, LayoutBuilder().header().word(0).bytes()), rcOk);
     QCOMPARE(test.FileName(), QString());
+}
+
+void TestLayout::sequentialStreamIsReadWhole()
+{
+    TozmTest test;
+    fillSample(test);
+    const QByteArray bytes = streamBytes(test);
+    PipeDevice pipe(bytes);
+    TozmTest loaded;
+    QCOMPARE(loaded.LoadFromStream(pipe), rcOk);
+    QCOMPARE(streamBytes(loaded), bytes);
 }
 
 void TestLayout::fileErrorsRaiseAndLeaveTheTest()

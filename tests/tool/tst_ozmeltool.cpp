@@ -102,6 +102,7 @@ class TestOzmelTool : public QObject
 private slots:
     void buildThenDumpKeepsEveryField_data();
     void buildThenDumpKeepsEveryField();
+    void dumpGivesTheNearestCoefficient();
     void dumpReportsWhatTheLoadLeft();
     void dumpFailures_data();
     void dumpFailures();
@@ -161,6 +162,21 @@ void TestOzmelTool::buildThenDumpKeepsEveryField()
     const QString again = dir.filePath(u"again.ozr"_s);
     build(dir, json, again, stream);
     QCOMPARE(readFile(again), readFile(output));
+}
+
+void TestOzmelTool::dumpGivesTheNearestCoefficient()
+{
+    // 569 / 15241 is a ratio whose extended-precision quotient, narrowed, misses the nearest double.
+    QTemporaryDir dir;
+    const QString output = dir.filePath(u"result.ozr"_s);
+    const QJsonObject quest { { u"answers"_s, QJsonArray { answer(u"a"_s, 15241), answer(u"b"_s, 569) } },
+        { u"chosen"_s, 1 } };
+    build(dir, QJsonObject { { u"questions"_s, QJsonArray { quest } } }, output);
+    const Run run = runTool({ u"dump"_s, output });
+    QCOMPARE(run.exitCode, 0);
+    const double coefficient = dumped(run)[u"totals"_s].toObject()[u"coefficient"_s].toDouble();
+    // QCOMPARE would allow a few units in the last place.
+    QVERIFY2(coefficient == 569.0 / 15241.0, qPrintable(QString::number(coefficient, 'g', 17)));
 }
 
 void TestOzmelTool::dumpReportsWhatTheLoadLeft()
