@@ -30,25 +30,6 @@ qint32 wrappingAdd(qint32 sum, qint32 value)
 
 } // namespace
 
-QString ResultMessage(TResultCode code)
-{
-    switch (code) {
-    case rcOk:
-        return u"Операция успешно завершена"_s;
-    case rcNoFile:
-        return u"Файл не существует"_s;
-    case rcFileExists:
-        return u"Файл уже существует"_s;
-    case rcWriteError:
-        return u"Не могу записать тест"_s;
-    case rcLoadError:
-        return u"Не могу загрузить тест"_s;
-    case rcBadFormat:
-        return u"Несовместимая версия формата файла или файл повреждён"_s;
-    }
-    return {};
-}
-
 void TQuest::checkIndex(int index) const
 {
     if (index < 0 || index >= AnswerCount())

@@ -6,7 +6,9 @@
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <QStringView>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -14,10 +16,18 @@
 
 class QIODevice;
 
-// What a storage operation of a test reports; ResultMessage gives the text shown to the user.
+// What a storage operation of a test reports; ResultMessages, indexed by the code, gives the text
+// shown to the user.
 enum TResultCode : int { rcOk = 0, rcNoFile, rcFileExists, rcWriteError, rcLoadError, rcBadFormat };
 
-QString ResultMessage(TResultCode code);
+inline constexpr std::array<QStringView, 6> ResultMessages = {
+    u"Операция успешно завершена",
+    u"Файл не существует",
+    u"Файл уже существует",
+    u"Не могу записать тест",
+    u"Не могу загрузить тест",
+    u"Несовместимая версия формата файла или файл повреждён",
+};
 
 // The first string of every test file and stream.
 inline constexpr QByteArrayView FileSignature = "ozm 1.0         ";

@@ -99,7 +99,7 @@ int DumpCommand(const QString &path, Form form)
     }
     writeOut(QJsonDocument(TestToJson(test)).toJson(QJsonDocument::Indented));
     if (code != rcOk) {
-        writeError(ResultMessage(code));
+        writeError(ResultMessages[code].toString());
         return code;
     }
     return 0;
@@ -128,7 +128,7 @@ int BuildCommand(const QString &jsonPath, const QString &outputPath, Form form)
     try {
         const TResultCode code = save(test, outputPath, form);
         if (code != rcOk) {
-            writeError(ResultMessage(code));
+            writeError(ResultMessages[code].toString());
             return code;
         }
     } catch (const TestFileError &error) {
@@ -150,7 +150,7 @@ int GradeCommand(const QStringList &paths)
         try {
             const TResultCode code = result.LoadFromFile(path);
             if (code != rcOk)
-                problem = ResultMessage(code);
+                problem = ResultMessages[code].toString();
         } catch (const TestFileError &error) {
             problem = QString::fromUtf8(error.what());
         }
