@@ -22,9 +22,11 @@ TRemoteConnection::TRemoteConnection(QTcpSocket *socket, qint32 clientIndex, TMo
 
 void TRemoteConnection::Send(const QByteArray &frame)
 {
-    if (m_closing || m_gone)
+    // A socket that is no longer connected belongs to a peer that has closed and whose last frames
+    // are being handled: its leaving follows, and a reply that cannot go out is no error of it.
+    if (m_closing || m_gone || m_socket->state() != QAbstractSocket::ConnectedState)
         return;
-    if (m_socket->state() != QAbstractSocket::ConnectedState || m_socket->write(frame) != frame.size()) {
+    if (m_socket->write(frame) != frame.size()) {
         const int code = m_socket->error();
         QMetaObject::invokeMethod(
             this, [this, code] { Fail(code); }, Qt::QueuedConnection);

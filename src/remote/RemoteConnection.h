@@ -23,6 +23,7 @@ public:
 
     // Queues the whole frame for sending; frames leave in the order of the calls. A failure is
     // reported from the event loop, so that the caller's indexes stay valid until it returns.
+    // A peer that has closed is sent nothing: its disconnection follows.
     void Send(const QByteArray &frame);
     // Closes the connection without any further signal.
     void Shutdown();

@@ -28,6 +28,7 @@ private slots:
     void malformedLengthClosesTheConnection_data();
     void malformedLengthClosesTheConnection();
     void framesSentJustBeforeClosingAreHandled();
+    void replyToAClosedPeerIsNoError();
     void handlerMayRunNestedEventLoop();
     void largeTestGoesOutWholeAndInOrder();
     void startIsSentOnce();
@@ -186,6 +187,36 @@ void tst_RemoteServer::framesSentJustBeforeClosingAreHandled()
     QCOMPARE(
         m_events, (QStringList { u"connected 0"_s, u"frame 0 27"_s, u"frame 0 22"_s, u"disconnected 0"_s }));
     QCOMPARE(m_bodies.first(), results.sliced(FrameLengthSize));
+}
+
+void tst_RemoteServer::replyToAClosedPeerIsNoError()
+{
+    // The peer has closed before its last frames are handled: a reply to one of them cannot go out,
+    // which is its leaving and not its error. Taken for an error, it removed the connection inside
+    // the box of a later frame, while the socket was still announcing the closing.
+    QTcpSocket *client = Connect();
+    QVERIFY(client);
+    connect(m_server.get(), &TRemoteServer::FrameReceived, this, [&](int index, const QByteArray &body) {
+        if (FrameCode(body) == rmStudentName) {
+            m_server->SendCode(index, rmRefused);
+        } else if (FrameCode(body) == rmResults) {
+            QEventLoop box;
+            QTimer::singleShot(50, &box, &QEventLoop::quit);
+            box.exec();
+        }
+    });
+    client->write(
+        MakeFrame(rmStudentName, QByteArray(1, '\0')) + MakeFrame(rmResults) + MakeFrame(rmLeaving));
+    QVERIFY(client->waitForBytesWritten());
+    client->disconnectFromHost();
+    // The server notices the closing before it comes to read the frames.
+    auto *accepted = m_server->Connection(0)->findChild<QTcpSocket *>();
+    QVERIFY(accepted);
+    QVERIFY(accepted->waitForDisconnected());
+    QTRY_COMPARE(m_events.size(), 5);
+    QCOMPARE(m_events,
+        (QStringList {
+            u"connected 0"_s, u"frame 0 10"_s, u"frame 0 27"_s, u"frame 0 22"_s, u"disconnected 0"_s }));
 }
 
 void tst_RemoteServer::handlerMayRunNestedEventLoop()
