@@ -56,10 +56,10 @@ void fillGrid(TTEZFormatStringGrid &grid)
     const QList<RowData> &data = rowData();
     for (int row = 1; row <= dataRows; ++row) {
         const RowData &values = data[row - 1];
-        grid.setCellValues(0, row, values.number);
+        grid.SetCellValues(0, row, values.number);
         grid.SetCellText(1, row, values.answer);
-        grid.setCellValues(2, row, values.amount);
-        grid.setCellValues(3, row, values.date);
+        grid.SetCellValues(2, row, values.amount);
+        grid.SetCellValues(3, row, values.date);
     }
 }
 

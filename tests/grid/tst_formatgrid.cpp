@@ -184,7 +184,7 @@ void tst_FormatGrid::valuesShowByKind()
     TTEZFormatStringGrid grid;
     grid.Columns(1)->SetKind(kind);
 
-    grid.setCellValues(1, 2, value);
+    grid.SetCellValues(1, 2, value);
 
     QCOMPARE(grid.Cells(1, 2), shown);
     QCOMPARE(grid.CellValues(1, 2), value);
@@ -217,7 +217,7 @@ void tst_FormatGrid::setCellTextOutsideAnEditStoresTheText()
     QCOMPARE(grid.Cells(1, 1), u"3.5"_s);
     QCOMPARE(grid.CellValues(1, 1), QVariant(u"3.5"_s));
 
-    grid.setCellValues(1, 1, grid.CellValues(1, 1));
+    grid.SetCellValues(1, 1, grid.CellValues(1, 1));
     QCOMPARE(grid.Cells(1, 1), u"4"_s);
 }
 
@@ -251,8 +251,8 @@ void tst_FormatGrid::rowCountKeepsOneValuePerRow()
     TTEZFormatStringGrid grid;
     grid.SetRowCount(3);
     grid.Columns(1)->SetKind(fkInteger);
-    grid.setCellValues(1, 1, 10);
-    grid.setCellValues(1, 2, 20);
+    grid.SetCellValues(1, 1, 10);
+    grid.SetCellValues(1, 2, 20);
 
     grid.SetRowCount(6);
     QCOMPARE(grid.Columns(1)->Values(), QList<QVariant>({QVariant(), 10, 20, QVariant(), QVariant(), QVariant()}));
@@ -293,7 +293,7 @@ void tst_FormatGrid::textColumnKeepsTheLineEditor()
     TTEZFormatStringGrid &grid = fixture.grid;
     QVERIFY(fixture.activate());
     grid.SetEditing(true);
-    grid.setCellValues(1, 1, u"было"_s);
+    grid.SetCellValues(1, 1, u"было"_s);
     QSignalSpy edited(&grid, &TTEZFormatStringGrid::cellTextEdited);
     grid.SelectCell(1, 1);
 
@@ -326,7 +326,7 @@ void tst_FormatGrid::editKeysOpenTheColumnEditor()
     QVERIFY(fixture.activate());
     grid.SetEditing(true);
     grid.Columns(2)->SetKind(fkInteger);
-    grid.setCellValues(2, 3, 41);
+    grid.SetCellValues(2, 3, 41);
     grid.SelectCell(2, 3);
 
     QTest::keyClick(&grid, Qt::Key(key), Qt::NoModifier);
@@ -465,7 +465,7 @@ void tst_FormatGrid::escapeInAMemoKeepsTheStoredValue()
     grid.SetEditing(true);
     grid.Columns(1)->SetKind(fkMemo);
     const QString stored = u"Сколько будет 2 + 2?\r\nВыберите ответ."_s;
-    grid.setCellValues(1, 2, stored);
+    grid.SetCellValues(1, 2, stored);
     QSignalSpy exited(&grid, &TTEZFormatStringGrid::OnExitCell);
 
     auto *memo = qobject_cast<QPlainTextEdit *>(fixture.openEditor(1, 2));
@@ -531,11 +531,11 @@ void tst_FormatGrid::checkListStoresStateCodes()
     QCOMPARE(grid.Cells(1, 1), u"210"_s); // the stored codes, shown unformatted
 
     // Codes shorter than the list leave the other items alone; longer ones stop at its end.
-    grid.setCellValues(1, 2, u"0"_s);
+    grid.SetCellValues(1, 2, u"0"_s);
     grid.BeginCellEdit(1, 2);
     QCOMPARE(states(), QList<Qt::CheckState>({Qt::Unchecked, Qt::PartiallyChecked, Qt::Unchecked}));
     grid.CancelCellEdit();
-    grid.setCellValues(1, 2, u"12x2"_s);
+    grid.SetCellValues(1, 2, u"12x2"_s);
     grid.BeginCellEdit(1, 2);
     QCOMPARE(states(), QList<Qt::CheckState>({Qt::PartiallyChecked, Qt::Checked, Qt::Checked}));
 }
@@ -576,7 +576,7 @@ void tst_FormatGrid::comboBoxDropsDownAtEightCellHeights()
     column->SetKind(fkComboBox);
     auto *combo = qobject_cast<DropDownComboBox *>(column->Editor());
     combo->addItems({u"да"_s, u"нет"_s});
-    grid.setCellValues(1, 1, u"может быть"_s);
+    grid.SetCellValues(1, 1, u"может быть"_s);
 
     grid.BeginCellEdit(1, 1);
 
