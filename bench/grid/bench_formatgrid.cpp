@@ -39,7 +39,7 @@ const QList<RowData> &rowData()
         rows.reserve(dataRows);
         const double firstDate = CellValue::numberFromDate(QDate(2024, 1, 1));
         for (int i = 1; i <= dataRows; ++i)
-            rows.append({i, u"Вариант ответа %1"_s.arg(i), i * 12.5 - 1000.25, firstDate + i % 3000});
+            rows.append({ i, u"Вариант ответа %1"_s.arg(i), i * 12.5 - 1000.25, firstDate + i % 3000 });
         return rows;
     }();
     return data;
@@ -93,8 +93,7 @@ void fillPlainTable(QTableWidget &table)
     }
 }
 
-template<typename Table, typename Fill>
-void measureFill(benchmark::State &state, Fill fill)
+template<typename Table, typename Fill> void measureFill(benchmark::State &state, Fill fill)
 {
     gridTexts();
     for (auto _ : state) {
@@ -106,8 +105,7 @@ void measureFill(benchmark::State &state, Fill fill)
     }
 }
 
-template<typename Table, typename Fill>
-void measureRepaint(benchmark::State &state, Fill fill)
+template<typename Table, typename Fill> void measureRepaint(benchmark::State &state, Fill fill)
 {
     Table table;
     fill(table);
@@ -165,7 +163,8 @@ public:
         const auto m = m_times.find(measured);
         const auto b = m_times.find(baseline);
         if (m != m_times.end() && b != m_times.end() && b->second > 0)
-            std::printf("%s: %.2f times the plain QTableWidget (target: within 2)\n", what, m->second / b->second);
+            std::printf(
+                "%s: %.2f times the plain QTableWidget (target: within 2)\n", what, m->second / b->second);
     }
 
 private:

@@ -11,9 +11,7 @@
 using namespace Qt::StringLiterals;
 
 DirectoryEdit::DirectoryEdit(QWidget *parent)
-    : QWidget(parent)
-    , m_edit(new QLineEdit(this))
-    , m_browse(new QToolButton(this))
+    : QWidget(parent), m_edit(new QLineEdit(this)), m_browse(new QToolButton(this))
 {
     m_browse->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     m_browse->setToolTip(u"Выбрать каталог"_s);

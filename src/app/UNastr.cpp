@@ -15,13 +15,13 @@
 using namespace Qt::StringLiterals;
 
 TFNastr::TFNastr(QWidget *parent)
-    : QDialog(parent)
-    , Label1(new QLabel(u"Каталог с тестами"_s, this))
-    , DE1(new DirectoryEdit(this))
-    , Label2(new QLabel(u"Каталог с результатами тестирования"_s, this))
-    , DE2(new DirectoryEdit(this))
-    , BitBtn1(new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), u"OK"_s, this))
-    , BitBtn2(new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), u"Отмена"_s, this))
+    : QDialog(parent),
+      Label1(new QLabel(u"Каталог с тестами"_s, this)),
+      DE1(new DirectoryEdit(this)),
+      Label2(new QLabel(u"Каталог с результатами тестирования"_s, this)),
+      DE2(new DirectoryEdit(this)),
+      BitBtn1(new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), u"OK"_s, this)),
+      BitBtn2(new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), u"Отмена"_s, this))
 {
     setObjectName(u"FNastr"_s);
     setWindowTitle(u"Настройки"_s);

@@ -59,8 +59,8 @@ void TFTestAdmin::createCommands()
 
     Ac_About = addCommand(u"Ac_About"_s, u"О программе"_s, {});
     connectGuarded(Ac_About, &QAction::triggered, this, [this](bool) { Ac_AboutExecute(); });
-    Ac_Nastr = addCommand(u"Ac_Nastr"_s, u"Каталоги"_s,
-                          u"Посмотреть / изменить каталоги для хранения тестов и результатов"_s);
+    Ac_Nastr = addCommand(
+        u"Ac_Nastr"_s, u"Каталоги"_s, u"Посмотреть / изменить каталоги для хранения тестов и результатов"_s);
     connectGuarded(Ac_Nastr, &QAction::triggered, this, [this](bool) { Ac_NastrExecute(); });
     Ac_Help = addCommand(u"Ac_Help"_s, u"Содержание справки"_s, u"Справка по системе Ozmel"_s);
     connectGuarded(Ac_Help, &QAction::triggered, this, [this](bool) { Ac_HelpExecute(); });

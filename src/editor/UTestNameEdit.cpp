@@ -36,14 +36,14 @@ bool isBlank(QChar character)
 } // namespace
 
 TFStrEdit::TFStrEdit(QWidget *parent)
-    : QDialog(parent)
-    , Edit1(new QLineEdit(this))
-    , BitBtn1(new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), u"OK"_s, this))
-    , BitBtn2(new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), u"Отмена"_s, this))
-    , Panel1(new QWidget(this))
-    , CheckBox1(new QCheckBox(u"Ограничение по времени"_s, Panel1))
-    , RxCalcEdit1(new QDoubleSpinBox(Panel1))
-    , Label1(new QLabel(u"минут"_s, Panel1))
+    : QDialog(parent),
+      Edit1(new QLineEdit(this)),
+      BitBtn1(new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), u"OK"_s, this)),
+      BitBtn2(new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), u"Отмена"_s, this)),
+      Panel1(new QWidget(this)),
+      CheckBox1(new QCheckBox(u"Ограничение по времени"_s, Panel1)),
+      RxCalcEdit1(new QDoubleSpinBox(Panel1)),
+      Label1(new QLabel(u"минут"_s, Panel1))
 {
     setObjectName(u"FStrEdit"_s);
     setWindowFlags(FixedDialogFrame);
@@ -128,8 +128,8 @@ QByteArray InputTestName(const QByteArray &currentName, QWidget *parent)
 {
     TFStrEdit dialog(parent);
     const QString name = FromCp1251(currentName);
-    dialog.setWindowTitle(name.isEmpty() || name == NewTestName ? u"Ввод названия теста"_s
-                                                                 : u"Изменение названия теста"_s);
+    dialog.setWindowTitle(
+        name.isEmpty() || name == NewTestName ? u"Ввод названия теста"_s : u"Изменение названия теста"_s);
     dialog.Edit1->setText(name);
     if (dialog.exec() != QDialog::Accepted)
         return currentName;

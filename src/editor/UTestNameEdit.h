@@ -12,7 +12,7 @@ class QPushButton;
 // A student's name and time limit, asked before a test runs on this computer.
 struct TStudNameTime
 {
-    QByteArray StudName;   // code page 1251
+    QByteArray StudName; // code page 1251
     quint16 TimeLimit = 0; // seconds; 0: no limit
 };
 

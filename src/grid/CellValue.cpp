@@ -34,8 +34,8 @@ bool isNull(const QVariant &value)
 std::optional<double> toNumber(const QVariant &value, const QLocale &locale)
 {
     bool ok = false;
-    const double number = value.typeId() == QMetaType::QString ? locale.toDouble(value.toString(), &ok)
-                                                                 : value.toDouble(&ok);
+    const double number
+        = value.typeId() == QMetaType::QString ? locale.toDouble(value.toString(), &ok) : value.toDouble(&ok);
     if (!ok || !std::isfinite(number))
         return std::nullopt;
     return number;
@@ -60,8 +60,8 @@ std::optional<QDateTime> dateTimeFromNumber(double number)
     const qint64 milliseconds
         = qMin(qint64(std::llround(std::fabs(number - days) * millisecondsPerDay)), millisecondsPerDay - 1);
     // A clock time of no time zone: UTC needs no look-up of the local zone's rules.
-    return QDateTime(dateTimeOrigin().addDays(qint64(days)), QTime::fromMSecsSinceStartOfDay(int(milliseconds)),
-                     Qt::UTC);
+    return QDateTime(
+        dateTimeOrigin().addDays(qint64(days)), QTime::fromMSecsSinceStartOfDay(int(milliseconds)), Qt::UTC);
 }
 
 double numberFromDate(QDate date)

@@ -1,10 +1,9 @@
 #include "CheckListBox.h"
 
-CheckListBox::CheckListBox(QWidget *parent)
-    : QListWidget(parent)
+CheckListBox::CheckListBox(QWidget *parent) : QListWidget(parent)
 {
     connect(model(), &QAbstractItemModel::rowsInserted, this,
-            [this](const QModelIndex &, int first, int last) { makeCheckable(first, last); });
+        [this](const QModelIndex &, int first, int last) { makeCheckable(first, last); });
 }
 
 QString CheckListBox::stateCodes() const
@@ -32,7 +31,9 @@ void CheckListBox::setStateCodes(QStringView codes)
     const int loaded = int(qMin(codes.size(), qsizetype(count())));
     for (int i = 0; i < loaded; ++i) {
         const QChar code = codes[i];
-        item(i)->setCheckState(code == u'0' ? Qt::Unchecked : code == u'1' ? Qt::PartiallyChecked : Qt::Checked);
+        item(i)->setCheckState(code == u'0' ? Qt::Unchecked
+                : code == u'1'              ? Qt::PartiallyChecked
+                                            : Qt::Checked);
     }
 }
 

@@ -20,8 +20,7 @@ void appendNumber(QString &text, int number, int width)
 
 } // namespace
 
-DateTimeFormat::DateTimeFormat(const QString &format)
-    : m_format(format)
+DateTimeFormat::DateTimeFormat(const QString &format) : m_format(format)
 {
     m_direct = parse();
 }
@@ -31,7 +30,7 @@ bool DateTimeFormat::parse()
 {
     auto appendLiteral = [this](QChar c) {
         if (m_tokens.isEmpty() || m_tokens.last().field != Field::Literal)
-            m_tokens.append({Field::Literal, 0, {}});
+            m_tokens.append({ Field::Literal, 0, {} });
         m_tokens.last().literal += c;
     };
     const qsizetype size = m_format.size();
@@ -97,12 +96,12 @@ bool DateTimeFormat::parse()
             ++i;
             continue;
         }
-        const bool numeric = field == Field::Year        ? run == 2 || run == 4
-                             : field == Field::Millisecond ? run == 3
-                                                           : run <= 2;
+        const bool numeric = field == Field::Year ? run == 2 || run == 4
+            : field == Field::Millisecond         ? run == 3
+                                                  : run <= 2;
         if (!numeric || run > maximum)
             return false;
-        m_tokens.append({field, int(run), {}});
+        m_tokens.append({ field, int(run), {} });
         i += run;
     }
     return true;

@@ -2,8 +2,7 @@
 
 #include <QAbstractItemView>
 
-DropDownComboBox::DropDownComboBox(QWidget *parent)
-    : QComboBox(parent)
+DropDownComboBox::DropDownComboBox(QWidget *parent) : QComboBox(parent)
 {
     setEditable(true);
     setInsertPolicy(NoInsert); // Enter takes the typed text as the box's text, not as a new item

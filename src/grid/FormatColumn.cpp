@@ -61,16 +61,16 @@ QString memoText(const QPlainTextEdit *memo)
 } // namespace
 
 TFormatColumn::TFormatColumn(TTEZFormatStringGrid *grid, int column)
-    : QObject(grid)
-    , m_grid(grid)
-    , m_column(column)
-    , m_strings(grid->RowCount())
-    , m_values(grid->RowCount())
-    , m_dateFormat(u"dd.MM.yy"_s)
-    , m_dateTimeFormat(m_dateFormat)
-    , m_currencyFormat(u",0.00р'.';-,0.00р'.'"_s)
-    , m_currencyNumberFormat(m_currencyFormat)
-    , m_checkedFormat(u"# Checked"_s)
+    : QObject(grid),
+      m_grid(grid),
+      m_column(column),
+      m_strings(grid->RowCount()),
+      m_values(grid->RowCount()),
+      m_dateFormat(u"dd.MM.yy"_s),
+      m_dateTimeFormat(m_dateFormat),
+      m_currencyFormat(u",0.00р'.';-,0.00р'.'"_s),
+      m_currencyNumberFormat(m_currencyFormat),
+      m_checkedFormat(u"# Checked"_s)
 {
 }
 
@@ -81,7 +81,8 @@ TFormatColumn::~TFormatColumn()
 
 bool TFormatColumn::showsGlyph() const
 {
-    const bool specialEditor = m_kind == fkDate || m_kind == fkComboBox || m_kind == fkCheckList || m_kind == fkMemo;
+    const bool specialEditor
+        = m_kind == fkDate || m_kind == fkComboBox || m_kind == fkCheckList || m_kind == fkMemo;
     return specialEditor && !m_glyph.isNull();
 }
 

@@ -17,14 +17,13 @@ namespace {
 std::pair<int, int> placeAlong(int cellStart, int cellLength, int length, int clientLength)
 {
     if (cellStart + length <= clientLength)
-        return {cellStart, length};
-    return {qMax(cellStart + cellLength - length, 0), qMin(length, clientLength)};
+        return { cellStart, length };
+    return { qMax(cellStart + cellLength - length, 0), qMin(length, clientLength) };
 }
 
 } // namespace
 
-TTEZFormatStringGrid::TTEZFormatStringGrid(QWidget *parent)
-    : QTableWidget(parent)
+TTEZFormatStringGrid::TTEZFormatStringGrid(QWidget *parent) : QTableWidget(parent)
 {
     setItemDelegate(new FormatGridDelegate(this));
     verticalHeader()->hide();
@@ -278,7 +277,8 @@ bool TTEZFormatStringGrid::edit(const QModelIndex &index, EditTrigger trigger, Q
 QModelIndex TTEZFormatStringGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
 {
     if ((cursorAction == MoveNext || cursorAction == MovePrevious) && currentIndex().isValid()) {
-        const QPoint cell = cursorAction == MoveNext ? nextTabCell(Col(), Row()) : previousTabCell(Col(), Row());
+        const QPoint cell
+            = cursorAction == MoveNext ? nextTabCell(Col(), Row()) : previousTabCell(Col(), Row());
         return model()->index(cell.y() - 1, cell.x());
     }
     return QTableWidget::moveCursor(cursorAction, modifiers);
@@ -308,15 +308,15 @@ void TTEZFormatStringGrid::keyPressEvent(QKeyEvent *event)
 QPoint TTEZFormatStringGrid::nextTabCell(int column, int row) const
 {
     if (column + 1 < ColCount())
-        return {column + 1, row};
-    return {m_fixedCols, row + 1 < RowCount() ? row + 1 : 1};
+        return { column + 1, row };
+    return { m_fixedCols, row + 1 < RowCount() ? row + 1 : 1 };
 }
 
 QPoint TTEZFormatStringGrid::previousTabCell(int column, int row) const
 {
     if (column - 1 >= m_fixedCols)
-        return {column - 1, row};
-    return {ColCount() - 1, row - 1 >= 1 ? row - 1 : RowCount() - 1};
+        return { column - 1, row };
+    return { ColCount() - 1, row - 1 >= 1 ? row - 1 : RowCount() - 1 };
 }
 
 void TTEZFormatStringGrid::makeFixedItems(int firstRow, int lastRow)

@@ -34,7 +34,10 @@ public:
 
     TFormatColumn *Columns(int column) const { return m_columns[column]; }
     QVariant CellValues(int column, int row) const { return m_columns[column]->GetValue(row); }
-    void SetCellValues(int column, int row, const QVariant &value) { m_columns[column]->SetValue(row, value); }
+    void SetCellValues(int column, int row, const QVariant &value)
+    {
+        m_columns[column]->SetValue(row, value);
+    }
     QString Cells(int column, int row) const;
     // Sets the text the cell shows and, outside an edit, its value to that text, unformatted.
     void SetCellText(int column, int row, const QString &text);

@@ -23,21 +23,20 @@ void drawHeaderSection(QPainter *painter, const QRect &rect, const QWidget *widg
 
 } // namespace
 
-FormatGridDelegate::FormatGridDelegate(TTEZFormatStringGrid *grid)
-    : QStyledItemDelegate(grid)
-    , m_grid(grid)
+FormatGridDelegate::FormatGridDelegate(TTEZFormatStringGrid *grid) : QStyledItemDelegate(grid), m_grid(grid)
 {
 }
 
-void FormatGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
-                               const QModelIndex &index) const
+void FormatGridDelegate::paint(
+    QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const TFormatColumn *column = m_grid->Columns(index.column());
     const QString &text = column->Strings()[index.row() + 1];
     const QRect cell = option.rect;
     const bool fixed = index.column() < m_grid->FixedCols();
     const bool marked = option.state & (QStyle::State_Selected | QStyle::State_HasFocus);
-    const QPalette::ColorGroup group = option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
+    const QPalette::ColorGroup group
+        = option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
 
     QColor textColor = option.palette.color(group, QPalette::Text);
     QBrush background = option.palette.brush(group, QPalette::Base);
@@ -67,12 +66,12 @@ void FormatGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     if (column->Alignment() != TFormatColumn::AlignLeft) {
         const int textWidth = option.fontMetrics.horizontalAdvance(text);
         const int left = column->Alignment() == TFormatColumn::AlignRight
-                             ? textAreaRight - textWidth - textMargin
-                             : (textArea.x() + textAreaRight - textWidth) / 2;
+            ? textAreaRight - textWidth - textMargin
+            : (textArea.x() + textAreaRight - textWidth) / 2;
         painter->setClipRect(textArea);
         fillBackground(textArea);
-        painter->drawText(QRect(left, textArea.y() + textMargin, textWidth + textMargin, textArea.height()),
-                          flags, text);
+        painter->drawText(
+            QRect(left, textArea.y() + textMargin, textWidth + textMargin, textArea.height()), flags, text);
         painter->setClipping(false);
     }
 
@@ -82,7 +81,8 @@ void FormatGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         if (glyph.height() < cell.height())
             painter->drawPixmap(cellRight - glyph.width(), cell.y(), glyph);
         else
-            painter->drawPixmap(QRect(cellRight - glyph.width(), cell.y(), glyph.width(), cell.height()), glyph);
+            painter->drawPixmap(
+                QRect(cellRight - glyph.width(), cell.y(), glyph.width(), cell.height()), glyph);
     }
 
     if (option.state & QStyle::State_HasFocus) {
@@ -96,7 +96,8 @@ void FormatGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     painter->restore();
 }
 
-QWidget *FormatGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const
+QWidget *FormatGridDelegate::createEditor(
+    QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const
 {
     auto *line = new QLineEdit(parent);
     line->setFrame(false);

@@ -4,8 +4,7 @@
 #include <QEvent>
 
 NumberEdit::NumberEdit(int decimals, QWidget *parent)
-    : QLineEdit(parent)
-    , m_validator(new QDoubleValidator(this))
+    : QLineEdit(parent), m_validator(new QDoubleValidator(this))
 {
     m_validator->setDecimals(decimals);
     m_validator->setNotation(QDoubleValidator::StandardNotation);

@@ -39,8 +39,9 @@ struct Digits
 Digits roundedDigits(double value, int decimals)
 {
     char scientific[32]; // d.dddddddddddddde±xxx
-    const auto end = std::to_chars(scientific, scientific + sizeof scientific, value,
-                                   std::chars_format::scientific, 14).ptr;
+    const auto end
+        = std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific, 14)
+              .ptr;
     char mantissa[15];
     mantissa[0] = scientific[0];
     std::copy(scientific + 2, scientific + 16, mantissa + 1);
@@ -68,7 +69,7 @@ Digits roundedDigits(double value, int decimals)
 
     const std::size_t integerEnd = digits.size() - std::size_t(decimals);
     const std::size_t firstSignificant = std::min(digits.find_first_not_of('0'), integerEnd);
-    return {digits.substr(firstSignificant, integerEnd - firstSignificant), digits.substr(integerEnd)};
+    return { digits.substr(firstSignificant, integerEnd - firstSignificant), digits.substr(integerEnd) };
 }
 
 } // namespace
@@ -88,7 +89,7 @@ NumberFormat::Section NumberFormat::parseSection(QStringView text)
         if (!section.tokens.isEmpty() && section.tokens.last().part == Token::Part::Literal)
             section.tokens.last().literal += literal;
         else
-            section.tokens.append({Token::Part::Literal, literal.toString()});
+            section.tokens.append({ Token::Part::Literal, literal.toString() });
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
@@ -100,19 +101,19 @@ NumberFormat::Section NumberFormat::parseSection(QStringView text)
         } else if (c == u'0' || c == u'#') {
             const bool required = c == u'0';
             if (afterPoint) {
-                section.tokens.append({Token::Part::Fraction, {}});
+                section.tokens.append({ Token::Part::Fraction, {} });
                 ++section.fractionDigits;
                 if (required)
                     section.requiredFractionDigits = section.fractionDigits;
             } else {
-                section.tokens.append({Token::Part::Digit, {}});
+                section.tokens.append({ Token::Part::Digit, {} });
                 ++section.integerDigits;
                 if (required || section.requiredIntegerDigits > 0)
                     ++section.requiredIntegerDigits;
             }
         } else if (c == u'.') {
             if (!afterPoint)
-                section.tokens.append({Token::Part::Point, {}});
+                section.tokens.append({ Token::Part::Point, {} });
             afterPoint = true;
         } else if (c == u',') {
             section.grouping = section.grouping || !afterPoint;

@@ -31,7 +31,7 @@ private:
         QList<Token> tokens;
         bool empty = true;
         bool grouping = false;
-        int integerDigits = 0;         // placeholders before the point
+        int integerDigits = 0; // placeholders before the point
         int requiredIntegerDigits = 0; // from the first "0" before the point on
         int fractionDigits = 0;
         int requiredFractionDigits = 0; // up to the last "0" after the point

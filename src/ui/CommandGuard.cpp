@@ -11,8 +11,9 @@ void showUnhandledError(QWidget *parent, const QString &text)
     const QString shown = text.isEmpty() ? u"Непредвиденная ошибка"_s : text;
     // The box itself must not let an error escape either: a failure to show it is dropped.
     try {
-        Dialogs::ask(parent, { QGuiApplication::applicationDisplayName(), shown, Dialogs::Icon::Error, Dialogs::Ok,
-                               Dialogs::Ok });
+        Dialogs::ask(parent,
+            { QGuiApplication::applicationDisplayName(), shown, Dialogs::Icon::Error, Dialogs::Ok,
+                Dialogs::Ok });
     } catch (...) {
     }
 }

@@ -14,8 +14,7 @@ class QWidget;
 
 void showUnhandledError(QWidget *parent, const QString &text);
 
-template<typename Handler>
-void guarded(QWidget *parent, Handler &&handler) noexcept
+template<typename Handler> void guarded(QWidget *parent, Handler &&handler) noexcept
 {
     try {
         std::forward<Handler>(handler)();
@@ -30,8 +29,8 @@ void guarded(QWidget *parent, Handler &&handler) noexcept
 template<typename Sender, typename Signal, typename Context, typename Handler>
 QMetaObject::Connection connectGuarded(Sender *sender, Signal signal, Context *context, Handler handler)
 {
-    return QObject::connect(sender, signal, context,
-                            [context, handler = std::move(handler)](const auto &...arguments) {
-                                guarded(context, [&] { handler(arguments...); });
-                            });
+    return QObject::connect(
+        sender, signal, context, [context, handler = std::move(handler)](const auto &...arguments) {
+            guarded(context, [&] { handler(arguments...); });
+        });
 }

@@ -2,10 +2,7 @@
 
 #include "CommandGuard.h"
 
-GuardedApplication::GuardedApplication(int &argc, char **argv)
-    : QApplication(argc, argv)
-{
-}
+GuardedApplication::GuardedApplication(int &argc, char **argv) : QApplication(argc, argv) { }
 
 bool GuardedApplication::notify(QObject *receiver, QEvent *event)
 {

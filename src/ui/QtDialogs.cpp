@@ -15,11 +15,16 @@ namespace {
 QMessageBox::Icon toQt(Dialogs::Icon icon)
 {
     switch (icon) {
-    case Dialogs::Icon::NoIcon: return QMessageBox::NoIcon;
-    case Dialogs::Icon::Information: return QMessageBox::Information;
-    case Dialogs::Icon::Warning: return QMessageBox::Warning;
-    case Dialogs::Icon::Error: return QMessageBox::Critical;
-    case Dialogs::Icon::Question: return QMessageBox::Question;
+    case Dialogs::Icon::NoIcon:
+        return QMessageBox::NoIcon;
+    case Dialogs::Icon::Information:
+        return QMessageBox::Information;
+    case Dialogs::Icon::Warning:
+        return QMessageBox::Warning;
+    case Dialogs::Icon::Error:
+        return QMessageBox::Critical;
+    case Dialogs::Icon::Question:
+        return QMessageBox::Question;
     }
     return QMessageBox::NoIcon;
 }
@@ -39,7 +44,8 @@ QString withLineFeeds(QString text)
     return text;
 }
 
-QFileDialog *makeFileDialog(QWidget *parent, const Dialogs::FileRequest &request, QFileDialog::AcceptMode mode)
+QFileDialog *makeFileDialog(
+    QWidget *parent, const Dialogs::FileRequest &request, QFileDialog::AcceptMode mode)
 {
     auto *dialog = new QFileDialog(parent, request.caption, request.directory, request.filter);
     dialog->setAcceptMode(mode);
@@ -60,7 +66,8 @@ QString runFileDialog(QFileDialog *dialog)
 
 Dialogs::Button QtDialogs::message(QWidget *parent, const Dialogs::Message &message)
 {
-    QMessageBox box(toQt(message.icon), message.caption, withLineFeeds(message.text), QMessageBox::NoButton, parent);
+    QMessageBox box(
+        toQt(message.icon), message.caption, withLineFeeds(message.text), QMessageBox::NoButton, parent);
     for (const auto &[ours, qt] : buttonPairs) {
         if (message.buttons.testFlag(ours)) {
             QPushButton *button = box.addButton(qt);

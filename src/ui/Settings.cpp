@@ -16,10 +16,7 @@ QString inDocuments(const QString &relative)
 
 } // namespace
 
-Settings::Settings()
-    : m_store(u"tez"_s, u"ozmel"_s)
-{
-}
+Settings::Settings() : m_store(u"tez"_s, u"ozmel"_s) { }
 
 QString Settings::testsDir() const
 {

@@ -98,9 +98,10 @@ void tst_UNastr::emptyBoxIsWarnedAndFocused_data()
     QTest::addColumn<QString>("warning");
     QTest::addColumn<bool>("focusOnResults");
 
-    QTest::newRow("tests empty") << QString() << u"<root>/Results"_s << u"Не выбран каталог для тестов!"_s << false;
+    QTest::newRow("tests empty") << QString() << u"<root>/Results"_s << u"Не выбран каталог для тестов!"_s
+                                 << false;
     QTest::newRow("tests blanks, results empty")
-            << u"   "_s << QString() << u"Не выбран каталог для тестов!"_s << false;
+        << u"   "_s << QString() << u"Не выбран каталог для тестов!"_s << false;
     QTest::newRow("results blanks") << u"<root>/Tests"_s << u" "_s
                                     << u"Не выбран каталог для записи результатов тестирования!"_s << true;
 }

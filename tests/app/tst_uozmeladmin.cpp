@@ -40,7 +40,6 @@ void clickMenuItem(QMenu *menu, QAction *item)
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
 }
 
-
 // Answers every close request of a window, as the window's own close handling would.
 class CloseRequests : public QObject
 {

@@ -157,9 +157,9 @@ void tst_UTestNameEdit::studentName_data()
     QTest::addColumn<std::function<void(TFStrEdit &)>>("act");
     QTest::addColumn<QString>("name");
 
-    QTest::newRow("prompt confirmed") << std::function([](TFStrEdit &dialog) {
-        QTest::keyClick(dialog.Edit1, Qt::Key_Return);
-    }) << u"Анонимный пользователь"_s;
+    QTest::newRow("prompt confirmed")
+        << std::function([](TFStrEdit &dialog) { QTest::keyClick(dialog.Edit1, Qt::Key_Return); })
+        << u"Анонимный пользователь"_s;
     QTest::newRow("close box") << std::function([](TFStrEdit &dialog) { dialog.close(); })
                                << u"Анонимный пользователь"_s;
     // The prompt is selected, so typing replaces it.

@@ -24,8 +24,8 @@ void tst_DateTimeFormat::writesDateTimeNumbers_data()
     QTest::addColumn<QString>("expected");
     const double firstOfMarch2024 = CellValue::numberFromDate(QDate(2024, 3, 1));
     QTest::newRow("default format") << firstOfMarch2024 << u"dd.MM.yy"_s << u"01.03.24"_s;
-    QTest::newRow("time is the fraction") << firstOfMarch2024 + 0.75 << u"dd.MM.yyyy hh:mm"_s
-                                          << u"01.03.2024 18:00"_s;
+    QTest::newRow("time is the fraction")
+        << firstOfMarch2024 + 0.75 << u"dd.MM.yyyy hh:mm"_s << u"01.03.2024 18:00"_s;
     QTest::newRow("origin") << 0.0 << u"dd.MM.yyyy"_s << u"30.12.1899"_s;
     QTest::newRow("before the origin") << -1.25 << u"dd.MM.yyyy hh:mm"_s << u"29.12.1899 06:00"_s;
 }
@@ -56,7 +56,8 @@ void tst_DateTimeFormat::writesAsQLocaleDoes()
     QFETCH(QString, format);
     const QLocale russian(QLocale::Russian, QLocale::Russia);
     const QDateTime moment(QDate(2024, 3, 1), QTime(7, 5, 9, 40), Qt::UTC);
-    const double number = CellValue::numberFromDate(moment.date()) + moment.time().msecsSinceStartOfDay() / 86400000.0;
+    const double number
+        = CellValue::numberFromDate(moment.date()) + moment.time().msecsSinceStartOfDay() / 86400000.0;
     QCOMPARE(DateTimeFormat(format).format(number, russian), russian.toString(moment, format));
 }
 

@@ -255,12 +255,13 @@ void tst_FormatGrid::rowCountKeepsOneValuePerRow()
     grid.SetCellValues(1, 2, 20);
 
     grid.SetRowCount(6);
-    QCOMPARE(grid.Columns(1)->Values(), QList<QVariant>({QVariant(), 10, 20, QVariant(), QVariant(), QVariant()}));
+    QCOMPARE(grid.Columns(1)->Values(),
+        QList<QVariant>({ QVariant(), 10, 20, QVariant(), QVariant(), QVariant() }));
     QCOMPARE(grid.Columns(2)->Values().size(), 6);
     QCOMPARE(grid.item(4, 0)->flags(), Qt::NoItemFlags); // row 5 of the fixed column
 
     grid.SetRowCount(2);
-    QCOMPARE(grid.Columns(1)->Values(), QList<QVariant>({QVariant(), 10}));
+    QCOMPARE(grid.Columns(1)->Values(), QList<QVariant>({ QVariant(), 10 }));
     QCOMPARE(grid.RowCount(), 2);
     QCOMPARE(grid.rowCount(), 1);
 }
@@ -307,7 +308,7 @@ void tst_FormatGrid::textColumnKeepsTheLineEditor()
     QTRY_COMPARE(grid.Cells(1, 1), u"new"_s);
     QCOMPARE(grid.CellValues(1, 1), QVariant(u"было"_s));
     QCOMPARE(edited.size(), 1);
-    QCOMPARE(edited.constFirst(), QVariantList({1, 1, u"new"_s}));
+    QCOMPARE(edited.constFirst(), QVariantList({ 1, 1, u"new"_s }));
 }
 
 void tst_FormatGrid::editKeysOpenTheColumnEditor_data()
@@ -429,7 +430,7 @@ void tst_FormatGrid::leavingTheEditorMovesOnAsTab()
     QCOMPARE(grid.Cells(edited.x(), edited.y()), u"42"_s);
     QCOMPARE(QPoint(grid.Col(), grid.Row()), next);
     QCOMPARE(exited.size(), 1);
-    QCOMPARE(exited.constFirst(), QVariantList({edited.x(), edited.y()}));
+    QCOMPARE(exited.constFirst(), QVariantList({ edited.x(), edited.y() }));
 }
 
 void tst_FormatGrid::alwaysShowEditorIsOffDuringTheEdit()
@@ -454,7 +455,7 @@ void tst_FormatGrid::alwaysShowEditorIsOffDuringTheEdit()
     QVERIFY(grid.AlwaysShowEditor());
     QCOMPARE(QPoint(grid.Col(), grid.Row()), QPoint(1, 2));
     QVERIFY(lineEditor(grid));
-    QCOMPARE(exited.constFirst(), QVariantList({2, 1}));
+    QCOMPARE(exited.constFirst(), QVariantList({ 2, 1 }));
 }
 
 void tst_FormatGrid::escapeInAMemoKeepsTheStoredValue()
@@ -506,8 +507,8 @@ void tst_FormatGrid::checkListStoresStateCodes()
     TFormatColumn *column = grid.Columns(1);
     column->SetKind(fkCheckList);
     auto *list = qobject_cast<CheckListBox *>(column->Editor());
-    list->addItems({u"первый"_s, u"второй"_s, u"третий"_s});
-    const QList<Qt::CheckState> edited = {Qt::Checked, Qt::PartiallyChecked, Qt::Unchecked};
+    list->addItems({ u"первый"_s, u"второй"_s, u"третий"_s });
+    const QList<Qt::CheckState> edited = { Qt::Checked, Qt::PartiallyChecked, Qt::Unchecked };
     auto states = [list] {
         QList<Qt::CheckState> result;
         for (int i = 0; i < list->count(); ++i)
@@ -533,11 +534,11 @@ void tst_FormatGrid::checkListStoresStateCodes()
     // Codes shorter than the list leave the other items alone; longer ones stop at its end.
     grid.SetCellValues(1, 2, u"0"_s);
     grid.BeginCellEdit(1, 2);
-    QCOMPARE(states(), QList<Qt::CheckState>({Qt::Unchecked, Qt::PartiallyChecked, Qt::Unchecked}));
+    QCOMPARE(states(), QList<Qt::CheckState>({ Qt::Unchecked, Qt::PartiallyChecked, Qt::Unchecked }));
     grid.CancelCellEdit();
     grid.SetCellValues(1, 2, u"12x2"_s);
     grid.BeginCellEdit(1, 2);
-    QCOMPARE(states(), QList<Qt::CheckState>({Qt::PartiallyChecked, Qt::Checked, Qt::Checked}));
+    QCOMPARE(states(), QList<Qt::CheckState>({ Qt::PartiallyChecked, Qt::Checked, Qt::Checked }));
 }
 
 void tst_FormatGrid::removingTheEditedEditorEndsTheEdit()
@@ -575,7 +576,7 @@ void tst_FormatGrid::comboBoxDropsDownAtEightCellHeights()
     TFormatColumn *column = grid.Columns(1);
     column->SetKind(fkComboBox);
     auto *combo = qobject_cast<DropDownComboBox *>(column->Editor());
-    combo->addItems({u"да"_s, u"нет"_s});
+    combo->addItems({ u"да"_s, u"нет"_s });
     grid.SetCellValues(1, 1, u"может быть"_s);
 
     grid.BeginCellEdit(1, 1);
@@ -617,8 +618,8 @@ void tst_FormatGrid::glyphOnlyOnTheSelectedCell()
         return QRect(grid.viewport()->mapTo(&grid, cell.topLeft()), cell.size());
     };
     const QRect selected = cellOnShot(2);
-    const QImage glyph = stretched ? column->Glyph().toImage().scaled(16, selected.height())
-                                   : column->Glyph().toImage();
+    const QImage glyph
+        = stretched ? column->Glyph().toImage().scaled(16, selected.height()) : column->Glyph().toImage();
     const QPoint corner(selected.x() + selected.width() - 16, selected.y());
     int opaque = 0;
     for (int y = 0; y < glyph.height(); ++y) {
@@ -677,11 +678,12 @@ void tst_FormatGrid::alignedTextIsDrawnAgain()
     }
     QVERIFY(last >= 0);
     const int textWidth = grid.fontMetrics().horizontalAdvance(u"8888"_s);
-    const int expectedLeft = expectedCentre < 0   ? 2
-                             : expectedCentre > 0 ? cell.width() - textWidth - 2
-                                                  : (cell.width() - textWidth) / 2;
+    const int expectedLeft = expectedCentre < 0 ? 2
+        : expectedCentre > 0                    ? cell.width() - textWidth - 2
+                                                : (cell.width() - textWidth) / 2;
     // Glyph bearings put the first inked pixel within a couple of pixels of the text's origin.
-    QVERIFY2(qAbs(first - expectedLeft) <= 2, qPrintable(u"ink starts at %1, text at %2"_s.arg(first).arg(expectedLeft)));
+    QVERIFY2(qAbs(first - expectedLeft) <= 2,
+        qPrintable(u"ink starts at %1, text at %2"_s.arg(first).arg(expectedLeft)));
     QVERIFY(last < expectedLeft + textWidth + 2);
 }
 

@@ -361,7 +361,8 @@ void TestLayout::lengthClaimsAreCheckedBeforeReading_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("question text") << LayoutBuilder().header().word(1).int32(0x7FFFFFFF).raw("text").bytes();
-    for (const auto &[name, offset] : {std::pair{"picture image size", 34}, std::pair{"picture colour table", 46}}) {
+    for (const auto &[name, offset] :
+        { std::pair { "picture image size", 34 }, std::pair { "picture colour table", 46 } }) {
         QByteArray claimingBmp = makeBmp({}).left(54);
         qToLittleEndian<quint32>(0xFFFFFFF0, claimingBmp.data() + offset);
         QTest::newRow(name) << LayoutBuilder()

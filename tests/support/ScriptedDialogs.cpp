@@ -11,11 +11,16 @@ QString describe(const ScriptedDialogs::Shown &shown)
     switch (shown.kind) {
     case ScriptedDialogs::Kind::Message:
         return u"message box \"%1\": %2"_s.arg(shown.message.caption, shown.message.text);
-    case ScriptedDialogs::Kind::OpenFile: return u"open-file chooser \"%1\""_s.arg(shown.request.caption);
-    case ScriptedDialogs::Kind::SaveFile: return u"save-file chooser \"%1\""_s.arg(shown.request.caption);
-    case ScriptedDialogs::Kind::OpenPicture: return u"picture chooser \"%1\""_s.arg(shown.request.caption);
-    case ScriptedDialogs::Kind::Directory: return u"folder chooser \"%1\""_s.arg(shown.request.caption);
-    case ScriptedDialogs::Kind::Font: return u"font chooser"_s;
+    case ScriptedDialogs::Kind::OpenFile:
+        return u"open-file chooser \"%1\""_s.arg(shown.request.caption);
+    case ScriptedDialogs::Kind::SaveFile:
+        return u"save-file chooser \"%1\""_s.arg(shown.request.caption);
+    case ScriptedDialogs::Kind::OpenPicture:
+        return u"picture chooser \"%1\""_s.arg(shown.request.caption);
+    case ScriptedDialogs::Kind::Directory:
+        return u"folder chooser \"%1\""_s.arg(shown.request.caption);
+    case ScriptedDialogs::Kind::Font:
+        return u"font chooser"_s;
     }
     return {};
 }
@@ -73,8 +78,7 @@ void ScriptedDialogs::clear()
     m_answers.clear();
 }
 
-template<typename T>
-std::optional<T> ScriptedDialogs::take(const Shown &shown)
+template<typename T> std::optional<T> ScriptedDialogs::take(const Shown &shown)
 {
     m_shown << shown;
     if (m_answers.isEmpty() || !std::holds_alternative<T>(m_answers.head())) {

@@ -19,8 +19,8 @@ public:
     struct Shown
     {
         Kind kind;
-        Dialogs::Message message;      // for Kind::Message
-        Dialogs::FileRequest request;  // for the file and picture choosers; caption and start for Directory
+        Dialogs::Message message; // for Kind::Message
+        Dialogs::FileRequest request; // for the file and picture choosers; caption and start for Directory
         QWidget *parent = nullptr;
     };
 
@@ -62,8 +62,7 @@ private:
     };
     using Answer = std::variant<MessageAnswer, PathAnswer, DirectoryAnswer, std::optional<QFont>>;
 
-    template<typename T>
-    std::optional<T> take(const Shown &shown);
+    template<typename T> std::optional<T> take(const Shown &shown);
     QString file(Kind kind, QWidget *parent, const Dialogs::FileRequest &request);
 
     QList<Shown> m_shown;

@@ -19,9 +19,9 @@ void restoreVariable(const char *name, const QByteArray &value)
 } // namespace
 
 TemporaryUserFolders::TemporaryUserFolders()
-    : m_previousSettingsPath(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
-    , m_previousHome(qgetenv("HOME"))
-    , m_previousConfigHome(qgetenv("XDG_CONFIG_HOME"))
+    : m_previousSettingsPath(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)),
+      m_previousHome(qgetenv("HOME")),
+      m_previousConfigHome(qgetenv("XDG_CONFIG_HOME"))
 {
     // HOME decides the documents folder; XDG_CONFIG_HOME must follow it, or a user-dirs.dirs of the
     // real user would move the documents folder elsewhere.
