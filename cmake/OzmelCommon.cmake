@@ -2,7 +2,9 @@
 # every target of the project links it.
 add_library(ozmel_common INTERFACE)
 target_compile_features(ozmel_common INTERFACE cxx_std_20)
-target_compile_options(ozmel_common INTERFACE -Wall -Wextra -Wpedantic $<$<BOOL:${OZMEL_WERROR}>:-Werror>)
+target_compile_options(ozmel_common INTERFACE
+    -Wall -Wextra -Wpedantic -Wshadow -Wold-style-cast -Woverloaded-virtual -Wnon-virtual-dtor -Wcast-qual
+    $<$<BOOL:${OZMEL_WERROR}>:-Werror>)
 target_compile_definitions(ozmel_common INTERFACE
     QT_NO_CAST_FROM_ASCII
     QT_NO_CAST_TO_ASCII
@@ -10,4 +12,5 @@ target_compile_definitions(ozmel_common INTERFACE
     QT_NO_CONTEXTLESS_CONNECT
     QT_NO_URL_CAST_FROM_STRING
     QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
-    QT_NO_FOREACH)
+    QT_NO_FOREACH
+    QT_NO_KEYWORDS)

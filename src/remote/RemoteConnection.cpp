@@ -47,7 +47,7 @@ void TRemoteConnection::ReceiveAvailable()
         return;
     const QPointer<TRemoteConnection> self(this);
     const TReceiveOutcome outcome = ReceiveFrames(m_data, *m_socket, [this, &self](QByteArray body) {
-        emit FrameReceived(body);
+        Q_EMIT FrameReceived(body);
         return !self.isNull() && !m_gone && !m_closing;
     });
     if (outcome == TReceiveOutcome::Malformed)
@@ -73,7 +73,7 @@ void TRemoteConnection::OnDisconnected()
     if (self.isNull() || m_gone)
         return;
     m_gone = true;
-    emit Gone();
+    Q_EMIT Gone();
 }
 
 void TRemoteConnection::Fail(int code)
@@ -82,13 +82,13 @@ void TRemoteConnection::Fail(int code)
         return;
     m_closing = true;
     const QPointer<TRemoteConnection> self(this);
-    emit ErrorOccurred(code);
+    Q_EMIT ErrorOccurred(code);
     if (self.isNull())
         return;
     m_socket->abort();
     // abort() announces the disconnection only for a socket that was still connected.
     if (!m_gone) {
         m_gone = true;
-        emit Gone();
+        Q_EMIT Gone();
     }
 }

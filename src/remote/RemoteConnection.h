@@ -28,7 +28,7 @@ public:
     // Closes the connection without any further signal.
     void Shutdown();
 
-signals:
+Q_SIGNALS:
     void FrameReceived(const QByteArray &body);
     void ErrorOccurred(int code);
     // Emitted once, after the last frame has been handed over.

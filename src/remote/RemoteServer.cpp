@@ -75,7 +75,7 @@ void TRemoteServer::StartClient(int index, quint16 totalSeconds)
         return;
     connection->Send(MakeStartFrame(totalSeconds));
     connection->Data().Started = true;
-    emit ClientStarted(index);
+    Q_EMIT ClientStarted(index);
 }
 
 void TRemoteServer::SendStopAll()
@@ -93,12 +93,12 @@ void TRemoteServer::AcceptPending()
         m_connections.append(connection);
         connect(
             connection, &TRemoteConnection::FrameReceived, this, [this, connection](const QByteArray &body) {
-                emit FrameReceived(connection->Data().ClientIndex, body);
+                Q_EMIT FrameReceived(connection->Data().ClientIndex, body);
             });
         connect(connection, &TRemoteConnection::ErrorOccurred, this,
-            [this, connection](int code) { emit ClientError(connection->Data().ClientIndex, code); });
+            [this, connection](int code) { Q_EMIT ClientError(connection->Data().ClientIndex, code); });
         connect(connection, &TRemoteConnection::Gone, this, [this, connection] { Remove(connection); });
-        emit ClientConnected(index);
+        Q_EMIT ClientConnected(index);
     }
 }
 
@@ -108,6 +108,6 @@ void TRemoteServer::Remove(TRemoteConnection *connection)
     m_connections.removeAt(index);
     for (int later = index; later < ConnectionCount(); ++later)
         m_connections[later]->Data().ClientIndex = later;
-    emit ClientDisconnected(index);
+    Q_EMIT ClientDisconnected(index);
     connection->deleteLater();
 }

@@ -50,7 +50,7 @@ public:
     // rmStop to every connection, served or not, in connection order.
     void SendStopAll();
 
-signals:
+Q_SIGNALS:
     // The new connection is already last in connection order.
     void ClientConnected(int index);
     void FrameReceived(int index, const QByteArray &body);

@@ -57,7 +57,7 @@ class TestBmpPicture : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void otherImageKindsAreStoredAsBmp_data();
     void otherImageKindsAreStoredAsBmp();
     void transparencyIsShownOnWhite();

@@ -8,7 +8,7 @@ class TestCp1251 : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void everyByteSurvivesARoundTrip();
     void russianText();
     void charactersOutsideTheCodePage_data();

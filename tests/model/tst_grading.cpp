@@ -23,7 +23,7 @@ class TestGrading : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void grades_data();
     void grades();
     void coefficientUsesTheLocaleSeparator();

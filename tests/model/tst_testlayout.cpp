@@ -118,7 +118,7 @@ class TestLayout : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void emptyTestIsThirtyBytes_data();
     void emptyTestIsThirtyBytes();
     void writerFollowsTheLayout_data();

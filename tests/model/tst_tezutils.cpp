@@ -11,7 +11,7 @@ class TestTezUtils : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void createDirPath_data();
     void createDirPath();
     void cleanNamePart_data();

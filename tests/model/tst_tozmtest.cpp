@@ -51,7 +51,7 @@ class TestTozmTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void totals_data();
     void totals();
     void totalsWrapLikeSigned32Bits();

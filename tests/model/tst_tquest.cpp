@@ -19,7 +19,7 @@ class TestTQuest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void newQuestionHasDefaults();
     void maxPointsIsNeverBelowZero_data();
     void maxPointsIsNeverBelowZero();

@@ -40,7 +40,7 @@ class tst_FrameReceiver : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void deliversFramesAsTheyArrive_data();
     void deliversFramesAsTheyArrive();
     void rejectsLengthBelowCode_data();

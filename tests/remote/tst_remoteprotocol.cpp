@@ -11,7 +11,7 @@ class tst_RemoteProtocol : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void codeFrame_data();
     void codeFrame();
     void startFrame_data();

@@ -99,7 +99,7 @@ class TestOzmelTool : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void buildThenDumpKeepsEveryField_data();
     void buildThenDumpKeepsEveryField();
     void dumpGivesTheNearestCoefficient();
