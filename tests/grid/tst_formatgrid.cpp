@@ -87,6 +87,7 @@ private Q_SLOTS:
 
     void settingKindToItsOwnValueKeepsEverything();
     void kindChangeEmptiesTheColumn();
+    void unknownKindIsAKindError();
     void valuesShowByKind_data();
     void valuesShowByKind();
     void currencyFollowsTheLocale();
@@ -152,6 +153,24 @@ void tst_FormatGrid::kindChangeEmptiesTheColumn()
     QVERIFY(qobject_cast<NumberEdit *>(editor));
     QCOMPARE(editor->parentWidget(), grid.viewport());
     QVERIFY(editor->isHidden());
+}
+
+void tst_FormatGrid::unknownKindIsAKindError()
+{
+    TTEZFormatStringGrid grid;
+    TFormatColumn *column = grid.Columns(1);
+    column->SetKind(fkMemo);
+    column->SetValue(1, u"текст"_s);
+    QSignalSpy kindErrors(column, &TFormatColumn::OnKindError);
+
+    column->SetKind(TFormatColumnKind(fkMemo + 1));
+
+    QCOMPARE(kindErrors.size(), 1);
+    QCOMPARE(kindErrors.constFirst().constFirst().value<TFormatColumn *>(), column);
+    QCOMPARE(column->Kind(), fkMemo);
+    QVERIFY(!column->Editor());
+    QCOMPARE(grid.cellText(1, 1), QString());
+    QVERIFY(CellValue::isEmpty(column->GetValue(1)));
 }
 
 void tst_FormatGrid::valuesShowByKind_data()
