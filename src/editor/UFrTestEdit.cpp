@@ -149,13 +149,13 @@ int dataRows(const TTEZFormatStringGrid *grid)
 
 int selectedDataRow(const TTEZFormatStringGrid *grid)
 {
-    return holdsPlaceholder(grid) ? 0 : qMax(grid->Row(), 0);
+    return holdsPlaceholder(grid) ? 0 : qMax(grid->currentGridRow(), 0);
 }
 
 // The column the selection stays in when the frame moves it to another row.
 int selectionColumn(const TTEZFormatStringGrid *grid)
 {
-    return qMax(grid->Col(), grid->FixedCols());
+    return qMax(grid->currentColumn(), grid->fixedCols());
 }
 
 qint32 pointsIn(const TTEZFormatStringGrid *grid, int row)
@@ -170,8 +170,8 @@ qint32 pointsIn(const TTEZFormatStringGrid *grid, int row)
 void swapValues(TTEZFormatStringGrid *grid, int column, int first, int second)
 {
     const QVariant value = grid->CellValues(column, first);
-    grid->SetCellValues(column, first, grid->CellValues(column, second));
-    grid->SetCellValues(column, second, value);
+    grid->setCellValues(column, first, grid->CellValues(column, second));
+    grid->setCellValues(column, second, value);
 }
 
 } // namespace
@@ -459,9 +459,9 @@ void TFrTestEdit::createButtons()
 
 void TFrTestEdit::setUpTables()
 {
-    sg_q->SetColCount(3);
-    sg_q->SetFixedCols(1);
-    sg_q->SetRowCount(2);
+    sg_q->setColCount(3);
+    sg_q->setFixedCols(1);
+    sg_q->setRowCount(2);
     sg_q->Columns(NumberColumn)->SetKind(fkInteger);
     sg_q->Columns(NumberColumn)->setAlignment(TFormatColumn::AlignCenter);
     sg_q->setColumnWidth(NumberColumn, 30);
@@ -494,9 +494,9 @@ void TFrTestEdit::setUpTables()
         [this](int column, int row) { guarded(this, [&] { sg_qSelectCell(column, row); }); });
     connect(sg_q, &TTEZFormatStringGrid::cellTextEdited, this, [this] { sg_qSetEditText(); });
 
-    sg_a->SetColCount(3);
-    sg_a->SetFixedCols(1);
-    sg_a->SetRowCount(2);
+    sg_a->setColCount(3);
+    sg_a->setFixedCols(1);
+    sg_a->setRowCount(2);
     sg_a->Columns(NumberColumn)->SetKind(fkInteger);
     sg_a->Columns(NumberColumn)->setAlignment(TFormatColumn::AlignCenter);
     sg_a->setColumnWidth(NumberColumn, 30);
@@ -520,7 +520,7 @@ void TFrTestEdit::setUpTables()
     sg_a->SetCellText(NumberColumn, 0, u"№"_s);
     sg_a->SetCellText(TextColumn, 0, u"Ответ"_s);
     sg_a->SetCellText(PointsColumn, 0, u"балл"_s);
-    sg_a->SetCellValues(NumberColumn, 1, 0);
+    sg_a->setCellValues(NumberColumn, 1, 0);
     connect(sg_a, &TTEZFormatStringGrid::cellSelected, this,
         [this](int column, int row) { guarded(this, [&] { sg_aSelectCell(column, row); }); });
 }
@@ -552,10 +552,10 @@ void TFrTestEdit::ShowQuest(int number)
     number = qMin(number, m_test->QuestCount());
     if (number > 0) {
         // Moving the selection runs the select handler first, which stores the question shown so far.
-        sg_q->SelectCell(selectionColumn(sg_q), number);
+        sg_q->selectCell(selectionColumn(sg_q), number);
         FillAnswers(number);
         showPicture(m_test->GetQuest(number - 1).Picture());
-        sg_q->SetEditing(true);
+        sg_q->setEditingEnabled(true);
     } else {
         setQuestPlaceholder();
         FillAnswers(0);
@@ -574,22 +574,22 @@ void TFrTestEdit::FillAnswers(int number)
         return;
     }
     const TQuest &quest = m_test->GetQuest(number - 1);
-    sg_q->SetCellValues(NumberColumn, number, number);
-    sg_q->SetCellValues(TextColumn, number, FromCp1251(quest.Text()));
-    sg_q->SetCellValues(PointsColumn, number, quest.MaxPoints());
+    sg_q->setCellValues(NumberColumn, number, number);
+    sg_q->setCellValues(TextColumn, number, FromCp1251(quest.Text()));
+    sg_q->setCellValues(PointsColumn, number, quest.MaxPoints());
     const int count = quest.AnswerCount();
     if (count == 0) {
         setAnswerPlaceholder();
     } else {
-        sg_a->SetRowCount(count + 1);
+        sg_a->setRowCount(count + 1);
         for (int row = 1; row <= count; ++row) {
-            sg_a->SetCellValues(NumberColumn, row, row);
+            sg_a->setCellValues(NumberColumn, row, row);
             sg_a->SetCellText(TextColumn, row, FromCp1251(quest.GetAnswer(row - 1)));
-            sg_a->SetCellValues(PointsColumn, row, quest.GetPoints(row - 1));
+            sg_a->setCellValues(PointsColumn, row, quest.GetPoints(row - 1));
         }
-        sg_a->SetEditing(true);
+        sg_a->setEditingEnabled(true);
     }
-    sg_a->SelectCell(selectionColumn(sg_a), 1);
+    sg_a->selectCell(selectionColumn(sg_a), 1);
 }
 
 void TFrTestEdit::StoreQuest(int number)
@@ -604,7 +604,7 @@ void TFrTestEdit::StoreQuest(int number)
     quest.SetText(toStoredText(CellValue::toText(sg_q->CellValues(TextColumn, number), sg_q->locale())));
     count = qMin(count, quest.AnswerCount());
     for (int row = 1; row <= count; ++row) {
-        quest.SetAnswer(row - 1, toStoredText(sg_a->Cells(TextColumn, row)));
+        quest.SetAnswer(row - 1, toStoredText(sg_a->cellText(TextColumn, row)));
         quest.SetPoints(row - 1, pointsIn(sg_a, row));
     }
 }
@@ -612,7 +612,7 @@ void TFrTestEdit::StoreQuest(int number)
 void TFrTestEdit::SelectAnswerRow(int row)
 {
     if (row > 0 && row < sg_a->RowCount())
-        sg_a->SelectCell(selectionColumn(sg_a), row);
+        sg_a->selectCell(selectionColumn(sg_a), row);
 }
 
 void TFrTestEdit::UpdateStatus()
@@ -675,12 +675,12 @@ void TFrTestEdit::refillFromTest()
         if (count == 0) {
             ShowQuest(0);
         } else {
-            sg_q->SetRowCount(count + 1);
+            sg_q->setRowCount(count + 1);
             for (int row = 1; row <= count; ++row) {
                 const TQuest &quest = m_test->GetQuest(row - 1);
-                sg_q->SetCellValues(NumberColumn, row, row);
-                sg_q->SetCellValues(TextColumn, row, FromCp1251(quest.Text()));
-                sg_q->SetCellValues(PointsColumn, row, quest.MaxPoints());
+                sg_q->setCellValues(NumberColumn, row, row);
+                sg_q->setCellValues(TextColumn, row, FromCp1251(quest.Text()));
+                sg_q->setCellValues(PointsColumn, row, quest.MaxPoints());
             }
             ShowQuest(1);
         }
@@ -711,12 +711,12 @@ void TFrTestEdit::sg_qSelectCell(int, int row)
 void TFrTestEdit::sg_aSelectCell(int, int)
 {
     const int quest = CurrentQuest();
-    if (quest == 0 || sg_a->Cells(PointsColumn, 1).isEmpty())
+    if (quest == 0 || sg_a->cellText(PointsColumn, 1).isEmpty())
         return;
     qint32 best = 0;
     for (int row = 1; row < sg_a->RowCount(); ++row)
         best = qMax(best, pointsIn(sg_a, row));
-    sg_q->SetCellValues(PointsColumn, quest, best);
+    sg_q->setCellValues(PointsColumn, quest, best);
 }
 
 void TFrTestEdit::sg_qSetEditText()
@@ -768,16 +768,16 @@ bool TFrTestEdit::eventFilter(QObject *watched, QEvent *event)
 
 bool TFrTestEdit::startEditWithKey(TTEZFormatStringGrid *grid, QKeyEvent *key)
 {
-    if (!grid->Editing() || grid->InEdit())
+    if (!grid->isEditingEnabled() || grid->InEdit())
         return false;
     if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return false;
     const QString text = key->text();
     if (text.isEmpty() || !text.at(0).isPrint() || text.at(0).isSpace())
         return false;
-    const int column = grid->Col();
-    const int row = grid->Row();
-    if (column < grid->FixedCols() || row < 1)
+    const int column = grid->currentColumn();
+    const int row = grid->currentGridRow();
+    if (column < grid->fixedCols() || row < 1)
         return false;
     QWidget *editor = grid->Columns(column)->Editor();
     const auto *line = qobject_cast<QLineEdit *>(editor);
@@ -797,20 +797,20 @@ bool TFrTestEdit::startEditWithKey(TTEZFormatStringGrid *grid, QKeyEvent *key)
 void TFrTestEdit::setQuestPlaceholder()
 {
     const SelectHandlerDetached detached(this);
-    sg_q->SetRowCount(2);
-    sg_q->SetCellValues(NumberColumn, 1, 0);
-    sg_q->SetCellValues(TextColumn, 1, QString());
-    sg_q->SetCellValues(PointsColumn, 1, CellValue::null());
-    sg_q->SetEditing(false);
+    sg_q->setRowCount(2);
+    sg_q->setCellValues(NumberColumn, 1, 0);
+    sg_q->setCellValues(TextColumn, 1, QString());
+    sg_q->setCellValues(PointsColumn, 1, CellValue::null());
+    sg_q->setEditingEnabled(false);
 }
 
 void TFrTestEdit::setAnswerPlaceholder()
 {
-    sg_a->SetRowCount(2);
-    sg_a->SetCellValues(NumberColumn, 1, 0);
+    sg_a->setRowCount(2);
+    sg_a->setCellValues(NumberColumn, 1, 0);
     sg_a->SetCellText(TextColumn, 1, QString());
-    sg_a->SetCellValues(PointsColumn, 1, 0);
-    sg_a->SetEditing(false);
+    sg_a->setCellValues(PointsColumn, 1, 0);
+    sg_a->setEditingEnabled(false);
 }
 
 void TFrTestEdit::showPicture(const BmpPicture &picture)
@@ -832,7 +832,7 @@ void TFrTestEdit::Ac_AddQuestExecute()
     {
         const SelectHandlerDetached detached(this);
         if (QuestRowCount() > 0)
-            sg_q->SetRowCount(sg_q->RowCount() + 1);
+            sg_q->setRowCount(sg_q->RowCount() + 1);
         showPicture(BmpPicture());
         added = m_test->AddQuest() + 1;
         ShowQuest(added);
@@ -848,7 +848,7 @@ void TFrTestEdit::Ac_DelQuestExecute()
     finishCellEdits();
     if (QuestRowCount() == 0)
         return;
-    const int deleted = sg_q->Row();
+    const int deleted = sg_q->currentGridRow();
     const QString text = CellValue::toText(sg_q->CellValues(TextColumn, deleted), sg_q->locale());
     if (!text.isEmpty()) {
         const Dialogs::Message question { u"Подтверждение"_s,
@@ -862,14 +862,14 @@ void TFrTestEdit::Ac_DelQuestExecute()
         ShowQuest(0);
     } else {
         for (int row = deleted; row < sg_q->RowCount() - 1; ++row) {
-            sg_q->SetCellValues(TextColumn, row, sg_q->CellValues(TextColumn, row + 1));
-            sg_q->SetCellValues(PointsColumn, row, sg_q->CellValues(PointsColumn, row + 1));
+            sg_q->setCellValues(TextColumn, row, sg_q->CellValues(TextColumn, row + 1));
+            sg_q->setCellValues(PointsColumn, row, sg_q->CellValues(PointsColumn, row + 1));
         }
         m_test->DeleteQuest(deleted - 1);
         m_shownQuest = 0; // nothing is stored from the deleted question
         ShowQuest(deleted);
         const SelectHandlerDetached detached(this);
-        sg_q->SetRowCount(sg_q->RowCount() - 1);
+        sg_q->setRowCount(sg_q->RowCount() - 1);
     }
     UpdateStatus();
     m_modified = true;
@@ -884,7 +884,7 @@ void TFrTestEdit::moveQuestRow(int from, int to)
     // The answers table and the picture go on showing the moved question, now numbered `to`.
     const SelectHandlerDetached detached(this);
     m_shownQuest = to;
-    sg_q->SelectCell(selectionColumn(sg_q), to);
+    sg_q->selectCell(selectionColumn(sg_q), to);
 }
 
 void TFrTestEdit::Ac_q_upExecute()
@@ -917,15 +917,15 @@ void TFrTestEdit::Ac_AddAnswerExecute()
     }
     int row = 1;
     if (AnswerRowCount() > 0) {
-        sg_a->SetRowCount(sg_a->RowCount() + 1);
+        sg_a->setRowCount(sg_a->RowCount() + 1);
         row = sg_a->RowCount() - 1;
     }
-    sg_a->SetCellValues(NumberColumn, row, row);
+    sg_a->setCellValues(NumberColumn, row, row);
     sg_a->SetCellText(TextColumn, row, QString());
-    sg_a->SetCellValues(PointsColumn, row, 0);
+    sg_a->setCellValues(PointsColumn, row, 0);
     m_test->GetQuest(quest - 1).AddAnswer(QByteArray(), 0);
     SelectAnswerRow(row);
-    sg_a->SetEditing(true);
+    sg_a->setEditingEnabled(true);
     UpdateStatus();
     Panel1Resize();
     m_modified = true;
@@ -937,8 +937,8 @@ void TFrTestEdit::Ac_DelAnswerExecute()
     const int quest = CurrentQuest();
     if (AnswerRowCount() == 0 || quest == 0)
         return;
-    const int deleted = sg_a->Row();
-    if (!sg_a->Cells(TextColumn, deleted).isEmpty()) {
+    const int deleted = sg_a->currentGridRow();
+    if (!sg_a->cellText(TextColumn, deleted).isEmpty()) {
         const Dialogs::Message question { u"Подтверждение"_s,
             u"Вы действительно хотите удалить вариант ответа №"_s + QString::number(deleted) + u'?',
             Dialogs::Icon::Question, Dialogs::Yes | Dialogs::No, Dialogs::No };
@@ -948,17 +948,17 @@ void TFrTestEdit::Ac_DelAnswerExecute()
     TQuest &shown = m_test->GetQuest(quest - 1);
     shown.DeleteAnswer(deleted - 1);
     if (shown.AnswerCount() == 0)
-        sg_a->SetEditing(false);
+        sg_a->setEditingEnabled(false);
     for (int row = deleted; row < sg_a->RowCount() - 1; ++row) {
-        sg_a->SetCellText(TextColumn, row, sg_a->Cells(TextColumn, row + 1));
-        sg_a->SetCellValues(PointsColumn, row, sg_a->CellValues(PointsColumn, row + 1));
+        sg_a->SetCellText(TextColumn, row, sg_a->cellText(TextColumn, row + 1));
+        sg_a->setCellValues(PointsColumn, row, sg_a->CellValues(PointsColumn, row + 1));
     }
     if (sg_a->RowCount() > 2)
-        sg_a->SetRowCount(sg_a->RowCount() - 1);
+        sg_a->setRowCount(sg_a->RowCount() - 1);
     else
         setAnswerPlaceholder();
     // The best points may have gone with the variant.
-    sg_aSelectCell(sg_a->Col(), sg_a->Row());
+    sg_aSelectCell(sg_a->currentColumn(), sg_a->currentGridRow());
     UpdateStatus();
     m_modified = true;
     Panel1Resize();
@@ -966,8 +966,8 @@ void TFrTestEdit::Ac_DelAnswerExecute()
 
 void TFrTestEdit::moveAnswerRow(int from, int to)
 {
-    const QString text = sg_a->Cells(TextColumn, from);
-    sg_a->SetCellText(TextColumn, from, sg_a->Cells(TextColumn, to));
+    const QString text = sg_a->cellText(TextColumn, from);
+    sg_a->SetCellText(TextColumn, from, sg_a->cellText(TextColumn, to));
     sg_a->SetCellText(TextColumn, to, text);
     swapValues(sg_a, PointsColumn, from, to);
     SelectAnswerRow(to);
