@@ -16,9 +16,10 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QBoxLayout>
-#include <QCoreApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QImage>
 #include <QKeyEvent>
@@ -523,6 +524,11 @@ void TFrTestEdit::setUpTables()
     sg_a->setCellValues(NumberColumn, 1, 0);
     connect(sg_a, &TTEZFormatStringGrid::cellSelected, this,
         [this](int column, int row) { guarded(this, [&] { sg_aSelectCell(column, row); }); });
+
+    for (TTEZFormatStringGrid *grid : { sg_q, sg_a }) {
+        for (int column = grid->fixedCols(); column < grid->ColCount(); ++column)
+            grid->Columns(column)->Editor()->installEventFilter(this);
+    }
 }
 
 int TFrTestEdit::QuestRowCount() const
@@ -760,10 +766,37 @@ bool TFrTestEdit::eventFilter(QObject *watched, QEvent *event)
             return handled;
         }
         break;
+    case QEvent::FocusOut:
+        if (auto *grid = gridEditedBy(watched))
+            editorLostFocus(grid, static_cast<QFocusEvent *>(event)->reason());
+        break;
     default:
         break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+TTEZFormatStringGrid *TFrTestEdit::gridEditedBy(QObject *editor) const
+{
+    for (TTEZFormatStringGrid *grid : { sg_q, sg_a }) {
+        if (grid->InEdit() && grid->Columns(grid->EditCol())->Editor() == editor)
+            return grid;
+    }
+    return nullptr;
+}
+
+void TFrTestEdit::editorLostFocus(TTEZFormatStringGrid *grid, Qt::FocusReason reason)
+{
+    // The grid ends an edit whose editor loses the focus by taking the focus itself; when the
+    // teacher clicked or tabbed into another control, that control gets it back, so what is typed
+    // next goes where the teacher looks.
+    QWidget *next = QApplication::focusWidget();
+    const bool toAnotherControl = reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason
+        || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+    if (!toAnotherControl || !next || next == grid || grid->isAncestorOf(next))
+        return;
+    grid->EditorExit(grid->Columns(grid->EditCol())->Editor());
+    next->setFocus(reason);
 }
 
 bool TFrTestEdit::startEditWithKey(TTEZFormatStringGrid *grid, QKeyEvent *key)

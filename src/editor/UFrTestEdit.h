@@ -155,6 +155,8 @@ private:
     void Panel1Resize();
     void Panel3Resize();
 
+    TTEZFormatStringGrid *gridEditedBy(QObject *editor) const;
+    void editorLostFocus(TTEZFormatStringGrid *grid, Qt::FocusReason reason);
     // A printable key on a cell opens its editor and arrives in it as the first character typed.
     bool startEditWithKey(TTEZFormatStringGrid *grid, QKeyEvent *key);
 
