@@ -1,4 +1,5 @@
 #include "SampleTests.h"
+#include "ScriptedDialogs.h"
 #include "UTestResults.h"
 #include "WhenShown.h"
 
@@ -108,6 +109,7 @@ void tst_UTestResults::showTestResultsIsModalAndClosesWithOk()
 {
     TozmTest result;
     addQuestion(result, { 0, -1 }, 1);
+    ScriptedDialogs dialogs;
     bool seen = false;
     whenShown<TFTestResults>([&](TFTestResults &window) {
         seen = true;
