@@ -393,7 +393,9 @@ void TFrViewTest::layoutVariants()
         label->setGeometry(LabelLeft, y, labelWidth, labelHeight);
         y += gap + labelHeight;
     }
-    m_variantArea->resize(client.width(), qMax(client.height(), y));
+    // Scrolls only when the variants themselves do not fit, not for the gap after the last one.
+    const int bottom = VariantLabels.constLast()->geometry().bottom() + 1 + LabelRightMargin;
+    m_variantArea->resize(client.width(), qMax(client.height(), bottom));
 }
 
 void TFrViewTest::markVariants(const TQuest &quest)
