@@ -2,6 +2,7 @@
 #include "FormatGrid.h"
 #include "PictureFit.h"
 #include "ScriptedDialogs.h"
+#include "TemporaryUserFolders.h"
 #include "UFrTestEdit.h"
 #include "UGenOzmel.h"
 
@@ -165,6 +166,10 @@ private Q_SLOTS:
     void deletingTheOnlyVariantLeavesThePlaceholder();
     void movedVariantsReachTheTestInTheirNewOrder();
     void editCommandsActOnTheFocusedTextBox();
+
+private:
+    // The frame reads and writes the user's font settings.
+    TemporaryUserFolders m_userFolders;
 };
 
 void tst_UFrTestEdit::freshFrameWorksOnlyWithTheGlobalCommands()
