@@ -1,6 +1,8 @@
 // The editor frame with a large test: reading a test of 10,000 questions into the frame against
-// reading the file alone, and moving the selection one question down in that test against the
-// same move in a test of 100 questions. Prints each figure as a ratio to its baseline.
+// reading the file alone, moving the selection one question down in that test against the same
+// move in a test of 100 questions, and saving that test from the frame (the question on show
+// stored, then the file written) against writing the file alone. Prints each figure as a ratio to
+// its baseline.
 
 #include "Cp1251.h"
 #include "FormatGrid.h"
@@ -104,11 +106,36 @@ void BM_MoveDownSmall(benchmark::State &state)
     measureMoveDown(state, smallTest);
 }
 
+void BM_SaveToFile(benchmark::State &state)
+{
+    TozmTest test;
+    test.LoadFromFile(testFile(largeTest));
+    const QString path = folder().filePath(u"saved-alone.ozt"_s);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(test.SaveToFile(path));
+}
+
+void BM_SaveTest(benchmark::State &state)
+{
+    const auto frame = shownFrame();
+    frame->Test().LoadFromFile(testFile(largeTest));
+    frame->refillFromTest();
+    frame->EnableEditing();
+    frame->sg_q->selectCell(1, largeTest / 2);
+    frame->Test().SetFileName(folder().filePath(u"saved-from-frame.ozt"_s));
+    for (auto _ : state) {
+        frame->MarkModified();
+        benchmark::DoNotOptimize(frame->SaveTest());
+    }
+}
+
 // Repeated, and compared by their medians, because the machine may be busy with other work.
 BENCHMARK(BM_LoadFromFile)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(BM_LoadIntoFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(BM_MoveDownSmall)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(BM_MoveDownLarge)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_SaveToFile)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_SaveTest)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 
 // Keeps each benchmark's median time per iteration so that the ratios can be printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter
@@ -150,6 +177,8 @@ int main(int argc, char **argv)
         "BM_LoadFromFile", "within 2");
     reporter.printRatio("one question down, 10,000 questions / 100 questions", "BM_MoveDownLarge",
         "BM_MoveDownSmall", "within 1.5");
+    reporter.printRatio("saving 10,000 questions from the frame / writing the file alone", "BM_SaveTest",
+        "BM_SaveToFile", "within 1.2");
     benchmark::Shutdown();
     return 0;
 }
