@@ -91,6 +91,7 @@ private Q_SLOTS:
     void valuesShowByKind_data();
     void valuesShowByKind();
     void currencyFollowsTheLocale();
+    void emptyDateFormatShowsTheDefault();
     void setCellTextOutsideAnEditStoresTheText();
     void colCountKeepsOneColumnObjectPerColumn();
     void rowCountKeepsOneValuePerRow();
@@ -225,6 +226,20 @@ void tst_FormatGrid::currencyFollowsTheLocale()
     column->setCurrencyFormat(QString());
     column->SetValue(1, 1234.5);
     QCOMPARE(grid.cellText(1, 1), russian.toCurrencyString(1234.5, QString(), 2));
+}
+
+void tst_FormatGrid::emptyDateFormatShowsTheDefault()
+{
+    TTEZFormatStringGrid grid;
+    TFormatColumn *column = grid.Columns(1);
+    column->SetKind(fkDate);
+    column->setDateFormat(u"yyyy"_s);
+    column->setDateFormat(QString());
+
+    column->SetValue(1, CellValue::numberFromDate(QDate(2024, 3, 1)));
+
+    QCOMPARE(grid.cellText(1, 1), u"01.03.24"_s);
+    QCOMPARE(column->DateFormat(), QString());
 }
 
 void tst_FormatGrid::setCellTextOutsideAnEditStoresTheText()
