@@ -298,6 +298,12 @@ bool TTEZFormatStringGrid::focusNextPrevChild(bool next)
 
 void TTEZFormatStringGrid::keyPressEvent(QKeyEvent *event)
 {
+    // A key that an open column editor passes on (Up at the top of its list, Page Down in a
+    // one-line box) must not move the current cell away from the cell being edited.
+    if (m_inEdit) {
+        event->accept();
+        return;
+    }
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter && state() != EditingState && (editTriggers() & EditKeyPressed)
         && edit(currentIndex(), EditKeyPressed, event))

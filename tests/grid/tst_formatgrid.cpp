@@ -105,6 +105,8 @@ private Q_SLOTS:
     void leavingTheEditorMovesOnAsTab_data();
     void leavingTheEditorMovesOnAsTab();
     void alwaysShowEditorIsOffDuringTheEdit();
+    void openEditorKeepsTheCursorKeys_data();
+    void openEditorKeepsTheCursorKeys();
     void escapeInAMemoKeepsTheStoredValue();
     void memoStoresAllItsLines();
     void checkListStoresStateCodes();
@@ -490,6 +492,45 @@ void tst_FormatGrid::alwaysShowEditorIsOffDuringTheEdit()
     QCOMPARE(QPoint(grid.currentColumn(), grid.currentGridRow()), QPoint(1, 2));
     QVERIFY(lineEditor(grid));
     QCOMPARE(exited.constFirst(), QVariantList({ 2, 1 }));
+}
+
+void tst_FormatGrid::openEditorKeepsTheCursorKeys_data()
+{
+    QTest::addColumn<TFormatColumnKind>("kind");
+    QTest::addColumn<int>("key");
+    const QList<std::pair<const char *, Qt::Key>> keys = { { "Up", Qt::Key_Up }, { "Down", Qt::Key_Down },
+        { "Page Up", Qt::Key_PageUp }, { "Page Down", Qt::Key_PageDown } };
+    for (const auto &[name, key] : keys) {
+        QTest::addRow("integer, %s", name) << fkInteger << int(key);
+        QTest::addRow("mask, %s", name) << fkMask << int(key);
+        QTest::addRow("check list, %s", name) << fkCheckList << int(key);
+    }
+}
+
+void tst_FormatGrid::openEditorKeepsTheCursorKeys()
+{
+    QFETCH(TFormatColumnKind, kind);
+    QFETCH(int, key);
+    GridFixture fixture;
+    TTEZFormatStringGrid &grid = fixture.grid;
+    QVERIFY(fixture.activate());
+    grid.setEditingEnabled(true);
+    grid.Columns(1)->SetKind(kind);
+    grid.Columns(2)->SetKind(fkInteger);
+    if (auto *list = qobject_cast<CheckListBox *>(grid.Columns(1)->Editor()))
+        list->addItems({ u"один"_s, u"два"_s }); // one press of any of the keys reaches an end
+    QSignalSpy exited(&grid, &TTEZFormatStringGrid::OnExitCell);
+
+    QWidget *editor = fixture.openEditor(1, 10);
+    QTest::keyClick(editor, Qt::Key(key));
+    QTest::keyClick(editor, Qt::Key(key));
+
+    QVERIFY(grid.InEdit());
+    QVERIFY(editor->hasFocus());
+    QCOMPARE(QPoint(grid.currentColumn(), grid.currentGridRow()), QPoint(1, 10));
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QCOMPARE(exited.constFirst(), QVariantList({ 1, 10 }));
+    QCOMPARE(QPoint(grid.currentColumn(), grid.currentGridRow()), QPoint(2, 10));
 }
 
 void tst_FormatGrid::escapeInAMemoKeepsTheStoredValue()
