@@ -326,7 +326,7 @@ void TFormatColumn::loadEditor(const QVariant &value, const QRect &cell)
     case fkComboBox: {
         auto *combo = static_cast<DropDownComboBox *>(m_editor);
         combo->setDropDownHeight(8 * cell.height());
-        combo->setEditText(empty ? QString() : CellValue::toText(value, locale));
+        combo->setText(empty ? QString() : CellValue::toText(value, locale));
         break;
     }
     case fkCheckList: {
@@ -389,10 +389,16 @@ bool TFormatColumn::sizesEditorToRow() const
 bool TFormatColumn::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_editor) {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+        const int key = event->type() == QEvent::KeyPress ? static_cast<QKeyEvent *>(event)->key() : 0;
+        if (key == Qt::Key_Escape) {
             m_grid->CancelCellEdit(); // the key goes on to the editor
-        else if (event->type() == QEvent::FocusOut)
+        } else if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+            // Tab leaves the editor at once, also one that would walk its own fields with it.
+            m_grid->focusNextPrevChild(key == Qt::Key_Tab);
+            return true;
+        } else if (event->type() == QEvent::FocusOut) {
             m_grid->editorFocusLost(m_editor, static_cast<QFocusEvent *>(event)->reason());
+        }
     }
     return QObject::eventFilter(watched, event);
 }

@@ -112,6 +112,10 @@ private Q_SLOTS:
     void checkListStoresStateCodes();
     void removingTheEditedEditorEndsTheEdit();
     void comboBoxDropsDownAtEightCellHeights();
+    void comboBoxListOpensOnTheCellsText_data();
+    void comboBoxListOpensOnTheCellsText();
+    void tabLeavesEveryEditorAtOnce_data();
+    void tabLeavesEveryEditorAtOnce();
 
     void glyphOnlyOnTheSelectedCell_data();
     void glyphOnlyOnTheSelectedCell();
@@ -665,6 +669,85 @@ void tst_FormatGrid::comboBoxDropsDownAtEightCellHeights()
     // Enter on a typed text leaves the list as the column's owner filled it.
     QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
     QCOMPARE(combo->count(), 2);
+}
+
+void tst_FormatGrid::comboBoxListOpensOnTheCellsText_data()
+{
+    QTest::addColumn<QString>("cellText");
+    QTest::addColumn<int>("currentItem");
+    QTest::newRow("an item of the list") << u"нет"_s << 1;
+    QTest::newRow("a text of its own") << u"может быть"_s << -1;
+}
+
+void tst_FormatGrid::comboBoxListOpensOnTheCellsText()
+{
+    QFETCH(QString, cellText);
+    QFETCH(int, currentItem);
+    GridFixture fixture;
+    TTEZFormatStringGrid &grid = fixture.grid;
+    QVERIFY(fixture.activate());
+    grid.setEditingEnabled(true);
+    TFormatColumn *column = grid.Columns(1);
+    column->SetKind(fkComboBox);
+    auto *combo = qobject_cast<DropDownComboBox *>(column->Editor());
+    combo->addItems({ u"да"_s, u"нет"_s });
+    grid.setCellValues(1, 1, cellText);
+
+    fixture.openEditor(1, 1);
+    QTRY_VERIFY(combo->view()->isVisible());
+    QCOMPARE(combo->view()->currentIndex().row(), currentItem);
+    QTest::keyClick(combo->view(), Qt::Key_Return);
+    QCOMPARE(combo->currentText(), cellText);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+
+    QVERIFY(!grid.InEdit());
+    QCOMPARE(grid.CellValues(1, 1), QVariant(cellText));
+}
+
+void tst_FormatGrid::tabLeavesEveryEditorAtOnce_data()
+{
+    QTest::addColumn<TFormatColumnKind>("kind");
+    QTest::addColumn<QVariant>("stored"); // after one press of Down
+    QTest::newRow("date") << fkDate << QVariant(CellValue::numberFromDate(QDate(2024, 3, 1)));
+    QTest::newRow("combo box with its list open") << fkComboBox << QVariant(u"нет"_s);
+    QTest::newRow("integer") << fkInteger << QVariant(5.0);
+    QTest::newRow("mask") << fkMask << QVariant(u"5"_s);
+    QTest::newRow("memo") << fkMemo << QVariant(u"5"_s);
+    QTest::newRow("check list") << fkCheckList << QVariant(u"2"_s);
+}
+
+void tst_FormatGrid::tabLeavesEveryEditorAtOnce()
+{
+    QFETCH(TFormatColumnKind, kind);
+    QFETCH(QVariant, stored);
+    GridFixture fixture;
+    TTEZFormatStringGrid &grid = fixture.grid;
+    QVERIFY(fixture.activate());
+    grid.setEditingEnabled(true);
+    TFormatColumn *column = grid.Columns(1);
+    column->SetKind(kind);
+    if (auto *combo = qobject_cast<DropDownComboBox *>(column->Editor()))
+        combo->addItems({ u"да"_s, u"нет"_s });
+    if (auto *list = qobject_cast<CheckListBox *>(column->Editor()))
+        list->addItem(u"один"_s);
+    grid.setCellValues(
+        1, 3, kind == fkDate ? QVariant(CellValue::numberFromDate(QDate(2024, 3, 1))) : QVariant(u"5"_s));
+    if (kind == fkComboBox)
+        grid.setCellValues(1, 3, u"да"_s);
+    QSignalSpy exited(&grid, &TTEZFormatStringGrid::OnExitCell);
+
+    QWidget *editor = fixture.openEditor(1, 3);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    if (kind == fkComboBox)
+        QTRY_VERIFY(static_cast<DropDownComboBox *>(editor)->view()->isVisible());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+
+    QVERIFY(!grid.InEdit());
+    QVERIFY(editor->isHidden());
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QCOMPARE(exited.size(), 1);
+    QCOMPARE(QPoint(grid.currentColumn(), grid.currentGridRow()), QPoint(2, 3));
+    QCOMPARE(grid.CellValues(1, 3), stored);
 }
 
 void tst_FormatGrid::glyphOnlyOnTheSelectedCell_data()
