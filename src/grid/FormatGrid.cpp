@@ -218,6 +218,11 @@ void TTEZFormatStringGrid::CancelCellEdit()
 
 void TTEZFormatStringGrid::EditorExit(QWidget *sender)
 {
+    exitEditor(sender, true);
+}
+
+void TTEZFormatStringGrid::exitEditor(QWidget *sender, bool moveAsTab)
+{
     if (!m_inEdit || sender != m_columns[m_editCol]->Editor())
         return;
     // Tab may open the next cell's editor at once, which moves EditCol and EditRow on.
@@ -225,7 +230,7 @@ void TTEZFormatStringGrid::EditorExit(QWidget *sender)
     const int editedRow = m_editRow;
     setFocus(Qt::OtherFocusReason);
     EndCellEdit();
-    if (currentIndex().isValid()) {
+    if (moveAsTab && currentIndex().isValid()) {
         const QPoint next = nextTabCell(currentColumn(), currentGridRow());
         selectCell(next.x(), next.y());
     }
@@ -242,7 +247,9 @@ void TTEZFormatStringGrid::editorFocusLost(QWidget *editor, Qt::FocusReason reas
         if (owner == editor)
             return;
     }
-    EditorExit(editor);
+    // A click on the grid itself makes the clicked cell current; moving on as Tab first would open
+    // the next cell's editor (with the always-show option) under the click.
+    exitEditor(editor, reason != Qt::MouseFocusReason || QApplication::focusWidget() != this);
 }
 
 void TTEZFormatStringGrid::hideEditor(QWidget *editor)

@@ -105,6 +105,7 @@ private Q_SLOTS:
     void leavingTheEditorMovesOnAsTab_data();
     void leavingTheEditorMovesOnAsTab();
     void alwaysShowEditorIsOffDuringTheEdit();
+    void clickWithAnEditorOpenEditsTheClickedCell();
     void openEditorKeepsTheCursorKeys_data();
     void openEditorKeepsTheCursorKeys();
     void escapeInAMemoKeepsTheStoredValue();
@@ -496,6 +497,38 @@ void tst_FormatGrid::alwaysShowEditorIsOffDuringTheEdit()
     QCOMPARE(QPoint(grid.currentColumn(), grid.currentGridRow()), QPoint(1, 2));
     QVERIFY(lineEditor(grid));
     QCOMPARE(exited.constFirst(), QVariantList({ 2, 1 }));
+}
+
+void tst_FormatGrid::clickWithAnEditorOpenEditsTheClickedCell()
+{
+    GridFixture fixture;
+    TTEZFormatStringGrid &grid = fixture.grid;
+    QVERIFY(fixture.activate());
+    grid.setEditingEnabled(true);
+    grid.Columns(1)->SetKind(fkInteger);
+    grid.Columns(2)->SetKind(fkInteger);
+    grid.selectCell(2, 1);
+    grid.setAlwaysShowEditor(true);
+    grid.selectCell(2, 2);
+    QWidget *editor = grid.Columns(2)->Editor();
+    QVERIFY(editor->hasFocus());
+    QTest::keyClicks(editor, u"42"_s);
+    QSignalSpy exited(&grid, &TTEZFormatStringGrid::OnExitCell);
+
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, grid.cellRect(2, 6).center());
+
+    QCOMPARE(exited.size(), 1);
+    QCOMPARE(exited.constFirst(), QVariantList({ 2, 2 }));
+    QCOMPARE(grid.CellValues(2, 2), QVariant(42.0));
+    QCOMPARE(QPoint(grid.currentColumn(), grid.currentGridRow()), QPoint(2, 6));
+    QVERIFY(grid.InEdit());
+    QCOMPARE(QPoint(grid.EditCol(), grid.EditRow()), QPoint(2, 6));
+    QVERIFY(editor->hasFocus());
+    QTest::keyClicks(editor, u"7"_s);
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QCOMPARE(grid.CellValues(2, 6), QVariant(7.0));
+    QVERIFY(CellValue::isEmpty(grid.CellValues(1, 3)));
+    QCOMPARE(grid.CellValues(2, 2), QVariant(42.0));
 }
 
 void tst_FormatGrid::openEditorKeepsTheCursorKeys_data()
