@@ -5,6 +5,7 @@
 #include "NumberEdit.h"
 
 #include <QAbstractItemView>
+#include <QDateEdit>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -102,6 +103,8 @@ private Q_SLOTS:
     void editKeysOpenTheColumnEditor();
     void editorPlacement_data();
     void editorPlacement();
+    void passingThroughAnEditorKeepsTheValue_data();
+    void passingThroughAnEditorKeepsTheValue();
     void leavingTheEditorMovesOnAsTab_data();
     void leavingTheEditorMovesOnAsTab();
     void alwaysShowEditorIsOffDuringTheEdit();
@@ -435,6 +438,45 @@ void tst_FormatGrid::editorPlacement()
     QCOMPARE(column->Editor()->geometry(), expected);
 }
 
+void tst_FormatGrid::passingThroughAnEditorKeepsTheValue_data()
+{
+    QTest::addColumn<TFormatColumnKind>("kind");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("editorText");
+    const double newYear1700 = CellValue::numberFromDate(QDate(1700, 1, 1));
+    QTest::newRow("integer half") << fkInteger << QVariant(2.5) << u"2"_s;
+    QTest::newRow("currency past its decimals") << fkCurrency << QVariant(1234.565) << u"1234.57"_s;
+    QTest::newRow("integer from text") << fkInteger << QVariant(u"3.5"_s) << u"4"_s;
+    QTest::newRow("empty integer") << fkInteger << QVariant() << QString();
+    QTest::newRow("date before 1752") << fkDate << QVariant(newYear1700) << u"01.01.1700"_s;
+    QTest::newRow("date with a time") << fkDate << QVariant(45352.75) << u"01.03.2024"_s;
+    QTest::newRow("date before the year 100") << fkDate << QVariant(-680000.0) << u"01.01.0100"_s;
+}
+
+void tst_FormatGrid::passingThroughAnEditorKeepsTheValue()
+{
+    QFETCH(TFormatColumnKind, kind);
+    QFETCH(QVariant, value);
+    QFETCH(QString, editorText);
+    GridFixture fixture;
+    TTEZFormatStringGrid &grid = fixture.grid;
+    QVERIFY(fixture.activate());
+    grid.setEditingEnabled(true);
+    grid.Columns(1)->SetKind(kind);
+    grid.setCellValues(1, 2, value);
+    const QString shown = grid.cellText(1, 2);
+
+    QWidget *editor = fixture.openEditor(1, 2);
+    const QString text = kind == fkDate ? static_cast<QDateEdit *>(editor)->text()
+                                        : static_cast<QLineEdit *>(editor)->text();
+    QTest::keyClick(editor, Qt::Key_Tab);
+
+    QCOMPARE(text, editorText);
+    QVERIFY(!grid.InEdit());
+    QCOMPARE(grid.CellValues(1, 2), value);
+    QCOMPARE(grid.cellText(1, 2), shown);
+}
+
 void tst_FormatGrid::leavingTheEditorMovesOnAsTab_data()
 {
     QTest::addColumn<QPoint>("edited");
@@ -743,10 +785,10 @@ void tst_FormatGrid::tabLeavesEveryEditorAtOnce_data()
     QTest::addColumn<QVariant>("stored"); // after one press of Down
     QTest::newRow("date") << fkDate << QVariant(CellValue::numberFromDate(QDate(2024, 3, 1)));
     QTest::newRow("combo box with its list open") << fkComboBox << QVariant(u"нет"_s);
-    QTest::newRow("integer") << fkInteger << QVariant(5.0);
+    QTest::newRow("integer") << fkInteger << QVariant(u"5"_s);
     QTest::newRow("mask") << fkMask << QVariant(u"5"_s);
     QTest::newRow("memo") << fkMemo << QVariant(u"5"_s);
-    QTest::newRow("check list") << fkCheckList << QVariant(u"2"_s);
+    QTest::newRow("check list") << fkCheckList << QVariant(u"5"_s);
 }
 
 void tst_FormatGrid::tabLeavesEveryEditorAtOnce()
