@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 
 using namespace Qt::StringLiterals;
 
@@ -103,6 +104,9 @@ private Q_SLOTS:
     void editKeysOpenTheColumnEditor();
     void editorPlacement_data();
     void editorPlacement();
+    void numberEditorStoresWhatItShows_data();
+    void numberEditorStoresWhatItShows();
+    void numberEditorSaysWhatItRefuses();
     void passingThroughAnEditorKeepsTheValue_data();
     void passingThroughAnEditorKeepsTheValue();
     void leavingTheEditorMovesOnAsTab_data();
@@ -436,6 +440,74 @@ void tst_FormatGrid::editorPlacement()
     grid.BeginCellEdit(cell.x(), cell.y());
 
     QCOMPARE(column->Editor()->geometry(), expected);
+}
+
+void tst_FormatGrid::numberEditorStoresWhatItShows_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<TFormatColumnKind>("kind");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<double>("stored");
+    const QLocale c = QLocale::c();
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    QTest::newRow("C, comma") << c << fkCurrency << u"12,75"_s << u"12.75"_s << 12.75;
+    QTest::newRow("C, comma first") << c << fkCurrency << u"1,5"_s << u"1.5"_s << 1.5;
+    QTest::newRow("C, comma last") << c << fkCurrency << u"12,"_s << u"12."_s << 12.0;
+    QTest::newRow("C, third decimal") << c << fkCurrency << u"1.234"_s << u"1.23"_s << 1.23;
+    QTest::newRow("C, negative") << c << fkCurrency << u"-0.5"_s << u"-0.5"_s << -0.5;
+    QTest::newRow("C, integer with a point") << c << fkInteger << u"12.75"_s << u"1275"_s << 1275.0;
+    QTest::newRow("German, full stop") << german << fkCurrency << u"12.75"_s << u"12,75"_s << 12.75;
+    QTest::newRow("German, comma") << german << fkCurrency << u"12,75"_s << u"12,75"_s << 12.75;
+    QTest::newRow("German, integer with a comma") << german << fkInteger << u"1,5"_s << u"15"_s << 15.0;
+    QTest::newRow("Russian, full stop") << russian << fkCurrency << u"12.75"_s << u"12,75"_s << 12.75;
+    QTest::newRow("Russian, a blank") << russian << fkCurrency << u"1 5"_s << u"15"_s << 15.0;
+    QTest::newRow("Russian, integer with a blank") << russian << fkInteger << u"1 5"_s << u"15"_s << 15.0;
+    QTest::newRow("Russian, letters") << russian << fkInteger << u"2e3x"_s << u"23"_s << 23.0;
+    QTest::newRow("sixteen digits") << c << fkInteger << u"1234567890123456"_s << u"123456789012345"_s
+                                    << 123456789012345.0;
+}
+
+void tst_FormatGrid::numberEditorStoresWhatItShows()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(TFormatColumnKind, kind);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(double, stored);
+    GridFixture fixture;
+    TTEZFormatStringGrid &grid = fixture.grid;
+    grid.setLocale(locale);
+    QVERIFY(fixture.activate());
+    grid.setEditingEnabled(true);
+    grid.Columns(1)->SetKind(kind);
+
+    auto *editor = qobject_cast<NumberEdit *>(fixture.openEditor(1, 1));
+    QTest::keyClicks(editor, typed);
+    QCOMPARE(editor->text(), shown);
+    QTest::keyClick(editor, Qt::Key_Tab);
+
+    QCOMPARE(grid.CellValues(1, 1), QVariant(stored));
+}
+
+void tst_FormatGrid::numberEditorSaysWhatItRefuses()
+{
+    GridFixture fixture;
+    TTEZFormatStringGrid &grid = fixture.grid;
+    QVERIFY(fixture.activate());
+    grid.setEditingEnabled(true);
+    grid.Columns(1)->SetKind(fkInteger);
+    auto *points = qobject_cast<NumberEdit *>(grid.Columns(1)->Editor());
+    points->setRange(0, 65535);
+
+    fixture.openEditor(1, 1);
+    QTest::keyClicks(points, u"-70000"_s);
+    QCOMPARE(points->text(), u"7000"_s);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), u"Целое число от 0 до 65535"_s);
+    QTest::keyClick(points, Qt::Key_Tab);
+    QCOMPARE(grid.CellValues(1, 1), QVariant(7000.0));
 }
 
 void tst_FormatGrid::passingThroughAnEditorKeepsTheValue_data()
