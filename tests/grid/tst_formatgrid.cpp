@@ -5,6 +5,7 @@
 #include "NumberEdit.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -97,6 +98,7 @@ private Q_SLOTS:
     void setCellTextOutsideAnEditStoresTheText();
     void colCountKeepsOneColumnObjectPerColumn();
     void rowCountKeepsOneValuePerRow();
+    void modelAndScreenReaderSeeTheCells();
 
     void fixedColumnIsOutOfReach();
     void textColumnKeepsTheLineEditor();
@@ -306,12 +308,52 @@ void tst_FormatGrid::rowCountKeepsOneValuePerRow()
     QCOMPARE(grid.Columns(1)->Values(),
         QList<QVariant>({ QVariant(), 10, 20, QVariant(), QVariant(), QVariant() }));
     QCOMPARE(grid.Columns(2)->Values().size(), 6);
-    QCOMPARE(grid.item(4, 0)->flags(), Qt::NoItemFlags); // row 5 of the fixed column
+    QCOMPARE(grid.model()->flags(grid.model()->index(4, 0)), Qt::NoItemFlags); // row 5 of the fixed column
 
     grid.setRowCount(2);
     QCOMPARE(grid.Columns(1)->Values(), QList<QVariant>({ QVariant(), 10 }));
     QCOMPARE(grid.RowCount(), 2);
     QCOMPARE(grid.rowCount(), 1);
+}
+
+void tst_FormatGrid::modelAndScreenReaderSeeTheCells()
+{
+    TTEZFormatStringGrid grid;
+    grid.setColCount(3);
+    grid.setRowCount(3);
+    grid.Columns(2)->SetKind(fkCurrency);
+    grid.SetCellText(0, 0, u"№"_s);
+    grid.SetCellText(1, 0, u"Вопрос"_s);
+    grid.SetCellText(2, 0, u"Баллы"_s);
+    grid.SetCellText(0, 1, u"1"_s);
+    grid.SetCellText(1, 1, u"Сколько будет 2 + 2?"_s);
+    grid.setCellValues(2, 1, 2.5);
+    grid.SetCellText(0, 2, u"2"_s);
+    grid.SetCellText(1, 2, u"Столица Франции?"_s);
+    grid.setCellValues(2, 2, CellValue::null());
+    grid.show();
+
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&grid);
+    QVERIFY(accessible);
+    QAccessibleTableInterface *table = accessible->tableInterface();
+    QVERIFY(table);
+    QCOMPARE(table->rowCount(), 2);
+    QCOMPARE(table->columnCount(), 3);
+    const QAbstractItemModel *model = grid.model();
+    for (int column = 0; column < 3; ++column) {
+        QCOMPARE(table->columnDescription(column), grid.cellText(column, 0));
+        for (int row = 1; row < 3; ++row) {
+            QAccessibleInterface *cell = table->cellAt(row - 1, column);
+            QVERIFY(cell);
+            QCOMPARE(cell->text(QAccessible::Name), grid.cellText(column, row));
+            QCOMPARE(model->data(model->index(row - 1, column), Qt::EditRole), grid.CellValues(column, row));
+        }
+    }
+    QCOMPARE(grid.cellText(2, 1), u"2.50р."_s);
+
+    // What the grid draws after a change is what the model gives.
+    grid.SetCellText(1, 2, u"Столица Италии?"_s);
+    QCOMPARE(table->cellAt(1, 1)->text(QAccessible::Name), u"Столица Италии?"_s);
 }
 
 void tst_FormatGrid::fixedColumnIsOutOfReach()
