@@ -18,8 +18,29 @@ NumberEdit::NumberEdit(int decimals, QWidget *parent)
     m_validator->setLocale(locale());
     setValidator(m_validator);
     setFrame(false);
-    connect(this, &QLineEdit::inputRejected, this,
-        [this] { QToolTip::showText(mapToGlobal(QPoint(0, height())), hint(), this); });
+    connect(this, &QLineEdit::inputRejected, this, &NumberEdit::showHint);
+    connect(this, &QLineEdit::textEdited, this, &NumberEdit::keepInRange);
+}
+
+void NumberEdit::showHint()
+{
+    QToolTip::showText(mapToGlobal(QPoint(0, height())), hint(), this);
+}
+
+void NumberEdit::keepInRange()
+{
+    // A number past a bound becomes the bound, which the box shows: cutting off the digit typed
+    // last would leave a number far from the one meant.
+    const std::optional<double> number = m_validator->number(text());
+    if (!number)
+        return;
+    if (*number > m_validator->top() && *number >= 0)
+        setValue(m_validator->top());
+    else if (*number < m_validator->bottom() && *number <= 0)
+        setValue(m_validator->bottom());
+    else
+        return;
+    showHint();
 }
 
 double NumberEdit::value() const

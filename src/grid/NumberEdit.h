@@ -7,8 +7,9 @@
 class NumberValidator;
 
 // A borderless one-line number box: it takes digits, a decimal separator and a sign, up to its
-// number of decimal places and within its range, and reads as the number it shows. A key it
-// refuses brings up a tip that says what it takes. An empty box holds 0.
+// number of decimal places, and reads as the number it shows. A number typed past a bound of its
+// range becomes that bound. A key it refuses, or a number it sets to a bound, brings up a tip that
+// says what it takes. An empty box holds 0.
 class NumberEdit : public QLineEdit
 {
     Q_OBJECT
@@ -21,7 +22,6 @@ public:
     void setValue(double value);
 
     int decimals() const;
-    // Digits that would take the number outside the range are refused.
     void setRange(double minimum, double maximum);
 
 protected:
@@ -29,6 +29,8 @@ protected:
 
 private:
     QString hint() const;
+    void showHint();
+    void keepInRange();
 
     NumberValidator *m_validator;
     NumberFormat m_format; // of decimals()

@@ -55,14 +55,7 @@ QValidator::State NumberValidator::validate(QString &input, int &) const
     if (fractionDigits > m_decimals || digits > maxSignificantDigits)
         return Invalid;
     const std::optional<double> value = number(input);
-    if (!value)
-        return Intermediate;
-    // Digits typed after these take the number only further from zero.
-    if (*value > m_top)
-        return *value >= 0 ? Invalid : Intermediate;
-    if (*value < m_bottom)
-        return *value <= 0 ? Invalid : Intermediate;
-    return Acceptable;
+    return value && *value >= m_bottom && *value <= m_top ? Acceptable : Intermediate;
 }
 
 std::optional<double> NumberValidator::number(const QString &text) const

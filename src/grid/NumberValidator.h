@@ -7,8 +7,8 @@
 // Takes the numbers a number box can store exactly: digits (at most 15, all that a double keeps),
 // a minus sign when the range has negative numbers, and up to `decimals` decimal places after one
 // decimal separator. A full stop or a comma typed as the separator becomes the locale's, so what
-// the box shows always reads back as the number it stores. Digits that would leave the range
-// whatever follows them are refused.
+// the box shows always reads back as the number it stores. A number outside the range is
+// intermediate.
 class NumberValidator : public QValidator
 {
     Q_OBJECT

@@ -544,12 +544,16 @@ void tst_FormatGrid::numberEditorSaysWhatItRefuses()
     points->setRange(0, 65535);
 
     fixture.openEditor(1, 1);
-    QTest::keyClicks(points, u"-70000"_s);
-    QCOMPARE(points->text(), u"7000"_s);
+    QTest::keyClick(points, Qt::Key_Minus);
     QTRY_VERIFY(QToolTip::isVisible());
     QCOMPARE(QToolTip::text(), u"Целое число от 0 до 65535"_s);
+    QToolTip::hideText();
+    QTRY_VERIFY(!QToolTip::isVisible());
+    QTest::keyClicks(points, u"70000"_s);
+    QCOMPARE(points->text(), u"65535"_s); // never a shortened 7000
+    QTRY_VERIFY(QToolTip::isVisible());
     QTest::keyClick(points, Qt::Key_Tab);
-    QCOMPARE(grid.CellValues(1, 1), QVariant(7000.0));
+    QCOMPARE(grid.CellValues(1, 1), QVariant(65535.0));
 }
 
 void tst_FormatGrid::passingThroughAnEditorKeepsTheValue_data()
