@@ -231,9 +231,17 @@ void TFTestAdmin::createDesignerMenu()
 
 void TFTestAdmin::shareEditorHeight()
 {
+    // The window reaches its maximised size only once it is shown, so the two areas share every
+    // change of height until the teacher first moves the boundary; from then on the answer area
+    // keeps its height, as the editor does on its own.
+    QSplitter *splitter = FrETest->Splitter1;
     const int total = FrETest->Panel2->height() + FrETest->Panel4->height();
     const int answerArea = total / 2;
-    FrETest->Splitter1->setSizes({ total - answerArea, answerArea });
+    splitter->setSizes({ total - answerArea, answerArea });
+    splitter->setStretchFactor(1, 1);
+    connect(
+        splitter, &QSplitter::splitterMoved, this, [splitter] { splitter->setStretchFactor(1, 0); },
+        Qt::SingleShotConnection);
 }
 
 void TFTestAdmin::closeEvent(QCloseEvent *event)

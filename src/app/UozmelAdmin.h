@@ -29,7 +29,7 @@ private:
     QAction *addCommand(const QString &name, const QString &caption, const QString &hint);
     void createCommands();
     void createMenus();
-    // The editor's place: the question and the answer area start about equally high.
+    // The editor's place: the question and the answer area start equally high.
     void shareEditorHeight();
     void createDesignerMenu();
     void createEditorFileItems();
