@@ -149,6 +149,8 @@ private Q_SLOTS:
     void aTestWithoutQuestionsShowsThePlaceholders();
     void newTestAsksForAName_data();
     void newTestAsksForAName();
+    void newTestAsksToSaveAChangedTest_data();
+    void newTestAsksToSaveAChangedTest();
     void savingANewTestAsksForANameOnce();
     void cancellingTheFileNameKeepsTheTestMarked();
     void aSaveThatCannotCreateTheFileShowsItsError();
@@ -353,6 +355,41 @@ void tst_EditorTestCommands::newTestAsksForAName()
     QVERIFY(frame->Test().FileName().isEmpty());
     QVERIFY(frame->Modified());
     QVERIFY(frame->Ac_AddQuest->isEnabled());
+}
+
+void tst_EditorTestCommands::newTestAsksToSaveAChangedTest_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("created");
+
+    QTest::newRow("cancel") << int(Dialogs::Cancel) << false;
+    QTest::newRow("no") << int(Dialogs::No) << true;
+    QTest::newRow("yes") << int(Dialogs::Yes) << true;
+}
+
+void tst_EditorTestCommands::newTestAsksToSaveAChangedTest()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, created);
+    ScriptedDialogs dialogs;
+    const auto frame = shownFrame();
+    const QString path = writeTest(file(u"t.ozt"_s), u"Старый"_s, 2);
+    open(dialogs, *frame, path);
+    clickCell(frame->sg_a, 1, 1);
+    type(u"Правка"_s);
+
+    dialogs.answerMessage(Dialogs::Button(answer));
+    if (created)
+        answerNameDialog(u"Новый"_s);
+    frame->Ac_NewTest->trigger();
+
+    compareMessage(dialogs.messages().constLast(), saveQuestion());
+    QCOMPARE(frame->LabelTN->text(), created ? u"Новый"_s : u"Старый"_s);
+    QCOMPARE(frame->QuestRowCount(), created ? 0 : 2);
+    QVERIFY(frame->Modified());
+    const auto written = readBack(path);
+    QVERIFY(written);
+    QCOMPARE(FromCp1251(written->GetQuest(0).GetAnswer(0)), answer == Dialogs::Yes ? u"Правка"_s : u"Да"_s);
 }
 
 void tst_EditorTestCommands::savingANewTestAsksForANameOnce()
