@@ -16,6 +16,7 @@
 #include "UTestNameEdit.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -96,9 +97,10 @@ void bindButton(QAbstractButton *button, QAction *command)
     const auto takeHint = [button](const QString &hint) {
         button->setToolTip(hint);
         button->setStatusTip(hint);
-        if (button->text().isEmpty())
-            button->setAccessibleName(hint);
+        button->setAccessibleDescription(hint);
     };
+    // Two buttons share each caption; the command's own caption, or its hint, tells them apart.
+    button->setAccessibleName(command->text().isEmpty() ? command->toolTip() : command->text());
     takeHint(command->toolTip());
     button->setEnabled(command->isEnabled());
     QObject::connect(
@@ -478,6 +480,15 @@ void TFrTestEdit::createButtons()
     buttons->addWidget(BitBtn4, 4, 0);
     buttons->addWidget(SpeedButton4, 4, 1);
     buttons->addWidget(BitBtn5, 5, 0, 1, 2);
+    QWidget *previous = sg_a;
+    for (QWidget *next : { static_cast<QWidget *>(BitBtn1), static_cast<QWidget *>(SpeedButton1),
+             static_cast<QWidget *>(BitBtn2), static_cast<QWidget *>(SpeedButton2),
+             static_cast<QWidget *>(BitBtn3), static_cast<QWidget *>(SpeedButton3),
+             static_cast<QWidget *>(BitBtn4), static_cast<QWidget *>(SpeedButton4),
+             static_cast<QWidget *>(BitBtn5) }) {
+        setTabOrder(previous, next);
+        previous = next;
+    }
     auto *column = new QVBoxLayout(Panel5);
     column->setContentsMargins(4, 4, 4, 4);
     column->addStretch();
@@ -797,6 +808,12 @@ bool TFrTestEdit::eventFilter(QObject *watched, QEvent *event)
             guarded(this, [this] { Ac_EditTestNameExecute(); });
         else if (watched == Panel3 || watched == Image1)
             guarded(this, [this] { Ac_LoadPictureExecute(); });
+        break;
+    case QEvent::ShortcutOverride:
+        // Ctrl+A adds a variant also while a text is being typed; the editors would select all.
+        if (gridEditedBy(watched)
+            && static_cast<QKeyEvent *>(event)->keyCombination() == QKeyCombination(Qt::CTRL, Qt::Key_A))
+            return true;
         break;
     case QEvent::FocusOut:
         if (auto *grid = gridEditedBy(watched))
