@@ -738,6 +738,13 @@ void TFrTestEdit::finishCellEdits()
     sg_a->EndCellEdit();
 }
 
+void TFrTestEdit::storeEdits()
+{
+    finishCellEdits();
+    if (CurrentQuest() > 0)
+        StoreQuest(CurrentQuest());
+}
+
 void TFrTestEdit::sg_qSelectCell(int, int row)
 {
     if (!m_selectHandlerAttached)
@@ -907,9 +914,7 @@ void TFrTestEdit::showPicture(const BmpPicture &picture)
 
 void TFrTestEdit::Ac_AddQuestExecute()
 {
-    finishCellEdits();
-    if (CurrentQuest() > 0)
-        StoreQuest(CurrentQuest());
+    storeEdits();
     int added = 0;
     {
         const SelectHandlerDetached detached(this);
@@ -1082,9 +1087,7 @@ Dialogs::Button TFrTestEdit::AskSaveChanges()
 
 bool TFrTestEdit::SaveTest()
 {
-    finishCellEdits();
-    if (CurrentQuest() > 0)
-        StoreQuest(CurrentQuest());
+    storeEdits();
     QString path = m_test->FileName();
     if (path.isEmpty()) {
         path = SDialog->choose();
@@ -1107,9 +1110,7 @@ void TFrTestEdit::reportResult(TResultCode code)
 
 bool TFrTestEdit::leaveCurrentTest()
 {
-    finishCellEdits();
-    if (CurrentQuest() > 0)
-        StoreQuest(CurrentQuest());
+    storeEdits();
     if (!m_modified)
         return true;
     switch (AskSaveChanges()) {
@@ -1167,16 +1168,13 @@ void TFrTestEdit::Ac_NewTestExecute()
 
 void TFrTestEdit::Ac_LoadTestExecute()
 {
-    finishCellEdits();
-    if (CurrentQuest() > 0) {
-        StoreQuest(CurrentQuest());
+    storeEdits();
+    // The first row is the selected one when the loaded test is shown, so nothing of this test
+    // is stored into that one.
+    if (CurrentQuest() > 0)
         ShowQuest(1);
-    }
-    if (m_modified) {
-        const Dialogs::Button answer = AskSaveChanges();
-        if (answer == Dialogs::Cancel || (answer == Dialogs::Yes && !SaveTest()))
-            return;
-    }
+    if (!leaveCurrentTest())
+        return;
     const QString path = ODialog->choose();
     if (path.isEmpty()) {
         // The test stays as it was, and so does its changed mark: closing still asks about it.

@@ -70,6 +70,9 @@ public:
     void refillFromTest();
     // Takes what the open cell editors of both tables hold into their cells.
     void finishCellEdits();
+    // Takes every edit of the question on show, open cell editors included, into the test, so that
+    // Test() holds what the teacher sees (for a copy of the test being edited, for instance).
+    void storeEdits();
 
     // The question about unsaved changes: Yes, No or Cancel.
     Dialogs::Button AskSaveChanges();
