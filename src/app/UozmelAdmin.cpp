@@ -1,6 +1,7 @@
 #include "UozmelAdmin.h"
 
 #include "CommandGuard.h"
+#include "Dialogs.h"
 #include "DirectoryEdit.h"
 #include "HelpWindow.h"
 #include "Settings.h"
@@ -71,7 +72,7 @@ void TFTestAdmin::createMenus()
     MainMenu1 = menuBar();
     MainMenu1->setObjectName(u"MainMenu1"_s);
 
-    m_fileMenu = MainMenu1->addMenu(u"Файл"_s);
+    m_fileMenu = MainMenu1->addMenu(u"&Файл"_s);
     m_fileMenu->addAction(Ac_Nastr);
     N27 = m_fileMenu->addSeparator();
     N27->setObjectName(u"N27"_s);
@@ -79,10 +80,10 @@ void TFTestAdmin::createMenus()
     N3->setObjectName(u"N3"_s);
     connectGuarded(N3, &QAction::triggered, this, [this](bool) { N3Click(); });
 
-    m_designerMenu = MainMenu1->addMenu(u"Конструктор"_s);
-    m_actionsMenu = MainMenu1->addMenu(u"Действия"_s);
+    m_designerMenu = MainMenu1->addMenu(u"&Конструктор"_s);
+    m_actionsMenu = MainMenu1->addMenu(u"&Действия"_s);
 
-    m_helpMenu = MainMenu1->addMenu(u"Справка"_s);
+    m_helpMenu = MainMenu1->addMenu(u"&Справка"_s);
     m_helpMenu->addAction(Ac_Help);
     m_helpMenu->addAction(Ac_About);
 
@@ -136,7 +137,11 @@ void TFTestAdmin::SetResultsDir(const QString &path)
 
 void TFTestAdmin::SaveDirSettings()
 {
-    Settings().writeDirs(TestsDir, ResultsDir);
+    Settings settings;
+    if (!settings.writeDirs(TestsDir, ResultsDir))
+        Dialogs::error(this,
+            u"Не могу записать настройки в файл\r%1\rВыбранные каталоги действуют только до конца работы программы."_s
+                .arg(settings.location()));
 }
 
 void TFTestAdmin::N3Click()

@@ -41,8 +41,8 @@ private:
     QAction *Ac_About;
     QAction *Ac_Help;
     QAction *Ac_Nastr;
-    QAction *N27;
-    QAction *N3;
+    QAction *N27; // the separator above "Завершить работу"
+    QAction *N3; // "Завершить работу"
 
     QMenu *m_fileMenu;
     QMenu *m_designerMenu;

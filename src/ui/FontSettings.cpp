@@ -90,9 +90,9 @@ FontPreference LoadFontSettings(const QString &prefix)
     };
 }
 
-void SaveFontSettings(const QString &prefix, const FontPreference &preference)
+bool SaveFontSettings(const QString &prefix, const FontPreference &preference)
 {
-    Settings().writeFont(prefix,
+    return Settings().writeFont(prefix,
         {
             .name = preference.font.family(),
             .charset = preference.charset,

@@ -48,7 +48,8 @@ struct FontPreference
 // The font stored under a prefix ("fk_" for the editor, "fv_" for the viewer), or the default
 // "Courier New" 9 points, Cyrillic, window text colour, regular, value by value.
 FontPreference LoadFontSettings(const QString &prefix);
-void SaveFontSettings(const QString &prefix, const FontPreference &preference);
+// False when the settings could not be written.
+bool SaveFontSettings(const QString &prefix, const FontPreference &preference);
 
 // Shows the preference's font and colour in the widget's text.
 void applyFontPreference(QWidget &widget, const FontPreference &preference);

@@ -44,11 +44,12 @@ QString Settings::resultsDir() const
     return m_store.value(resultsDirKey, defaultResultsDir()).toString();
 }
 
-void Settings::writeDirs(const QString &testsDir, const QString &resultsDir)
+bool Settings::writeDirs(const QString &testsDir, const QString &resultsDir)
 {
     m_store.setValue(testsDirKey, testsDir);
     m_store.setValue(resultsDirKey, resultsDir);
     m_store.sync();
+    return m_store.status() == QSettings::NoError;
 }
 
 StoredFont Settings::font(const QString &prefix) const
@@ -64,7 +65,7 @@ StoredFont Settings::font(const QString &prefix) const
     };
 }
 
-void Settings::writeFont(const QString &prefix, const StoredFont &font)
+bool Settings::writeFont(const QString &prefix, const StoredFont &font)
 {
     m_store.setValue(prefix + fontNameKey, font.name);
     m_store.setValue(prefix + fontCharsetKey, QString::number(font.charset & 0xFF));
@@ -72,6 +73,7 @@ void Settings::writeFont(const QString &prefix, const StoredFont &font)
     m_store.setValue(prefix + fontSizeKey, QString::number(font.size));
     m_store.setValue(prefix + fontStyleKey, QString::number(font.style));
     m_store.sync();
+    return m_store.status() == QSettings::NoError;
 }
 
 QString Settings::defaultTestsDir()

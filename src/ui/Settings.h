@@ -27,12 +27,16 @@ public:
     QString testsDir() const;
     QString resultsDir() const;
 
-    void writeDirs(const QString &testsDir, const QString &resultsDir);
+    // The writes give false when the store could not be written (see location()).
+    bool writeDirs(const QString &testsDir, const QString &resultsDir);
 
     // A value that is missing, not text, or (for a number) not a valid integer gives its default.
     StoredFont font(const QString &prefix) const;
     // Writes the five values as text: name, charset (its low byte), color, size, style.
-    void writeFont(const QString &prefix, const StoredFont &font);
+    bool writeFont(const QString &prefix, const StoredFont &font);
+
+    // Where the settings are kept: a file, or a registry key on Windows.
+    QString location() const { return m_store.fileName(); }
 
     // "Ozmel/Tests/" and "Ozmel/Results/" in the user's documents folder, ending in '/'.
     static QString defaultTestsDir();

@@ -26,7 +26,7 @@ namespace {
 QMenu *menuTitled(const TFTestAdmin &window, const QString &title)
 {
     for (QAction *item : window.menuBar()->actions()) {
-        if (item->text() == title)
+        if (QString(item->text()).remove(u'&') == title)
             return item->menu();
     }
     return nullptr;
@@ -75,6 +75,7 @@ private Q_SLOTS:
     void opensMaximisedWithItsCaption();
     void menusHoldTheBuiltCommands_data();
     void menusHoldTheBuiltCommands();
+    void menusOpenFromTheKeyboard();
     void commandsCarryTheirHints_data();
     void commandsCarryTheirHints();
     void aboutFromTheMenuHasOkEnabledAndClosesWithIt();
@@ -121,12 +122,26 @@ void tst_UozmelAdmin::menusHoldTheBuiltCommands()
     QStringList titles;
     for (const QAction *item : window.menuBar()->actions())
         titles << item->text();
-    QCOMPARE(titles, (QStringList { u"Файл"_s, u"Конструктор"_s, u"Действия"_s, u"Справка"_s }));
+    QCOMPARE(titles, (QStringList { u"&Файл"_s, u"&Конструктор"_s, u"&Действия"_s, u"&Справка"_s }));
 
     QStringList captions;
     for (const QAction *item : menuTitled(window, menu)->actions())
         captions << (item->isSeparator() ? u"-"_s : item->text());
     QCOMPARE(captions, items);
+}
+
+void tst_UozmelAdmin::menusOpenFromTheKeyboard()
+{
+    TFTestAdmin window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    // Alt with the underlined letter opens the menu, and the arrow keys walk on to the next one.
+    QTest::sendKeyEvent(QTest::Click, &window, Qt::Key(u'С'), u"с"_s, Qt::AltModifier);
+    QTRY_COMPARE(QApplication::activePopupWidget(), menuTitled(window, u"Справка"_s));
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Right);
+    QTRY_COMPARE(QApplication::activePopupWidget(), menuTitled(window, u"Файл"_s));
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
 }
 
 void tst_UozmelAdmin::commandsCarryTheirHints_data()
