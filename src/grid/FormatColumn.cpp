@@ -15,11 +15,16 @@
 #include <QScopedValueRollback>
 #include <QTextBlock>
 
-#include <exception>
+#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+QString defaultDateFormat()
+{
+    return u"dd.MM.yy"_s;
+}
 
 QString glyphResource(TFormatColumnKind kind)
 {
@@ -66,7 +71,7 @@ TFormatColumn::TFormatColumn(TTEZFormatStringGrid *grid, int column)
       m_column(column),
       m_strings(grid->RowCount()),
       m_values(grid->RowCount()),
-      m_dateFormat(u"dd.MM.yy"_s),
+      m_dateFormat(defaultDateFormat()),
       m_dateTimeFormat(m_dateFormat),
       m_currencyFormat(u",0.00р'.';-,0.00р'.'"_s),
       m_currencyNumberFormat(m_currencyFormat),
@@ -143,6 +148,8 @@ QWidget *TFormatColumn::makeEditor(TFormatColumnKind kind)
         break;
     }
     }
+    if (!editor) // a byte that names no kind
+        throw std::invalid_argument("no editor for this column kind");
     editor->hide();
     editor->setParent(m_grid->viewport());
     editor->resize(editor->sizeHint());
@@ -232,7 +239,7 @@ void TFormatColumn::setEditorHeight(int height)
 void TFormatColumn::setDateFormat(const QString &format)
 {
     m_dateFormat = format;
-    m_dateTimeFormat = DateTimeFormat(format);
+    m_dateTimeFormat = DateTimeFormat(format.isEmpty() ? defaultDateFormat() : format);
 }
 
 void TFormatColumn::setCurrencyFormat(const QString &format)

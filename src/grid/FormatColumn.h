@@ -67,6 +67,7 @@ public:
     int EditorHeight() const { return m_editorHeight; }
     void setEditorHeight(int height);
 
+    // An empty format writes dates as "dd.MM.yy".
     QString DateFormat() const { return m_dateFormat; }
     void setDateFormat(const QString &format);
     QString CurrencyFormat() const { return m_currencyFormat; }
