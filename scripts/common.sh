@@ -10,6 +10,7 @@ OZMEL_PACKAGES=(
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n libgl-dev
     libbenchmark-dev
     fonts-dejavu-core fonts-liberation
+    desktop-file-utils shared-mime-info man-db dpkg-dev file
 )
 
 ozmel_install_packages() {
