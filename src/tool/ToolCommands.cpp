@@ -26,6 +26,15 @@ void writeError(const QString &message)
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
 }
 
+// Standard output is buffered: a failed write may show only when the buffer is flushed.
+bool flushOutput()
+{
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return true;
+    writeError(u"Cannot write to standard output"_s);
+    return false;
+}
+
 TResultCode load(TozmTest &test, const QString &path, Form form)
 {
     if (form == Form::File)
@@ -98,6 +107,8 @@ int DumpCommand(const QString &path, Form form)
         return ExitCannotOpen;
     }
     writeOut(QJsonDocument(TestToJson(test)).toJson(QJsonDocument::Indented));
+    if (!flushOutput())
+        return ExitWriteError;
     if (code != rcOk) {
         writeError(ResultMessages[code].toString());
         return code;
@@ -163,5 +174,7 @@ int GradeCommand(const QStringList &paths)
         }
         writeOut(csvRow(row).toUtf8());
     }
+    if (!flushOutput())
+        return ExitWriteError;
     return status;
 }

@@ -4,11 +4,12 @@
 #include <QStringList>
 
 // The commands of ozmel-tool. Each writes its output (UTF-8) and gives the exit status: 0 on
-// success, 1 when a file cannot be opened or created, 2 for input that cannot be used, and for a
-// failed load or save the result code itself (3, 4 or 5).
+// success, 1 when a file cannot be opened or created, 2 for input that cannot be used, 3 when the
+// output cannot be written, and for a failed load or save the result code itself (3, 4 or 5).
 
 inline constexpr int ExitCannotOpen = 1;
 inline constexpr int ExitUsage = 2;
+inline constexpr int ExitWriteError = 3;
 
 enum class Form { File, Stream };
 
