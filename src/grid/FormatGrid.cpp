@@ -218,6 +218,11 @@ void TTEZFormatStringGrid::CancelCellEdit()
 
 void TTEZFormatStringGrid::EditorExit(QWidget *sender)
 {
+    exitEditor(sender, true);
+}
+
+void TTEZFormatStringGrid::exitEditor(QWidget *sender, bool moveAsTab)
+{
     if (!m_inEdit || sender != m_columns[m_editCol]->Editor())
         return;
     // Tab may open the next cell's editor at once, which moves EditCol and EditRow on.
@@ -225,7 +230,7 @@ void TTEZFormatStringGrid::EditorExit(QWidget *sender)
     const int editedRow = m_editRow;
     setFocus(Qt::OtherFocusReason);
     EndCellEdit();
-    if (currentIndex().isValid()) {
+    if (moveAsTab && currentIndex().isValid()) {
         const QPoint next = nextTabCell(currentColumn(), currentGridRow());
         selectCell(next.x(), next.y());
     }
@@ -242,7 +247,9 @@ void TTEZFormatStringGrid::editorFocusLost(QWidget *editor, Qt::FocusReason reas
         if (owner == editor)
             return;
     }
-    EditorExit(editor);
+    // A click on the grid itself makes the clicked cell current; moving on as Tab first would open
+    // the next cell's editor (with the always-show option) under the click.
+    exitEditor(editor, reason != Qt::MouseFocusReason || QApplication::focusWidget() != this);
 }
 
 void TTEZFormatStringGrid::hideEditor(QWidget *editor)
@@ -298,6 +305,12 @@ bool TTEZFormatStringGrid::focusNextPrevChild(bool next)
 
 void TTEZFormatStringGrid::keyPressEvent(QKeyEvent *event)
 {
+    // A key that an open column editor passes on (Up at the top of its list, Page Down in a
+    // one-line box) must not move the current cell away from the cell being edited.
+    if (m_inEdit) {
+        event->accept();
+        return;
+    }
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter && state() != EditingState && (editTriggers() & EditKeyPressed)
         && edit(currentIndex(), EditKeyPressed, event))

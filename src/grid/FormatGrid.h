@@ -98,6 +98,7 @@ private:
     void alignHeader(int column);
     void updateEditTriggers();
     void editorFocusLost(QWidget *editor, Qt::FocusReason reason);
+    void exitEditor(QWidget *sender, bool moveAsTab);
     void hideEditor(QWidget *editor);
     void leaveEdit();
     void ensureCurrentCell();

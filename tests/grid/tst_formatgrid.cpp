@@ -5,6 +5,7 @@
 #include "NumberEdit.h"
 
 #include <QAbstractItemView>
+#include <QDateEdit>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -102,14 +103,23 @@ private Q_SLOTS:
     void editKeysOpenTheColumnEditor();
     void editorPlacement_data();
     void editorPlacement();
+    void passingThroughAnEditorKeepsTheValue_data();
+    void passingThroughAnEditorKeepsTheValue();
     void leavingTheEditorMovesOnAsTab_data();
     void leavingTheEditorMovesOnAsTab();
     void alwaysShowEditorIsOffDuringTheEdit();
+    void clickWithAnEditorOpenEditsTheClickedCell();
+    void openEditorKeepsTheCursorKeys_data();
+    void openEditorKeepsTheCursorKeys();
     void escapeInAMemoKeepsTheStoredValue();
     void memoStoresAllItsLines();
     void checkListStoresStateCodes();
     void removingTheEditedEditorEndsTheEdit();
     void comboBoxDropsDownAtEightCellHeights();
+    void comboBoxListOpensOnTheCellsText_data();
+    void comboBoxListOpensOnTheCellsText();
+    void tabLeavesEveryEditorAtOnce_data();
+    void tabLeavesEveryEditorAtOnce();
 
     void glyphOnlyOnTheSelectedCell_data();
     void glyphOnlyOnTheSelectedCell();
@@ -428,6 +438,45 @@ void tst_FormatGrid::editorPlacement()
     QCOMPARE(column->Editor()->geometry(), expected);
 }
 
+void tst_FormatGrid::passingThroughAnEditorKeepsTheValue_data()
+{
+    QTest::addColumn<TFormatColumnKind>("kind");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("editorText");
+    const double newYear1700 = CellValue::numberFromDate(QDate(1700, 1, 1));
+    QTest::newRow("integer half") << fkInteger << QVariant(2.5) << u"2"_s;
+    QTest::newRow("currency past its decimals") << fkCurrency << QVariant(1234.565) << u"1234.57"_s;
+    QTest::newRow("integer from text") << fkInteger << QVariant(u"3.5"_s) << u"4"_s;
+    QTest::newRow("empty integer") << fkInteger << QVariant() << QString();
+    QTest::newRow("date before 1752") << fkDate << QVariant(newYear1700) << u"01.01.1700"_s;
+    QTest::newRow("date with a time") << fkDate << QVariant(45352.75) << u"01.03.2024"_s;
+    QTest::newRow("date before the year 100") << fkDate << QVariant(-680000.0) << u"01.01.0100"_s;
+}
+
+void tst_FormatGrid::passingThroughAnEditorKeepsTheValue()
+{
+    QFETCH(TFormatColumnKind, kind);
+    QFETCH(QVariant, value);
+    QFETCH(QString, editorText);
+    GridFixture fixture;
+    TTEZFormatStringGrid &grid = fixture.grid;
+    QVERIFY(fixture.activate());
+    grid.setEditingEnabled(true);
+    grid.Columns(1)->SetKind(kind);
+    grid.setCellValues(1, 2, value);
+    const QString shown = grid.cellText(1, 2);
+
+    QWidget *editor = fixture.openEditor(1, 2);
+    const QString text = kind == fkDate ? static_cast<QDateEdit *>(editor)->text()
+                                        : static_cast<QLineEdit *>(editor)->text();
+    QTest::keyClick(editor, Qt::Key_Tab);
+
+    QCOMPARE(text, editorText);
+    QVERIFY(!grid.InEdit());
+    QCOMPARE(grid.CellValues(1, 2), value);
+    QCOMPARE(grid.cellText(1, 2), shown);
+}
+
 void tst_FormatGrid::leavingTheEditorMovesOnAsTab_data()
 {
     QTest::addColumn<QPoint>("edited");
@@ -490,6 +539,77 @@ void tst_FormatGrid::alwaysShowEditorIsOffDuringTheEdit()
     QCOMPARE(QPoint(grid.currentColumn(), grid.currentGridRow()), QPoint(1, 2));
     QVERIFY(lineEditor(grid));
     QCOMPARE(exited.constFirst(), QVariantList({ 2, 1 }));
+}
+
+void tst_FormatGrid::clickWithAnEditorOpenEditsTheClickedCell()
+{
+    GridFixture fixture;
+    TTEZFormatStringGrid &grid = fixture.grid;
+    QVERIFY(fixture.activate());
+    grid.setEditingEnabled(true);
+    grid.Columns(1)->SetKind(fkInteger);
+    grid.Columns(2)->SetKind(fkInteger);
+    grid.selectCell(2, 1);
+    grid.setAlwaysShowEditor(true);
+    grid.selectCell(2, 2);
+    QWidget *editor = grid.Columns(2)->Editor();
+    QVERIFY(editor->hasFocus());
+    QTest::keyClicks(editor, u"42"_s);
+    QSignalSpy exited(&grid, &TTEZFormatStringGrid::OnExitCell);
+
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, grid.cellRect(2, 6).center());
+
+    QCOMPARE(exited.size(), 1);
+    QCOMPARE(exited.constFirst(), QVariantList({ 2, 2 }));
+    QCOMPARE(grid.CellValues(2, 2), QVariant(42.0));
+    QCOMPARE(QPoint(grid.currentColumn(), grid.currentGridRow()), QPoint(2, 6));
+    QVERIFY(grid.InEdit());
+    QCOMPARE(QPoint(grid.EditCol(), grid.EditRow()), QPoint(2, 6));
+    QVERIFY(editor->hasFocus());
+    QTest::keyClicks(editor, u"7"_s);
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QCOMPARE(grid.CellValues(2, 6), QVariant(7.0));
+    QVERIFY(CellValue::isEmpty(grid.CellValues(1, 3)));
+    QCOMPARE(grid.CellValues(2, 2), QVariant(42.0));
+}
+
+void tst_FormatGrid::openEditorKeepsTheCursorKeys_data()
+{
+    QTest::addColumn<TFormatColumnKind>("kind");
+    QTest::addColumn<int>("key");
+    const QList<std::pair<const char *, Qt::Key>> keys = { { "Up", Qt::Key_Up }, { "Down", Qt::Key_Down },
+        { "Page Up", Qt::Key_PageUp }, { "Page Down", Qt::Key_PageDown } };
+    for (const auto &[name, key] : keys) {
+        QTest::addRow("integer, %s", name) << fkInteger << int(key);
+        QTest::addRow("mask, %s", name) << fkMask << int(key);
+        QTest::addRow("check list, %s", name) << fkCheckList << int(key);
+    }
+}
+
+void tst_FormatGrid::openEditorKeepsTheCursorKeys()
+{
+    QFETCH(TFormatColumnKind, kind);
+    QFETCH(int, key);
+    GridFixture fixture;
+    TTEZFormatStringGrid &grid = fixture.grid;
+    QVERIFY(fixture.activate());
+    grid.setEditingEnabled(true);
+    grid.Columns(1)->SetKind(kind);
+    grid.Columns(2)->SetKind(fkInteger);
+    if (auto *list = qobject_cast<CheckListBox *>(grid.Columns(1)->Editor()))
+        list->addItems({ u"один"_s, u"два"_s }); // one press of any of the keys reaches an end
+    QSignalSpy exited(&grid, &TTEZFormatStringGrid::OnExitCell);
+
+    QWidget *editor = fixture.openEditor(1, 10);
+    QTest::keyClick(editor, Qt::Key(key));
+    QTest::keyClick(editor, Qt::Key(key));
+
+    QVERIFY(grid.InEdit());
+    QVERIFY(editor->hasFocus());
+    QCOMPARE(QPoint(grid.currentColumn(), grid.currentGridRow()), QPoint(1, 10));
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QCOMPARE(exited.constFirst(), QVariantList({ 1, 10 }));
+    QCOMPARE(QPoint(grid.currentColumn(), grid.currentGridRow()), QPoint(2, 10));
 }
 
 void tst_FormatGrid::escapeInAMemoKeepsTheStoredValue()
@@ -624,6 +744,85 @@ void tst_FormatGrid::comboBoxDropsDownAtEightCellHeights()
     // Enter on a typed text leaves the list as the column's owner filled it.
     QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
     QCOMPARE(combo->count(), 2);
+}
+
+void tst_FormatGrid::comboBoxListOpensOnTheCellsText_data()
+{
+    QTest::addColumn<QString>("cellText");
+    QTest::addColumn<int>("currentItem");
+    QTest::newRow("an item of the list") << u"нет"_s << 1;
+    QTest::newRow("a text of its own") << u"может быть"_s << -1;
+}
+
+void tst_FormatGrid::comboBoxListOpensOnTheCellsText()
+{
+    QFETCH(QString, cellText);
+    QFETCH(int, currentItem);
+    GridFixture fixture;
+    TTEZFormatStringGrid &grid = fixture.grid;
+    QVERIFY(fixture.activate());
+    grid.setEditingEnabled(true);
+    TFormatColumn *column = grid.Columns(1);
+    column->SetKind(fkComboBox);
+    auto *combo = qobject_cast<DropDownComboBox *>(column->Editor());
+    combo->addItems({ u"да"_s, u"нет"_s });
+    grid.setCellValues(1, 1, cellText);
+
+    fixture.openEditor(1, 1);
+    QTRY_VERIFY(combo->view()->isVisible());
+    QCOMPARE(combo->view()->currentIndex().row(), currentItem);
+    QTest::keyClick(combo->view(), Qt::Key_Return);
+    QCOMPARE(combo->currentText(), cellText);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+
+    QVERIFY(!grid.InEdit());
+    QCOMPARE(grid.CellValues(1, 1), QVariant(cellText));
+}
+
+void tst_FormatGrid::tabLeavesEveryEditorAtOnce_data()
+{
+    QTest::addColumn<TFormatColumnKind>("kind");
+    QTest::addColumn<QVariant>("stored"); // after one press of Down
+    QTest::newRow("date") << fkDate << QVariant(CellValue::numberFromDate(QDate(2024, 3, 1)));
+    QTest::newRow("combo box with its list open") << fkComboBox << QVariant(u"нет"_s);
+    QTest::newRow("integer") << fkInteger << QVariant(u"5"_s);
+    QTest::newRow("mask") << fkMask << QVariant(u"5"_s);
+    QTest::newRow("memo") << fkMemo << QVariant(u"5"_s);
+    QTest::newRow("check list") << fkCheckList << QVariant(u"5"_s);
+}
+
+void tst_FormatGrid::tabLeavesEveryEditorAtOnce()
+{
+    QFETCH(TFormatColumnKind, kind);
+    QFETCH(QVariant, stored);
+    GridFixture fixture;
+    TTEZFormatStringGrid &grid = fixture.grid;
+    QVERIFY(fixture.activate());
+    grid.setEditingEnabled(true);
+    TFormatColumn *column = grid.Columns(1);
+    column->SetKind(kind);
+    if (auto *combo = qobject_cast<DropDownComboBox *>(column->Editor()))
+        combo->addItems({ u"да"_s, u"нет"_s });
+    if (auto *list = qobject_cast<CheckListBox *>(column->Editor()))
+        list->addItem(u"один"_s);
+    grid.setCellValues(
+        1, 3, kind == fkDate ? QVariant(CellValue::numberFromDate(QDate(2024, 3, 1))) : QVariant(u"5"_s));
+    if (kind == fkComboBox)
+        grid.setCellValues(1, 3, u"да"_s);
+    QSignalSpy exited(&grid, &TTEZFormatStringGrid::OnExitCell);
+
+    QWidget *editor = fixture.openEditor(1, 3);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    if (kind == fkComboBox)
+        QTRY_VERIFY(static_cast<DropDownComboBox *>(editor)->view()->isVisible());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+
+    QVERIFY(!grid.InEdit());
+    QVERIFY(editor->isHidden());
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QCOMPARE(exited.size(), 1);
+    QCOMPARE(QPoint(grid.currentColumn(), grid.currentGridRow()), QPoint(2, 3));
+    QCOMPARE(grid.CellValues(1, 3), stored);
 }
 
 void tst_FormatGrid::glyphOnlyOnTheSelectedCell_data()
