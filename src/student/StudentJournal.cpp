@@ -1,5 +1,8 @@
 #include "StudentJournal.h"
 
+#include "UGenOzmel.h"
+
+#include <QBuffer>
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
@@ -22,6 +25,17 @@ bool isStage(quint8 value)
 }
 
 } // namespace
+
+std::unique_ptr<TozmTest> JournalRecord::readTest() const
+{
+    auto result = std::make_unique<TozmTest>();
+    QBuffer stream;
+    stream.setData(test);
+    stream.open(QIODevice::ReadOnly);
+    if (result->LoadFromStream(stream) != rcOk || result->QuestCount() == 0)
+        return nullptr;
+    return result;
+}
 
 StudentJournal::StudentJournal(const QString &path) : m_path(path) { }
 

@@ -4,7 +4,10 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <memory>
 #include <optional>
+
+class TozmTest;
 
 // What the student program keeps on disk while a test is under way, so that neither a dropped
 // connection nor a restart loses an answer: where to deliver, who answered, the test with its
@@ -23,6 +26,9 @@ struct JournalRecord
     quint16 totalSeconds = 0; // 0: no limit
     quint16 secondsLeft = 0;
     QByteArray test; // the test with the answers given so far, in its stream form
+
+    // The test read from its stream form; nothing when it does not read or has no questions.
+    std::unique_ptr<TozmTest> readTest() const;
 };
 
 // One journal file, replaced as a whole on every write, so a crash leaves either the previous

@@ -50,11 +50,8 @@ void StudentSession::join(const QString &server, quint16 port, const QByteArray 
 
 bool StudentSession::resume(const JournalRecord &record)
 {
-    auto test = std::make_unique<TozmTest>();
-    QByteArray bytes = record.test;
-    QBuffer stream(&bytes);
-    stream.open(QIODevice::ReadOnly);
-    if (test->LoadFromStream(stream) != rcOk || test->QuestCount() == 0)
+    std::unique_ptr<TozmTest> test = record.readTest();
+    if (!test)
         return false;
     closeLink();
     m_server = record.server;
@@ -148,8 +145,8 @@ StudentSession::Link StudentSession::link() const
     case Connection::None:
         return Link::Offline;
     case Connection::Connecting:
-    case Connection::Named:
         return Link::Connecting;
+    case Connection::Named:
     case Connection::Accepted:
         break;
     }

@@ -37,7 +37,7 @@ public:
         Failed, // the test that came cannot be shown; failure() says why
     };
     Q_ENUM(Stage)
-    enum class Link { Offline, Connecting, Online };
+    enum class Link { Offline, Connecting, Online }; // Online once the name has gone out
     enum class Ticking { Timer, Manual };
 
     static constexpr int AliveInterval = 10; // ticks between signs of life; the teacher waits 120 s
