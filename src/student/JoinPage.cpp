@@ -6,6 +6,7 @@
 #include "StudentFrames.h"
 
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -49,6 +50,7 @@ JoinPage::JoinPage(QWidget *parent)
     m_join->setAutoDefault(true);
 
     auto *form = new QFormLayout;
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     auto *serverLabel = new QLabel(u"&Компьютер преподавателя:"_s, this);
     serverLabel->setBuddy(m_server);
     auto *portLabel = new QLabel(u"&Порт:"_s, this);
@@ -60,7 +62,8 @@ JoinPage::JoinPage(QWidget *parent)
     form->addRow(nameLabel, m_name);
 
     auto *box = new QWidget(this);
-    box->setMaximumWidth(560);
+    box->setMinimumWidth(480);
+    box->setMaximumWidth(600);
     auto *boxLayout = new QVBoxLayout(box);
     boxLayout->addWidget(title);
     boxLayout->addSpacing(12);
@@ -71,9 +74,13 @@ JoinPage::JoinPage(QWidget *parent)
     boxLayout->addWidget(m_message);
     boxLayout->addWidget(m_join, 0, Qt::AlignRight);
 
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(box, 3);
+    row->addStretch();
     auto *layout = new QVBoxLayout(this);
     layout->addStretch();
-    layout->addWidget(box, 0, Qt::AlignHCenter);
+    layout->addLayout(row);
     layout->addStretch(2);
 
     setTabOrder(m_server, m_port);

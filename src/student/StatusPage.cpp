@@ -1,5 +1,6 @@
 #include "StatusPage.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -44,7 +45,8 @@ StatusPage::StatusPage(const QString &buttonText, QWidget *parent)
     m_button->setAutoDefault(true);
 
     auto *box = new QWidget(this);
-    box->setMaximumWidth(720);
+    box->setMinimumWidth(560);
+    box->setMaximumWidth(760);
     auto *boxLayout = new QVBoxLayout(box);
     boxLayout->setSpacing(14);
     boxLayout->addWidget(m_title);
@@ -54,9 +56,14 @@ StatusPage::StatusPage(const QString &buttonText, QWidget *parent)
     boxLayout->addSpacing(10);
     boxLayout->addWidget(m_button, 0, Qt::AlignHCenter);
 
+    // Centred by stretches rather than by alignment, so the wrapped lines get the height they need.
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(box, 3);
+    row->addStretch();
     auto *layout = new QVBoxLayout(this);
     layout->addStretch();
-    layout->addWidget(box, 0, Qt::AlignHCenter);
+    layout->addLayout(row);
     layout->addStretch(2);
 
     for (QLabel *label : { m_title, m_headline, m_details, m_note })
