@@ -10,6 +10,7 @@
 #include "MinutesEdit.h"
 #include "RemoteConnection.h"
 #include "RemoteServer.h"
+#include "ResultRecovery.h"
 #include "Settings.h"
 #include "tezUtils.h"
 
@@ -36,6 +37,15 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
+
+// Keeps a result that could not be written where it belongs, and says where it went.
+QString recoveryNote(TozmTest &results, const QString &intendedPath)
+{
+    const QString copy = SaveResultRecoveryCopy(results, intendedPath);
+    if (copy.isEmpty())
+        return u"Резервную копию результатов записать тоже не удалось."_s;
+    return u"Результаты сохранены в резервной копии:\r"_s + QDir::toNativeSeparators(copy);
+}
 
 constexpr int ClientWidth = 742;
 constexpr int ClientHeight = 498;
@@ -126,21 +136,16 @@ TFRemTesting::TFRemTesting(const TozmTest &test, QWidget *parent, RemoteTestingS
     FormResize();
 
     SerSocket->setTest(Test);
-    connectGuarded(SerSocket, &RemoteServer::clientConnected, this, [this](int index) {
-        SerSocketClientConnect(index);
-    });
-    connectGuarded(SerSocket, &RemoteServer::clientDisconnected, this, [this](int index) {
-        SerSocketClientDisconnect(index);
-    });
-    connectGuarded(SerSocket, &RemoteServer::clientError, this, [this](int index, int code) {
-        SerSocketClientError(index, code);
-    });
-    connectGuarded(SerSocket, &RemoteServer::frameReceived, this, [this](int index, const QByteArray &body) {
-        HandleFrame(index, body);
-    });
-    connectGuarded(SerSocket, &RemoteServer::clientStarted, this, [this](int index) {
-        setStatus(index, TestingUnderWay);
-    });
+    connectGuarded(SerSocket, &RemoteServer::clientConnected, this,
+        [this](int index) { SerSocketClientConnect(index); });
+    connectGuarded(SerSocket, &RemoteServer::clientDisconnected, this,
+        [this](int index) { SerSocketClientDisconnect(index); });
+    connectGuarded(SerSocket, &RemoteServer::clientError, this,
+        [this](int index, int code) { SerSocketClientError(index, code); });
+    connectGuarded(SerSocket, &RemoteServer::frameReceived, this,
+        [this](int index, const QByteArray &body) { HandleFrame(index, body); });
+    connectGuarded(SerSocket, &RemoteServer::clientStarted, this,
+        [this](int index) { setStatus(index, TestingUnderWay); });
 
     CircledTick->setInterval(TickInterval);
     SerSocket->listen(setup.address, setup.port);
@@ -195,6 +200,12 @@ void TFRemTesting::buildComponents()
     clockFont.setPixelSize(13);
     clockbox->setFont(clockFont);
     clockbox->setAccessibleName(clockbox->toolTip());
+    // The clock is on the settings panel, which is disabled while testing, just when the clock
+    // matters: it keeps its colours then.
+    QPalette clockColours = clockbox->palette();
+    for (const QPalette::ColorRole role : { QPalette::Button, QPalette::WindowText, QPalette::Dark })
+        clockColours.setColor(QPalette::Disabled, role, clockColours.color(QPalette::Active, role));
+    clockbox->setPalette(clockColours);
     showClock();
 
     auto *settingsRow = new QHBoxLayout;
@@ -305,7 +316,9 @@ void TFRemTesting::setStatus(int index, const QString &text)
 
 QByteArray TFRemTesting::studentName(int row) const
 {
-    return SGrid->CellValues(2, row).toByteArray();
+    // The cell shows a name that came in code page 1251, so it goes back without loss.
+    const QString shown = SGrid->Cells(2, row);
+    return ToCp1251(shown).value_or(shown.toUtf8());
 }
 
 void TFRemTesting::SerSocketClientConnect(int index)
@@ -324,7 +337,6 @@ void TFRemTesting::SerSocketClientDisconnect(int index)
     for (int row = index + 1; row < last; ++row) {
         SGrid->SetCellText(1, row, SGrid->Cells(1, row + 1));
         SGrid->SetCellText(2, row, SGrid->Cells(2, row + 1));
-        SGrid->SetCellValues(2, row, SGrid->CellValues(2, row + 1));
     }
     SGrid->SetCellText(1, last, QString());
     SGrid->SetCellText(2, last, QString());
@@ -352,7 +364,6 @@ void TFRemTesting::HandleFrame(int index, const QByteArray &body)
             return;
         }
         SGrid->SetCellText(2, row, FromCp1251(*name));
-        SGrid->SetCellValues(2, row, *name);
         setStatus(index, WaitingForTest);
         SerSocket->SendTest(index);
         return;
@@ -401,24 +412,27 @@ void TFRemTesting::storeResults(int index, const QByteArray &body)
     }
     const QString path = ResultFileName(index + 1);
     results.SetFileName(path);
-    const TResultCode writeCode = results.SaveToFile(path);
+    TResultCode writeCode = rcOk;
+    try {
+        writeCode = results.SaveToFile(path);
+    } catch (const std::exception &error) {
+        // The status stays and the client is not told: its results are not where they belong.
+        showUnhandledError(this, QString::fromUtf8(error.what()) + u'\r' + recoveryNote(results, path));
+        return;
+    }
     if (writeCode != rcOk) {
-        reportUnwritable(index, ResultMessages[writeCode].toString());
+        Dialogs::ask(this,
+            { u"Ошибка"_s, ResultMessages[writeCode].toString() + u'\r' + recoveryNote(results, path) });
         // The box ran a nested loop: the client may have moved up or gone meanwhile.
-        const int now = SerSocket->indexOf(connection);
-        if (now < 0)
+        const int current = SerSocket->indexOf(connection);
+        if (current < 0)
             return;
-        setStatus(now, ResultsUnwritable);
-        SerSocket->SendCode(now, rmResultsTaken);
+        setStatus(current, ResultsUnwritable);
+        SerSocket->SendCode(current, rmResultsTaken);
         return;
     }
     setStatus(index, ResultsStored);
     SerSocket->SendCode(index, rmResultsTaken);
-}
-
-void TFRemTesting::reportUnwritable(int, const QString &message)
-{
-    Dialogs::ask(this, { u"Ошибка"_s, message });
 }
 
 QString TFRemTesting::ResultFileName(int row) const
@@ -430,8 +444,9 @@ bool TFRemTesting::CheckResultsDir()
 {
     QString dir = DE->text().trimmed();
     if (dir.isEmpty()) {
-        Dialogs::ask(this, { u"Предупреждение"_s, u"Не выбран каталог\rдля записи результатов тестирования!"_s,
-                               Dialogs::Icon::Warning });
+        Dialogs::ask(this,
+            { u"Предупреждение"_s, u"Не выбран каталог\rдля записи результатов тестирования!"_s,
+                Dialogs::Icon::Warning });
         DE->setFocus();
         return false;
     }
@@ -538,7 +553,8 @@ void TFRemTesting::reject()
         Ac_Close->trigger();
 }
 
-void TFRemTesting::SGridDrawCell(QPainter &painter, int column, int row, const QStyleOptionViewItem &option) const
+void TFRemTesting::SGridDrawCell(
+    QPainter &painter, int column, int row, const QStyleOptionViewItem &option) const
 {
     const QRect rect = option.rect;
     const QPalette &palette = option.palette;

@@ -77,7 +77,6 @@ private:
     void SerSocketClientError(int index, int code);
     void HandleFrame(int index, const QByteArray &body);
     void storeResults(int index, const QByteArray &body);
-    void reportUnwritable(int index, const QString &message);
 
     QString status(int index) const;
     void setStatus(int index, const QString &text);
