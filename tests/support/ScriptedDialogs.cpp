@@ -1,5 +1,6 @@
 #include "ScriptedDialogs.h"
 
+#include <QPrinter>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -21,6 +22,8 @@ QString describe(const ScriptedDialogs::Shown &shown)
         return u"folder chooser \"%1\""_s.arg(shown.request.caption);
     case ScriptedDialogs::Kind::Font:
         return u"font chooser"_s;
+    case ScriptedDialogs::Kind::Print:
+        return u"print chooser"_s;
     }
     return {};
 }
@@ -60,6 +63,11 @@ void ScriptedDialogs::answerDirectory(const QString &path)
 void ScriptedDialogs::answerFont(const std::optional<QFont> &font)
 {
     m_answers.enqueue(font);
+}
+
+void ScriptedDialogs::answerPrint(const QString &pdfPath)
+{
+    m_answers.enqueue(PrintAnswer { pdfPath });
 }
 
 QList<Dialogs::Message> ScriptedDialogs::messages() const
@@ -127,4 +135,14 @@ QString ScriptedDialogs::existingDirectory(QWidget *parent, const QString &capti
 std::optional<QFont> ScriptedDialogs::font(QWidget *parent, const QFont &)
 {
     return take<std::optional<QFont>>({ Kind::Font, {}, {}, parent }).value_or(std::nullopt);
+}
+
+bool ScriptedDialogs::print(QWidget *parent, QPrinter &printer)
+{
+    const auto answer = take<PrintAnswer>({ Kind::Print, {}, {}, parent });
+    if (!answer || answer->pdfPath.isEmpty())
+        return false;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(answer->pdfPath);
+    return true;
 }
