@@ -3,6 +3,7 @@
 #include "CommandGuard.h"
 #include "DirectoryEdit.h"
 #include "HelpWindow.h"
+#include "JournalWindow.h"
 #include "Settings.h"
 #include "UAbout.h"
 #include "UNastr.h"
@@ -13,6 +14,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QShortcut>
+#include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
 
@@ -26,6 +28,7 @@ TFTestAdmin::TFTestAdmin(QWidget *parent) : QMainWindow(parent)
     move(screen()->availableGeometry().center() - rect().center());
     createCommands();
     createMenus();
+    createJournalCommand();
 
     setWindowState(windowState() | Qt::WindowMaximized);
 
@@ -142,4 +145,25 @@ void TFTestAdmin::SaveDirSettings()
 void TFTestAdmin::N3Click()
 {
     close();
+}
+
+void TFTestAdmin::createJournalCommand()
+{
+    Ac_Journal = addCommand(u"Ac_Journal"_s, u"Журнал результатов"_s,
+        u"Все результаты тестирования в одной таблице: оценки, статистика по вопросам, сверка с тестом"_s);
+    connectGuarded(Ac_Journal, &QAction::triggered, this, [this](bool) { Ac_JournalExecute(); });
+    m_actionsMenu->addAction(Ac_Journal);
+}
+
+void TFTestAdmin::Ac_JournalExecute()
+{
+    if (!m_journal) {
+        // Results that could not be written where they belong wait in the recovery folder.
+        const QString recoveryDir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+            + u"/Ozmel/Резервные результаты/"_s;
+        m_journal = new JournalWindow({ ResultsDir, recoveryDir }, TestsDir, this);
+    }
+    m_journal->show();
+    m_journal->raise();
+    m_journal->activateWindow();
 }
