@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 #include "DirectoryEdit.h"
 #include "HelpWindow.h"
+#include "JournalWindow.h"
 #include "Settings.h"
 #include "UAbout.h"
 #include "UFrTestEdit.h"
@@ -16,6 +17,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QSplitter>
+#include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
 
@@ -31,6 +33,7 @@ TFTestAdmin::TFTestAdmin(QWidget *parent) : QMainWindow(parent), FrETest(new TFr
     setCentralWidget(FrETest);
     createCommands();
     createMenus();
+    createJournalCommand();
 
     setWindowState(windowState() | Qt::WindowMaximized);
     shareEditorHeight();
@@ -185,4 +188,25 @@ void TFTestAdmin::SaveDirSettings()
 void TFTestAdmin::N3Click()
 {
     close();
+}
+
+void TFTestAdmin::createJournalCommand()
+{
+    Ac_Journal = addCommand(u"Ac_Journal"_s, u"Журнал результатов"_s,
+        u"Все результаты тестирования в одной таблице: оценки, статистика по вопросам, сверка с тестом"_s);
+    connectGuarded(Ac_Journal, &QAction::triggered, this, [this](bool) { Ac_JournalExecute(); });
+    m_actionsMenu->addAction(Ac_Journal);
+}
+
+void TFTestAdmin::Ac_JournalExecute()
+{
+    if (!m_journal) {
+        // Results that could not be written where they belong wait in the recovery folder.
+        const QString recoveryDir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+            + u"/Ozmel/Резервные результаты/"_s;
+        m_journal = new JournalWindow({ ResultsDir, recoveryDir }, TestsDir, this);
+    }
+    m_journal->show();
+    m_journal->raise();
+    m_journal->activateWindow();
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 
 class HelpWindow;
+class JournalWindow;
 class QAction;
 class QActionGroup;
 class QMenu;
@@ -32,11 +34,13 @@ private:
     // The editor's place: the question and the answer area start about equally high.
     void shareEditorHeight();
     void createDesignerMenu();
+    void createJournalCommand();
 
     void Ac_AboutExecute();
     void Ac_HelpExecute();
     void Ac_NastrExecute();
     void N3Click();
+    void Ac_JournalExecute();
 
     // A directory that cannot be created is remembered all the same.
     void SetTestsDir(const QString &path);
@@ -50,12 +54,14 @@ private:
     QAction *Ac_Nastr;
     QAction *N27; // the separator above "Завершить работу"
     QAction *N3; // "Завершить работу"
+    QAction *Ac_Journal; // "Журнал результатов"
 
     QMenu *m_fileMenu;
     QMenu *m_designerMenu;
     QMenu *m_actionsMenu;
     QMenu *m_helpMenu;
     HelpWindow *m_helpWindow = nullptr;
+    QPointer<JournalWindow> m_journal;
 
     // The tests and the results directory, as read at start or last set.
     QString TestsDir;
