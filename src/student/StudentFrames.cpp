@@ -5,25 +5,25 @@
 
 #include <QtEndian>
 
-QByteArray MakeStudentNameFrame(const QByteArray &name)
+QByteArray makeStudentNameFrame(const QByteArray &name)
 {
     Q_ASSERT(!name.isEmpty() && name.size() <= MaxStudentNameBytes);
     QByteArray payload;
     payload.reserve(1 + name.size());
     payload.append(char(quint8(name.size())));
     payload.append(name);
-    return MakeFrame(rmStudentName, payload);
+    return makeFrame(rmStudentName, payload);
 }
 
-QByteArray MakeResultsFrame(const TozmTest &results)
+QByteArray makeResultsFrame(const TozmTest &results)
 {
     // rmResults carries the test exactly as rmTest does; only the code differs.
-    QByteArray frame = MakeTestFrame(results);
+    QByteArray frame = makeTestFrame(results);
     qToLittleEndian(qint32(rmResults), frame.data() + FrameLengthSize);
     return frame;
 }
 
-quint16 DecodeStartLimit(QByteArrayView body)
+quint16 decodeStartLimit(QByteArrayView body)
 {
     const QByteArrayView payload = body.sliced(MsgCodeSize);
     if (payload.size() < 4)
@@ -31,8 +31,8 @@ quint16 DecodeStartLimit(QByteArrayView body)
     return quint16(qMin(qFromLittleEndian<quint32>(payload.data()), quint32(0xFFFF)));
 }
 
-TResultCode DecodeTest(const QByteArray &body, TozmTest &test)
+TResultCode decodeTest(const QByteArray &body, TozmTest &test)
 {
     // An rmTest body has the layout of an rmResults body: the code, then the test's stream form.
-    return DecodeResults(body, test);
+    return decodeResults(body, test);
 }

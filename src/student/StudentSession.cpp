@@ -87,7 +87,7 @@ void StudentSession::leave()
 {
     if (m_connection == Connection::Named || m_connection == Connection::Accepted) {
         if (m_stage != Stage::Finished)
-            send(MakeFrame(rmLeaving));
+            send(makeFrame(rmLeaving));
         m_connection = Connection::None;
         ++m_connectionSerial;
         m_socket->flush();
@@ -118,7 +118,7 @@ void StudentSession::tick()
     case Connection::Accepted:
         if (--m_aliveIn <= 0) {
             m_aliveIn = AliveInterval;
-            send(MakeFrame(rmAlive));
+            send(makeFrame(rmAlive));
         }
         // A served connection hears from the teacher's computer every second; a long silence means
         // the network has gone without the connection noticing.
@@ -171,7 +171,7 @@ void StudentSession::onConnected()
     m_aliveIn = AliveInterval;
     m_silentFor = 0;
     // The teacher's computer acts on nothing before the name, also after a reconnection.
-    send(MakeStudentNameFrame(m_name));
+    send(makeStudentNameFrame(m_name));
     Q_EMIT statusChanged();
 }
 
@@ -180,9 +180,9 @@ void StudentSession::onReadable()
     if (m_connection != Connection::Named && m_connection != Connection::Accepted)
         return;
     const int serial = m_connectionSerial;
-    const TReceiveOutcome outcome = ReceiveFrames(m_receiving, *m_socket,
+    const ReceiveOutcome outcome = receiveFrames(m_receiving, *m_socket,
         [this, serial](QByteArray body) { return handleFrame(body) && serial == m_connectionSerial; });
-    if (outcome == TReceiveOutcome::Malformed || outcome == TReceiveOutcome::ReadFailed)
+    if (outcome == ReceiveOutcome::Malformed || outcome == ReceiveOutcome::ReadFailed)
         dropLink(u"Компьютер преподавателя прислал повреждённые данные"_s);
 }
 
@@ -225,14 +225,14 @@ bool StudentSession::owesTeacher() const
 bool StudentSession::handleFrame(const QByteArray &body)
 {
     m_silentFor = 0;
-    switch (FrameCode(body)) {
+    switch (frameCode(body)) {
     case rmTest:
         if (m_connection == Connection::Named)
             takeTest(body);
         break;
     case rmStart:
         if (m_stage == Stage::Ready)
-            startAnswering(DecodeStartLimit(body));
+            startAnswering(decodeStartLimit(body));
         break;
     case rmStop:
         if (m_stage == Stage::Answering)
@@ -269,7 +269,7 @@ void StudentSession::takeTest(const QByteArray &body)
     case Stage::Joining:
     case Stage::Ready: {
         auto test = std::make_unique<TozmTest>();
-        const TResultCode code = DecodeTest(body, *test);
+        const TResultCode code = decodeTest(body, *test);
         if (code != rcOk) {
             fail(u"Тест, полученный с компьютера преподавателя, повреждён: %1"_s.arg(ResultMessages[code]));
             return;
@@ -283,15 +283,15 @@ void StudentSession::takeTest(const QByteArray &body)
         test->Shuffle();
         test->SetStudName(m_name);
         m_test = std::move(test);
-        send(MakeFrame(rmReady));
+        send(makeFrame(rmReady));
         setStage(Stage::Ready);
         break;
     }
     case Stage::Answering:
-        send(MakeFrame(rmReady));
+        send(makeFrame(rmReady));
         break;
     case Stage::Delivering:
-        send(MakeResultsFrame(*m_test));
+        send(makeResultsFrame(*m_test));
         break;
     default:
         break;
@@ -315,7 +315,7 @@ void StudentSession::deliver()
     m_stage = Stage::Delivering;
     writeJournal();
     if (m_connection == Connection::Accepted)
-        send(MakeResultsFrame(*m_test));
+        send(makeResultsFrame(*m_test));
     Q_EMIT stageChanged(m_stage);
 }
 

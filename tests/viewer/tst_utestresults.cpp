@@ -108,6 +108,7 @@ void tst_UTestResults::showTestResultsIsModalAndClosesWithOk()
 {
     TozmTest result;
     addQuestion(result, { 0, -1 }, 1);
+    ScriptedDialogs dialogs;
     bool seen = false;
     whenShown<TFTestResults>([&](TFTestResults &window) {
         seen = true;

@@ -71,6 +71,7 @@ public:
     QString openPictureName(QWidget *, const Dialogs::FileRequest &) override { return {}; }
     QString existingDirectory(QWidget *, const QString &, const QString &) override { return {}; }
     std::optional<QFont> font(QWidget *, const QFont &) override { return {}; }
+    bool print(QWidget *, QPrinter &) override { return false; }
 };
 
 void tickToTheEnd(TFViewTest &dialog)
@@ -250,6 +251,7 @@ void tst_UViewTest::timeUpWhileAQuestionIsOpenStoresAndEndsTheRun()
 
 void tst_UViewTest::timeUpClosesTheOpenQuestionWithTheDialog()
 {
+    ScriptedDialogs waits; // owns the wait for the dialog; the boxes themselves are real ones
     ModalBoxes boxes;
     Run run(10, 3);
     TFViewTest *running = nullptr;
