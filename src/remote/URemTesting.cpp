@@ -407,7 +407,8 @@ void TFRemTesting::storeResults(int index, const QByteArray &body)
     if (readCode != rcOk) {
         setStatus(index, ResultsUnreadable);
         Dialogs::ask(this,
-            { u"Ошибка"_s, u"Не могу принять результаты тестирования для\r"_s + SGrid->cellText(2, index + 1) });
+            { u"Ошибка"_s,
+                u"Не могу принять результаты тестирования для\r"_s + SGrid->cellText(2, index + 1) });
         return;
     }
     const QString path = ResultFileName(index + 1);
