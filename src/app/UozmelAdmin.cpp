@@ -6,6 +6,7 @@
 #include "FileChooser.h"
 #include "FormatGrid.h"
 #include "HelpWindow.h"
+#include "JournalWindow.h"
 #include "Settings.h"
 #include "UAbout.h"
 #include "UFrTestEdit.h"
@@ -21,6 +22,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QSplitter>
+#include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
 
@@ -40,6 +42,7 @@ TFTestAdmin::TFTestAdmin(QWidget *parent) : QMainWindow(parent), FrETest(new TFr
     FrETest->ODialog->setFilter(u"файлы теста (*.ozt)"_s);
     FrETest->BitBtn5->setToolTip(u"Сохранить"_s);
     FrETest->BitBtn5->setStatusTip(u"Сохранить"_s);
+    createJournalCommand();
 
     setWindowState(windowState() | Qt::WindowMaximized);
     shareEditorHeight();
@@ -306,4 +309,25 @@ void TFTestAdmin::SaveDirSettings()
 void TFTestAdmin::N3Click()
 {
     close();
+}
+
+void TFTestAdmin::createJournalCommand()
+{
+    Ac_Journal = addCommand(u"Ac_Journal"_s, u"Журнал результатов"_s,
+        u"Все результаты тестирования в одной таблице: оценки, статистика по вопросам, сверка с тестом"_s);
+    connectGuarded(Ac_Journal, &QAction::triggered, this, [this](bool) { Ac_JournalExecute(); });
+    m_actionsMenu->addAction(Ac_Journal);
+}
+
+void TFTestAdmin::Ac_JournalExecute()
+{
+    if (!m_journal) {
+        // Results that could not be written where they belong wait in the recovery folder.
+        const QString recoveryDir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+            + u"/Ozmel/Резервные результаты/"_s;
+        m_journal = new JournalWindow({ ResultsDir, recoveryDir }, TestsDir, this);
+    }
+    m_journal->show();
+    m_journal->raise();
+    m_journal->activateWindow();
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 
 class HelpWindow;
+class JournalWindow;
 class QAction;
 class QActionGroup;
 class QMenu;
@@ -46,11 +48,13 @@ private:
     // Whether the window may close: asks about unsaved edits and saves when told to.
     bool WMClose();
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void createJournalCommand();
 
     void Ac_AboutExecute();
     void Ac_HelpExecute();
     void Ac_NastrExecute();
     void N3Click();
+    void Ac_JournalExecute();
 
     // A directory that cannot be created is remembered all the same.
     void SetTestsDir(const QString &path);
@@ -65,12 +69,14 @@ private:
     QAction *N2; // the separator below the test file commands
     QAction *N27; // the separator above "Завершить работу"
     QAction *N3; // "Завершить работу"
+    QAction *Ac_Journal; // "Журнал результатов"
 
     QMenu *m_fileMenu;
     QMenu *m_designerMenu;
     QMenu *m_actionsMenu;
     QMenu *m_helpMenu;
     HelpWindow *m_helpWindow = nullptr;
+    QPointer<JournalWindow> m_journal;
 
     // The tests and the results directory, as read at start or last set.
     QString TestsDir;

@@ -7,6 +7,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPrintDialog>
 #include <QPushButton>
 
 #include <memory>
@@ -154,4 +155,10 @@ std::optional<QFont> QtDialogs::font(QWidget *parent, const QFont &initial)
     if (!accepted)
         return std::nullopt;
     return chosen;
+}
+
+bool QtDialogs::print(QWidget *parent, QPrinter &printer)
+{
+    QPrintDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
 }
