@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 
 class FileChooser;
 class HelpWindow;
+class JournalWindow;
 class QAction;
 class QActionGroup;
 class QMenu;
@@ -31,9 +33,24 @@ private:
     QAction *addCommand(const QString &name, const QString &caption, const QString &hint);
     void createCommands();
     void createMenus();
-    // The editor's place: the question and the answer area start about equally high.
+    // The editor's place: the question and the answer area start equally high.
     void shareEditorHeight();
     void createDesignerMenu();
+    void createEditorFileItems();
+    // The editor's file commands run through the window's handlers, which then show the file.
+    void routeEditorFileCommands();
+
+    void FrETestAc_NewTestExecute();
+    void FrETestAc_LoadTestExecute();
+    void FrETestAc_SaveTestExecute();
+    void FrETestAc_SaveAsExecute();
+    void UpdateCaption();
+    // A question text being typed is taken into the test when a main menu item changes.
+    void MainMenu1Change();
+    // Whether the window may close: asks about unsaved edits and saves when told to.
+    bool WMClose();
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void createJournalCommand();
 
     // Viewing a test, testing on this computer and viewing a stored result.
     void createViewerCommands();
@@ -52,6 +69,7 @@ private:
     void Ac_HelpExecute();
     void Ac_NastrExecute();
     void N3Click();
+    void Ac_JournalExecute();
 
     // A directory that cannot be created is remembered all the same.
     void SetTestsDir(const QString &path);
@@ -63,18 +81,21 @@ private:
     QAction *Ac_About;
     QAction *Ac_Help;
     QAction *Ac_Nastr;
+    QAction *N2; // the separator below the test file commands
     QAction *Ac_ViewTest;
     QAction *Ac_Testing;
     QAction *Ac_ViewAnswers;
     FileChooser *OD_ozr; // opens a result file in the results directory
     QAction *N27; // the separator above "Завершить работу"
     QAction *N3; // "Завершить работу"
+    QAction *Ac_Journal; // "Журнал результатов"
 
     QMenu *m_fileMenu;
     QMenu *m_designerMenu;
     QMenu *m_actionsMenu;
     QMenu *m_helpMenu;
     HelpWindow *m_helpWindow = nullptr;
+    QPointer<JournalWindow> m_journal;
 
     // The tests and the results directory, as read at start or last set.
     QString TestsDir;
