@@ -212,6 +212,7 @@ void TFrViewTest::createLayout()
     Splitter1->setChildrenCollapsible(false);
     Memo1->setObjectName(u"Memo1"_s);
     Memo1->setReadOnly(true);
+    Memo1->setTabChangesFocus(true);
     Memo1->setMinimumWidth(400);
     Memo1->setAccessibleName(u"Текст вопроса"_s);
     setTextColour(Memo1, QPalette::Base, palette().color(QPalette::Button));
@@ -230,6 +231,8 @@ void TFrViewTest::createLayout()
 
     ScrollBox1->setObjectName(u"ScrollBox1"_s);
     ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes to the variants themselves; the area scrolls to the one with the focus.
+    ScrollBox1->setFocusPolicy(Qt::NoFocus);
     ScrollBox1->setWidget(m_variantArea);
     ScrollBox1->viewport()->installEventFilter(this);
     Label1->setObjectName(u"Label1"_s);
@@ -342,9 +345,13 @@ void TFrViewTest::ShowQuestion(int i)
         layoutVariants();
         markVariants(quest);
     }
+    // Shown once placed, and reached by Tab right after the question text.
+    QWidget *previous = Memo1;
     for (qsizetype j = 0; j < VariantRadios.size(); ++j) {
         VariantRadios.at(j)->show();
         VariantLabels.at(j)->show();
+        setTabOrder(previous, VariantRadios.at(j));
+        previous = VariantRadios.at(j);
     }
     m_variantArea->setUpdatesEnabled(true);
     AcListUpdate();
