@@ -302,6 +302,7 @@ void TFrViewTest::applyViewerFont()
 void TFrViewTest::SetTest(const TozmTest &test)
 {
     Test.Assign(test);
+    updateStatus();
     if (Test.QuestCount() == 0) {
         NumQuestEdit->setEnabled(false);
         AcListUpdate();
@@ -344,14 +345,7 @@ void TFrViewTest::ShowQuestion(int i)
         createVariants(quest);
         layoutVariants();
         markVariants(quest);
-    }
-    // Shown once placed, and reached by Tab right after the question text.
-    QWidget *previous = Memo1;
-    for (qsizetype j = 0; j < VariantRadios.size(); ++j) {
-        VariantRadios.at(j)->show();
-        VariantLabels.at(j)->show();
-        setTabOrder(previous, VariantRadios.at(j));
-        previous = VariantRadios.at(j);
+        showVariants();
     }
     m_variantArea->setUpdatesEnabled(true);
     AcListUpdate();
@@ -384,6 +378,19 @@ void TFrViewTest::createVariants(const TQuest &quest)
         }
         VariantRadios.append(radio);
         VariantLabels.append(label);
+    }
+}
+
+void TFrViewTest::showVariants()
+{
+    // Shown only once placed, which spares every control its moves; Tab reaches them right after
+    // the question text.
+    QWidget *previous = Memo1;
+    for (qsizetype j = 0; j < VariantRadios.size(); ++j) {
+        VariantRadios.at(j)->show();
+        VariantLabels.at(j)->show();
+        setTabOrder(previous, VariantRadios.at(j));
+        previous = VariantRadios.at(j);
     }
 }
 
@@ -420,24 +427,20 @@ void TFrViewTest::markVariants(const TQuest &quest)
     };
     const qint32 chosen = quest.Chosen();
     const bool chosenShown = chosen >= 0 && chosen < VariantRadios.size();
+    Panel4->setText(m_status);
     switch (Mode) {
     case vmView:
         LStudName->hide();
         LStudName->clear();
-        Panel4->setText(u"Просмотр чистого теста"_s);
         markBest();
         break;
     case vmTesting:
-        showAnsweredCount();
         LStudName->setText(FromCp1251(Test.StudName()));
         LStudName->show();
         if (chosenShown)
             VariantRadios.at(chosen)->setChecked(true);
         break;
     case vmResults:
-        Panel4->setText(u"Набрано %1 баллов из %2 возможных;  Оценка: %3"_s.arg(Test.Score())
-                            .arg(Test.MaxScore())
-                            .arg(StatusLineGrade(Test.Score(), Test.MaxScore())));
         LStudName->setText(FromCp1251(Test.StudName()));
         LStudName->show();
         markBest();
@@ -451,9 +454,21 @@ void TFrViewTest::markVariants(const TQuest &quest)
     }
 }
 
-void TFrViewTest::showAnsweredCount()
+void TFrViewTest::updateStatus()
 {
-    Panel4->setText(u"Число вопросов, на которые дан ответ:%1"_s.arg(Test.AnsweredCount()));
+    switch (Mode) {
+    case vmView:
+        m_status = u"Просмотр чистого теста"_s;
+        break;
+    case vmTesting:
+        m_status = u"Число вопросов, на которые дан ответ:%1"_s.arg(Test.AnsweredCount());
+        break;
+    case vmResults:
+        m_status = u"Набрано %1 баллов из %2 возможных;  Оценка: %3"_s.arg(Test.Score())
+                       .arg(Test.MaxScore())
+                       .arg(StatusLineGrade(Test.Score(), Test.MaxScore()));
+        break;
+    }
 }
 
 void TFrViewTest::AcListUpdate()
@@ -493,7 +508,8 @@ void TFrViewTest::AnswerClick(int variant)
     if (!radio->isChecked())
         radio->setChecked(true);
     Test.GetQuest(CurrentIndex()).SetChosen(variant);
-    showAnsweredCount();
+    updateStatus();
+    Panel4->setText(m_status);
 }
 
 void TFrViewTest::ReadOnlyClick()
