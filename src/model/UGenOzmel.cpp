@@ -219,6 +219,11 @@ void TozmTest::Shuffle()
             const int first = Random(answerCount);
             const int second = Random(answerCount);
             quest->ExchangeAnswers(first, second);
+            // A chosen variant stays chosen where it goes: the answer is the variant, not its place.
+            if (quest->Chosen() == first)
+                quest->SetChosen(second);
+            else if (quest->Chosen() == second)
+                quest->SetChosen(first);
         }
     }
 }
