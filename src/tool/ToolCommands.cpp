@@ -89,14 +89,14 @@ QStringList figures(const TozmTest &test)
         QString::number(questions - correct),
         QString::number(score),
         QString::number(maxScore),
-        CoefficientText(KnowledgeCoef(score, maxScore), QLocale::c()),
+        coefficientText(KnowledgeCoef(score, maxScore), QLocale::c()),
         QString::number(FivePointGrade(score, maxScore)),
     };
 }
 
 } // namespace
 
-int DumpCommand(const QString &path, Form form)
+int dumpCommand(const QString &path, Form form)
 {
     TozmTest test;
     TResultCode code;
@@ -104,11 +104,11 @@ int DumpCommand(const QString &path, Form form)
         code = load(test, path, form);
     } catch (const TestFileError &error) {
         writeError(QString::fromUtf8(error.what()));
-        return ExitCannotOpen;
+        return exitCannotOpen;
     }
-    writeOut(QJsonDocument(TestToJson(test)).toJson(QJsonDocument::Indented));
+    writeOut(QJsonDocument(testToJson(test)).toJson(QJsonDocument::Indented));
     if (!flushOutput())
-        return ExitWriteError;
+        return exitWriteError;
     if (code != rcOk) {
         writeError(ResultMessages[code].toString());
         return code;
@@ -116,12 +116,12 @@ int DumpCommand(const QString &path, Form form)
     return 0;
 }
 
-int BuildCommand(const QString &jsonPath, const QString &outputPath, Form form)
+int buildCommand(const QString &jsonPath, const QString &outputPath, Form form)
 {
     QFile jsonFile(jsonPath);
     if (!jsonFile.open(QIODevice::ReadOnly)) {
         writeError(u"Cannot open file "_s + jsonPath);
-        return ExitCannotOpen;
+        return exitCannotOpen;
     }
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(jsonFile.readAll(), &parseError);
@@ -129,12 +129,12 @@ int BuildCommand(const QString &jsonPath, const QString &outputPath, Form form)
         const QString reason = parseError.error != QJsonParseError::NoError ? parseError.errorString()
                                                                             : u"a test object is expected"_s;
         writeError(jsonPath + u": "_s + reason);
-        return ExitUsage;
+        return exitUsage;
     }
     TozmTest test;
-    if (const auto error = TestFromJson(document.object(), test)) {
+    if (const auto error = testFromJson(document.object(), test)) {
         writeError(jsonPath + u": "_s + *error);
-        return ExitUsage;
+        return exitUsage;
     }
     try {
         const TResultCode code = save(test, outputPath, form);
@@ -144,12 +144,12 @@ int BuildCommand(const QString &jsonPath, const QString &outputPath, Form form)
         }
     } catch (const TestFileError &error) {
         writeError(QString::fromUtf8(error.what()));
-        return ExitCannotOpen;
+        return exitCannotOpen;
     }
     return 0;
 }
 
-int GradeCommand(const QStringList &paths)
+int gradeCommand(const QStringList &paths)
 {
     writeOut(csvRow({ u"file"_s, u"student"_s, u"test"_s, u"questions"_s, u"correct"_s, u"wrong"_s,
                         u"score"_s, u"max score"_s, u"coefficient"_s, u"grade"_s })
@@ -165,16 +165,16 @@ int GradeCommand(const QStringList &paths)
         } catch (const TestFileError &error) {
             problem = QString::fromUtf8(error.what());
         }
-        QStringList row { path, FromCp1251(result.StudName()), FromCp1251(result.TestName()) };
+        QStringList row { path, fromCp1251(result.StudName()), fromCp1251(result.TestName()) };
         if (problem.isEmpty()) {
             row += figures(result);
         } else {
             row.append(problem);
-            status = ExitCannotOpen;
+            status = exitCannotOpen;
         }
         writeOut(csvRow(row).toUtf8());
     }
     if (!flushOutput())
-        return ExitWriteError;
+        return exitWriteError;
     return status;
 }

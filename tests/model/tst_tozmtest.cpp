@@ -77,7 +77,7 @@ QMap<QByteArray, QuestParts> partsByText(const TozmTest &test)
 
 Q_DECLARE_METATYPE(QList<QuestCase>)
 
-class TestTozmTest : public QObject
+class tst_TozmTest : public QObject
 {
     Q_OBJECT
 
@@ -95,7 +95,7 @@ private Q_SLOTS:
     void questIndexOutOfRangeRaises();
 };
 
-void TestTozmTest::totals_data()
+void tst_TozmTest::totals_data()
 {
     QTest::addColumn<QList<QuestCase>>("quests");
     QTest::addColumn<qint32>("maxScore");
@@ -114,7 +114,7 @@ void TestTozmTest::totals_data()
                                           << 9 << 6 << 3 << 2;
 }
 
-void TestTozmTest::totals()
+void tst_TozmTest::totals()
 {
     QFETCH(QList<QuestCase>, quests);
     TozmTest test;
@@ -126,7 +126,7 @@ void TestTozmTest::totals()
     QTEST(test.CorrectCount(), "correct");
 }
 
-void TestTozmTest::totalsWrapLikeSigned32Bits()
+void tst_TozmTest::totalsWrapLikeSigned32Bits()
 {
     TozmTest test;
     addQuest(test, { { 0x7FFFFFFF }, 0 });
@@ -135,7 +135,7 @@ void TestTozmTest::totalsWrapLikeSigned32Bits()
     QCOMPARE(test.Score(), qint32(-0x7FFFFFFF));
 }
 
-void TestTozmTest::deleteAndExchangeQuests()
+void tst_TozmTest::deleteAndExchangeQuests()
 {
     TozmTest test;
     fillNumbered(test, { 0, 0, 0 });
@@ -149,7 +149,7 @@ void TestTozmTest::deleteAndExchangeQuests()
     QCOMPARE(test.GetQuest(1).Text(), QByteArray("1"));
 }
 
-void TestTozmTest::clearEmptiesEverything()
+void tst_TozmTest::clearEmptiesEverything()
 {
     TozmTest test;
     fillNumbered(test, { 2 });
@@ -163,7 +163,7 @@ void TestTozmTest::clearEmptiesEverything()
     QVERIFY(test.FileName().isEmpty());
 }
 
-void TestTozmTest::assignCopiesNamesAndIndependentQuestions()
+void tst_TozmTest::assignCopiesNamesAndIndependentQuestions()
 {
     TozmTest source;
     fillNumbered(source, { 2, 3 });
@@ -189,7 +189,7 @@ void TestTozmTest::assignCopiesNamesAndIndependentQuestions()
     QCOMPARE(source.GetQuest(1).AnswerCount(), 3);
 }
 
-void TestTozmTest::shuffleKeepsEveryQuestionWithItsOwnParts_data()
+void tst_TozmTest::shuffleKeepsEveryQuestionWithItsOwnParts_data()
 {
     QTest::addColumn<QList<int>>("answerCounts");
     QTest::addColumn<quint32>("seed");
@@ -201,7 +201,7 @@ void TestTozmTest::shuffleKeepsEveryQuestionWithItsOwnParts_data()
 
 // Whatever the order, each question keeps its text, its variants with their points, its picture and
 // the variant that was chosen; nothing is lost or doubled.
-void TestTozmTest::shuffleKeepsEveryQuestionWithItsOwnParts()
+void tst_TozmTest::shuffleKeepsEveryQuestionWithItsOwnParts()
 {
     QFETCH(QList<int>, answerCounts);
     QFETCH(quint32, seed);
@@ -216,7 +216,7 @@ void TestTozmTest::shuffleKeepsEveryQuestionWithItsOwnParts()
     }
     const QMap<QByteArray, QuestParts> before = partsByText(test);
 
-    SetRandomSeed(seed);
+    setRandomSeed(seed);
     test.Shuffle();
 
     QCOMPARE(test.QuestCount(), answerCounts.size());
@@ -225,7 +225,7 @@ void TestTozmTest::shuffleKeepsEveryQuestionWithItsOwnParts()
 
 // Over a few seeds, the questions and the variants of each question come out in other orders; a
 // single question stays where it is.
-void TestTozmTest::shuffleReorders()
+void tst_TozmTest::shuffleReorders()
 {
     TozmTest single;
     fillNumbered(single, { 6 });
@@ -237,7 +237,7 @@ void TestTozmTest::shuffleReorders()
     bool questionsMoved = false;
 
     for (quint32 seed = 1; seed <= 20; ++seed) {
-        SetRandomSeed(seed);
+        setRandomSeed(seed);
         single.Shuffle();
         QCOMPARE(single.GetQuest(0).Text(), QByteArray("0"));
         variantsMoved |= order(single) != singleBefore;
@@ -250,17 +250,17 @@ void TestTozmTest::shuffleReorders()
     QVERIFY(order(several) != severalBefore);
 }
 
-void TestTozmTest::shuffleLeavesSpareIndex()
+void tst_TozmTest::shuffleLeavesSpareIndex()
 {
     TozmTest test;
     addQuest(test, { { 0, 5, 1, 5 }, 2 });
     test.GetQuest(0).SetSpareIndex(3);
-    SetRandomSeed(7);
+    setRandomSeed(7);
     test.Shuffle();
     QCOMPARE(test.GetQuest(0).SpareIndex(), 3);
 }
 
-void TestTozmTest::questIndexOutOfRangeRaises()
+void tst_TozmTest::questIndexOutOfRangeRaises()
 {
     TozmTest test;
     test.AddQuest();
@@ -269,5 +269,5 @@ void TestTozmTest::questIndexOutOfRangeRaises()
     QVERIFY_THROWS_EXCEPTION(std::out_of_range, test.ExchangeQuests(0, 1));
 }
 
-QTEST_GUILESS_MAIN(TestTozmTest)
+QTEST_GUILESS_MAIN(tst_TozmTest)
 #include "tst_tozmtest.moc"
