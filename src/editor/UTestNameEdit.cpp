@@ -83,6 +83,7 @@ TFStrEdit::TFStrEdit(QWidget *parent)
     RxCalcEdit1->setRange(0, maxTimeLimitMinutes);
     RxCalcEdit1->setDecimals(2);
     RxCalcEdit1->setEnabled(false);
+    Label1->setBuddy(RxCalcEdit1);
     // A field left empty means no limit rather than the last number it held.
     RxCalcEdit1->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
 
