@@ -10,8 +10,8 @@ ozmel_install_packages
 
 # The suite: g++ like the main build, so its warnings are the same.
 ozmel_build_in "$OZMEL_ROOT/build-asan" -DCMAKE_BUILD_TYPE=Debug -DOZMEL_SANITIZE=ON -DOZMEL_BUILD_BENCHMARKS=OFF
-# Qt and fontconfig keep caches until the process ends; only our own faults are of interest.
-export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:strict_string_checks=1"
+# Leaks count as faults too: a test program that leaks fails.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 QT_QPA_PLATFORM=offscreen ctest --test-dir "$OZMEL_ROOT/build-asan" --output-on-failure -j "$(nproc)"
 
