@@ -2,6 +2,7 @@
 
 #include "Cp1251.h"
 #include "Grading.h"
+#include "Regrading.h"
 #include "TestJson.h"
 #include "UGenOzmel.h"
 
@@ -149,11 +150,27 @@ int buildCommand(const QString &jsonPath, const QString &outputPath, Form form)
     return 0;
 }
 
-int gradeCommand(const QStringList &paths)
+int gradeCommand(const QStringList &paths, const std::optional<QString> &testPath)
 {
-    writeOut(csvRow({ u"file"_s, u"student"_s, u"test"_s, u"questions"_s, u"correct"_s, u"wrong"_s,
-                        u"score"_s, u"max score"_s, u"coefficient"_s, u"grade"_s })
-                 .toUtf8());
+    std::optional<ResultRecord> test;
+    if (testPath) {
+        TozmTest loaded;
+        try {
+            if (const TResultCode code = loaded.LoadFromFile(*testPath); code != rcOk) {
+                writeError(*testPath + u": "_s + ResultMessages[code].toString());
+                return code;
+            }
+        } catch (const TestFileError &error) {
+            writeError(QString::fromUtf8(error.what()));
+            return exitCannotOpen;
+        }
+        test = RecordOf(loaded);
+    }
+    QStringList header { u"file"_s, u"student"_s, u"test"_s, u"questions"_s, u"correct"_s, u"wrong"_s,
+        u"score"_s, u"max score"_s, u"coefficient"_s, u"grade"_s };
+    if (test)
+        header += { u"matches"_s, u"regraded score"_s, u"regraded grade"_s, u"differences"_s };
+    writeOut(csvRow(header).toUtf8());
     int status = 0;
     for (const QString &path : paths) {
         TozmTest result;
@@ -168,6 +185,11 @@ int gradeCommand(const QStringList &paths)
         QStringList row { path, fromCp1251(result.StudName()), fromCp1251(result.TestName()) };
         if (problem.isEmpty()) {
             row += figures(result);
+            if (test) {
+                const RegradeOutcome outcome = Regrade(RecordOf(result), *test);
+                row += { outcome.matches() ? u"yes"_s : u"no"_s, QString::number(outcome.figures.score),
+                    QString::number(outcome.figures.grade()), outcome.differences.join(u"; "_s) };
+            }
         } else {
             row.append(problem);
             status = exitCannotOpen;

@@ -1,5 +1,6 @@
 #include "CommandGuard.h"
 #include "HelpWindow.h"
+#include "JournalWindow.h"
 #include "ScriptedDialogs.h"
 #include "StartUp.h"
 #include "TemporaryUserFolders.h"
@@ -85,6 +86,7 @@ private Q_SLOTS:
     void quitGoesThroughTheCloseRequest_data();
     void quitGoesThroughTheCloseRequest();
     void closingTheMainWindowEndsTheProgram();
+    void journalCommandOpensOneJournalWindow();
 
 private:
     // The main window reads, creates and writes the user's directories.
@@ -108,8 +110,12 @@ void tst_UozmelAdmin::menusHoldTheBuiltCommands_data()
     QTest::addColumn<QStringList>("items");
 
     QTest::newRow("Файл") << u"Файл"_s << QStringList { u"Каталоги"_s, u"-"_s, u"Завершить работу"_s };
-    QTest::newRow("Конструктор") << u"Конструктор"_s << QStringList {};
-    QTest::newRow("Действия") << u"Действия"_s << QStringList {};
+    QTest::newRow("Конструктор") << u"Конструктор"_s
+                                 << QStringList { u"Добавить вопрос"_s, u"Удалить вопрос"_s, u"-"_s,
+                                        u"Добавить вариант ответа"_s, u"Удалить вариант ответа"_s, u"-"_s,
+                                        u"Выбрать изображение"_s, u"Удалить изображение"_s, u"-"_s,
+                                        u"Изменить наименование теста"_s, u"-"_s, u"Отменить изменения"_s };
+    QTest::newRow("Действия") << u"Действия"_s << QStringList { u"Журнал результатов"_s };
     QTest::newRow("Справка") << u"Справка"_s << QStringList { u"Содержание справки"_s, u"О программе"_s };
 }
 
@@ -287,6 +293,20 @@ void tst_UozmelAdmin::closingTheMainWindowEndsTheProgram()
     hangGuard.start(10000);
 
     QCOMPARE(QApplication::exec(), 0);
+}
+
+void tst_UozmelAdmin::journalCommandOpensOneJournalWindow()
+{
+    TFTestAdmin window;
+    auto *command = window.findChild<QAction *>(u"Ac_Journal"_s);
+    QVERIFY(command);
+    command->trigger();
+    command->trigger();
+    const QList<JournalWindow *> journals = window.findChildren<JournalWindow *>();
+    QCOMPARE(journals.size(), 1);
+    QVERIFY(journals.first()->isVisible());
+    QCOMPARE(journals.first()->windowTitle(), u"Журнал результатов"_s);
+    journals.first()->close();
 }
 
 QTEST_MAIN(tst_UozmelAdmin)

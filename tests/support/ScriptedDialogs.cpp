@@ -1,5 +1,6 @@
 #include "ScriptedDialogs.h"
 
+#include <QPrinter>
 #include <QTest>
 #include <QTimer>
 
@@ -31,6 +32,8 @@ QString describe(const ScriptedDialogs::Shown &shown)
         return u"folder chooser \"%1\""_s.arg(shown.request.caption);
     case ScriptedDialogs::Kind::Font:
         return u"font chooser"_s;
+    case ScriptedDialogs::Kind::Print:
+        return u"print chooser"_s;
     }
     return {};
 }
@@ -98,6 +101,11 @@ void ScriptedDialogs::answerFont(const std::optional<QFont> &font)
     m_answers.enqueue(font);
 }
 
+void ScriptedDialogs::answerPrint(const QString &pdfPath)
+{
+    m_answers.enqueue(PrintAnswer { pdfPath });
+}
+
 QList<Dialogs::Message> ScriptedDialogs::messages() const
 {
     QList<Dialogs::Message> result;
@@ -163,4 +171,14 @@ QString ScriptedDialogs::existingDirectory(QWidget *parent, const QString &capti
 std::optional<QFont> ScriptedDialogs::font(QWidget *parent, const QFont &)
 {
     return take<std::optional<QFont>>({ Kind::Font, {}, {}, parent }).value_or(std::nullopt);
+}
+
+bool ScriptedDialogs::print(QWidget *parent, QPrinter &printer)
+{
+    const auto answer = take<PrintAnswer>({ Kind::Print, {}, {}, parent });
+    if (!answer || answer->pdfPath.isEmpty())
+        return false;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(answer->pdfPath);
+    return true;
 }

@@ -22,7 +22,7 @@ class QTimer;
 class ScriptedDialogs final : public Dialogs::Provider
 {
 public:
-    enum class Kind { Message, OpenFile, SaveFile, OpenPicture, Directory, Font };
+    enum class Kind { Message, OpenFile, SaveFile, OpenPicture, Directory, Font, Print };
 
     struct Shown
     {
@@ -46,6 +46,8 @@ public:
     void answerFile(const QString &path); // the next open, save or picture chooser; empty: cancelled
     void answerDirectory(const QString &path);
     void answerFont(const std::optional<QFont> &font);
+    // The next print chooser prints into this PDF file; empty: cancelled.
+    void answerPrint(const QString &pdfPath);
 
     const QList<Shown> &shown() const { return m_shown; }
     QList<Dialogs::Message> messages() const;
@@ -64,6 +66,7 @@ public:
     QString openPictureName(QWidget *parent, const Dialogs::FileRequest &request) override;
     QString existingDirectory(QWidget *parent, const QString &caption, const QString &start) override;
     std::optional<QFont> font(QWidget *parent, const QFont &initial) override;
+    bool print(QWidget *parent, QPrinter &printer) override;
 
 private:
     struct PathAnswer
@@ -74,7 +77,12 @@ private:
     {
         QString path;
     };
-    using Answer = std::variant<MessageAnswer, PathAnswer, DirectoryAnswer, std::optional<QFont>>;
+    struct PrintAnswer
+    {
+        QString pdfPath;
+    };
+    using Answer
+        = std::variant<MessageAnswer, PathAnswer, DirectoryAnswer, std::optional<QFont>, PrintAnswer>;
 
     template<typename T> std::optional<T> take(const Shown &shown);
     QString file(Kind kind, QWidget *parent, const Dialogs::FileRequest &request);

@@ -112,6 +112,7 @@ private Q_SLOTS:
     void spareIndexOfAQuestionWithoutVariantsIsKept();
     void unwritableOutputFails_data();
     void unwritableOutputFails();
+    void gradeAgainstTestMarksWhatDiffers();
 };
 
 void tst_OzmelTool::buildThenDumpKeepsEveryField_data()
@@ -367,6 +368,46 @@ void tst_OzmelTool::unwritableOutputFails()
     QCOMPARE(process.exitCode(), 3);
     QCOMPARE(
         QString::fromUtf8(process.readAllStandardError()).trimmed(), u"Cannot write to standard output"_s);
+}
+
+void tst_OzmelTool::gradeAgainstTestMarksWhatDiffers()
+{
+    const auto question = [](const QString &text, int wrongPoints, int chosen) {
+        return QJsonObject { { u"text"_s, text },
+            { u"answers"_s, QJsonArray { answer(u"верно"_s, 2), answer(u"неверно"_s, wrongPoints) } },
+            { u"chosen"_s, chosen } };
+    };
+    const auto result = [](const QJsonArray &questions) {
+        return QJsonObject { { u"testName"_s, u"Т"_s }, { u"studName"_s, u"Иванов"_s },
+            { u"questions"_s, questions } };
+    };
+    QTemporaryDir dir;
+    const QString test = dir.filePath(u"test.ozt"_s);
+    const QString honest = dir.filePath(u"honest.ozr"_s);
+    const QString raised = dir.filePath(u"raised.ozr"_s);
+    const QString shortened = dir.filePath(u"shortened.ozr"_s);
+    build(dir, result({ question(u"Первый"_s, 0, -1), question(u"Второй"_s, 0, -1) }), test);
+    build(dir, result({ question(u"Второй"_s, 0, 1), question(u"Первый"_s, 0, 0) }), honest);
+    build(dir, result({ question(u"Первый"_s, 0, 0), question(u"Второй"_s, 2, 1) }), raised);
+    build(dir, result({ question(u"Первый"_s, 0, 0) }), shortened);
+
+    const Run run = runTool({ u"grade"_s, u"--test"_s, test, honest, raised, shortened });
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    const QStringList lines = QString::fromUtf8(run.out).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines,
+        (QStringList {
+            u"file,student,test,questions,correct,wrong,score,max score,coefficient,grade,"
+            u"matches,regraded score,regraded grade,differences"_s,
+            honest + u",Иванов,Т,2,1,1,2,4,0.500,2,yes,2,2,"_s,
+            raised
+                + u",Иванов,Т,2,2,0,4,4,1.000,5,no,2,2,"
+                  u"изменены баллы варианта «неверно» в вопросе «Второй»: 2 вместо 0"_s,
+            shortened + u",Иванов,Т,1,1,0,2,2,1.000,5,no,2,2,нет вопроса «Второй»"_s,
+        }));
+
+    const Run missingTest = runTool({ u"grade"_s, u"--test"_s, dir.filePath(u"none.ozt"_s), honest });
+    QCOMPARE(missingTest.exitCode, 1);
+    QVERIFY(missingTest.out.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_OzmelTool)
