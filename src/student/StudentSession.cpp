@@ -171,7 +171,7 @@ void StudentSession::onConnected()
     m_aliveIn = AliveInterval;
     m_silentFor = 0;
     // The teacher's computer acts on nothing before the name, also after a reconnection.
-    send(MakeStudentNameFrame(m_name));
+    send(makeStudentNameFrame(m_name));
     Q_EMIT statusChanged();
 }
 
@@ -232,7 +232,7 @@ bool StudentSession::handleFrame(const QByteArray &body)
         break;
     case rmStart:
         if (m_stage == Stage::Ready)
-            startAnswering(DecodeStartLimit(body));
+            startAnswering(decodeStartLimit(body));
         break;
     case rmStop:
         if (m_stage == Stage::Answering)
@@ -269,7 +269,7 @@ void StudentSession::takeTest(const QByteArray &body)
     case Stage::Joining:
     case Stage::Ready: {
         auto test = std::make_unique<TozmTest>();
-        const TResultCode code = DecodeTest(body, *test);
+        const TResultCode code = decodeTest(body, *test);
         if (code != rcOk) {
             fail(u"Тест, полученный с компьютера преподавателя, повреждён: %1"_s.arg(ResultMessages[code]));
             return;
@@ -291,7 +291,7 @@ void StudentSession::takeTest(const QByteArray &body)
         send(MakeFrame(rmReady));
         break;
     case Stage::Delivering:
-        send(MakeResultsFrame(*m_test));
+        send(makeResultsFrame(*m_test));
         break;
     default:
         break;
@@ -315,7 +315,7 @@ void StudentSession::deliver()
     m_stage = Stage::Delivering;
     writeJournal();
     if (m_connection == Connection::Accepted)
-        send(MakeResultsFrame(*m_test));
+        send(makeResultsFrame(*m_test));
     Q_EMIT stageChanged(m_stage);
 }
 
