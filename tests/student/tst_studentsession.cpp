@@ -63,6 +63,7 @@ private Q_SLOTS:
     void droppedConnectionDuringTheTest();
     void resultsDeliveredAfterReconnection();
     void restartResumesFromTheJournal();
+    void journalWithTheTimeGoneIsDelivered();
     void damagedTestIsAClearError_data();
     void damagedTestIsAClearError();
     void conversationWithTheRemoteServer();
@@ -309,6 +310,23 @@ void tst_StudentSession::restartResumesFromTheJournal()
     QVERIFY(results);
     QCOMPARE(results->GetQuest(0).Chosen(), 2);
     QCOMPARE(results->GetQuest(0).Text(), shownFirst);
+}
+
+void tst_StudentSession::journalWithTheTimeGoneIsDelivered()
+{
+    const auto test = readStream(sampleTest());
+    test->GetQuest(0).SetChosen(1);
+    JournalRecord record;
+    record.server = u"127.0.0.1"_s;
+    record.port = m_teacher->port();
+    record.name = StudentName;
+    record.totalSeconds = 60;
+    record.secondsLeft = 0;
+    record.test = TeacherStub::streamOf(*test);
+    QVERIFY(m_session->resume(record));
+    QCOMPARE(m_session->stage(), Stage::Delivering);
+    QTRY_COMPARE(m_session->stage(), Stage::Finished);
+    QCOMPARE(m_teacher->codes(0), (QList<qint32> { rmStudentName, rmResults }));
 }
 
 void tst_StudentSession::damagedTestIsAClearError_data()
