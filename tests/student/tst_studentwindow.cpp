@@ -53,6 +53,7 @@ private Q_SLOTS:
     void cleanup();
 
     void wholeTestThroughTheWindow();
+    void timeRunningOutTakesTheLastAnswer();
     void restartOffersToGoOn_data();
     void restartOffersToGoOn();
     void closingDuringTheTestAsks();
@@ -148,6 +149,18 @@ void tst_StudentWindow::wholeTestThroughTheWindow()
     makeWindow({});
     QCOMPARE(m_window->joinPage()->server(), u"127.0.0.1"_s);
     QCOMPARE(m_window->joinPage()->port(), m_teacher->port());
+}
+
+void tst_StudentWindow::timeRunningOutTakesTheLastAnswer()
+{
+    startAnswering(1);
+    // A choice that no click or key of the window brought about is still taken when the time is up.
+    m_window->testPage()->viewer()->variantRadios().at(1)->click();
+    m_session->tick();
+    QCOMPARE(m_window->pages()->currentWidget(), m_window->donePage());
+    QCOMPARE(m_session->test().GetQuest(0).Chosen(), 1);
+    QTRY_COMPARE(m_session->stage(), Stage::Finished);
+    QVERIFY(m_dialogs->messages().isEmpty());
 }
 
 void tst_StudentWindow::restartOffersToGoOn_data()
