@@ -59,6 +59,7 @@ private Q_SLOTS:
     void stopSendsTheAnswersGivenSoFar();
     void timeRunningOutSendsTheAnswers();
     void signsOfLifeWhileConnected();
+    void silentTeacherCountsAsLost();
     void leavingSaysGoodbye();
     void droppedConnectionDuringTheTest();
     void resultsDeliveredAfterReconnection();
@@ -203,6 +204,24 @@ void tst_StudentSession::signsOfLifeWhileConnected()
         m_session->tick();
     QTRY_COMPARE(m_teacher->count(0, rmAlive), 30 / StudentSession::AliveInterval);
     QVERIFY(StudentSession::AliveInterval <= 30);
+}
+
+void tst_StudentSession::silentTeacherCountsAsLost()
+{
+    joinAndGetReady();
+    for (int i = 0; i < StudentSession::SilenceLimit; ++i)
+        m_session->tick();
+    QCOMPARE(m_session->link(), StudentSession::Link::Online);
+    // Any frame shows the teacher's computer is there.
+    m_teacher->sendToAll(TeacherStub::startFrame(0));
+    QTRY_COMPARE(m_session->stage(), Stage::Answering);
+    for (int i = 0; i < StudentSession::SilenceLimit; ++i)
+        m_session->tick();
+    QCOMPARE(m_session->link(), StudentSession::Link::Online);
+    m_session->tick();
+    QCOMPARE(m_session->link(), StudentSession::Link::Offline);
+    QCOMPARE(m_session->stage(), Stage::Answering);
+    QTRY_VERIFY(m_teacher->peer(0).socket->state() != QAbstractSocket::ConnectedState);
 }
 
 void tst_StudentSession::leavingSaysGoodbye()
