@@ -8,8 +8,10 @@ OZMEL_BUILD="${OZMEL_BUILD:-$OZMEL_ROOT/build}"
 OZMEL_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n libgl-dev
+    qt6-charts-dev libqt6opengl6-dev
     libbenchmark-dev
-    fonts-dejavu-core
+    fonts-dejavu-core fonts-liberation
+    desktop-file-utils shared-mime-info man-db dpkg-dev file
 )
 
 ozmel_install_packages() {

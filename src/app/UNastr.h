@@ -7,7 +7,7 @@ class QLabel;
 class QPushButton;
 
 // The directories dialog: the tests directory and the results directory. It closes with OK only
-// when both exist, creating them when the user agrees.
+// when both exist, creating them when the user agrees, and files can be written into the results one.
 class TFNastr final : public QDialog
 {
     Q_OBJECT
@@ -24,5 +24,5 @@ public:
 
 private:
     void BitBtn1Click();
-    bool DirectoryPasses(DirectoryEdit *edit, const QString &emptyWarning);
+    bool directoryPasses(DirectoryEdit *edit, const QString &emptyWarning);
 };

@@ -1,10 +1,13 @@
 #include "UozmelAdmin.h"
 
 #include "CommandGuard.h"
+#include "Dialogs.h"
 #include "DirectoryEdit.h"
 #include "HelpWindow.h"
+#include "JournalWindow.h"
 #include "Settings.h"
 #include "UAbout.h"
+#include "UFrTestEdit.h"
 #include "UNastr.h"
 #include "tezUtils.h"
 
@@ -13,10 +16,12 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QShortcut>
+#include <QSplitter>
+#include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
 
-TFTestAdmin::TFTestAdmin(QWidget *parent) : QMainWindow(parent)
+TFTestAdmin::TFTestAdmin(QWidget *parent) : QMainWindow(parent), FrETest(new TFrTestEdit(this))
 {
     setObjectName(u"FTestAdmin"_s);
     setWindowTitle(u"Ozmel (администратор)"_s);
@@ -24,10 +29,14 @@ TFTestAdmin::TFTestAdmin(QWidget *parent) : QMainWindow(parent)
     // The normal geometry, for when the window is restored from maximised.
     resize(minimumSize());
     move(screen()->availableGeometry().center() - rect().center());
+    FrETest->setObjectName(u"FrETest"_s);
+    setCentralWidget(FrETest);
     createCommands();
     createMenus();
+    createJournalCommand();
 
     setWindowState(windowState() | Qt::WindowMaximized);
+    shareEditorHeight();
 
     // F1 anywhere in the window opens help at the same topic as "Содержание справки".
     auto *helpKey = new QShortcut(QKeySequence::HelpContents, this);
@@ -71,7 +80,7 @@ void TFTestAdmin::createMenus()
     MainMenu1 = menuBar();
     MainMenu1->setObjectName(u"MainMenu1"_s);
 
-    m_fileMenu = MainMenu1->addMenu(u"Файл"_s);
+    m_fileMenu = MainMenu1->addMenu(u"&Файл"_s);
     m_fileMenu->addAction(Ac_Nastr);
     N27 = m_fileMenu->addSeparator();
     N27->setObjectName(u"N27"_s);
@@ -79,16 +88,49 @@ void TFTestAdmin::createMenus()
     N3->setObjectName(u"N3"_s);
     connectGuarded(N3, &QAction::triggered, this, [this](bool) { N3Click(); });
 
-    m_designerMenu = MainMenu1->addMenu(u"Конструктор"_s);
-    m_actionsMenu = MainMenu1->addMenu(u"Действия"_s);
+    m_designerMenu = MainMenu1->addMenu(u"&Конструктор"_s);
+    createDesignerMenu();
+    m_actionsMenu = MainMenu1->addMenu(u"&Действия"_s);
 
-    m_helpMenu = MainMenu1->addMenu(u"Справка"_s);
+    m_helpMenu = MainMenu1->addMenu(u"&Справка"_s);
     m_helpMenu->addAction(Ac_Help);
     m_helpMenu->addAction(Ac_About);
 
     // A command's hint shows when the pointer rests on its menu item.
     for (QMenu *menu : { m_fileMenu, m_designerMenu, m_actionsMenu, m_helpMenu })
         menu->setToolTipsVisible(true);
+}
+
+void TFTestAdmin::createDesignerMenu()
+{
+    const std::pair<QAction *, QString> items[] = {
+        { FrETest->Ac_AddQuest, u"N9"_s },
+        { FrETest->Ac_DelQuest, u"N10"_s },
+        { nullptr, u"N11"_s },
+        { FrETest->Ac_AddAnswer, u"N12"_s },
+        { FrETest->Ac_DelAnswer, u"N13"_s },
+        { nullptr, u"N14"_s },
+        { FrETest->Ac_LoadPicture, u"N15"_s },
+        { FrETest->Ac_DeletePicture, u"N16"_s },
+        { nullptr, u"N19"_s },
+        { FrETest->Ac_EditTestName, u"N20"_s },
+        { nullptr, u"N25"_s },
+        { FrETest->Ac_Rollback, u"N26"_s },
+    };
+    for (const auto &[command, name] : items) {
+        // A menu item is the command itself; a separator is an item of its own.
+        if (command)
+            m_designerMenu->addAction(command);
+        else
+            m_designerMenu->addSeparator()->setObjectName(name);
+    }
+}
+
+void TFTestAdmin::shareEditorHeight()
+{
+    const int total = FrETest->Panel2->height() + FrETest->Panel4->height();
+    const int answerArea = total / 2;
+    FrETest->Splitter1->setSizes({ total - answerArea, answerArea });
 }
 
 void TFTestAdmin::closeEvent(QCloseEvent *event)
@@ -136,10 +178,35 @@ void TFTestAdmin::SetResultsDir(const QString &path)
 
 void TFTestAdmin::SaveDirSettings()
 {
-    Settings().writeDirs(TestsDir, ResultsDir);
+    Settings settings;
+    if (!settings.writeDirs(TestsDir, ResultsDir))
+        Dialogs::error(this,
+            u"Не могу записать настройки в файл\r%1\rВыбранные каталоги действуют только до конца работы программы."_s
+                .arg(settings.location()));
 }
 
 void TFTestAdmin::N3Click()
 {
     close();
+}
+
+void TFTestAdmin::createJournalCommand()
+{
+    Ac_Journal = addCommand(u"Ac_Journal"_s, u"Журнал результатов"_s,
+        u"Все результаты тестирования в одной таблице: оценки, статистика по вопросам, сверка с тестом"_s);
+    connectGuarded(Ac_Journal, &QAction::triggered, this, [this](bool) { Ac_JournalExecute(); });
+    m_actionsMenu->addAction(Ac_Journal);
+}
+
+void TFTestAdmin::Ac_JournalExecute()
+{
+    if (!m_journal) {
+        // Results that could not be written where they belong wait in the recovery folder.
+        const QString recoveryDir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+            + u"/Ozmel/Резервные результаты/"_s;
+        m_journal = new JournalWindow({ ResultsDir, recoveryDir }, TestsDir, this);
+    }
+    m_journal->show();
+    m_journal->raise();
+    m_journal->activateWindow();
 }

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 
 class HelpWindow;
+class JournalWindow;
 class QAction;
 class QActionGroup;
 class QMenu;
 class QMenuBar;
+class TFrTestEdit;
 
 // The main window: the main menu and the program's commands around the work area.
 class TFTestAdmin : public QMainWindow
@@ -15,6 +18,9 @@ class TFTestAdmin : public QMainWindow
 
 public:
     explicit TFTestAdmin(QWidget *parent = nullptr);
+
+    // The test editor that fills the window and owns the program's current test.
+    TFrTestEdit *const FrETest;
 
 protected:
     // The one close request of the main window: the close box, Alt+F4, the system menu and
@@ -25,11 +31,16 @@ private:
     QAction *addCommand(const QString &name, const QString &caption, const QString &hint);
     void createCommands();
     void createMenus();
+    // The editor's place: the question and the answer area start about equally high.
+    void shareEditorHeight();
+    void createDesignerMenu();
+    void createJournalCommand();
 
     void Ac_AboutExecute();
     void Ac_HelpExecute();
     void Ac_NastrExecute();
     void N3Click();
+    void Ac_JournalExecute();
 
     // A directory that cannot be created is remembered all the same.
     void SetTestsDir(const QString &path);
@@ -41,14 +52,16 @@ private:
     QAction *Ac_About;
     QAction *Ac_Help;
     QAction *Ac_Nastr;
-    QAction *N27;
-    QAction *N3;
+    QAction *N27; // the separator above "Завершить работу"
+    QAction *N3; // "Завершить работу"
+    QAction *Ac_Journal; // "Журнал результатов"
 
     QMenu *m_fileMenu;
     QMenu *m_designerMenu;
     QMenu *m_actionsMenu;
     QMenu *m_helpMenu;
     HelpWindow *m_helpWindow = nullptr;
+    QPointer<JournalWindow> m_journal;
 
     // The tests and the results directory, as read at start or last set.
     QString TestsDir;

@@ -9,6 +9,7 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -33,6 +34,26 @@ bool isBlank(QChar character)
     return character.unicode() <= 32;
 }
 
+// A number of minutes that becomes the longest limit when more is typed: refusing the key that
+// goes beyond would leave a shorter limit than the one intended ("2000" would stay "200").
+class MinutesEdit final : public QDoubleSpinBox
+{
+public:
+    using QDoubleSpinBox::QDoubleSpinBox;
+
+    QValidator::State validate(QString &input, int &position) const override
+    {
+        const QValidator::State state = QDoubleSpinBox::validate(input, position);
+        bool isNumber = false;
+        const double minutes = locale().toDouble(input, &isNumber);
+        if (state != QValidator::Invalid || !isNumber || minutes <= maximum())
+            return state;
+        input = textFromValue(maximum());
+        position = int(input.size());
+        return QValidator::Acceptable;
+    }
+};
+
 } // namespace
 
 TFStrEdit::TFStrEdit(QWidget *parent)
@@ -42,7 +63,7 @@ TFStrEdit::TFStrEdit(QWidget *parent)
       BitBtn2(new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), u"Отмена"_s, this)),
       Panel1(new QWidget(this)),
       CheckBox1(new QCheckBox(u"Ограничение по времени"_s, Panel1)),
-      RxCalcEdit1(new QDoubleSpinBox(Panel1)),
+      RxCalcEdit1(new MinutesEdit(Panel1)),
       Label1(new QLabel(u"минут"_s, Panel1))
 {
     setObjectName(u"FStrEdit"_s);
@@ -62,6 +83,8 @@ TFStrEdit::TFStrEdit(QWidget *parent)
     RxCalcEdit1->setRange(0, MaxTimeLimitMinutes);
     RxCalcEdit1->setDecimals(2);
     RxCalcEdit1->setEnabled(false);
+    // A field left empty means no limit rather than the last number it held.
+    RxCalcEdit1->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
 
     auto *panelLayout = new QHBoxLayout(Panel1);
     panelLayout->setContentsMargins(0, 0, 0, 0);
@@ -81,6 +104,12 @@ TFStrEdit::TFStrEdit(QWidget *parent)
     layout->addStretch();
     layout->addLayout(buttonRow);
 
+    // The order of the layout, not of creation.
+    setTabOrder(Edit1, CheckBox1);
+    setTabOrder(CheckBox1, RxCalcEdit1);
+    setTabOrder(RxCalcEdit1, BitBtn1);
+    setTabOrder(BitBtn1, BitBtn2);
+
     connectGuarded(BitBtn1, &QPushButton::clicked, this, [this](bool) { BitBtn1Click(); });
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     connectGuarded(CheckBox1, &QCheckBox::toggled, this, [this](bool) { CheckBox1Click(); });
@@ -98,10 +127,20 @@ QString TFStrEdit::trimmedText() const
     return text.sliced(begin, end - begin);
 }
 
-quint16 TFStrEdit::timeLimitSeconds() const
+quint16 TFStrEdit::timeLimitSeconds()
 {
+    // The field may hold text that it has not taken as its value yet (an emptied field).
+    RxCalcEdit1->interpretText();
     // nearbyint rounds in the default mode, to nearest with halves to even.
     return static_cast<quint16>(std::nearbyint(RxCalcEdit1->value()) * 60);
+}
+
+void TFStrEdit::keyPressEvent(QKeyEvent *event)
+{
+    // Esc is the key of the cancel button; while that button is hidden only the close box closes.
+    if (event->matches(QKeySequence::Cancel) && BitBtn2->isHidden())
+        return;
+    QDialog::keyPressEvent(event);
 }
 
 void TFStrEdit::showEvent(QShowEvent *event)
@@ -146,6 +185,7 @@ void InputStudNameTime(TStudNameTime &nameTime, QWidget *parent)
     dialog.Edit1->selectAll();
 
     QString name = dialog.exec() == QDialog::Accepted ? dialog.trimmedText() : AnonymousName;
+
     if (name == StudentPrompt)
         name = AnonymousName;
     nameTime.StudName = ToCp1251(name).value();

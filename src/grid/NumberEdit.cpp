@@ -1,10 +1,14 @@
 #include "NumberEdit.h"
 
+#include "CellFormat.h"
+
 #include <QDoubleValidator>
 #include <QEvent>
 
+using namespace Qt::StringLiterals;
+
 NumberEdit::NumberEdit(int decimals, QWidget *parent)
-    : QLineEdit(parent), m_validator(new QDoubleValidator(this))
+    : QLineEdit(parent), m_validator(new QDoubleValidator(this)), m_format(u"0."_s + QString(decimals, u'0'))
 {
     m_validator->setDecimals(decimals);
     m_validator->setNotation(QDoubleValidator::StandardNotation);
@@ -24,9 +28,11 @@ double NumberEdit::value() const
 
 void NumberEdit::setValue(double value)
 {
-    QLocale plain = locale();
-    plain.setNumberOptions(QLocale::OmitGroupSeparator);
-    setText(plain.toString(value, 'f', decimals()));
+    // Rounded as the grid's cells round: whole numbers a half to the even one, decimals a half
+    // away from zero, so the box opens on the number the cell shows.
+    std::optional<QString> text
+        = decimals() == 0 ? CellFormat::wholeNumber(value) : m_format.format(value, locale());
+    setText(text ? *text : QString());
 }
 
 int NumberEdit::decimals() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "NumberFormat.h"
+
 #include <QLineEdit>
 
 class QDoubleValidator;
@@ -25,4 +27,5 @@ protected:
 
 private:
     QDoubleValidator *m_validator;
+    NumberFormat m_format; // of decimals()
 };

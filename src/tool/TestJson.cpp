@@ -6,12 +6,16 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Points are stored in 16 bits without a sign.
+constexpr qint32 maxStoredPoints = std::numeric_limits<quint16>::max();
 
 // The JSON number is the double nearest to S / M. Narrowing the extended-precision coefficient
 // rounds twice and now and then lands one unit in the last place away from it.
@@ -79,15 +83,17 @@ public:
         return bytes;
     }
 
-    std::optional<qint32> integer(const QString &key, qint32 defaultValue, QString &error) const
+    // A whole number from `least` to `most`.
+    std::optional<qint32> integer(
+        const QString &key, qint32 defaultValue, qint32 least, qint32 most, QString &error) const
     {
         const QJsonValue value = m_object.value(key);
         if (value.isUndefined())
             return defaultValue;
         const double number = value.toDouble(std::numeric_limits<double>::quiet_NaN());
-        if (!value.isDouble() || std::trunc(number) != number || number < std::numeric_limits<qint32>::min()
-            || number > std::numeric_limits<qint32>::max()) {
-            report(error, fieldPath(key) + u": a whole number of 32 bits is expected"_s);
+        if (!value.isDouble() || std::trunc(number) != number || number < least || number > most) {
+            report(
+                error, fieldPath(key) + u": a whole number from %1 to %2 is expected"_s.arg(least).arg(most));
             return std::nullopt;
         }
         return qint32(number);
@@ -157,13 +163,16 @@ bool readQuest(const QJsonObject &json, const QString &path, TQuest &quest, QStr
             return false;
         const FieldReader answerFields(*answer, answerPath);
         const auto answerText = answerFields.text(u"text"_s, error);
-        const auto points = answerFields.integer(u"points"_s, 0, error);
+        const auto points = answerFields.integer(u"points"_s, 0, 0, maxStoredPoints, error);
         if (!answerText || !points)
             return false;
         quest.AddAnswer(*answerText, *points);
     }
-    const auto chosen = fields.integer(u"chosen"_s, -1, error);
-    const auto spareIndex = fields.integer(u"spareIndex"_s, 0, error);
+    // An index the question would quietly refuse is refused here; 0 is the spare index of a new
+    // question, also of one without variants.
+    const qint32 lastVariant = quest.AnswerCount() - 1;
+    const auto chosen = fields.integer(u"chosen"_s, -1, -1, lastVariant, error);
+    const auto spareIndex = fields.integer(u"spareIndex"_s, 0, -1, std::max(lastVariant, 0), error);
     if (!chosen || !spareIndex)
         return false;
     quest.SetChosen(*chosen);

@@ -2,6 +2,7 @@
 
 #include "Cp1251.h"
 #include "Grading.h"
+#include "Regrading.h"
 #include "TestJson.h"
 #include "UGenOzmel.h"
 
@@ -24,6 +25,15 @@ void writeError(const QString &message)
 {
     const QByteArray bytes = message.toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+}
+
+// Standard output is buffered: a failed write may show only when the buffer is flushed.
+bool flushOutput()
+{
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return true;
+    writeError(u"Cannot write to standard output"_s);
+    return false;
 }
 
 TResultCode load(TozmTest &test, const QString &path, Form form)
@@ -98,6 +108,8 @@ int DumpCommand(const QString &path, Form form)
         return ExitCannotOpen;
     }
     writeOut(QJsonDocument(TestToJson(test)).toJson(QJsonDocument::Indented));
+    if (!flushOutput())
+        return ExitWriteError;
     if (code != rcOk) {
         writeError(ResultMessages[code].toString());
         return code;
@@ -138,11 +150,27 @@ int BuildCommand(const QString &jsonPath, const QString &outputPath, Form form)
     return 0;
 }
 
-int GradeCommand(const QStringList &paths)
+int GradeCommand(const QStringList &paths, const std::optional<QString> &testPath)
 {
-    writeOut(csvRow({ u"file"_s, u"student"_s, u"test"_s, u"questions"_s, u"correct"_s, u"wrong"_s,
-                        u"score"_s, u"max score"_s, u"coefficient"_s, u"grade"_s })
-                 .toUtf8());
+    std::optional<ResultRecord> test;
+    if (testPath) {
+        TozmTest loaded;
+        try {
+            if (const TResultCode code = loaded.LoadFromFile(*testPath); code != rcOk) {
+                writeError(*testPath + u": "_s + ResultMessages[code].toString());
+                return code;
+            }
+        } catch (const TestFileError &error) {
+            writeError(QString::fromUtf8(error.what()));
+            return ExitCannotOpen;
+        }
+        test = RecordOf(loaded);
+    }
+    QStringList header { u"file"_s, u"student"_s, u"test"_s, u"questions"_s, u"correct"_s, u"wrong"_s,
+        u"score"_s, u"max score"_s, u"coefficient"_s, u"grade"_s };
+    if (test)
+        header += { u"matches"_s, u"regraded score"_s, u"regraded grade"_s, u"differences"_s };
+    writeOut(csvRow(header).toUtf8());
     int status = 0;
     for (const QString &path : paths) {
         TozmTest result;
@@ -157,11 +185,18 @@ int GradeCommand(const QStringList &paths)
         QStringList row { path, FromCp1251(result.StudName()), FromCp1251(result.TestName()) };
         if (problem.isEmpty()) {
             row += figures(result);
+            if (test) {
+                const RegradeOutcome outcome = Regrade(RecordOf(result), *test);
+                row += { outcome.matches() ? u"yes"_s : u"no"_s, QString::number(outcome.figures.score),
+                    QString::number(outcome.figures.grade()), outcome.differences.join(u"; "_s) };
+            }
         } else {
             row.append(problem);
             status = ExitCannotOpen;
         }
         writeOut(csvRow(row).toUtf8());
     }
+    if (!flushOutput())
+        return ExitWriteError;
     return status;
 }

@@ -12,6 +12,7 @@ constexpr auto Usage = "Usage:\n"
                        "  ozmel-tool dump [--stream] FILE        print a test or result as JSON\n"
                        "  ozmel-tool build [--stream] JSON OUT   write the test that JSON describes\n"
                        "  ozmel-tool grade FILE...               print the figures of result files as CSV\n"
+                       "  ozmel-tool grade --test TEST FILE...   the same, graded again against TEST\n"
                        "--stream reads or writes the stream form instead of the file form.\n";
 
 int usageError()
@@ -30,6 +31,12 @@ int main(int argc, char *argv[])
         return usageError();
     const QString command = arguments.takeFirst();
 
+    if (command == u"grade"_s && arguments.value(0) == u"--test"_s) {
+        if (arguments.size() < 3)
+            return usageError();
+        const QString testPath = arguments.at(1);
+        return GradeCommand(arguments.mid(2), testPath);
+    }
     if (command == u"grade"_s)
         return arguments.isEmpty() ? usageError() : GradeCommand(arguments);
 

@@ -6,6 +6,7 @@
 
 #include <optional>
 
+class QPrinter;
 class QWidget;
 
 // The one way the program shows message boxes and file, picture, folder and font choosers.
@@ -47,6 +48,8 @@ public:
     virtual QString openPictureName(QWidget *parent, const FileRequest &request) = 0;
     virtual QString existingDirectory(QWidget *parent, const QString &caption, const QString &start) = 0;
     virtual std::optional<QFont> font(QWidget *parent, const QFont &initial) = 0;
+    // The print chooser sets up the printer; true when the user chose to print.
+    virtual bool print(QWidget *parent, QPrinter &printer) = 0;
 };
 
 Provider &provider();

@@ -4,6 +4,7 @@
 #include <QFontDialog>
 #include <QImageReader>
 #include <QMessageBox>
+#include <QPrintDialog>
 #include <QPushButton>
 
 #include <memory>
@@ -117,4 +118,10 @@ std::optional<QFont> QtDialogs::font(QWidget *parent, const QFont &initial)
     if (!accepted)
         return std::nullopt;
     return chosen;
+}
+
+bool QtDialogs::print(QWidget *parent, QPrinter &printer)
+{
+    QPrintDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
 }

@@ -12,4 +12,5 @@ public:
     QString openPictureName(QWidget *parent, const Dialogs::FileRequest &request) override;
     QString existingDirectory(QWidget *parent, const QString &caption, const QString &start) override;
     std::optional<QFont> font(QWidget *parent, const QFont &initial) override;
+    bool print(QWidget *parent, QPrinter &printer) override;
 };

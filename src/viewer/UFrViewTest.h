@@ -46,6 +46,7 @@ public:
     void SetTest(const TozmTest &test);
     // The frame's own copy of the test, holding the answers given so far.
     const TozmTest &test() const { return Test; }
+    TozmTest &test() { return Test; }
     TViewMode mode() const { return Mode; }
 
     // Shows question i (from 0); GoToQuestion clamps i into range first.

@@ -1,5 +1,6 @@
 #include "CommandGuard.h"
 #include "HelpWindow.h"
+#include "JournalWindow.h"
 #include "ScriptedDialogs.h"
 #include "StartUp.h"
 #include "TemporaryUserFolders.h"
@@ -26,7 +27,7 @@ namespace {
 QMenu *menuTitled(const TFTestAdmin &window, const QString &title)
 {
     for (QAction *item : window.menuBar()->actions()) {
-        if (item->text() == title)
+        if (QString(item->text()).remove(u'&') == title)
             return item->menu();
     }
     return nullptr;
@@ -75,6 +76,7 @@ private Q_SLOTS:
     void opensMaximisedWithItsCaption();
     void menusHoldTheBuiltCommands_data();
     void menusHoldTheBuiltCommands();
+    void menusOpenFromTheKeyboard();
     void commandsCarryTheirHints_data();
     void commandsCarryTheirHints();
     void aboutFromTheMenuHasOkEnabledAndClosesWithIt();
@@ -84,6 +86,7 @@ private Q_SLOTS:
     void quitGoesThroughTheCloseRequest_data();
     void quitGoesThroughTheCloseRequest();
     void closingTheMainWindowEndsTheProgram();
+    void journalCommandOpensOneJournalWindow();
 
 private:
     // The main window reads, creates and writes the user's directories.
@@ -107,8 +110,12 @@ void tst_UozmelAdmin::menusHoldTheBuiltCommands_data()
     QTest::addColumn<QStringList>("items");
 
     QTest::newRow("Файл") << u"Файл"_s << QStringList { u"Каталоги"_s, u"-"_s, u"Завершить работу"_s };
-    QTest::newRow("Конструктор") << u"Конструктор"_s << QStringList {};
-    QTest::newRow("Действия") << u"Действия"_s << QStringList {};
+    QTest::newRow("Конструктор") << u"Конструктор"_s
+                                 << QStringList { u"Добавить вопрос"_s, u"Удалить вопрос"_s, u"-"_s,
+                                        u"Добавить вариант ответа"_s, u"Удалить вариант ответа"_s, u"-"_s,
+                                        u"Выбрать изображение"_s, u"Удалить изображение"_s, u"-"_s,
+                                        u"Изменить наименование теста"_s, u"-"_s, u"Отменить изменения"_s };
+    QTest::newRow("Действия") << u"Действия"_s << QStringList { u"Журнал результатов"_s };
     QTest::newRow("Справка") << u"Справка"_s << QStringList { u"Содержание справки"_s, u"О программе"_s };
 }
 
@@ -121,12 +128,26 @@ void tst_UozmelAdmin::menusHoldTheBuiltCommands()
     QStringList titles;
     for (const QAction *item : window.menuBar()->actions())
         titles << item->text();
-    QCOMPARE(titles, (QStringList { u"Файл"_s, u"Конструктор"_s, u"Действия"_s, u"Справка"_s }));
+    QCOMPARE(titles, (QStringList { u"&Файл"_s, u"&Конструктор"_s, u"&Действия"_s, u"&Справка"_s }));
 
     QStringList captions;
     for (const QAction *item : menuTitled(window, menu)->actions())
         captions << (item->isSeparator() ? u"-"_s : item->text());
     QCOMPARE(captions, items);
+}
+
+void tst_UozmelAdmin::menusOpenFromTheKeyboard()
+{
+    TFTestAdmin window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    // Alt with the underlined letter opens the menu, and the arrow keys walk on to the next one.
+    QTest::sendKeyEvent(QTest::Click, &window, Qt::Key(u'С'), u"с"_s, Qt::AltModifier);
+    QTRY_COMPARE(QApplication::activePopupWidget(), menuTitled(window, u"Справка"_s));
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Right);
+    QTRY_COMPARE(QApplication::activePopupWidget(), menuTitled(window, u"Файл"_s));
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
 }
 
 void tst_UozmelAdmin::commandsCarryTheirHints_data()
@@ -272,6 +293,20 @@ void tst_UozmelAdmin::closingTheMainWindowEndsTheProgram()
     hangGuard.start(10000);
 
     QCOMPARE(QApplication::exec(), 0);
+}
+
+void tst_UozmelAdmin::journalCommandOpensOneJournalWindow()
+{
+    TFTestAdmin window;
+    auto *command = window.findChild<QAction *>(u"Ac_Journal"_s);
+    QVERIFY(command);
+    command->trigger();
+    command->trigger();
+    const QList<JournalWindow *> journals = window.findChildren<JournalWindow *>();
+    QCOMPARE(journals.size(), 1);
+    QVERIFY(journals.first()->isVisible());
+    QCOMPARE(journals.first()->windowTitle(), u"Журнал результатов"_s);
+    journals.first()->close();
 }
 
 QTEST_MAIN(tst_UozmelAdmin)

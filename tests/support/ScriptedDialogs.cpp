@@ -1,10 +1,21 @@
 #include "ScriptedDialogs.h"
 
+#include <QPrinter>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+ScriptedDialogs *currentProvider = nullptr;
+
+// Reports one failure per test: a later one is usually a consequence of the first.
+void failOnce(const QByteArray &message, const char *file, int line)
+{
+    if (QTest::currentTestFunction() && !QTest::currentTestFailed())
+        QTest::qFail(message.constData(), file, line);
+}
 
 QString describe(const ScriptedDialogs::Shown &shown)
 {
@@ -21,6 +32,8 @@ QString describe(const ScriptedDialogs::Shown &shown)
         return u"folder chooser \"%1\""_s.arg(shown.request.caption);
     case ScriptedDialogs::Kind::Font:
         return u"font chooser"_s;
+    case ScriptedDialogs::Kind::Print:
+        return u"print chooser"_s;
     }
     return {};
 }
@@ -30,11 +43,37 @@ QString describe(const ScriptedDialogs::Shown &shown)
 ScriptedDialogs::ScriptedDialogs()
 {
     Dialogs::install(this);
+    currentProvider = this;
 }
 
 ScriptedDialogs::~ScriptedDialogs()
 {
     Dialogs::install(nullptr);
+    currentProvider = nullptr;
+    checkEverythingUsed();
+}
+
+ScriptedDialogs *ScriptedDialogs::current()
+{
+    return currentProvider;
+}
+
+void ScriptedDialogs::addWindowWait(
+    std::unique_ptr<QTimer> wait, const char *window, std::source_location where)
+{
+    m_windowWaits.push_back({ std::move(wait), window, where });
+}
+
+void ScriptedDialogs::checkEverythingUsed() const
+{
+    for (const WindowWait &wait : m_windowWaits) {
+        if (wait.timer->isActive())
+            failOnce("The window " + wait.window + " was waited for but never opened", wait.where.file_name(),
+                int(wait.where.line()));
+    }
+    if (!m_answers.isEmpty())
+        failOnce(
+            QByteArray::number(m_answers.size()) + " queued dialog answer(s) never used", __FILE__, __LINE__);
 }
 
 void ScriptedDialogs::answerMessage(Dialogs::Button button)
@@ -60,6 +99,11 @@ void ScriptedDialogs::answerDirectory(const QString &path)
 void ScriptedDialogs::answerFont(const std::optional<QFont> &font)
 {
     m_answers.enqueue(font);
+}
+
+void ScriptedDialogs::answerPrint(const QString &pdfPath)
+{
+    m_answers.enqueue(PrintAnswer { pdfPath });
 }
 
 QList<Dialogs::Message> ScriptedDialogs::messages() const
@@ -127,4 +171,14 @@ QString ScriptedDialogs::existingDirectory(QWidget *parent, const QString &capti
 std::optional<QFont> ScriptedDialogs::font(QWidget *parent, const QFont &)
 {
     return take<std::optional<QFont>>({ Kind::Font, {}, {}, parent }).value_or(std::nullopt);
+}
+
+bool ScriptedDialogs::print(QWidget *parent, QPrinter &printer)
+{
+    const auto answer = take<PrintAnswer>({ Kind::Print, {}, {}, parent });
+    if (!answer || answer->pdfPath.isEmpty())
+        return false;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(answer->pdfPath);
+    return true;
 }

@@ -55,7 +55,7 @@ QJsonObject sampleResult(const QString &student = u"Иванов И.И."_s)
         { u"answers"_s, QJsonArray { answer(u"4"_s, 5), answer(u"5"_s, 0) } }, { u"chosen"_s, 0 },
         { u"spareIndex"_s, 1 }, { u"picture"_s, QJsonObject { { u"bmp"_s, pngBase64() } } } };
     const QJsonObject second { { u"text"_s, u"Столица?"_s },
-        { u"answers"_s, QJsonArray { answer(u"Москва"_s, 3), answer(u"Тверь"_s, 70000) } },
+        { u"answers"_s, QJsonArray { answer(u"Москва"_s, 3), answer(u"Тверь"_s, 65535) } },
         { u"chosen"_s, 1 } };
     const QJsonObject third { { u"text"_s, u"Пропущен"_s },
         { u"answers"_s, QJsonArray { answer(u"да"_s, 1) } } };
@@ -109,6 +109,10 @@ private Q_SLOTS:
     void buildRefusesWhatCannotBeStored_data();
     void buildRefusesWhatCannotBeStored();
     void gradePrintsOneRowPerFile();
+    void spareIndexOfAQuestionWithoutVariantsIsKept();
+    void unwritableOutputFails_data();
+    void unwritableOutputFails();
+    void gradeAgainstTestMarksWhatDiffers();
 };
 
 void TestOzmelTool::buildThenDumpKeepsEveryField_data()
@@ -144,7 +148,7 @@ void TestOzmelTool::buildThenDumpKeepsEveryField()
     QVERIFY(bmp.startsWith("BM"));
     QCOMPARE(QImage::fromData(bmp).pixelColor(3, 2), QColor(Qt::yellow));
     const QJsonObject second = quests[1].toObject();
-    QCOMPARE(second[u"answers"_s].toArray()[1].toObject(), answer(u"Тверь"_s, 4464));
+    QCOMPARE(second[u"answers"_s].toArray()[1].toObject(), answer(u"Тверь"_s, 65535));
     QCOMPARE(second[u"chosen"_s].toInt(), 1);
     QCOMPARE(quests[2].toObject()[u"chosen"_s].toInt(), -1);
     QVERIFY(quests[2].toObject()[u"picture"_s].isNull());
@@ -153,9 +157,9 @@ void TestOzmelTool::buildThenDumpKeepsEveryField()
     QCOMPARE(totals[u"questions"_s].toInt(), 3);
     QCOMPARE(totals[u"answered"_s].toInt(), 2);
     QCOMPARE(totals[u"correct"_s].toInt(), 2);
-    QCOMPARE(totals[u"score"_s].toInt(), 5 + 4464);
-    QCOMPARE(totals[u"maxScore"_s].toInt(), 5 + 4464 + 1);
-    QCOMPARE(totals[u"coefficient"_s].toDouble(), 4469.0 / 4470.0);
+    QCOMPARE(totals[u"score"_s].toInt(), 5 + 65535);
+    QCOMPARE(totals[u"maxScore"_s].toInt(), 5 + 65535 + 1);
+    QCOMPARE(totals[u"coefficient"_s].toDouble(), 65540.0 / 65541.0);
     QCOMPARE(totals[u"grade"_s].toInt(), 5);
 
     // Building from the dump gives the same bytes: the stored picture is kept as it was.
@@ -258,6 +262,29 @@ void TestOzmelTool::buildRefusesWhatCannotBeStored_data()
     QTest::newRow("picture that is no image")
         << QJsonDocument(badPicture).toJson() << u"questions[0].picture.bmp"_s;
 
+    // Numbers the file would store as other numbers.
+    const auto withSecond = [](const QString &key, const QJsonValue &value) {
+        QJsonObject json = sampleResult();
+        QJsonArray list = json[u"questions"_s].toArray();
+        QJsonObject second = list[1].toObject();
+        if (key == u"points"_s)
+            second[u"answers"_s] = QJsonArray { answer(u"Москва"_s, 3), answer(u"Тверь"_s, value.toInt()) };
+        else
+            second[key] = value;
+        list[1] = second;
+        json[u"questions"_s] = list;
+        return QJsonDocument(json).toJson();
+    };
+    QTest::newRow("points above 16 bits") << withSecond(u"points"_s,
+        70000) << u"questions[1].answers[1].points: a whole number from 0 to 65535 is expected"_s;
+    QTest::newRow("negative points") << withSecond(u"points"_s, -1)
+                                     << u"questions[1].answers[1].points: a whole number from 0 to 65535"_s;
+    QTest::newRow("chosen past the variants")
+        << withSecond(u"chosen"_s, 2) << u"questions[1].chosen: a whole number from -1 to 1 is expected"_s;
+    QTest::newRow("chosen below -1") << withSecond(u"chosen"_s, -2) << u"questions[1].chosen: "_s;
+    QTest::newRow("spare index past the variants")
+        << withSecond(u"spareIndex"_s, 2) << u"questions[1].spareIndex: a whole number from -1 to 1"_s;
+
     QTest::newRow("not JSON") << QByteArray("{\"testName\": ") << QString();
     QTest::newRow("questions not a list") << QByteArray("{\"questions\": 3}") << u"questions: "_s;
 }
@@ -301,10 +328,86 @@ void TestOzmelTool::gradePrintsOneRowPerFile()
     QCOMPARE(lines,
         (QStringList {
             u"file,student,test,questions,correct,wrong,score,max score,coefficient,grade"_s,
-            first + u",Иванов И.И.,Алгебра 9/2,3,2,1,4469,4470,1.000,5"_s,
+            first + u",Иванов И.И.,Алгебра 9/2,3,2,1,65540,65541,1.000,5"_s,
             second + u",\"Petrov, \"\"P\"\"\",Алгебра 9/2,2,1,1,1,2,0.500,2"_s,
             damaged + u",,,Несовместимая версия формата файла или файл повреждён"_s,
         }));
+}
+
+void TestOzmelTool::spareIndexOfAQuestionWithoutVariantsIsKept()
+{
+    // A new question has spare index 0 even without variants, and its dump must build again.
+    QTemporaryDir dir;
+    const QString output = dir.filePath(u"empty.ozt"_s);
+    const QJsonObject quest { { u"text"_s, u"Без вариантов"_s }, { u"spareIndex"_s, 0 },
+        { u"chosen"_s, -1 } };
+    build(dir, QJsonObject { { u"questions"_s, QJsonArray { quest } } }, output);
+    const Run run = runTool({ u"dump"_s, output });
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(dumped(run)[u"questions"_s].toArray()[0].toObject()[u"spareIndex"_s].toInt(), 0);
+}
+
+void TestOzmelTool::unwritableOutputFails_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("dump") << u"dump"_s;
+    QTest::newRow("grade") << u"grade"_s;
+}
+
+void TestOzmelTool::unwritableOutputFails()
+{
+    QFETCH(QString, command);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"result.ozr"_s);
+    build(dir, sampleResult(), file);
+
+    QProcess process;
+    process.setStandardOutputFile(u"/dev/full"_s);
+    process.start(QStringLiteral(OZMEL_TOOL), { command, file });
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 3);
+    QCOMPARE(
+        QString::fromUtf8(process.readAllStandardError()).trimmed(), u"Cannot write to standard output"_s);
+}
+
+void TestOzmelTool::gradeAgainstTestMarksWhatDiffers()
+{
+    const auto question = [](const QString &text, int wrongPoints, int chosen) {
+        return QJsonObject { { u"text"_s, text },
+            { u"answers"_s, QJsonArray { answer(u"верно"_s, 2), answer(u"неверно"_s, wrongPoints) } },
+            { u"chosen"_s, chosen } };
+    };
+    const auto result = [](const QJsonArray &questions) {
+        return QJsonObject { { u"testName"_s, u"Т"_s }, { u"studName"_s, u"Иванов"_s },
+            { u"questions"_s, questions } };
+    };
+    QTemporaryDir dir;
+    const QString test = dir.filePath(u"test.ozt"_s);
+    const QString honest = dir.filePath(u"honest.ozr"_s);
+    const QString raised = dir.filePath(u"raised.ozr"_s);
+    const QString shortened = dir.filePath(u"shortened.ozr"_s);
+    build(dir, result({ question(u"Первый"_s, 0, -1), question(u"Второй"_s, 0, -1) }), test);
+    build(dir, result({ question(u"Второй"_s, 0, 1), question(u"Первый"_s, 0, 0) }), honest);
+    build(dir, result({ question(u"Первый"_s, 0, 0), question(u"Второй"_s, 2, 1) }), raised);
+    build(dir, result({ question(u"Первый"_s, 0, 0) }), shortened);
+
+    const Run run = runTool({ u"grade"_s, u"--test"_s, test, honest, raised, shortened });
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    const QStringList lines = QString::fromUtf8(run.out).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines,
+        (QStringList {
+            u"file,student,test,questions,correct,wrong,score,max score,coefficient,grade,"
+            u"matches,regraded score,regraded grade,differences"_s,
+            honest + u",Иванов,Т,2,1,1,2,4,0.500,2,yes,2,2,"_s,
+            raised
+                + u",Иванов,Т,2,2,0,4,4,1.000,5,no,2,2,"
+                  u"изменены баллы варианта «неверно» в вопросе «Второй»: 2 вместо 0"_s,
+            shortened + u",Иванов,Т,1,1,0,2,2,1.000,5,no,2,2,нет вопроса «Второй»"_s,
+        }));
+
+    const Run missingTest = runTool({ u"grade"_s, u"--test"_s, dir.filePath(u"none.ozt"_s), honest });
+    QCOMPARE(missingTest.exitCode, 1);
+    QVERIFY(missingTest.out.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestOzmelTool)

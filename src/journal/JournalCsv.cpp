@@ -1,0 +1,53 @@
+#include "JournalCsv.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString field(const QString &text)
+{
+    if (!text.contains(u';') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
+        return text;
+    QString quoted = text;
+    quoted.replace(u'"', u"\"\""_s);
+    return u'"' + quoted + u'"';
+}
+
+void appendRow(QString &csv, const QStringList &cells)
+{
+    QStringList fields;
+    fields.reserve(cells.size());
+    for (const QString &cell : cells)
+        fields.append(field(cell));
+    csv += fields.join(u';') + u"\r\n"_s;
+}
+
+QByteArray withByteOrderMark(const QString &csv)
+{
+    return "\xEF\xBB\xBF" + csv.toUtf8();
+}
+
+} // namespace
+
+QByteArray CsvOf(const TableText &table)
+{
+    QString csv;
+    appendRow(csv, table.header);
+    for (const QStringList &row : table.rows)
+        appendRow(csv, row);
+    return withByteOrderMark(csv);
+}
+
+QByteArray StatisticsCsvOf(const QString &testName, const TestStatistics &statistics, const QLocale &locale)
+{
+    QString csv;
+    appendRow(csv, { u"Тест"_s, testName });
+    for (const auto &[caption, value] : StatisticsSummaryOf(statistics, locale))
+        appendRow(csv, { caption, value });
+    csv += u"\r\n"_s;
+    const TableText questions = QuestionTableOf(statistics, locale);
+    appendRow(csv, questions.header);
+    for (const QStringList &row : questions.rows)
+        appendRow(csv, row);
+    return withByteOrderMark(csv);
+}

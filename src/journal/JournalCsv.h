@@ -1,0 +1,14 @@
+#pragma once
+
+#include "JournalTables.h"
+
+#include <QByteArray>
+#include <QString>
+
+// CSV as a Russian spreadsheet opens it without asking: UTF-8 with a byte order mark, ";" between
+// fields, a field holding ";", a quote or a line break quoted.
+QByteArray CsvOf(const TableText &table);
+
+// The statistics of one test: its name, the summary lines, then the per-question table.
+QByteArray StatisticsCsvOf(
+    const QString &testName, const TestStatistics &statistics, const QLocale &locale = QLocale());

@@ -1,0 +1,301 @@
+#include "JournalModel.h"
+
+#include "Cp1251.h"
+#include "Grading.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSet>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString headerText(int column)
+{
+    switch (column) {
+    case JournalModel::StudentColumn:
+        return u"Тестируемый"_s;
+    case JournalModel::TestColumn:
+        return u"Тест"_s;
+    case JournalModel::DateColumn:
+        return u"Дата"_s;
+    case JournalModel::QuestionsColumn:
+        return u"Вопросов"_s;
+    case JournalModel::RightColumn:
+        return u"Правильных"_s;
+    case JournalModel::WrongColumn:
+        return u"Неправильных"_s;
+    case JournalModel::ScoreColumn:
+        return u"Баллы"_s;
+    case JournalModel::MaxScoreColumn:
+        return u"Максимум"_s;
+    case JournalModel::CoefficientColumn:
+        return u"Коэффициент"_s;
+    case JournalModel::GradeColumn:
+        return u"Оценка"_s;
+    case JournalModel::MatchColumn:
+        return u"Сверка с тестом"_s;
+    case JournalModel::RegradedScoreColumn:
+        return u"Баллы по тесту"_s;
+    case JournalModel::RegradedGradeColumn:
+        return u"Оценка по тесту"_s;
+    case JournalModel::DifferencesColumn:
+        return u"Отличия от теста"_s;
+    case JournalModel::FileColumn:
+        return u"Файл"_s;
+    }
+    return {};
+}
+
+bool isNumberColumn(int column)
+{
+    return (column >= JournalModel::QuestionsColumn && column <= JournalModel::GradeColumn)
+        || column == JournalModel::RegradedScoreColumn || column == JournalModel::RegradedGradeColumn;
+}
+
+} // namespace
+
+int JournalModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int JournalModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant JournalModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const Row &row = m_rows.at(index.row());
+    const ResultRecord &record = row.record;
+    const ResultFigures &figures = record.figures;
+    const bool mismatch = row.outcome && !row.outcome->matches();
+
+    if (role == MismatchRole)
+        return mismatch;
+    if (role == Qt::TextAlignmentRole)
+        return isNumberColumn(index.column()) ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
+    if (role == Qt::ForegroundRole)
+        return mismatch && index.column() >= MatchColumn && index.column() <= DifferencesColumn
+            ? QVariant(QBrush(QColor(0xb0, 0, 0)))
+            : QVariant();
+    if (role == Qt::ToolTipRole) {
+        if (index.column() == FileColumn)
+            return record.filePath;
+        if (index.column() == DifferencesColumn && mismatch)
+            return row.outcome->differences.join(u'\n');
+        return {};
+    }
+    if (role != Qt::DisplayRole && role != SortRole)
+        return {};
+
+    const bool sorting = role == SortRole;
+    const auto number
+        = [sorting](qint64 value) { return sorting ? QVariant(value) : QVariant(QString::number(value)); };
+    switch (index.column()) {
+    case StudentColumn:
+        return FromCp1251(record.studName);
+    case TestColumn:
+        return FromCp1251(record.testName);
+    case DateColumn:
+        return sorting ? QVariant(record.fileDate)
+                       : QVariant(QLocale().toString(record.fileDate, QLocale::ShortFormat));
+    case QuestionsColumn:
+        return number(figures.questions);
+    case RightColumn:
+        return number(figures.correct);
+    case WrongColumn:
+        return number(figures.wrong());
+    case ScoreColumn:
+        return number(figures.score);
+    case MaxScoreColumn:
+        return number(figures.maxScore);
+    case CoefficientColumn:
+        return sorting ? QVariant(double(figures.coefficient()))
+                       : QVariant(CoefficientText(figures.coefficient()));
+    case GradeColumn:
+        return number(figures.grade());
+    case MatchColumn:
+        if (!row.outcome)
+            return QString();
+        return (mismatch ? MismatchMark : MatchMark).toString();
+    case RegradedScoreColumn:
+        return row.outcome ? number(row.outcome->figures.score) : QVariant(QString());
+    case RegradedGradeColumn:
+        return row.outcome ? number(row.outcome->figures.grade()) : QVariant(QString());
+    case DifferencesColumn:
+        return row.outcome ? row.outcome->differences.join(u"; "_s) : QString();
+    case FileColumn:
+        return QFileInfo(record.filePath).fileName();
+    }
+    return {};
+}
+
+QVariant JournalModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    return headerText(section);
+}
+
+void JournalModel::addRecords(const QList<ResultRecord> &records)
+{
+    const QList<QByteArray> namesBefore = testNames();
+    bool failuresTouched = false;
+    QList<Row> appended;
+    for (const ResultRecord &record : records) {
+        const auto existing = m_rowOfPath.constFind(record.filePath);
+        if (!record.loaded()) {
+            if (existing != m_rowOfPath.cend())
+                removeFiles({ record.filePath });
+            removeFailure(record.filePath);
+            m_failures.append({ record.filePath, record.failure });
+            failuresTouched = true;
+            continue;
+        }
+        if (std::any_of(m_failures.cbegin(), m_failures.cend(),
+                [&](const Failure &failure) { return failure.filePath == record.filePath; })) {
+            removeFailure(record.filePath);
+            failuresTouched = true;
+        }
+        Row row { record, std::nullopt };
+        regradeRow(row);
+        if (existing != m_rowOfPath.cend()) {
+            m_rows[*existing] = std::move(row);
+            Q_EMIT dataChanged(index(*existing, 0), index(*existing, ColumnCount - 1));
+        } else {
+            appended.append(std::move(row));
+        }
+    }
+    if (!appended.isEmpty()) {
+        const int first = int(m_rows.size());
+        beginInsertRows({}, first, first + int(appended.size()) - 1);
+        for (Row &row : appended) {
+            m_rowOfPath.insert(row.record.filePath, int(m_rows.size()));
+            m_rows.append(std::move(row));
+        }
+        endInsertRows();
+    }
+    if (failuresTouched)
+        Q_EMIT failuresChanged();
+    if (testNames() != namesBefore)
+        Q_EMIT testNamesChanged();
+}
+
+void JournalModel::removeFiles(const QStringList &paths)
+{
+    const QList<QByteArray> namesBefore = testNames();
+    const qsizetype failuresBefore = m_failures.size();
+    for (const QString &path : paths) {
+        removeFailure(path);
+        const auto found = m_rowOfPath.constFind(path);
+        if (found == m_rowOfPath.cend())
+            continue;
+        const int row = *found;
+        beginRemoveRows({}, row, row);
+        m_rows.removeAt(row);
+        rebuildIndex();
+        endRemoveRows();
+    }
+    if (m_failures.size() != failuresBefore)
+        Q_EMIT failuresChanged();
+    if (testNames() != namesBefore)
+        Q_EMIT testNamesChanged();
+}
+
+QList<QByteArray> JournalModel::testNames() const
+{
+    QSet<QByteArray> names;
+    for (const Row &row : m_rows)
+        names.insert(row.record.testName);
+    QList<QByteArray> sorted(names.cbegin(), names.cend());
+    std::sort(sorted.begin(), sorted.end(), [](const QByteArray &a, const QByteArray &b) {
+        return FromCp1251(a).localeAwareCompare(FromCp1251(b)) < 0;
+    });
+    return sorted;
+}
+
+QList<const ResultRecord *> JournalModel::recordsOfTest(const QByteArray &testName) const
+{
+    QList<const ResultRecord *> records;
+    for (const Row &row : m_rows) {
+        if (row.record.testName == testName)
+            records.append(&row.record);
+    }
+    return records;
+}
+
+int JournalModel::regradeAgainst(const ResultRecord &test)
+{
+    m_regradeTest = test;
+    int graded = 0;
+    for (Row &row : m_rows) {
+        row.outcome.reset();
+        regradeRow(row);
+        if (row.outcome)
+            ++graded;
+    }
+    if (!m_rows.isEmpty())
+        Q_EMIT dataChanged(index(0, 0), index(int(m_rows.size()) - 1, ColumnCount - 1));
+    return graded;
+}
+
+void JournalModel::regradeRow(Row &row) const
+{
+    if (m_regradeTest && row.record.testName == m_regradeTest->testName)
+        row.outcome = Regrade(row.record, *m_regradeTest);
+}
+
+void JournalModel::removeFailure(const QString &path)
+{
+    m_failures.removeIf([&](const Failure &failure) { return failure.filePath == path; });
+}
+
+void JournalModel::rebuildIndex()
+{
+    m_rowOfPath.clear();
+    for (int row = 0; row < m_rows.size(); ++row)
+        m_rowOfPath.insert(m_rows.at(row).record.filePath, row);
+}
+
+JournalFilter::JournalFilter(QObject *parent) : QSortFilterProxyModel(parent)
+{
+    setSortRole(JournalModel::SortRole);
+    setSortLocaleAware(true);
+    setSortCaseSensitivity(Qt::CaseInsensitive);
+}
+
+void JournalFilter::setTestName(const std::optional<QByteArray> &testName)
+{
+    m_testName = testName;
+    invalidateFilter();
+}
+
+void JournalFilter::setText(const QString &text)
+{
+    m_text = text.trimmed();
+    invalidateFilter();
+}
+
+bool JournalFilter::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
+{
+    const auto *journal = qobject_cast<const JournalModel *>(sourceModel());
+    if (!journal || sourceParent.isValid())
+        return true;
+    const ResultRecord &record = journal->record(sourceRow);
+    if (m_testName && record.testName != *m_testName)
+        return false;
+    if (m_text.isEmpty())
+        return true;
+    return FromCp1251(record.studName).contains(m_text, Qt::CaseInsensitive)
+        || FromCp1251(record.testName).contains(m_text, Qt::CaseInsensitive)
+        || QFileInfo(record.filePath).fileName().contains(m_text, Qt::CaseInsensitive);
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "Regrading.h"
+#include "ResultRecord.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QList>
+#include <QSortFilterProxyModel>
+
+#include <optional>
+
+// The journal's table: one row per result file that loaded, with the figures of the results
+// summary and, once the results have been graded again against their test, the new figures beside
+// them. Files that did not load are kept apart with their message.
+class JournalModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    enum Column {
+        StudentColumn,
+        TestColumn,
+        DateColumn,
+        QuestionsColumn,
+        RightColumn,
+        WrongColumn,
+        ScoreColumn,
+        MaxScoreColumn,
+        CoefficientColumn,
+        GradeColumn,
+        MatchColumn,
+        RegradedScoreColumn,
+        RegradedGradeColumn,
+        DifferencesColumn,
+        FileColumn,
+        ColumnCount
+    };
+    // Holds a value that sorts as the column should: numbers as numbers, dates as dates.
+    static constexpr int SortRole = Qt::UserRole;
+    // Holds true for a row that differs from its test.
+    static constexpr int MismatchRole = Qt::UserRole + 1;
+
+    struct Failure
+    {
+        QString filePath;
+        QString message;
+    };
+
+    using QAbstractTableModel::QAbstractTableModel;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // A record replaces the row or failure of the same file.
+    void addRecords(const QList<ResultRecord> &records);
+    void removeFiles(const QStringList &paths);
+
+    const ResultRecord &record(int row) const { return m_rows.at(row).record; }
+    const std::optional<RegradeOutcome> &outcome(int row) const { return m_rows.at(row).outcome; }
+    const QList<Failure> &failures() const { return m_failures; }
+    // The test names of the rows, sorted, each once.
+    QList<QByteArray> testNames() const;
+    // The loaded records of one test.
+    QList<const ResultRecord *> recordsOfTest(const QByteArray &testName) const;
+
+    // Grades every row of the test's name (now and as they arrive) against the test; gives how
+    // many rows were graded.
+    int regradeAgainst(const ResultRecord &test);
+    const std::optional<ResultRecord> &regradeTest() const { return m_regradeTest; }
+
+Q_SIGNALS:
+    void failuresChanged();
+    void testNamesChanged();
+
+private:
+    struct Row
+    {
+        ResultRecord record;
+        std::optional<RegradeOutcome> outcome;
+    };
+
+    void regradeRow(Row &row) const;
+    void removeFailure(const QString &path);
+    void rebuildIndex();
+
+    QList<Row> m_rows;
+    QHash<QString, int> m_rowOfPath;
+    QList<Failure> m_failures;
+    std::optional<ResultRecord> m_regradeTest;
+};
+
+// The journal's table as shown: sorted by any column, narrowed to one test and to rows whose
+// student, test or file name holds a typed text.
+class JournalFilter : public QSortFilterProxyModel
+{
+    Q_OBJECT
+
+public:
+    explicit JournalFilter(QObject *parent = nullptr);
+
+    // Nothing: every test.
+    void setTestName(const std::optional<QByteArray> &testName);
+    const std::optional<QByteArray> &testName() const { return m_testName; }
+    void setText(const QString &text);
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+
+private:
+    std::optional<QByteArray> m_testName;
+    QString m_text;
+};

@@ -1,0 +1,161 @@
+#include "JournalStatisticsView.h"
+
+#include "JournalTables.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QHeaderView>
+#include <QHorizontalBarSeries>
+#include <QLabel>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QChartView *makeChartView(QWidget *parent, const QString &name)
+{
+    auto *view = new QChartView(parent);
+    view->setObjectName(name);
+    view->setRenderHint(QPainter::Antialiasing);
+    view->setMinimumHeight(220);
+    view->chart()->legend()->hide();
+    return view;
+}
+
+// Puts the series into a fresh chart with a category axis and a value axis from 0 to `top`.
+void showSeries(QChartView *view, QAbstractBarSeries *series, const QStringList &categories, qreal top,
+    const QString &valueTitle, bool horizontal)
+{
+    auto *chart = new QChart;
+    chart->legend()->hide();
+    chart->addSeries(series);
+    auto *categoryAxis = new QBarCategoryAxis;
+    categoryAxis->append(categories);
+    auto *valueAxis = new QValueAxis;
+    valueAxis->setRange(0, top);
+    valueAxis->setLabelFormat(u"%d"_s);
+    valueAxis->setTitleText(valueTitle);
+    chart->addAxis(categoryAxis, horizontal ? Qt::AlignLeft : Qt::AlignBottom);
+    chart->addAxis(valueAxis, horizontal ? Qt::AlignBottom : Qt::AlignLeft);
+    series->attachAxis(categoryAxis);
+    series->attachAxis(valueAxis);
+    QChart *old = view->chart();
+    view->setChart(chart);
+    delete old;
+}
+
+} // namespace
+
+JournalStatisticsView::JournalStatisticsView(QWidget *parent) : QWidget(parent)
+{
+    m_title = new QLabel(this);
+    m_title->setObjectName(u"statisticsTitle"_s);
+    QFont bold = m_title->font();
+    bold.setBold(true);
+    m_title->setFont(bold);
+    m_title->setWordWrap(true);
+    m_summary = new QLabel(this);
+    m_summary->setObjectName(u"statisticsSummary"_s);
+    m_summary->setWordWrap(true);
+    m_summary->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(u"statisticsTabs"_s);
+    m_gradeChart = makeChartView(m_tabs, u"gradeChart"_s);
+    m_gradeChart->setAccessibleName(u"Гистограмма оценок"_s);
+    m_questions = new QStandardItemModel(this);
+    m_questionTable = new QTableView(m_tabs);
+    m_questionTable->setObjectName(u"questionTable"_s);
+    m_questionTable->setAccessibleName(u"Статистика по вопросам"_s);
+    m_questionTable->setModel(m_questions);
+    m_questionTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_questionTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_questionTable->setWordWrap(false);
+    m_questionTable->verticalHeader()->hide();
+    m_questionTable->horizontalHeader()->setStretchLastSection(true);
+    m_shareChart = makeChartView(m_tabs, u"shareChart"_s);
+    m_shareChart->setAccessibleName(u"Доля верных ответов по вопросам"_s);
+    m_tabs->addTab(m_gradeChart, u"&Оценки"_s);
+    m_tabs->addTab(m_questionTable, u"&Вопросы"_s);
+    m_tabs->addTab(m_shareChart, u"&Доля верных"_s);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_title);
+    layout->addWidget(m_summary);
+    layout->addWidget(m_tabs, 1);
+    showStatistics({}, {});
+}
+
+void JournalStatisticsView::showStatistics(const QString &title, const TestStatistics &statistics)
+{
+    if (title.isEmpty()) {
+        m_title->setText(u"Статистика"_s);
+        m_summary->setText(u"Выберите тест в поле «Тест» или строку таблицы."_s);
+    } else {
+        m_title->setText(title);
+        QStringList lines;
+        for (const auto &[caption, value] : StatisticsSummaryOf(statistics).mid(0, 3))
+            lines.append(caption + u": "_s + value);
+        m_summary->setText(lines.join(u'\n'));
+    }
+    showGrades(statistics);
+    showQuestions(statistics);
+}
+
+void JournalStatisticsView::showGrades(const TestStatistics &statistics)
+{
+    auto *counts = new QBarSet(u"Результатов"_s);
+    QStringList grades;
+    int most = 1;
+    for (auto grade = statistics.gradeCounts.cbegin(); grade != statistics.gradeCounts.cend(); ++grade) {
+        grades.append(QString::number(grade.key()));
+        counts->append(grade.value());
+        most = std::max(most, grade.value());
+    }
+    counts->setColor(QColor(0x3a, 0x6e, 0xa5));
+    auto *series = new QBarSeries;
+    series->append(counts);
+    series->setLabelsVisible(true);
+    showSeries(m_gradeChart, series, grades, most + 1, u"Результатов"_s, false);
+    m_gradeChart->chart()->setTitle(u"Оценки"_s);
+}
+
+void JournalStatisticsView::showQuestions(const TestStatistics &statistics)
+{
+    const TableText table = QuestionTableOf(statistics);
+    m_questions->clear();
+    m_questions->setHorizontalHeaderLabels(table.header);
+    for (const QStringList &row : table.rows) {
+        QList<QStandardItem *> items;
+        for (const QString &text : row) {
+            auto *item = new QStandardItem(text);
+            item->setToolTip(text);
+            items.append(item);
+        }
+        m_questions->appendRow(items);
+    }
+    m_questionTable->resizeColumnsToContents();
+    m_questionTable->setColumnWidth(1, std::min(m_questionTable->columnWidth(1), 320));
+
+    auto *shares = new QBarSet(u"Верно, %"_s);
+    QStringList numbers;
+    // Drawn from the bottom up, so the first question is listed last; reversed, it reads top down.
+    for (qsizetype index = statistics.questions.size() - 1; index >= 0; --index) {
+        numbers.append(QString::number(index + 1));
+        shares->append(statistics.questions.at(index).shareRight() * 100.0);
+    }
+    shares->setColor(QColor(0x4c, 0x9a, 0x52));
+    auto *series = new QHorizontalBarSeries;
+    series->append(shares);
+    showSeries(m_shareChart, series, numbers, 100, u"Верно, %"_s, true);
+    m_shareChart->chart()->setTitle(u"Доля верных ответов по номеру вопроса"_s);
+}

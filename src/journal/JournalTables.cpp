@@ -1,0 +1,54 @@
+#include "JournalTables.h"
+
+#include "Cp1251.h"
+#include "Grading.h"
+
+#include <QAbstractItemModel>
+
+using namespace Qt::StringLiterals;
+
+TableText TableTextOf(const QAbstractItemModel &model)
+{
+    TableText table;
+    for (int column = 0; column < model.columnCount(); ++column)
+        table.header.append(model.headerData(column, Qt::Horizontal).toString());
+    table.rows.reserve(model.rowCount());
+    for (int row = 0; row < model.rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < model.columnCount(); ++column)
+            cells.append(model.index(row, column).data().toString());
+        table.rows.append(cells);
+    }
+    return table;
+}
+
+TableText QuestionTableOf(const TestStatistics &statistics, const QLocale &locale)
+{
+    TableText table;
+    table.header
+        = { u"№"_s, u"Вопрос"_s, u"Ответили"_s, u"Верно, %"_s, u"Частый неверный ответ"_s, u"Выбрали его"_s };
+    int number = 0;
+    for (const QuestionStatistics &question : statistics.questions) {
+        table.rows.append({ QString::number(++number), FromCp1251(question.text).simplified(),
+            QString::number(question.answered) + u" из "_s + QString::number(question.asked),
+            locale.toString(question.shareRight() * 100.0, 'f', 0),
+            FromCp1251(question.commonWrongAnswer).simplified(),
+            question.commonWrongCount > 0 ? QString::number(question.commonWrongCount) : QString() });
+    }
+    return table;
+}
+
+QList<std::pair<QString, QString>> StatisticsSummaryOf(
+    const TestStatistics &statistics, const QLocale &locale)
+{
+    QList<std::pair<QString, QString>> lines {
+        { u"Результатов"_s, QString::number(statistics.results) },
+        { u"Средний коэффициент знаний"_s, CoefficientText(statistics.meanCoefficient, locale) },
+        { u"Медиана коэффициента знаний"_s, CoefficientText(statistics.medianCoefficient, locale) },
+    };
+    for (auto grade = statistics.gradeCounts.cend(); grade != statistics.gradeCounts.cbegin();) {
+        --grade;
+        lines.append({ u"Оценка "_s + QString::number(grade.key()), QString::number(grade.value()) });
+    }
+    return lines;
+}

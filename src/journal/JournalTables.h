@@ -1,0 +1,30 @@
+#pragma once
+
+#include "JournalStatistics.h"
+
+#include <QList>
+#include <QLocale>
+#include <QStringList>
+
+#include <utility>
+
+class QAbstractItemModel;
+
+// The texts of a table as shown, for export and print.
+struct TableText
+{
+    QStringList header;
+    QList<QStringList> rows;
+};
+
+// Every row and column of the model as displayed, in the model's order.
+TableText TableTextOf(const QAbstractItemModel &model);
+
+// The per-question table of the statistics: number, question, answered, share right,
+// the most common wrong answer and how many chose it.
+TableText QuestionTableOf(const TestStatistics &statistics, const QLocale &locale = QLocale());
+
+// What sums the statistics up, as pairs of a caption and a value: results, mean and median
+// coefficient, results per grade.
+QList<std::pair<QString, QString>> StatisticsSummaryOf(
+    const TestStatistics &statistics, const QLocale &locale = QLocale());

@@ -1,0 +1,432 @@
+#include "JournalWindow.h"
+
+#include "CommandGuard.h"
+#include "Cp1251.h"
+#include "Dialogs.h"
+#include "JournalCsv.h"
+#include "JournalModel.h"
+#include "JournalReport.h"
+#include "JournalStatisticsView.h"
+#include "ResultsReader.h"
+#include "UGenOzmel.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QProgressBar>
+#include <QSaveFile>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Statistics are recomputed at most this often while results keep arriving.
+constexpr int StatisticsDelayMs = 250;
+
+QPageLayout reportPageLayout()
+{
+    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(15, 15, 15, 15));
+}
+
+} // namespace
+
+JournalWindow::JournalWindow(const QStringList &resultFolders, const QString &testsDir, QWidget *parent)
+    : QMainWindow(parent),
+      m_folders(resultFolders),
+      m_testsDir(testsDir),
+      m_model(new JournalModel(this)),
+      m_filter(new JournalFilter(this)),
+      m_loader(new ResultsLoader(resultFolders, this)),
+      m_watcher(new QFileSystemWatcher(this)),
+      m_statisticsTimer(new QTimer(this))
+{
+    setObjectName(u"FJournal"_s);
+    setWindowTitle(u"Журнал результатов"_s);
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(1100, 680);
+    setMinimumSize(760, 480);
+    m_filter->setSourceModel(m_model);
+    createCommands();
+    createWidgets();
+    connectLoader();
+
+    m_statisticsTimer->setSingleShot(true);
+    m_statisticsTimer->setInterval(StatisticsDelayMs);
+    connect(
+        m_statisticsTimer, &QTimer::timeout, this, [this] { guarded(this, [this] { updateStatistics(); }); });
+
+    for (const QString &folder : resultFolders) {
+        if (QFileInfo(folder).isDir())
+            m_watcher->addPath(folder);
+    }
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
+        guarded(this, [this] {
+            m_loader->requestScan();
+            updateStatus();
+        });
+    });
+    m_loader->requestScan();
+    updateStatus();
+}
+
+JournalWindow::~JournalWindow() = default;
+
+QAction *JournalWindow::addCommand(const QString &name, const QString &caption, const QKeySequence &shortcut)
+{
+    auto *command = new QAction(caption, this);
+    command->setObjectName(name);
+    command->setShortcut(shortcut);
+    return command;
+}
+
+void JournalWindow::createCommands()
+{
+    m_regrade = addCommand(u"Ac_Regrade"_s, u"&Сверить с тестом..."_s, QKeySequence(Qt::CTRL | Qt::Key_R));
+    m_regrade->setStatusTip(u"Пересчитать результаты по баллам файла теста и отметить отличия от него"_s);
+    connectGuarded(m_regrade, &QAction::triggered, this, [this](bool) { regradeExecute(); });
+    m_exportTable = addCommand(u"Ac_ExportTable"_s, u"Сохранить &таблицу в CSV..."_s, QKeySequence::Save);
+    m_exportTable->setStatusTip(u"Записать строки таблицы, как они показаны, в файл CSV"_s);
+    connectGuarded(m_exportTable, &QAction::triggered, this, [this](bool) { exportTableExecute(); });
+    m_exportStatistics = addCommand(u"Ac_ExportStatistics"_s, u"Сохранить &статистику в CSV..."_s, {});
+    m_exportStatistics->setStatusTip(u"Записать статистику показанного теста в файл CSV"_s);
+    connectGuarded(
+        m_exportStatistics, &QAction::triggered, this, [this](bool) { exportStatisticsExecute(); });
+    m_savePdf = addCommand(u"Ac_SavePdf"_s, u"Сохранить отчёт в &PDF..."_s, {});
+    m_savePdf->setStatusTip(u"Записать таблицу и статистику в документ PDF"_s);
+    connectGuarded(m_savePdf, &QAction::triggered, this, [this](bool) { savePdfExecute(); });
+    m_print = addCommand(u"Ac_Print"_s, u"&Печать..."_s, QKeySequence::Print);
+    m_print->setStatusTip(u"Напечатать таблицу и статистику"_s);
+    connectGuarded(m_print, &QAction::triggered, this, [this](bool) { printExecute(); });
+    auto *closeCommand = addCommand(u"Ac_Close"_s, u"&Закрыть"_s, QKeySequence(Qt::Key_Escape));
+    connectGuarded(closeCommand, &QAction::triggered, this, [this](bool) { close(); });
+
+    QMenu *journalMenu = menuBar()->addMenu(u"&Журнал"_s);
+    journalMenu->addAction(m_regrade);
+    journalMenu->addSeparator();
+    journalMenu->addAction(m_exportTable);
+    journalMenu->addAction(m_exportStatistics);
+    journalMenu->addAction(m_savePdf);
+    journalMenu->addAction(m_print);
+    journalMenu->addSeparator();
+    journalMenu->addAction(closeCommand);
+}
+
+void JournalWindow::createWidgets()
+{
+    auto *central = new QWidget(this);
+    auto *testLabel = new QLabel(u"&Тест:"_s, central);
+    m_testFilter = new QComboBox(central);
+    m_testFilter->setObjectName(u"testFilter"_s);
+    m_testFilter->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_testFilter->setMinimumContentsLength(20);
+    testLabel->setBuddy(m_testFilter);
+    auto *searchLabel = new QLabel(u"&Найти:"_s, central);
+    m_search = new QLineEdit(central);
+    m_search->setObjectName(u"search"_s);
+    m_search->setPlaceholderText(u"тестируемый, тест или файл"_s);
+    m_search->setClearButtonEnabled(true);
+    searchLabel->setBuddy(m_search);
+    auto *filterRow = new QHBoxLayout;
+    filterRow->addWidget(testLabel);
+    filterRow->addWidget(m_testFilter);
+    filterRow->addSpacing(12);
+    filterRow->addWidget(searchLabel);
+    filterRow->addWidget(m_search, 1);
+
+    m_table = new QTableView(central);
+    m_table->setObjectName(u"journalTable"_s);
+    m_table->setAccessibleName(u"Результаты"_s);
+    m_table->setModel(m_filter);
+    m_table->setSortingEnabled(true);
+    m_table->sortByColumn(JournalModel::StudentColumn, Qt::AscendingOrder);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setAlternatingRowColors(true);
+    m_table->setWordWrap(false);
+    m_table->verticalHeader()->hide();
+    m_table->horizontalHeader()->setHighlightSections(false);
+    for (int column = JournalModel::MatchColumn; column <= JournalModel::DifferencesColumn; ++column)
+        m_table->setColumnHidden(column, true);
+
+    m_failuresLabel = new QLabel(u"Не удалось прочитать:"_s, central);
+    m_failures = new QListWidget(central);
+    m_failures->setObjectName(u"failures"_s);
+    m_failures->setAccessibleName(u"Файлы, которые не удалось прочитать"_s);
+    m_failures->setMaximumHeight(90);
+    m_failuresLabel->setBuddy(m_failures);
+    m_failuresLabel->hide();
+    m_failures->hide();
+
+    auto *tablePane = new QWidget(central);
+    auto *tableLayout = new QVBoxLayout(tablePane);
+    tableLayout->setContentsMargins(0, 0, 0, 0);
+    tableLayout->addWidget(m_table, 1);
+    tableLayout->addWidget(m_failuresLabel);
+    tableLayout->addWidget(m_failures);
+
+    m_statistics = new JournalStatisticsView(central);
+    m_statistics->setObjectName(u"statistics"_s);
+    auto *splitter = new QSplitter(Qt::Horizontal, central);
+    splitter->addWidget(tablePane);
+    splitter->addWidget(m_statistics);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 2);
+    splitter->setChildrenCollapsible(false);
+
+    auto *layout = new QVBoxLayout(central);
+    layout->addLayout(filterRow);
+    layout->addWidget(splitter, 1);
+    setCentralWidget(central);
+
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(u"progress"_s);
+    m_progress->setMaximumWidth(220);
+    m_progress->setFormat(u"%v из %m"_s);
+    m_status = new QLabel(this);
+    m_status->setObjectName(u"status"_s);
+    statusBar()->addWidget(m_status, 1);
+    statusBar()->addPermanentWidget(m_progress);
+
+    setTabOrder(m_testFilter, m_search);
+    setTabOrder(m_search, m_table);
+    setTabOrder(m_table, m_failures);
+    setTabOrder(m_failures, m_statistics);
+
+    refillTestFilter();
+    connectGuarded(m_testFilter, &QComboBox::currentIndexChanged, this, [this](int) {
+        const QVariant test = m_testFilter->currentData();
+        m_filter->setTestName(test.isValid() ? std::optional(test.toByteArray()) : std::nullopt);
+        scheduleStatistics();
+        updateStatus();
+    });
+    connectGuarded(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_filter->setText(text);
+        updateStatus();
+    });
+    connectGuarded(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+        [this](const QModelIndex &, const QModelIndex &) { scheduleStatistics(); });
+    connectGuarded(m_table, &QAbstractItemView::activated, this, [this](const QModelIndex &index) {
+        const QModelIndex source = m_filter->mapToSource(index);
+        if (source.isValid())
+            Q_EMIT resultActivated(m_model->record(source.row()).filePath);
+    });
+}
+
+void JournalWindow::connectLoader()
+{
+    connectGuarded(m_loader, &ResultsLoader::recordsRead, this, [this](const QList<ResultRecord> &records) {
+        const bool first = m_model->rowCount() == 0;
+        m_model->addRecords(records);
+        if (first && m_model->rowCount() > 0)
+            m_table->resizeColumnsToContents();
+        scheduleStatistics();
+    });
+    connectGuarded(m_loader, &ResultsLoader::filesRemoved, this, [this](const QStringList &paths) {
+        m_model->removeFiles(paths);
+        scheduleStatistics();
+    });
+    connectGuarded(m_loader, &ResultsLoader::progress, this, [this](int done, int total) {
+        m_progress->setRange(0, std::max(total, 1));
+        m_progress->setValue(total > 0 ? done : 1);
+        updateStatus();
+    });
+    connectGuarded(m_loader, &ResultsLoader::scanFinished, this, [this] { updateStatus(); });
+    connectGuarded(m_model, &JournalModel::failuresChanged, this, [this] { showFailures(); });
+    connectGuarded(m_model, &JournalModel::testNamesChanged, this, [this] { refillTestFilter(); });
+    connect(m_filter, &QAbstractItemModel::rowsInserted, this,
+        [this] { guarded(this, [this] { updateStatus(); }); });
+}
+
+void JournalWindow::refillTestFilter()
+{
+    const QVariant current = m_testFilter->currentData();
+    const QSignalBlocker blocker(m_testFilter);
+    m_testFilter->clear();
+    m_testFilter->addItem(u"Все тесты"_s);
+    for (const QByteArray &name : m_model->testNames())
+        m_testFilter->addItem(FromCp1251(name), name);
+    const int index = current.isValid() ? m_testFilter->findData(current) : 0;
+    m_testFilter->setCurrentIndex(std::max(index, 0));
+    if (index < 0)
+        m_filter->setTestName(std::nullopt);
+}
+
+void JournalWindow::showFailures()
+{
+    m_failures->clear();
+    for (const JournalModel::Failure &failure : m_model->failures()) {
+        auto *item
+            = new QListWidgetItem(QDir::toNativeSeparators(failure.filePath) + u": "_s + failure.message);
+        item->setToolTip(item->text());
+        m_failures->addItem(item);
+    }
+    const bool any = m_failures->count() > 0;
+    m_failuresLabel->setText(u"Не удалось прочитать файлов: %1"_s.arg(m_failures->count()));
+    m_failuresLabel->setVisible(any);
+    m_failures->setVisible(any);
+}
+
+void JournalWindow::scheduleStatistics()
+{
+    if (!m_statisticsTimer->isActive())
+        m_statisticsTimer->start();
+}
+
+std::optional<QByteArray> JournalWindow::statisticsTest() const
+{
+    if (m_filter->testName())
+        return m_filter->testName();
+    const QModelIndex current = m_filter->mapToSource(m_table->currentIndex());
+    if (current.isValid())
+        return m_model->record(current.row()).testName;
+    const QList<QByteArray> names = m_model->testNames();
+    if (names.size() == 1)
+        return names.first();
+    return std::nullopt;
+}
+
+void JournalWindow::updateStatistics()
+{
+    m_statisticsTest = statisticsTest();
+    if (!m_statisticsTest) {
+        m_shownStatistics = {};
+        m_statistics->showStatistics({}, m_shownStatistics);
+        return;
+    }
+    m_shownStatistics = ComputeStatistics(m_model->recordsOfTest(*m_statisticsTest));
+    m_statistics->showStatistics(
+        u"Статистика теста «%1»"_s.arg(FromCp1251(*m_statisticsTest)), m_shownStatistics);
+}
+
+void JournalWindow::updateStatus()
+{
+    QString text = u"Показано результатов: %1 из %2"_s.arg(m_filter->rowCount()).arg(m_model->rowCount());
+    if (m_loader->isScanning())
+        text += u". Идёт чтение папки результатов..."_s;
+    if (!m_regradeNote.isEmpty())
+        text += u". "_s + m_regradeNote;
+    m_status->setText(text);
+    m_progress->setVisible(m_loader->isScanning());
+}
+
+void JournalWindow::regradeExecute()
+{
+    const QString path = Dialogs::provider().openFileName(
+        this, { u"Сверить с тестом"_s, m_testsDir, u"Тесты (*.ozt)"_s, u"ozt"_s });
+    if (path.isEmpty())
+        return;
+    TozmTest test;
+    const TResultCode code = test.LoadFromFile(path);
+    if (code != rcOk) {
+        Dialogs::error(this, ResultMessages[code].toString());
+        return;
+    }
+    const ResultRecord record = RecordOf(test);
+    const int graded = m_model->regradeAgainst(record);
+    const QString name = FromCp1251(record.testName);
+    if (graded == 0) {
+        Dialogs::warning(this, u"В журнале нет результатов теста «%1»."_s.arg(name));
+        return;
+    }
+    for (int column = JournalModel::MatchColumn; column <= JournalModel::DifferencesColumn; ++column)
+        m_table->setColumnHidden(column, false);
+    m_table->resizeColumnToContents(JournalModel::MatchColumn);
+    int differing = 0;
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        if (m_model->outcome(row) && !m_model->outcome(row)->matches())
+            ++differing;
+    }
+    m_regradeNote
+        = u"Сверено с тестом «%1»: %2, не совпадают с тестом: %3"_s.arg(name).arg(graded).arg(differing);
+    const int index = m_testFilter->findData(record.testName);
+    if (index >= 0)
+        m_testFilter->setCurrentIndex(index);
+    updateStatus();
+}
+
+QString JournalWindow::chooseSavePath(const QString &caption, const QString &filter, const QString &suffix)
+{
+    return Dialogs::provider().saveFileName(this, { caption, m_folders.value(0), filter, suffix });
+}
+
+void JournalWindow::writeFile(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        Dialogs::error(this, u"Не удалось записать файл\r\"%1\"."_s.arg(QDir::toNativeSeparators(path)));
+}
+
+void JournalWindow::exportTableExecute()
+{
+    const QString path = chooseSavePath(u"Сохранить таблицу"_s, u"Таблицы CSV (*.csv)"_s, u"csv"_s);
+    if (!path.isEmpty())
+        writeFile(path, CsvOf(TableTextOf(*m_filter)));
+}
+
+void JournalWindow::exportStatisticsExecute()
+{
+    updateStatistics();
+    if (!m_statisticsTest) {
+        Dialogs::warning(this, u"Выберите тест, статистику которого нужно сохранить."_s);
+        return;
+    }
+    const QString path = chooseSavePath(u"Сохранить статистику"_s, u"Таблицы CSV (*.csv)"_s, u"csv"_s);
+    if (!path.isEmpty())
+        writeFile(path, StatisticsCsvOf(FromCp1251(*m_statisticsTest), m_shownStatistics));
+}
+
+JournalReport JournalWindow::report() const
+{
+    JournalReport report { u"Журнал результатов"_s, QDateTime::currentDateTime(), TableTextOf(*m_filter), {},
+        {} };
+    if (m_filter->testName())
+        report.title += u": тест «%1»"_s.arg(FromCp1251(*m_filter->testName()));
+    if (m_statisticsTest) {
+        report.statisticsTitle = u"Статистика теста «%1»"_s.arg(FromCp1251(*m_statisticsTest));
+        report.statistics = m_shownStatistics;
+    }
+    return report;
+}
+
+void JournalWindow::savePdfExecute()
+{
+    updateStatistics();
+    const QString path = chooseSavePath(u"Сохранить отчёт"_s, u"Документы PDF (*.pdf)"_s, u"pdf"_s);
+    if (path.isEmpty())
+        return;
+    QSaveFile file(path);
+    bool written = file.open(QIODevice::WriteOnly);
+    if (written) {
+        QPdfWriter writer(&file);
+        writer.setTitle(u"Журнал результатов"_s);
+        writer.setPageLayout(reportPageLayout());
+        PaintJournalReport(writer, report());
+    }
+    if (!written || !file.commit())
+        Dialogs::error(this, u"Не удалось записать файл\r\"%1\"."_s.arg(QDir::toNativeSeparators(path)));
+}
+
+void JournalWindow::printExecute()
+{
+    updateStatistics();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(reportPageLayout());
+    if (Dialogs::provider().print(this, printer))
+        PaintJournalReport(printer, report());
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "JournalStatistics.h"
+
+#include <QMainWindow>
+#include <QStringList>
+
+#include <optional>
+
+class JournalFilter;
+class JournalModel;
+class JournalStatisticsView;
+class QAction;
+class QComboBox;
+class QFileSystemWatcher;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPagedPaintDevice;
+class QProgressBar;
+class QTableView;
+class QTimer;
+class ResultsLoader;
+struct JournalReport;
+struct ResultRecord;
+
+// "Журнал результатов": every result of the results folders in one table, read in the background
+// and kept up to date while the window is open, with the statistics of one test, re-grading
+// against a test file, CSV export, the PDF report and printing.
+class JournalWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    JournalWindow(const QStringList &resultFolders, const QString &testsDir, QWidget *parent = nullptr);
+    ~JournalWindow() override;
+
+    JournalModel *model() const { return m_model; }
+    QTableView *table() const { return m_table; }
+
+Q_SIGNALS:
+    // A row was opened (double click or Enter); the record is the result as the journal read it.
+    void resultActivated(const QString &filePath);
+
+private:
+    QAction *addCommand(const QString &name, const QString &caption, const QKeySequence &shortcut);
+    void createCommands();
+    void createWidgets();
+    void connectLoader();
+
+    void refillTestFilter();
+    void showFailures();
+    void scheduleStatistics();
+    void updateStatistics();
+    void updateStatus();
+    std::optional<QByteArray> statisticsTest() const;
+
+    void regradeExecute();
+    void exportTableExecute();
+    void exportStatisticsExecute();
+    void savePdfExecute();
+    void printExecute();
+
+    JournalReport report() const;
+    QString chooseSavePath(const QString &caption, const QString &filter, const QString &suffix);
+    void writeFile(const QString &path, const QByteArray &bytes);
+
+    QStringList m_folders;
+    QString m_testsDir;
+    JournalModel *m_model;
+    JournalFilter *m_filter;
+    ResultsLoader *m_loader;
+    QFileSystemWatcher *m_watcher;
+    QTimer *m_statisticsTimer;
+
+    QComboBox *m_testFilter;
+    QLineEdit *m_search;
+    QTableView *m_table;
+    QListWidget *m_failures;
+    QLabel *m_failuresLabel;
+    JournalStatisticsView *m_statistics;
+    QProgressBar *m_progress;
+    QLabel *m_status;
+
+    QAction *m_regrade;
+    QAction *m_exportTable;
+    QAction *m_exportStatistics;
+    QAction *m_savePdf;
+    QAction *m_print;
+
+    std::optional<QByteArray> m_statisticsTest;
+    TestStatistics m_shownStatistics;
+    QString m_regradeNote;
+};

@@ -1,0 +1,74 @@
+#include "ResultRecord.h"
+
+#include "Grading.h"
+#include "UGenOzmel.h"
+
+#include <QFileInfo>
+
+long double ResultFigures::coefficient() const
+{
+    return KnowledgeCoef(score, maxScore);
+}
+
+int ResultFigures::grade() const
+{
+    return FivePointGrade(score, maxScore);
+}
+
+QByteArray TextPool::shared(const QByteArray &text)
+{
+    const auto found = m_texts.constFind(text);
+    if (found != m_texts.cend())
+        return *found;
+    m_texts.insert(text, text);
+    return text;
+}
+
+ResultFigures FiguresOf(const TozmTest &result)
+{
+    return { result.QuestCount(), result.CorrectCount(), result.Score(), result.MaxScore() };
+}
+
+ResultRecord RecordOf(const TozmTest &result, TextPool *pool)
+{
+    const auto share = [pool](const QByteArray &text) { return pool ? pool->shared(text) : text; };
+    ResultRecord record;
+    record.filePath = result.FileName();
+    record.studName = share(result.StudName());
+    record.testName = share(result.TestName());
+    record.figures = FiguresOf(result);
+    record.questions.reserve(result.QuestCount());
+    for (int index = 0; index < result.QuestCount(); ++index) {
+        const TQuest &quest = result.GetQuest(index);
+        RecordedQuestion question;
+        question.text = share(quest.Text());
+        question.chosen = quest.Chosen();
+        question.maxPoints = quest.MaxPoints();
+        question.answers.reserve(quest.AnswerCount());
+        question.points.reserve(quest.AnswerCount());
+        for (int variant = 0; variant < quest.AnswerCount(); ++variant) {
+            question.answers.append(share(quest.GetAnswer(variant)));
+            question.points.append(quest.GetPoints(variant));
+        }
+        record.questions.append(std::move(question));
+    }
+    return record;
+}
+
+ResultRecord ReadResultFile(const QString &path, TextPool *pool)
+{
+    TozmTest result;
+    ResultRecord record;
+    try {
+        const TResultCode code = result.LoadFromFile(path);
+        if (code == rcOk)
+            record = RecordOf(result, pool);
+        else
+            record.failure = ResultMessages[code].toString();
+    } catch (const TestFileError &error) {
+        record.failure = QString::fromUtf8(error.what());
+    }
+    record.filePath = path;
+    record.fileDate = QFileInfo(path).lastModified();
+    return record;
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+class TozmTest;
+
+// One question of a stored result as the journal keeps it: no picture, texts in code page 1251.
+struct RecordedQuestion
+{
+    QByteArray text;
+    QList<QByteArray> answers;
+    QList<qint32> points;
+    qint32 chosen = -1;
+    qint32 maxPoints = 0; // the question's best points, as the test model counts them
+
+    // The chosen index when it names a variant, otherwise -1.
+    int chosenVariant() const { return chosen >= 0 && chosen < answers.size() ? chosen : -1; }
+    bool answeredRight() const { return chosenVariant() >= 0 && points.at(chosen) == maxPoints; }
+};
+
+// The totals of a result, as the test model computes them.
+struct ResultFigures
+{
+    qint32 questions = 0;
+    qint32 correct = 0;
+    qint32 score = 0;
+    qint32 maxScore = 0;
+
+    qint32 wrong() const { return questions - correct; }
+    long double coefficient() const;
+    int grade() const;
+};
+
+// A result file as the journal holds it: where it lies, when it was written, its names and figures,
+// and its questions for statistics and re-grading. A file that did not load keeps its message in
+// `failure` and nothing else but its path and date.
+struct ResultRecord
+{
+    QString filePath;
+    QDateTime fileDate;
+    QString failure;
+    QByteArray studName;
+    QByteArray testName;
+    ResultFigures figures;
+    QList<RecordedQuestion> questions;
+
+    bool loaded() const { return failure.isEmpty(); }
+};
+
+// Shares equal texts between records, so a class of results of one test keeps each text once.
+class TextPool
+{
+public:
+    QByteArray shared(const QByteArray &text);
+
+private:
+    QHash<QByteArray, QByteArray> m_texts;
+};
+
+ResultFigures FiguresOf(const TozmTest &result);
+
+// The record of a loaded result; `pool`, when given, shares its texts.
+ResultRecord RecordOf(const TozmTest &result, TextPool *pool = nullptr);
+
+// Loads a result file. A file that cannot be opened or does not load gives a record with the
+// message that the program shows for it.
+ResultRecord ReadResultFile(const QString &path, TextPool *pool = nullptr);

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "ResultRecord.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QStringList>
+#include <QThread>
+
+#include <atomic>
+
+// Reads every result file (".ozr") of some folders; lives in a worker thread. Each scan reads the
+// files that are new or changed since the last one and reports the files that have gone, so
+// scanning again after a folder changes brings the journal up to date.
+class ResultsReader : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ResultsReader(const QStringList &folders);
+
+    // Safe from any thread: the scan under way stops after the file it is reading.
+    void cancel() { m_cancelled = true; }
+
+    void scan();
+
+Q_SIGNALS:
+    // Records of files read since the last batch; a record replaces an earlier one of its path.
+    void recordsRead(const QList<ResultRecord> &records);
+    void filesRemoved(const QStringList &paths);
+    // `done` of `total` files of this scan have been read.
+    void progress(int done, int total);
+    void scanFinished();
+
+private:
+    struct Stamp
+    {
+        QDateTime modified;
+        qint64 size = 0;
+        bool operator==(const Stamp &) const = default;
+    };
+
+    QStringList m_folders;
+    QHash<QString, Stamp> m_known;
+    TextPool m_pool;
+    std::atomic_bool m_cancelled = false;
+};
+
+// Runs a ResultsReader in its own thread for the user-interface thread: scans on request, never
+// two at once, and stops the thread when destroyed.
+class ResultsLoader : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ResultsLoader(const QStringList &folders, QObject *parent = nullptr);
+    ~ResultsLoader() override;
+
+    // Asks for a scan; requests made while one is waiting to start are taken up by that one.
+    void requestScan();
+    bool isScanning() const { return m_scanning; }
+
+Q_SIGNALS:
+    void recordsRead(const QList<ResultRecord> &records);
+    void filesRemoved(const QStringList &paths);
+    void progress(int done, int total);
+    void scanFinished();
+
+private:
+    QThread m_thread;
+    ResultsReader *m_reader;
+    std::atomic_bool m_scanPending = false;
+    bool m_scanning = false;
+};

@@ -1,0 +1,151 @@
+#include "ClassResults.h"
+#include "JournalCsv.h"
+#include "JournalModel.h"
+#include "JournalReport.h"
+
+#include <QFile>
+#include <QPdfWriter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace ClassResults;
+
+namespace {
+
+// Reads CSV as a spreadsheet does: ";" between fields, quoted fields with doubled quotes.
+QList<QStringList> readCsv(const QString &text)
+{
+    QList<QStringList> rows;
+    QStringList row;
+    QString fieldText;
+    bool quoted = false;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const QChar c = text.at(at);
+        if (quoted) {
+            if (c == u'"' && at + 1 < text.size() && text.at(at + 1) == u'"') {
+                fieldText += u'"';
+                ++at;
+            } else if (c == u'"') {
+                quoted = false;
+            } else {
+                fieldText += c;
+            }
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u';') {
+            row.append(fieldText);
+            fieldText.clear();
+        } else if (c == u'\n') {
+            row.append(fieldText);
+            fieldText.clear();
+            rows.append(row);
+            row.clear();
+        } else if (c != u'\r') {
+            fieldText += c;
+        }
+    }
+    return rows;
+}
+
+int pdfPageCount(const QByteArray &pdf)
+{
+    return int(pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r") + pdf.count("/Type /Page/")
+        + pdf.count("/Type /Page "));
+}
+
+} // namespace
+
+class TestJournalExport : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    JournalReport reportOf(int students)
+    {
+        JournalModel model;
+        QList<ResultRecord> records;
+        for (int student = 0; student < students; ++student) {
+            TozmTest result;
+            fill(result, u"Алгебра"_s, u"Ученик №"_s + QString::number(student), algebra(student % 3, 1, 0));
+            result.SetFileName(m_dir.filePath(QString::number(student) + u".ozr"_s));
+            records.append(RecordOf(result));
+        }
+        model.addRecords(records);
+        JournalReport report { u"Журнал результатов"_s, QDateTime::currentDateTime(), TableTextOf(model),
+            u"Статистика теста «Алгебра»"_s,
+            ComputeStatistics(model.recordsOfTest(*ToCp1251(u"Алгебра"_s))) };
+        return report;
+    }
+
+    QByteArray pdfOf(const JournalReport &report, int &pages)
+    {
+        const QString path = m_dir.filePath(u"report.pdf"_s);
+        {
+            QPdfWriter writer(path);
+            writer.setPageLayout(
+                QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(15, 15, 15, 15)));
+            pages = PaintJournalReport(writer, report);
+        }
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); }
+
+    void tableCsvReadsBack()
+    {
+        TableText table { { u"Тестируемый"_s, u"Коэффициент"_s },
+            { { u"Иванов; И.И."_s, u"0,500"_s }, { u"Пётр \"Первый\""_s, u"1,000"_s } } };
+        const QByteArray csv = CsvOf(table);
+        QVERIFY(csv.startsWith("\xEF\xBB\xBF"));
+        const QList<QStringList> rows = readCsv(QString::fromUtf8(csv.mid(3)));
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows.at(0), table.header);
+        QCOMPARE(rows.at(1), table.rows.at(0));
+        QCOMPARE(rows.at(2), table.rows.at(1));
+    }
+
+    void statisticsCsvReadsBack()
+    {
+        const JournalReport report = reportOf(3);
+        const QList<QStringList> rows
+            = readCsv(QString::fromUtf8(StatisticsCsvOf(u"Алгебра"_s, *report.statistics).mid(3)));
+        QCOMPARE(rows.at(0), (QStringList { u"Тест"_s, u"Алгебра"_s }));
+        QCOMPARE(rows.at(1), (QStringList { u"Результатов"_s, u"3"_s }));
+        // 6, 4 and 4 of 6 points.
+        QCOMPARE(rows.at(2), (QStringList { u"Средний коэффициент знаний"_s, u"0,778"_s }));
+        QCOMPARE(rows.at(3), (QStringList { u"Медиана коэффициента знаний"_s, u"0,667"_s }));
+        const qsizetype header = rows.indexOf(QuestionTableOf(*report.statistics).header);
+        QVERIFY(header > 0);
+        QCOMPARE(rows.at(header + 1),
+            (QStringList { u"1"_s, u"2 + 2 ="_s, u"3 из 3"_s, u"33"_s, u"5"_s, u"1"_s }));
+        QCOMPARE(rows.size(), header + 4);
+    }
+
+    void pdfPages_data()
+    {
+        QTest::addColumn<int>("students");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("a small class: table, then statistics") << 5 << 2;
+        QTest::newRow("a long table runs over pages") << 120 << 4;
+    }
+
+    void pdfPages()
+    {
+        QFETCH(int, students);
+        QFETCH(int, pages);
+        int painted = 0;
+        const QByteArray pdf = pdfOf(reportOf(students), painted);
+        QVERIFY(pdf.startsWith("%PDF"));
+        QCOMPARE(painted, pages);
+        QCOMPARE(pdfPageCount(pdf), pages);
+    }
+};
+
+QTEST_MAIN(TestJournalExport)
+#include "tst_journalexport.moc"

@@ -1,0 +1,93 @@
+#include "ClassResults.h"
+#include "JournalStatistics.h"
+#include "ResultRecord.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace ClassResults;
+
+// Statistics of a hand-made class of four, each with the questions in an order of their own.
+class TestJournalStatistics : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void classFigures()
+    {
+        const auto record = [](const QString &student, QList<Question> questions, bool reversed) {
+            if (reversed)
+                std::reverse(questions.begin(), questions.end());
+            TozmTest test;
+            fill(test, u"Алгебра"_s, student, questions);
+            return RecordOf(test);
+        };
+        QList<ResultRecord> records {
+            record(u"А"_s, algebra(0, 1, 0), false), // 6 of 6, grade 5
+            record(u"Б"_s, algebra(1, 1, 2), true), // 3 of 6, grade 2
+            record(u"В"_s, algebra(2, 0, -1), true), // 0 of 6, grade 0
+            record(u"Г"_s, algebra(1, 1, 1), false), // 4 of 6, grade 3
+        };
+        ResultRecord failed;
+        failed.failure = u"Не могу загрузить тест"_s;
+        records.append(failed);
+        QList<const ResultRecord *> pointers;
+        for (const ResultRecord &each : std::as_const(records))
+            pointers.append(&each);
+
+        const TestStatistics statistics = ComputeStatistics(pointers);
+        QCOMPARE(statistics.results, 4);
+        QCOMPARE(statistics.gradeCounts,
+            (QMap<int, int> { { 0, 1 }, { 1, 0 }, { 2, 1 }, { 3, 1 }, { 4, 0 }, { 5, 1 } }));
+        QCOMPARE(statistics.meanCoefficient, (1.0 + 0.5 + 0.0 + 4.0 / 6.0) / 4.0);
+        QCOMPARE(statistics.medianCoefficient, (0.5 + 4.0 / 6.0) / 2.0);
+
+        QCOMPARE(statistics.questions.size(), 3);
+        const QuestionStatistics &sum = statistics.questions.at(0);
+        QCOMPARE(sum.text, *ToCp1251(u"2 + 2 ="_s));
+        QCOMPARE(sum.asked, 4);
+        QCOMPARE(sum.answered, 4);
+        QCOMPARE(sum.right, 1);
+        QCOMPARE(sum.shareRight(), 0.25);
+        // "5" twice, "22" once.
+        QCOMPARE(sum.commonWrongAnswer, *ToCp1251(u"5"_s));
+        QCOMPARE(sum.commonWrongCount, 2);
+
+        const QuestionStatistics &root = statistics.questions.at(2);
+        QCOMPARE(root.text, *ToCp1251(u"Корень из 9"_s));
+        // Either of the two right variants counts; one student left it out.
+        QCOMPARE(root.answered, 3);
+        QCOMPARE(root.right, 2);
+        QCOMPARE(root.commonWrongAnswer, *ToCp1251(u"81"_s));
+
+        const QuestionStatistics &product = statistics.questions.at(1);
+        QCOMPARE(product.right, 3);
+        QCOMPARE(product.commonWrongCount, 1);
+    }
+
+    void aTextAskedTwiceCountsAsTwoQuestions()
+    {
+        TozmTest test;
+        fill(test, u"Т"_s, u"А"_s,
+            { { u"Да?"_s, { { u"да"_s, 1 }, { u"нет"_s, 0 } }, 0 },
+                { u"Да?"_s, { { u"да"_s, 1 }, { u"нет"_s, 0 } }, 1 } });
+        const ResultRecord record = RecordOf(test);
+        const TestStatistics statistics = ComputeStatistics({ &record });
+        QCOMPARE(statistics.questions.size(), 2);
+        QCOMPARE(statistics.questions.at(0).right, 1);
+        QCOMPARE(statistics.questions.at(1).right, 0);
+        QCOMPARE(statistics.questions.at(1).commonWrongAnswer, *ToCp1251(u"нет"_s));
+    }
+
+    void noResults()
+    {
+        const TestStatistics statistics = ComputeStatistics({});
+        QCOMPARE(statistics.results, 0);
+        QCOMPARE(statistics.gradeCounts.size(), 6);
+        QCOMPARE(statistics.meanCoefficient, 0.0);
+        QVERIFY(statistics.questions.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestJournalStatistics)
+#include "tst_journalstatistics.moc"
