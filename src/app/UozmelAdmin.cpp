@@ -3,6 +3,8 @@
 #include "CommandGuard.h"
 #include "Dialogs.h"
 #include "DirectoryEdit.h"
+#include "FileChooser.h"
+#include "FormatGrid.h"
 #include "HelpWindow.h"
 #include "JournalWindow.h"
 #include "Settings.h"
@@ -11,9 +13,12 @@
 #include "UNastr.h"
 #include "tezUtils.h"
 
+#include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QDir>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
 #include <QSplitter>
@@ -33,6 +38,10 @@ TFTestAdmin::TFTestAdmin(QWidget *parent) : QMainWindow(parent), FrETest(new TFr
     setCentralWidget(FrETest);
     createCommands();
     createMenus();
+    routeEditorFileCommands();
+    FrETest->ODialog->setFilter(u"файлы теста (*.ozt)"_s);
+    FrETest->BitBtn5->setToolTip(u"Сохранить"_s);
+    FrETest->BitBtn5->setStatusTip(u"Сохранить"_s);
     createJournalCommand();
 
     setWindowState(windowState() | Qt::WindowMaximized);
@@ -81,6 +90,7 @@ void TFTestAdmin::createMenus()
     MainMenu1->setObjectName(u"MainMenu1"_s);
 
     m_fileMenu = MainMenu1->addMenu(u"&Файл"_s);
+    createEditorFileItems();
     m_fileMenu->addAction(Ac_Nastr);
     N27 = m_fileMenu->addSeparator();
     N27->setObjectName(u"N27"_s);
@@ -96,9 +106,105 @@ void TFTestAdmin::createMenus()
     m_helpMenu->addAction(Ac_Help);
     m_helpMenu->addAction(Ac_About);
 
-    // A command's hint shows when the pointer rests on its menu item.
-    for (QMenu *menu : { m_fileMenu, m_designerMenu, m_actionsMenu, m_helpMenu })
+    // A command's hint shows when the pointer rests on its menu item. A menu hears of every change
+    // of its items, also of those added later.
+    for (QMenu *menu : { m_fileMenu, m_designerMenu, m_actionsMenu, m_helpMenu }) {
         menu->setToolTipsVisible(true);
+        menu->installEventFilter(this);
+    }
+}
+
+void TFTestAdmin::createEditorFileItems()
+{
+    m_fileMenu->addActions(
+        { FrETest->Ac_NewTest, FrETest->Ac_LoadTest, FrETest->Ac_SaveTest, FrETest->Ac_SaveAs });
+    N2 = m_fileMenu->addSeparator();
+    N2->setObjectName(u"N2"_s);
+    m_fileMenu->addAction(FrETest->Ac_FontTune);
+}
+
+void TFTestAdmin::routeEditorFileCommands()
+{
+    const std::pair<QAction *, void (TFTestAdmin::*)()> routes[] = {
+        { FrETest->Ac_NewTest, &TFTestAdmin::FrETestAc_NewTestExecute },
+        { FrETest->Ac_LoadTest, &TFTestAdmin::FrETestAc_LoadTestExecute },
+        { FrETest->Ac_SaveTest, &TFTestAdmin::FrETestAc_SaveTestExecute },
+        { FrETest->Ac_SaveAs, &TFTestAdmin::FrETestAc_SaveAsExecute },
+    };
+    for (const auto &[command, handler] : routes) {
+        QObject::disconnect(command, &QAction::triggered, FrETest, nullptr);
+        connectGuarded(command, &QAction::triggered, this, [this, handler](bool) { (this->*handler)(); });
+    }
+}
+
+void TFTestAdmin::FrETestAc_NewTestExecute()
+{
+    FrETest->Ac_NewTestExecute();
+    UpdateCaption();
+}
+
+void TFTestAdmin::FrETestAc_LoadTestExecute()
+{
+    FrETest->Ac_LoadTestExecute();
+    UpdateCaption();
+}
+
+void TFTestAdmin::FrETestAc_SaveTestExecute()
+{
+    FrETest->Ac_SaveTestExecute();
+    UpdateCaption();
+}
+
+void TFTestAdmin::FrETestAc_SaveAsExecute()
+{
+    FrETest->Ac_SaveAsExecute();
+    UpdateCaption();
+}
+
+void TFTestAdmin::UpdateCaption()
+{
+    const QString path = FrETest->Test().FileName().trimmed();
+    QString caption = u"Ozmel (администратор)"_s;
+    if (!path.isEmpty())
+        caption += u" - "_s + QDir::toNativeSeparators(path);
+    setWindowTitle(caption);
+}
+
+void TFTestAdmin::MainMenu1Change()
+{
+    QWidget *questEditor = FrETest->sg_q->Columns(1)->Editor();
+    if (!questEditor->isVisible())
+        return;
+    // The text typed so far goes into the cell first, so the question is stored with all of it.
+    FrETest->sg_q->EndCellEdit();
+    FrETest->StoreQuest(FrETest->CurrentQuest());
+    questEditor->hide();
+}
+
+bool TFTestAdmin::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ActionChanged)
+        guarded(this, [this] { MainMenu1Change(); });
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool TFTestAdmin::WMClose()
+{
+    if (!FrETest->Modified())
+        return true;
+    switch (FrETest->AskSaveChanges()) {
+    case Dialogs::Yes:
+        // A test that cannot be written keeps the window open; the error has been shown or is dropped.
+        try {
+            return FrETest->SaveTest();
+        } catch (...) {
+            return false;
+        }
+    case Dialogs::No:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void TFTestAdmin::createDesignerMenu()
@@ -128,16 +234,29 @@ void TFTestAdmin::createDesignerMenu()
 
 void TFTestAdmin::shareEditorHeight()
 {
+    // The window reaches its maximised size only once it is shown, so the two areas share every
+    // change of height until the teacher first moves the boundary; from then on the answer area
+    // keeps its height, as the editor does on its own.
+    QSplitter *splitter = FrETest->Splitter1;
     const int total = FrETest->Panel2->height() + FrETest->Panel4->height();
     const int answerArea = total / 2;
-    FrETest->Splitter1->setSizes({ total - answerArea, answerArea });
+    splitter->setSizes({ total - answerArea, answerArea });
+    splitter->setStretchFactor(1, 1);
+    connect(
+        splitter, &QSplitter::splitterMoved, this, [splitter] { splitter->setStretchFactor(1, 0); },
+        Qt::SingleShotConnection);
 }
 
 void TFTestAdmin::closeEvent(QCloseEvent *event)
 {
-    guarded(this, [&] { QMainWindow::closeEvent(event); });
+    bool closes = false;
+    guarded(this, [&] { closes = WMClose(); });
     // Stored on every close request, whether the window then closes or not.
     guarded(this, [&] { SaveDirSettings(); });
+    if (closes)
+        event->accept();
+    else
+        event->ignore();
 }
 
 void TFTestAdmin::Ac_AboutExecute()
@@ -168,6 +287,8 @@ void TFTestAdmin::SetTestsDir(const QString &path)
 {
     CreateDirPath(path);
     TestsDir = path;
+    FrETest->ODialog->setDirectory(path);
+    FrETest->SDialog->setDirectory(path);
 }
 
 void TFTestAdmin::SetResultsDir(const QString &path)

@@ -31,9 +31,23 @@ private:
     QAction *addCommand(const QString &name, const QString &caption, const QString &hint);
     void createCommands();
     void createMenus();
-    // The editor's place: the question and the answer area start about equally high.
+    // The editor's place: the question and the answer area start equally high.
     void shareEditorHeight();
     void createDesignerMenu();
+    void createEditorFileItems();
+    // The editor's file commands run through the window's handlers, which then show the file.
+    void routeEditorFileCommands();
+
+    void FrETestAc_NewTestExecute();
+    void FrETestAc_LoadTestExecute();
+    void FrETestAc_SaveTestExecute();
+    void FrETestAc_SaveAsExecute();
+    void UpdateCaption();
+    // A question text being typed is taken into the test when a main menu item changes.
+    void MainMenu1Change();
+    // Whether the window may close: asks about unsaved edits and saves when told to.
+    bool WMClose();
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void createJournalCommand();
 
     void Ac_AboutExecute();
@@ -52,6 +66,7 @@ private:
     QAction *Ac_About;
     QAction *Ac_Help;
     QAction *Ac_Nastr;
+    QAction *N2; // the separator below the test file commands
     QAction *N27; // the separator above "Завершить работу"
     QAction *N3; // "Завершить работу"
     QAction *Ac_Journal; // "Журнал результатов"

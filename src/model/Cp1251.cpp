@@ -11,7 +11,8 @@ constexpr auto CodePage = "windows-1251";
 
 QString FromCp1251(const QByteArray &bytes)
 {
-    QStringDecoder decoder(CodePage, QStringConverter::Flag::Stateless);
+    // Opening the code page's converter costs more than decoding a question's text: one per thread.
+    thread_local QStringDecoder decoder(CodePage, QStringConverter::Flag::Stateless);
     return decoder(bytes);
 }
 

@@ -109,7 +109,10 @@ void tst_UozmelAdmin::menusHoldTheBuiltCommands_data()
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QStringList>("items");
 
-    QTest::newRow("Файл") << u"Файл"_s << QStringList { u"Каталоги"_s, u"-"_s, u"Завершить работу"_s };
+    QTest::newRow("Файл") << u"Файл"_s
+                          << QStringList { u"Новый тест"_s, u"Открыть тест"_s, u"Сохранить тест"_s,
+                                 u"Сохранить как"_s, u"-"_s, u"Выбор шрифта"_s, u"Каталоги"_s, u"-"_s,
+                                 u"Завершить работу"_s };
     QTest::newRow("Конструктор") << u"Конструктор"_s
                                  << QStringList { u"Добавить вопрос"_s, u"Удалить вопрос"_s, u"-"_s,
                                         u"Добавить вариант ответа"_s, u"Удалить вариант ответа"_s, u"-"_s,
