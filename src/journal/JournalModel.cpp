@@ -15,6 +15,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Day first, as a Russian reader writes a date, whatever the machine's language.
+const QString DateFormat = u"dd.MM.yyyy HH:mm"_s;
+
 QString headerText(int column)
 {
     switch (column) {
@@ -83,6 +86,8 @@ QVariant JournalModel::data(const QModelIndex &index, int role) const
         return mismatch;
     if (role == Qt::TextAlignmentRole)
         return isNumberColumn(index.column()) ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
+    if (role == Qt::BackgroundRole)
+        return mismatch ? QVariant(QBrush(QColor(0xff, 0xe4, 0xe1))) : QVariant();
     if (role == Qt::ForegroundRole)
         return mismatch && index.column() >= MatchColumn && index.column() <= DifferencesColumn
             ? QVariant(QBrush(QColor(0xb0, 0, 0)))
@@ -106,8 +111,7 @@ QVariant JournalModel::data(const QModelIndex &index, int role) const
     case TestColumn:
         return FromCp1251(record.testName);
     case DateColumn:
-        return sorting ? QVariant(record.fileDate)
-                       : QVariant(QLocale().toString(record.fileDate, QLocale::ShortFormat));
+        return sorting ? QVariant(record.fileDate) : QVariant(record.fileDate.toString(DateFormat));
     case QuestionsColumn:
         return number(figures.questions);
     case RightColumn:

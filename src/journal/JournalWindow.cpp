@@ -58,7 +58,7 @@ JournalWindow::JournalWindow(const QStringList &resultFolders, const QString &te
     setObjectName(u"FJournal"_s);
     setWindowTitle(u"Журнал результатов"_s);
     setAttribute(Qt::WA_DeleteOnClose);
-    resize(1100, 680);
+    resize(1200, 820);
     setMinimumSize(760, 480);
     m_filter->setSourceModel(m_model);
     createCommands();
@@ -160,6 +160,7 @@ void JournalWindow::createWidgets()
     m_table->setAlternatingRowColors(true);
     m_table->setWordWrap(false);
     m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 8);
     m_table->horizontalHeader()->setHighlightSections(false);
     for (int column = JournalModel::MatchColumn; column <= JournalModel::DifferencesColumn; ++column)
         m_table->setColumnHidden(column, true);
@@ -168,7 +169,7 @@ void JournalWindow::createWidgets()
     m_failures = new QListWidget(central);
     m_failures->setObjectName(u"failures"_s);
     m_failures->setAccessibleName(u"Файлы, которые не удалось прочитать"_s);
-    m_failures->setMaximumHeight(90);
+    m_failures->setMaximumHeight(m_failures->fontMetrics().height() * 4);
     m_failuresLabel->setBuddy(m_failures);
     m_failuresLabel->hide();
     m_failures->hide();
@@ -182,11 +183,12 @@ void JournalWindow::createWidgets()
 
     m_statistics = new JournalStatisticsView(central);
     m_statistics->setObjectName(u"statistics"_s);
-    auto *splitter = new QSplitter(Qt::Horizontal, central);
+    auto *splitter = new QSplitter(Qt::Vertical, central);
     splitter->addWidget(tablePane);
     splitter->addWidget(m_statistics);
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 2);
+    splitter->setSizes({ 420, 300 });
     splitter->setChildrenCollapsible(false);
 
     auto *layout = new QVBoxLayout(central);
@@ -233,8 +235,12 @@ void JournalWindow::connectLoader()
     connectGuarded(m_loader, &ResultsLoader::recordsRead, this, [this](const QList<ResultRecord> &records) {
         const bool first = m_model->rowCount() == 0;
         m_model->addRecords(records);
-        if (first && m_model->rowCount() > 0)
+        if (first && m_model->rowCount() > 0) {
             m_table->resizeColumnsToContents();
+            // Statistics at once for the test of the first row.
+            if (!m_table->currentIndex().isValid())
+                m_table->setCurrentIndex(m_filter->index(0, 0));
+        }
         scheduleStatistics();
     });
     connectGuarded(m_loader, &ResultsLoader::filesRemoved, this, [this](const QStringList &paths) {
@@ -346,7 +352,10 @@ void JournalWindow::regradeExecute()
     }
     for (int column = JournalModel::MatchColumn; column <= JournalModel::DifferencesColumn; ++column)
         m_table->setColumnHidden(column, false);
-    m_table->resizeColumnToContents(JournalModel::MatchColumn);
+    for (int column = JournalModel::MatchColumn; column <= JournalModel::DifferencesColumn; ++column)
+        m_table->resizeColumnToContents(column);
+    m_table->setColumnWidth(JournalModel::DifferencesColumn,
+        std::min(m_table->columnWidth(JournalModel::DifferencesColumn), 480));
     int differing = 0;
     for (int row = 0; row < m_model->rowCount(); ++row) {
         if (m_model->outcome(row) && !m_model->outcome(row)->matches())
