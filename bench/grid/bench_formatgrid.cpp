@@ -47,19 +47,19 @@ const QList<RowData> &rowData()
 
 void fillGrid(TTEZFormatStringGrid &grid)
 {
-    grid.SetColCount(columns);
+    grid.setColCount(columns);
     grid.Columns(0)->SetKind(fkInteger);
     grid.Columns(1)->SetKind(fkMask);
     grid.Columns(2)->SetKind(fkCurrency);
     grid.Columns(3)->SetKind(fkDate);
-    grid.SetRowCount(dataRows + 1);
+    grid.setRowCount(dataRows + 1);
     const QList<RowData> &data = rowData();
     for (int row = 1; row <= dataRows; ++row) {
         const RowData &values = data[row - 1];
-        grid.SetCellValues(0, row, values.number);
+        grid.setCellValues(0, row, values.number);
         grid.SetCellText(1, row, values.answer);
-        grid.SetCellValues(2, row, values.amount);
-        grid.SetCellValues(3, row, values.date);
+        grid.setCellValues(2, row, values.amount);
+        grid.setCellValues(3, row, values.date);
     }
 }
 
@@ -74,7 +74,7 @@ const QList<QStringList> &gridTexts()
         for (int row = 1; row <= dataRows; ++row) {
             QStringList line;
             for (int column = 0; column < columns; ++column)
-                line.append(grid.Cells(column, row));
+                line.append(grid.cellText(column, row));
             rows.append(line);
         }
         return rows;

@@ -6,6 +6,7 @@
 #include "JournalWindow.h"
 #include "Settings.h"
 #include "UAbout.h"
+#include "UFrTestEdit.h"
 #include "UNastr.h"
 #include "tezUtils.h"
 
@@ -14,11 +15,12 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QShortcut>
+#include <QSplitter>
 #include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
 
-TFTestAdmin::TFTestAdmin(QWidget *parent) : QMainWindow(parent)
+TFTestAdmin::TFTestAdmin(QWidget *parent) : QMainWindow(parent), FrETest(new TFrTestEdit(this))
 {
     setObjectName(u"FTestAdmin"_s);
     setWindowTitle(u"Ozmel (администратор)"_s);
@@ -26,11 +28,14 @@ TFTestAdmin::TFTestAdmin(QWidget *parent) : QMainWindow(parent)
     // The normal geometry, for when the window is restored from maximised.
     resize(minimumSize());
     move(screen()->availableGeometry().center() - rect().center());
+    FrETest->setObjectName(u"FrETest"_s);
+    setCentralWidget(FrETest);
     createCommands();
     createMenus();
     createJournalCommand();
 
     setWindowState(windowState() | Qt::WindowMaximized);
+    shareEditorHeight();
 
     // F1 anywhere in the window opens help at the same topic as "Содержание справки".
     auto *helpKey = new QShortcut(QKeySequence::HelpContents, this);
@@ -83,6 +88,7 @@ void TFTestAdmin::createMenus()
     connectGuarded(N3, &QAction::triggered, this, [this](bool) { N3Click(); });
 
     m_designerMenu = MainMenu1->addMenu(u"Конструктор"_s);
+    createDesignerMenu();
     m_actionsMenu = MainMenu1->addMenu(u"Действия"_s);
 
     m_helpMenu = MainMenu1->addMenu(u"Справка"_s);
@@ -92,6 +98,38 @@ void TFTestAdmin::createMenus()
     // A command's hint shows when the pointer rests on its menu item.
     for (QMenu *menu : { m_fileMenu, m_designerMenu, m_actionsMenu, m_helpMenu })
         menu->setToolTipsVisible(true);
+}
+
+void TFTestAdmin::createDesignerMenu()
+{
+    const std::pair<QAction *, QString> items[] = {
+        { FrETest->Ac_AddQuest, u"N9"_s },
+        { FrETest->Ac_DelQuest, u"N10"_s },
+        { nullptr, u"N11"_s },
+        { FrETest->Ac_AddAnswer, u"N12"_s },
+        { FrETest->Ac_DelAnswer, u"N13"_s },
+        { nullptr, u"N14"_s },
+        { FrETest->Ac_LoadPicture, u"N15"_s },
+        { FrETest->Ac_DeletePicture, u"N16"_s },
+        { nullptr, u"N19"_s },
+        { FrETest->Ac_EditTestName, u"N20"_s },
+        { nullptr, u"N25"_s },
+        { FrETest->Ac_Rollback, u"N26"_s },
+    };
+    for (const auto &[command, name] : items) {
+        // A menu item is the command itself; a separator is an item of its own.
+        if (command)
+            m_designerMenu->addAction(command);
+        else
+            m_designerMenu->addSeparator()->setObjectName(name);
+    }
+}
+
+void TFTestAdmin::shareEditorHeight()
+{
+    const int total = FrETest->Panel2->height() + FrETest->Panel4->height();
+    const int answerArea = total / 2;
+    FrETest->Splitter1->setSizes({ total - answerArea, answerArea });
 }
 
 void TFTestAdmin::closeEvent(QCloseEvent *event)

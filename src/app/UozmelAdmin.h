@@ -9,6 +9,7 @@ class QAction;
 class QActionGroup;
 class QMenu;
 class QMenuBar;
+class TFrTestEdit;
 
 // The main window: the main menu and the program's commands around the work area.
 class TFTestAdmin : public QMainWindow
@@ -17,6 +18,9 @@ class TFTestAdmin : public QMainWindow
 
 public:
     explicit TFTestAdmin(QWidget *parent = nullptr);
+
+    // The test editor that fills the window and owns the program's current test.
+    TFrTestEdit *const FrETest;
 
 protected:
     // The one close request of the main window: the close box, Alt+F4, the system menu and
@@ -27,6 +31,9 @@ private:
     QAction *addCommand(const QString &name, const QString &caption, const QString &hint);
     void createCommands();
     void createMenus();
+    // The editor's place: the question and the answer area start about equally high.
+    void shareEditorHeight();
+    void createDesignerMenu();
     void createJournalCommand();
 
     void Ac_AboutExecute();

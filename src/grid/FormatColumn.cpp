@@ -15,7 +15,7 @@
 #include <QScopedValueRollback>
 #include <QTextBlock>
 
-#include <exception>
+#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 
@@ -143,6 +143,8 @@ QWidget *TFormatColumn::makeEditor(TFormatColumnKind kind)
         break;
     }
     }
+    if (!editor) // a byte that names no kind
+        throw std::invalid_argument("no editor for this column kind");
     editor->hide();
     editor->setParent(m_grid->viewport());
     editor->resize(editor->sizeHint());

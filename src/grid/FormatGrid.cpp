@@ -41,9 +41,9 @@ TTEZFormatStringGrid::TTEZFormatStringGrid(QWidget *parent) : QTableWidget(paren
     });
     // The customary string grid: 5 by 5 cells of 64 by 24 pixels, the first row and column fixed.
     horizontalHeader()->setDefaultSectionSize(64);
-    SetDefaultRowHeight(24);
-    SetColCount(5);
-    SetRowCount(5);
+    setDefaultRowHeight(24);
+    setColCount(5);
+    setRowCount(5);
 }
 
 TTEZFormatStringGrid::~TTEZFormatStringGrid()
@@ -52,7 +52,7 @@ TTEZFormatStringGrid::~TTEZFormatStringGrid()
     qDeleteAll(m_columns);
 }
 
-void TTEZFormatStringGrid::SetRowCount(int count)
+void TTEZFormatStringGrid::setRowCount(int count)
 {
     count = qMax(count, 1); // the header row always exists
     const int previous = RowCount();
@@ -61,7 +61,7 @@ void TTEZFormatStringGrid::SetRowCount(int count)
     // An edit of a row that goes ends first, while the row is still there to show its value.
     if (m_inEdit && m_editRow >= count)
         CancelCellEdit();
-    setRowCount(count - 1);
+    QTableWidget::setRowCount(count - 1);
     for (TFormatColumn *column : std::as_const(m_columns))
         column->resizeRows(count);
     if (count > previous)
@@ -69,7 +69,7 @@ void TTEZFormatStringGrid::SetRowCount(int count)
     ensureCurrentCell();
 }
 
-void TTEZFormatStringGrid::SetColCount(int count)
+void TTEZFormatStringGrid::setColCount(int count)
 {
     const int previous = ColCount();
     if (count == previous)
@@ -92,7 +92,7 @@ void TTEZFormatStringGrid::SetColCount(int count)
     ensureCurrentCell();
 }
 
-void TTEZFormatStringGrid::SetFixedCols(int count)
+void TTEZFormatStringGrid::setFixedCols(int count)
 {
     for (int column = count; column < m_fixedCols; ++column) {
         for (int row = 0; row < rowCount(); ++row)
@@ -104,7 +104,7 @@ void TTEZFormatStringGrid::SetFixedCols(int count)
     viewport()->update();
 }
 
-QString TTEZFormatStringGrid::Cells(int column, int row) const
+QString TTEZFormatStringGrid::cellText(int column, int row) const
 {
     return m_columns[column]->m_strings[row];
 }
@@ -116,12 +116,12 @@ void TTEZFormatStringGrid::SetCellText(int column, int row, const QString &text)
         m_columns[column]->m_values[row] = text;
 }
 
-void TTEZFormatStringGrid::SelectCell(int column, int row)
+void TTEZFormatStringGrid::selectCell(int column, int row)
 {
     setCurrentCell(row - 1, column);
 }
 
-QRect TTEZFormatStringGrid::CellRect(int column, int row) const
+QRect TTEZFormatStringGrid::cellRect(int column, int row) const
 {
     if (row > 0)
         return visualRect(model()->index(row - 1, column));
@@ -129,24 +129,24 @@ QRect TTEZFormatStringGrid::CellRect(int column, int row) const
     return QRect(columnViewportPosition(column), -headerHeight, columnWidth(column), headerHeight);
 }
 
-int TTEZFormatStringGrid::DefaultRowHeight() const
+int TTEZFormatStringGrid::defaultRowHeight() const
 {
     return verticalHeader()->defaultSectionSize();
 }
 
-void TTEZFormatStringGrid::SetDefaultRowHeight(int height)
+void TTEZFormatStringGrid::setDefaultRowHeight(int height)
 {
     verticalHeader()->setDefaultSectionSize(height);
     horizontalHeader()->setFixedHeight(height);
 }
 
-void TTEZFormatStringGrid::SetEditing(bool on)
+void TTEZFormatStringGrid::setEditingEnabled(bool on)
 {
     m_editing = on;
     updateEditTriggers();
 }
 
-void TTEZFormatStringGrid::SetAlwaysShowEditor(bool on)
+void TTEZFormatStringGrid::setAlwaysShowEditor(bool on)
 {
     m_alwaysShowEditor = on;
     updateEditTriggers();
@@ -170,9 +170,9 @@ void TTEZFormatStringGrid::BeginCellEdit(int column, int row)
     if (!editor)
         return;
     m_alwaysShowBeforeEdit = m_alwaysShowEditor;
-    SetAlwaysShowEditor(false);
+    setAlwaysShowEditor(false);
 
-    const QRect cell = CellRect(column, row);
+    const QRect cell = cellRect(column, row);
     formatColumn->loadEditor(formatColumn->GetValue(row), cell);
     editor->show();
 
@@ -226,8 +226,8 @@ void TTEZFormatStringGrid::EditorExit(QWidget *sender)
     setFocus(Qt::OtherFocusReason);
     EndCellEdit();
     if (currentIndex().isValid()) {
-        const QPoint next = nextTabCell(Col(), Row());
-        SelectCell(next.x(), next.y());
+        const QPoint next = nextTabCell(currentColumn(), currentGridRow());
+        selectCell(next.x(), next.y());
     }
     Q_EMIT OnExitCell(editedColumn, editedRow);
 }
@@ -257,7 +257,7 @@ void TTEZFormatStringGrid::leaveEdit()
 {
     m_inEdit = false;
     if (m_alwaysShowBeforeEdit)
-        SetAlwaysShowEditor(true);
+        setAlwaysShowEditor(true);
 }
 
 bool TTEZFormatStringGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
@@ -277,8 +277,8 @@ bool TTEZFormatStringGrid::edit(const QModelIndex &index, EditTrigger trigger, Q
 QModelIndex TTEZFormatStringGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
 {
     if ((cursorAction == MoveNext || cursorAction == MovePrevious) && currentIndex().isValid()) {
-        const QPoint cell
-            = cursorAction == MoveNext ? nextTabCell(Col(), Row()) : previousTabCell(Col(), Row());
+        const QPoint cell = cursorAction == MoveNext ? nextTabCell(currentColumn(), currentGridRow())
+                                                     : previousTabCell(currentColumn(), currentGridRow());
         return model()->index(cell.y() - 1, cell.x());
     }
     return QTableWidget::moveCursor(cursorAction, modifiers);
@@ -344,7 +344,7 @@ void TTEZFormatStringGrid::setDisplayText(int column, int row, const QString &te
 
 void TTEZFormatStringGrid::columnTextsChanged(int column)
 {
-    horizontalHeaderItem(column)->setText(Cells(column, 0));
+    horizontalHeaderItem(column)->setText(cellText(column, 0));
     viewport()->update();
 }
 

@@ -9,14 +9,15 @@
 // text it shows, and a typed column is edited with its own editor control laid over the cell.
 //
 // Its own interface counts rows and columns with the fixed ones: row 0 is the header row (the
-// table's horizontal header), rows 1 to RowCount() - 1 are the table's rows; the first FixedCols()
-// columns are real columns drawn as fixed, neither selectable nor editable. Change the size only
-// through SetRowCount and SetColCount, which keep one column object per column and one text and
-// one value per row and column.
+// table's horizontal header), rows 1 to RowCount() - 1 are the table's rows 0 to rowCount() - 1;
+// the first fixedCols() columns are real columns drawn as fixed, neither selectable nor editable.
+// Change the size only through the grid's setRowCount (which hides the table's and counts the
+// header row too) and setColCount, which keep one column object per column and one text and one
+// value per row and column.
 //
 // The texts live in the columns, not in table items: a cell costs a string and a variant, and
 // only the fixed cells have an item, to make them neither selectable nor editable. Read and
-// write texts with Cells and SetCellText; a delegate that draws cells reads Cells too.
+// write texts with cellText and SetCellText; a delegate that draws cells reads cellText too.
 class TTEZFormatStringGrid : public QTableWidget
 {
     Q_OBJECT
@@ -26,40 +27,40 @@ public:
     ~TTEZFormatStringGrid() override;
 
     int RowCount() const { return rowCount() + 1; }
-    void SetRowCount(int count);
+    void setRowCount(int count);
     int ColCount() const { return columnCount(); }
-    void SetColCount(int count);
-    int FixedCols() const { return m_fixedCols; }
-    void SetFixedCols(int count);
+    void setColCount(int count);
+    int fixedCols() const { return m_fixedCols; }
+    void setFixedCols(int count);
 
     TFormatColumn *Columns(int column) const { return m_columns[column]; }
     QVariant CellValues(int column, int row) const { return m_columns[column]->GetValue(row); }
-    void SetCellValues(int column, int row, const QVariant &value)
+    void setCellValues(int column, int row, const QVariant &value)
     {
         m_columns[column]->SetValue(row, value);
     }
-    QString Cells(int column, int row) const;
+    QString cellText(int column, int row) const;
     // Sets the text the cell shows and, outside an edit, its value to that text, unformatted.
     void SetCellText(int column, int row, const QString &text);
 
-    // The current cell; no current cell reads as column and row -1.
-    int Col() const { return currentColumn(); }
-    int Row() const { return currentRow() < 0 ? -1 : currentRow() + 1; }
-    void SelectCell(int column, int row);
+    // The current cell's row counted with the header row, beside the table's currentColumn();
+    // no current cell reads as column and row -1.
+    int currentGridRow() const { return currentRow() < 0 ? -1 : currentRow() + 1; }
+    void selectCell(int column, int row);
     // In the viewport's coordinates.
-    QRect CellRect(int column, int row) const;
+    QRect cellRect(int column, int row) const;
 
-    int DefaultRowHeight() const;
-    void SetDefaultRowHeight(int height);
+    int defaultRowHeight() const;
+    void setDefaultRowHeight(int height);
 
     // Editing on: F2, Enter, a double click or typing opens the cell's editor: the column's own
     // editor on a typed column, the grid's line editor on a text column. Tab moves between the
     // cells (rather than to the next control) once setTabKeyNavigation(true) is set.
-    bool Editing() const { return m_editing; }
-    void SetEditing(bool on);
+    bool isEditingEnabled() const { return m_editing; }
+    void setEditingEnabled(bool on);
     // The cell's editor opens as soon as a cell becomes current (with editing on).
-    bool AlwaysShowEditor() const { return m_alwaysShowEditor; }
-    void SetAlwaysShowEditor(bool on);
+    bool alwaysShowEditor() const { return m_alwaysShowEditor; }
+    void setAlwaysShowEditor(bool on);
 
     // A column editor is shown; also raised while a value is being formatted into a cell.
     bool InEdit() const { return m_inEdit; }

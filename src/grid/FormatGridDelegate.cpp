@@ -33,7 +33,7 @@ void FormatGridDelegate::paint(
     const TFormatColumn *column = m_grid->Columns(index.column());
     const QString &text = column->Strings()[index.row() + 1];
     const QRect cell = option.rect;
-    const bool fixed = index.column() < m_grid->FixedCols();
+    const bool fixed = index.column() < m_grid->fixedCols();
     const bool marked = option.state & (QStyle::State_Selected | QStyle::State_HasFocus);
     const QPalette::ColorGroup group
         = option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
@@ -106,7 +106,7 @@ QWidget *FormatGridDelegate::createEditor(
 
 void FormatGridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
-    static_cast<QLineEdit *>(editor)->setText(m_grid->Cells(index.column(), index.row() + 1));
+    static_cast<QLineEdit *>(editor)->setText(m_grid->cellText(index.column(), index.row() + 1));
 }
 
 void FormatGridDelegate::setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const

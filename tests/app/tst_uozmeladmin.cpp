@@ -109,7 +109,11 @@ void tst_UozmelAdmin::menusHoldTheBuiltCommands_data()
     QTest::addColumn<QStringList>("items");
 
     QTest::newRow("Файл") << u"Файл"_s << QStringList { u"Каталоги"_s, u"-"_s, u"Завершить работу"_s };
-    QTest::newRow("Конструктор") << u"Конструктор"_s << QStringList {};
+    QTest::newRow("Конструктор") << u"Конструктор"_s
+                                 << QStringList { u"Добавить вопрос"_s, u"Удалить вопрос"_s, u"-"_s,
+                                        u"Добавить вариант ответа"_s, u"Удалить вариант ответа"_s, u"-"_s,
+                                        u"Выбрать изображение"_s, u"Удалить изображение"_s, u"-"_s,
+                                        u"Изменить наименование теста"_s, u"-"_s, u"Отменить изменения"_s };
     QTest::newRow("Действия") << u"Действия"_s << QStringList { u"Журнал результатов"_s };
     QTest::newRow("Справка") << u"Справка"_s << QStringList { u"Содержание справки"_s, u"О программе"_s };
 }

@@ -25,8 +25,8 @@ class GridFixture
 public:
     GridFixture()
     {
-        grid.SetColCount(3);
-        grid.SetRowCount(20);
+        grid.setColCount(3);
+        grid.setRowCount(20);
         grid.setColumnWidth(0, 30);
         grid.setColumnWidth(1, 400);
         grid.setColumnWidth(2, 150);
@@ -54,7 +54,7 @@ public:
     // Opens the editor of a cell as the user does: selects it and presses F2.
     QWidget *openEditor(int column, int row)
     {
-        grid.SelectCell(column, row);
+        grid.selectCell(column, row);
         QTest::keyClick(&grid, Qt::Key_F2);
         return grid.Columns(column)->Editor();
     }
@@ -87,6 +87,7 @@ private Q_SLOTS:
 
     void settingKindToItsOwnValueKeepsEverything();
     void kindChangeEmptiesTheColumn();
+    void unknownKindIsAKindError();
     void valuesShowByKind_data();
     void valuesShowByKind();
     void currencyFollowsTheLocale();
@@ -126,8 +127,8 @@ void tst_FormatGrid::settingKindToItsOwnValueKeepsEverything()
 
     column->SetKind(fkInteger);
 
-    QCOMPARE(grid.Cells(1, 0), u"балл"_s);
-    QCOMPARE(grid.Cells(1, 1), u"5"_s);
+    QCOMPARE(grid.cellText(1, 0), u"балл"_s);
+    QCOMPARE(grid.cellText(1, 1), u"5"_s);
     QCOMPARE(column->GetValue(1), QVariant(5));
     QCOMPARE(column->Editor(), editor.data());
 }
@@ -144,14 +145,32 @@ void tst_FormatGrid::kindChangeEmptiesTheColumn()
     grid.Columns(1)->SetKind(fkInteger);
 
     for (int row = 0; row < grid.RowCount(); ++row) {
-        QCOMPARE(grid.Cells(1, row), QString());
+        QCOMPARE(grid.cellText(1, row), QString());
         QVERIFY(CellValue::isEmpty(grid.CellValues(1, row)));
     }
-    QCOMPARE(grid.Cells(2, 1), u"рядом"_s);
+    QCOMPARE(grid.cellText(2, 1), u"рядом"_s);
     QWidget *editor = grid.Columns(1)->Editor();
     QVERIFY(qobject_cast<NumberEdit *>(editor));
     QCOMPARE(editor->parentWidget(), grid.viewport());
     QVERIFY(editor->isHidden());
+}
+
+void tst_FormatGrid::unknownKindIsAKindError()
+{
+    TTEZFormatStringGrid grid;
+    TFormatColumn *column = grid.Columns(1);
+    column->SetKind(fkMemo);
+    column->SetValue(1, u"текст"_s);
+    QSignalSpy kindErrors(column, &TFormatColumn::OnKindError);
+
+    column->SetKind(TFormatColumnKind(fkMemo + 1));
+
+    QCOMPARE(kindErrors.size(), 1);
+    QCOMPARE(kindErrors.constFirst().constFirst().value<TFormatColumn *>(), column);
+    QCOMPARE(column->Kind(), fkMemo);
+    QVERIFY(!column->Editor());
+    QCOMPARE(grid.cellText(1, 1), QString());
+    QVERIFY(CellValue::isEmpty(column->GetValue(1)));
 }
 
 void tst_FormatGrid::valuesShowByKind_data()
@@ -184,9 +203,9 @@ void tst_FormatGrid::valuesShowByKind()
     TTEZFormatStringGrid grid;
     grid.Columns(1)->SetKind(kind);
 
-    grid.SetCellValues(1, 2, value);
+    grid.setCellValues(1, 2, value);
 
-    QCOMPARE(grid.Cells(1, 2), shown);
+    QCOMPARE(grid.cellText(1, 2), shown);
     QCOMPARE(grid.CellValues(1, 2), value);
 }
 
@@ -200,12 +219,12 @@ void tst_FormatGrid::currencyFollowsTheLocale()
 
     column->SetValue(1, 1234.5);
     column->SetValue(2, -3);
-    QCOMPARE(grid.Cells(1, 1), u"1"_s + russian.groupSeparator() + u"234,50р."_s);
-    QCOMPARE(grid.Cells(1, 2), u"-3,00р."_s);
+    QCOMPARE(grid.cellText(1, 1), u"1"_s + russian.groupSeparator() + u"234,50р."_s);
+    QCOMPARE(grid.cellText(1, 2), u"-3,00р."_s);
 
     column->setCurrencyFormat(QString());
     column->SetValue(1, 1234.5);
-    QCOMPARE(grid.Cells(1, 1), russian.toCurrencyString(1234.5, QString(), 2));
+    QCOMPARE(grid.cellText(1, 1), russian.toCurrencyString(1234.5, QString(), 2));
 }
 
 void tst_FormatGrid::setCellTextOutsideAnEditStoresTheText()
@@ -214,20 +233,20 @@ void tst_FormatGrid::setCellTextOutsideAnEditStoresTheText()
     grid.Columns(1)->SetKind(fkInteger);
 
     grid.SetCellText(1, 1, u"3.5"_s);
-    QCOMPARE(grid.Cells(1, 1), u"3.5"_s);
+    QCOMPARE(grid.cellText(1, 1), u"3.5"_s);
     QCOMPARE(grid.CellValues(1, 1), QVariant(u"3.5"_s));
 
-    grid.SetCellValues(1, 1, grid.CellValues(1, 1));
-    QCOMPARE(grid.Cells(1, 1), u"4"_s);
+    grid.setCellValues(1, 1, grid.CellValues(1, 1));
+    QCOMPARE(grid.cellText(1, 1), u"4"_s);
 }
 
 void tst_FormatGrid::colCountKeepsOneColumnObjectPerColumn()
 {
     TTEZFormatStringGrid grid;
-    grid.SetColCount(3);
+    grid.setColCount(3);
     grid.Columns(2)->SetKind(fkMemo);
 
-    grid.SetColCount(5);
+    grid.setColCount(5);
     QCOMPARE(grid.ColCount(), 5);
     for (int column = 3; column < 5; ++column) {
         QCOMPARE(grid.Columns(column)->Kind(), fkText);
@@ -239,7 +258,7 @@ void tst_FormatGrid::colCountKeepsOneColumnObjectPerColumn()
     const QPointer<TFormatColumn> added = grid.Columns(4);
     const QPointer<QWidget> addedEditor = grid.Columns(4)->Editor();
 
-    grid.SetColCount(3);
+    grid.setColCount(3);
     QCOMPARE(grid.ColCount(), 3);
     QVERIFY(added.isNull());
     QVERIFY(addedEditor.isNull());
@@ -249,18 +268,18 @@ void tst_FormatGrid::colCountKeepsOneColumnObjectPerColumn()
 void tst_FormatGrid::rowCountKeepsOneValuePerRow()
 {
     TTEZFormatStringGrid grid;
-    grid.SetRowCount(3);
+    grid.setRowCount(3);
     grid.Columns(1)->SetKind(fkInteger);
-    grid.SetCellValues(1, 1, 10);
-    grid.SetCellValues(1, 2, 20);
+    grid.setCellValues(1, 1, 10);
+    grid.setCellValues(1, 2, 20);
 
-    grid.SetRowCount(6);
+    grid.setRowCount(6);
     QCOMPARE(grid.Columns(1)->Values(),
         QList<QVariant>({ QVariant(), 10, 20, QVariant(), QVariant(), QVariant() }));
     QCOMPARE(grid.Columns(2)->Values().size(), 6);
     QCOMPARE(grid.item(4, 0)->flags(), Qt::NoItemFlags); // row 5 of the fixed column
 
-    grid.SetRowCount(2);
+    grid.setRowCount(2);
     QCOMPARE(grid.Columns(1)->Values(), QList<QVariant>({ QVariant(), 10 }));
     QCOMPARE(grid.RowCount(), 2);
     QCOMPARE(grid.rowCount(), 1);
@@ -271,20 +290,20 @@ void tst_FormatGrid::fixedColumnIsOutOfReach()
     GridFixture fixture;
     TTEZFormatStringGrid &grid = fixture.grid;
     QVERIFY(fixture.activate());
-    grid.SetEditing(true);
+    grid.setEditingEnabled(true);
     grid.Columns(0)->SetKind(fkInteger);
     grid.setTabKeyNavigation(true);
-    grid.SelectCell(1, 3);
+    grid.selectCell(1, 3);
 
     QTest::keyClick(&grid, Qt::Key_Left);
-    QCOMPARE(QPoint(grid.Col(), grid.Row()), QPoint(1, 3));
+    QCOMPARE(QPoint(grid.currentColumn(), grid.currentGridRow()), QPoint(1, 3));
     QTest::keyClick(&grid, Qt::Key_Home);
-    QCOMPARE(grid.Col(), 1);
+    QCOMPARE(grid.currentColumn(), 1);
     QTest::keyClick(&grid, Qt::Key_Backtab);
-    QCOMPARE(QPoint(grid.Col(), grid.Row()), QPoint(2, 2));
-    const QPoint fixedCell = grid.CellRect(0, 5).center();
+    QCOMPARE(QPoint(grid.currentColumn(), grid.currentGridRow()), QPoint(2, 2));
+    const QPoint fixedCell = grid.cellRect(0, 5).center();
     QTest::mouseDClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, fixedCell);
-    QCOMPARE(QPoint(grid.Col(), grid.Row()), QPoint(2, 2));
+    QCOMPARE(QPoint(grid.currentColumn(), grid.currentGridRow()), QPoint(2, 2));
     QVERIFY(!grid.InEdit());
 }
 
@@ -293,10 +312,10 @@ void tst_FormatGrid::textColumnKeepsTheLineEditor()
     GridFixture fixture;
     TTEZFormatStringGrid &grid = fixture.grid;
     QVERIFY(fixture.activate());
-    grid.SetEditing(true);
-    grid.SetCellValues(1, 1, u"было"_s);
+    grid.setEditingEnabled(true);
+    grid.setCellValues(1, 1, u"было"_s);
     QSignalSpy edited(&grid, &TTEZFormatStringGrid::cellTextEdited);
-    grid.SelectCell(1, 1);
+    grid.selectCell(1, 1);
 
     QTest::keyClick(&grid, Qt::Key_N);
     QTest::keyClicks(QApplication::focusWidget(), u"ew"_s);
@@ -305,7 +324,7 @@ void tst_FormatGrid::textColumnKeepsTheLineEditor()
     QVERIFY(!grid.InEdit());
     QTest::keyClick(line, Qt::Key_Return);
 
-    QTRY_COMPARE(grid.Cells(1, 1), u"new"_s);
+    QTRY_COMPARE(grid.cellText(1, 1), u"new"_s);
     QCOMPARE(grid.CellValues(1, 1), QVariant(u"было"_s));
     QCOMPARE(edited.size(), 1);
     QCOMPARE(edited.constFirst(), QVariantList({ 1, 1, u"new"_s }));
@@ -325,10 +344,10 @@ void tst_FormatGrid::editKeysOpenTheColumnEditor()
     GridFixture fixture;
     TTEZFormatStringGrid &grid = fixture.grid;
     QVERIFY(fixture.activate());
-    grid.SetEditing(true);
+    grid.setEditingEnabled(true);
     grid.Columns(2)->SetKind(fkInteger);
-    grid.SetCellValues(2, 3, 41);
-    grid.SelectCell(2, 3);
+    grid.setCellValues(2, 3, 41);
+    grid.selectCell(2, 3);
 
     QTest::keyClick(&grid, Qt::Key(key), Qt::NoModifier);
 
@@ -413,7 +432,7 @@ void tst_FormatGrid::leavingTheEditorMovesOnAsTab()
     GridFixture fixture;
     TTEZFormatStringGrid &grid = fixture.grid;
     QVERIFY(fixture.activate());
-    grid.SetEditing(true);
+    grid.setEditingEnabled(true);
     grid.setTabKeyNavigation(tabBetweenCells);
     grid.Columns(1)->SetKind(fkInteger);
     grid.Columns(2)->SetKind(fkInteger);
@@ -427,8 +446,8 @@ void tst_FormatGrid::leavingTheEditorMovesOnAsTab()
     QVERIFY(editor->isHidden());
     QVERIFY(grid.hasFocus());
     QCOMPARE(grid.CellValues(edited.x(), edited.y()), QVariant(42.0));
-    QCOMPARE(grid.Cells(edited.x(), edited.y()), u"42"_s);
-    QCOMPARE(QPoint(grid.Col(), grid.Row()), next);
+    QCOMPARE(grid.cellText(edited.x(), edited.y()), u"42"_s);
+    QCOMPARE(QPoint(grid.currentColumn(), grid.currentGridRow()), next);
     QCOMPARE(exited.size(), 1);
     QCOMPARE(exited.constFirst(), QVariantList({ edited.x(), edited.y() }));
 }
@@ -438,22 +457,22 @@ void tst_FormatGrid::alwaysShowEditorIsOffDuringTheEdit()
     GridFixture fixture;
     TTEZFormatStringGrid &grid = fixture.grid;
     QVERIFY(fixture.activate());
-    grid.SetEditing(true);
+    grid.setEditingEnabled(true);
     grid.Columns(2)->SetKind(fkInteger);
-    grid.SelectCell(1, 1);
-    grid.SetAlwaysShowEditor(true);
+    grid.selectCell(1, 1);
+    grid.setAlwaysShowEditor(true);
     QSignalSpy exited(&grid, &TTEZFormatStringGrid::OnExitCell);
 
-    grid.SelectCell(2, 1);
+    grid.selectCell(2, 1);
     QWidget *editor = grid.Columns(2)->Editor();
     QVERIFY(grid.InEdit());
     QVERIFY(editor->hasFocus());
-    QVERIFY(!grid.AlwaysShowEditor());
+    QVERIFY(!grid.alwaysShowEditor());
 
     // Tab goes on to the text column of the next row, whose line editor opens at once.
     QTest::keyClick(editor, Qt::Key_Tab);
-    QVERIFY(grid.AlwaysShowEditor());
-    QCOMPARE(QPoint(grid.Col(), grid.Row()), QPoint(1, 2));
+    QVERIFY(grid.alwaysShowEditor());
+    QCOMPARE(QPoint(grid.currentColumn(), grid.currentGridRow()), QPoint(1, 2));
     QVERIFY(lineEditor(grid));
     QCOMPARE(exited.constFirst(), QVariantList({ 2, 1 }));
 }
@@ -463,10 +482,10 @@ void tst_FormatGrid::escapeInAMemoKeepsTheStoredValue()
     GridFixture fixture;
     TTEZFormatStringGrid &grid = fixture.grid;
     QVERIFY(fixture.activate());
-    grid.SetEditing(true);
+    grid.setEditingEnabled(true);
     grid.Columns(1)->SetKind(fkMemo);
     const QString stored = u"Сколько будет 2 + 2?\r\nВыберите ответ."_s;
-    grid.SetCellValues(1, 2, stored);
+    grid.setCellValues(1, 2, stored);
     QSignalSpy exited(&grid, &TTEZFormatStringGrid::OnExitCell);
 
     auto *memo = qobject_cast<QPlainTextEdit *>(fixture.openEditor(1, 2));
@@ -477,9 +496,9 @@ void tst_FormatGrid::escapeInAMemoKeepsTheStoredValue()
     QVERIFY(memo->isHidden());
     QVERIFY(!grid.InEdit());
     QVERIFY(grid.hasFocus());
-    QCOMPARE(grid.Cells(1, 2), u"Сколько будет 2 + 2?"_s);
+    QCOMPARE(grid.cellText(1, 2), u"Сколько будет 2 + 2?"_s);
     QCOMPARE(grid.CellValues(1, 2), QVariant(stored));
-    QCOMPARE(QPoint(grid.Col(), grid.Row()), QPoint(1, 2));
+    QCOMPARE(QPoint(grid.currentColumn(), grid.currentGridRow()), QPoint(1, 2));
     QCOMPARE(exited.size(), 0);
 }
 
@@ -488,7 +507,7 @@ void tst_FormatGrid::memoStoresAllItsLines()
     GridFixture fixture;
     TTEZFormatStringGrid &grid = fixture.grid;
     QVERIFY(fixture.activate());
-    grid.SetEditing(true);
+    grid.setEditingEnabled(true);
     grid.Columns(1)->SetKind(fkMemo);
 
     auto *memo = qobject_cast<QPlainTextEdit *>(fixture.openEditor(1, 1));
@@ -496,7 +515,7 @@ void tst_FormatGrid::memoStoresAllItsLines()
     QTest::keyClick(memo, Qt::Key_Tab);
 
     QCOMPARE(grid.CellValues(1, 1), QVariant(u"Вопрос\r\nпродолжение"_s));
-    QCOMPARE(grid.Cells(1, 1), u"Вопрос"_s);
+    QCOMPARE(grid.cellText(1, 1), u"Вопрос"_s);
 }
 
 void tst_FormatGrid::checkListStoresStateCodes()
@@ -522,21 +541,21 @@ void tst_FormatGrid::checkListStoresStateCodes()
         list->item(i)->setCheckState(edited[i]);
     grid.EndCellEdit();
     QCOMPARE(grid.CellValues(1, 1), QVariant(u"210"_s));
-    QCOMPARE(grid.Cells(1, 1), u"1 Checked"_s);
+    QCOMPARE(grid.cellText(1, 1), u"1 Checked"_s);
 
     for (int i = 0; i < 3; ++i)
         list->item(i)->setCheckState(Qt::Unchecked);
     grid.BeginCellEdit(1, 1);
     QCOMPARE(states(), edited);
     grid.CancelCellEdit();
-    QCOMPARE(grid.Cells(1, 1), u"210"_s); // the stored codes, shown unformatted
+    QCOMPARE(grid.cellText(1, 1), u"210"_s); // the stored codes, shown unformatted
 
     // Codes shorter than the list leave the other items alone; longer ones stop at its end.
-    grid.SetCellValues(1, 2, u"0"_s);
+    grid.setCellValues(1, 2, u"0"_s);
     grid.BeginCellEdit(1, 2);
     QCOMPARE(states(), QList<Qt::CheckState>({ Qt::Unchecked, Qt::PartiallyChecked, Qt::Unchecked }));
     grid.CancelCellEdit();
-    grid.SetCellValues(1, 2, u"12x2"_s);
+    grid.setCellValues(1, 2, u"12x2"_s);
     grid.BeginCellEdit(1, 2);
     QCOMPARE(states(), QList<Qt::CheckState>({ Qt::PartiallyChecked, Qt::Checked, Qt::Checked }));
 }
@@ -546,7 +565,7 @@ void tst_FormatGrid::removingTheEditedEditorEndsTheEdit()
     GridFixture fixture;
     TTEZFormatStringGrid &grid = fixture.grid;
     QVERIFY(fixture.activate());
-    grid.SetEditing(true);
+    grid.setEditingEnabled(true);
     grid.Columns(1)->SetKind(fkMemo);
     grid.Columns(2)->SetKind(fkMemo);
 
@@ -558,10 +577,10 @@ void tst_FormatGrid::removingTheEditedEditorEndsTheEdit()
     // The grid edits again afterwards, also when the edited column or row goes away.
     fixture.openEditor(2, 1);
     QVERIFY(grid.InEdit());
-    grid.SetColCount(2);
+    grid.setColCount(2);
     QVERIFY(!grid.InEdit());
     fixture.openEditor(1, 19);
-    grid.SetRowCount(19);
+    grid.setRowCount(19);
     QVERIFY(!grid.InEdit());
     QVERIFY(grid.hasFocus());
     fixture.openEditor(1, 1);
@@ -577,14 +596,14 @@ void tst_FormatGrid::comboBoxDropsDownAtEightCellHeights()
     column->SetKind(fkComboBox);
     auto *combo = qobject_cast<DropDownComboBox *>(column->Editor());
     combo->addItems({ u"да"_s, u"нет"_s });
-    grid.SetCellValues(1, 1, u"может быть"_s);
+    grid.setCellValues(1, 1, u"может быть"_s);
 
     grid.BeginCellEdit(1, 1);
 
     QCOMPARE(combo->currentText(), u"может быть"_s);
     QWidget *popup = combo->view()->window();
     QTRY_VERIFY(popup->isVisible());
-    QCOMPARE(combo->height() + popup->height(), 8 * grid.CellRect(1, 1).height());
+    QCOMPARE(combo->height() + popup->height(), 8 * grid.cellRect(1, 1).height());
     combo->hidePopup();
 
     // Enter on a typed text leaves the list as the column's owner filled it.
@@ -606,15 +625,15 @@ void tst_FormatGrid::glyphOnlyOnTheSelectedCell()
     QFETCH(bool, stretched);
     GridFixture fixture; // not focused: no focus frame over the glyph
     TTEZFormatStringGrid &grid = fixture.grid;
-    grid.SetDefaultRowHeight(rowHeight);
+    grid.setDefaultRowHeight(rowHeight);
     TFormatColumn *column = grid.Columns(2);
     column->SetKind(fkDate);
     QCOMPARE(column->Glyph().size(), QSize(16, 21));
-    grid.SelectCell(2, 2);
+    grid.selectCell(2, 2);
 
     const QImage shot = grid.grab().toImage();
     auto cellOnShot = [&](int row) {
-        const QRect cell = grid.CellRect(2, row);
+        const QRect cell = grid.cellRect(2, row);
         return QRect(grid.viewport()->mapTo(&grid, cell.topLeft()), cell.size());
     };
     const QRect selected = cellOnShot(2);
@@ -663,7 +682,7 @@ void tst_FormatGrid::alignedTextIsDrawnAgain()
     column->SetValue(3, 8888);
 
     const QImage shot = grid.grab().toImage();
-    const QRect cell = grid.CellRect(2, 3);
+    const QRect cell = grid.cellRect(2, 3);
     const QPoint origin = grid.viewport()->mapTo(&grid, cell.topLeft());
     const QRgb background = grid.palette().color(QPalette::Base).rgb();
     int first = cell.width();

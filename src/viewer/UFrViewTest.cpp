@@ -1,0 +1,547 @@
+#include "UFrViewTest.h"
+
+#include "ClockFace.h"
+#include "CommandGuard.h"
+#include "Cp1251.h"
+#include "Dialogs.h"
+#include "Grading.h"
+#include "ViewerLayout.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int RadioLeft = 5;
+constexpr int RadioWidth = 16;
+constexpr int LabelLeft = RadioLeft + RadioWidth + 2;
+constexpr int LabelRightMargin = 4;
+
+// A variant's label, which chooses the variant when clicked like its radio button.
+class VariantLabel final : public QLabel
+{
+    Q_OBJECT
+
+public:
+    using QLabel::QLabel;
+
+Q_SIGNALS:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        QLabel::mouseReleaseEvent(event);
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            Q_EMIT clicked();
+    }
+};
+
+QLabel *loweredPanel(const QString &name, int width, QWidget *parent)
+{
+    auto *panel = new QLabel(parent);
+    panel->setObjectName(name);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    panel->setMinimumWidth(width);
+    panel->setAlignment(Qt::AlignCenter);
+    return panel;
+}
+
+QFont blueBold(int pointSize)
+{
+    QFont font(u"MS Sans Serif"_s, pointSize);
+    font.setBold(true);
+    return font;
+}
+
+void setTextColour(QWidget *widget, QPalette::ColorRole role, const QColor &colour)
+{
+    QPalette colours = widget->palette();
+    colours.setColor(role, colour);
+    widget->setPalette(colours);
+}
+
+} // namespace
+
+TFrViewTest::TFrViewTest(TViewMode mode, quint16 timeLimit, QWidget *parent)
+    : QWidget(parent),
+      Panel6(new QWidget(this)),
+      LabelTN(new QLabel(Panel6)),
+      clockbox(new ClockFace(ClockFace::WithoutLimit::FrameOnly, Panel6)),
+      LStudName(new QLabel(this)),
+      Panel2(new QWidget(this)),
+      Splitter1(new QSplitter(Qt::Horizontal, Panel2)),
+      Memo1(new QPlainTextEdit(Splitter1)),
+      Panel3(loweredPanel(u"Panel3"_s, 180, Splitter1)),
+      Img(new QLabel(Panel3)),
+      ScrollBox1(new QScrollArea(this)),
+      Label1(new QLabel(u"варианты ответов:"_s)),
+      Panel1(new QWidget(this)),
+      NumQuestEdit(new QSpinBox(Panel1)),
+      Panel5(loweredPanel(u"Panel5"_s, 136, Panel1)),
+      Panel4(loweredPanel(u"Panel4"_s, 287, Panel1)),
+      Ac_first(new QAction(u"К первому вопросу"_s, this)),
+      Ac_Prior(new QAction(u"К предыдущему вопросу"_s, this)),
+      Ac_Next(new QAction(u"К следующему вопросу"_s, this)),
+      Ac_Last(new QAction(u"К последнему вопросу"_s, this)),
+      Ac_Font(new QAction(u"Выбор шрифта"_s, this)),
+      SpeedButton1(new QToolButton(Panel1)),
+      SpeedButton2(new QToolButton(Panel1)),
+      SpeedButton3(new QToolButton(Panel1)),
+      SpeedButton4(new QToolButton(Panel1)),
+      PopupMenu1(new QMenu(this)),
+      TimerTick(new QTimer(this)),
+      Mode(mode),
+      m_variantArea(new QWidget),
+      TotalSeconds(timeLimit),
+      SecondsLeft(timeLimit == 0 ? 1 : timeLimit)
+{
+    setObjectName(u"FrViewTest"_s);
+    createActions();
+    createLayout();
+
+    QFont viewerFont(u"Courier New"_s, 9);
+    setViewerFont(viewerFont, palette().color(QPalette::WindowText));
+
+    TimerTick->setObjectName(u"TimerTick"_s);
+    TimerTick->setInterval(1000);
+    TimerTick->setTimerType(Qt::PreciseTimer);
+    connect(TimerTick, &QTimer::timeout, this, [this] { guarded(this, [this] { TimerTickTimer(); }); });
+    clockbox->setTime(TotalSeconds, SecondsLeft);
+    clockbox->setVisible(TotalSeconds != 0);
+    if (TotalSeconds != 0)
+        TimerTick->start();
+
+    NumQuestEdit->setEnabled(false);
+    AcListUpdate();
+}
+
+TFrViewTest::~TFrViewTest()
+{
+    ClearVariants();
+}
+
+void TFrViewTest::createActions()
+{
+    const struct
+    {
+        QAction *action;
+        QString name;
+        QString hint;
+        QStyle::StandardPixmap glyph;
+        QKeySequence key;
+        void (TFrViewTest::*handler)();
+    } commands[] = {
+        { Ac_first, u"Ac_first"_s, u"Перейти к первому вопросу"_s, QStyle::SP_MediaSkipBackward, {},
+            &TFrViewTest::Ac_firstExecute },
+        { Ac_Prior, u"Ac_Prior"_s, u"Перейти к предыдущему вопросу"_s, QStyle::SP_MediaSeekBackward,
+            QKeySequence(Qt::Key_PageUp), &TFrViewTest::Ac_PriorExecute },
+        { Ac_Next, u"Ac_Next"_s, u"Перейти к следующему вопросу"_s, QStyle::SP_MediaSeekForward,
+            QKeySequence(Qt::Key_PageDown), &TFrViewTest::Ac_NextExecute },
+        { Ac_Last, u"Ac_Last"_s, u"Перейти к последнему вопросу"_s, QStyle::SP_MediaSkipForward, {},
+            &TFrViewTest::Ac_LastExecute },
+    };
+    for (const auto &command : commands) {
+        command.action->setObjectName(command.name);
+        command.action->setToolTip(command.hint);
+        command.action->setStatusTip(command.hint);
+        command.action->setIcon(style()->standardIcon(command.glyph));
+        command.action->setShortcut(command.key);
+        command.action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(command.action);
+        connectGuarded(command.action, &QAction::triggered, this,
+            [this, handler = command.handler](bool) { (this->*handler)(); });
+    }
+    Ac_Font->setObjectName(u"Ac_Font"_s);
+    Ac_Font->setToolTip(Ac_Font->text());
+    Ac_Font->setStatusTip(Ac_Font->text());
+    connectGuarded(Ac_Font, &QAction::triggered, this, [this](bool) { Ac_FontExecute(); });
+
+    PopupMenu1->setObjectName(u"PopupMenu1"_s);
+    PopupMenu1->addActions({ Ac_first, Ac_Prior, Ac_Next, Ac_Last });
+    PopupMenu1->addSeparator();
+    PopupMenu1->addAction(Ac_Font);
+}
+
+void TFrViewTest::createLayout()
+{
+    setMinimumSize(600, 520);
+
+    Panel6->setObjectName(u"Panel6"_s);
+    Panel6->setFixedHeight(32);
+    LabelTN->setObjectName(u"LabelTN"_s);
+    LabelTN->setAlignment(Qt::AlignCenter);
+    LabelTN->setWordWrap(true);
+    LabelTN->setFont(blueBold(9));
+    setTextColour(LabelTN, QPalette::WindowText, Qt::blue);
+    clockbox->setObjectName(u"clockbox"_s);
+    auto *titleRow = new QHBoxLayout(Panel6);
+    titleRow->setContentsMargins(0, 0, 0, 0);
+    titleRow->setSpacing(0);
+    titleRow->addWidget(LabelTN, 1);
+    titleRow->addWidget(clockbox);
+
+    LStudName->setObjectName(u"LStudName"_s);
+    LStudName->setAlignment(Qt::AlignCenter);
+    LStudName->setFont(blueBold(8));
+    setTextColour(LStudName, QPalette::WindowText, Qt::blue);
+
+    Panel2->setObjectName(u"Panel2"_s);
+    Panel2->setFixedHeight(288);
+    Splitter1->setObjectName(u"Splitter1"_s);
+    Splitter1->setHandleWidth(3);
+    Splitter1->setChildrenCollapsible(false);
+    Memo1->setObjectName(u"Memo1"_s);
+    Memo1->setReadOnly(true);
+    Memo1->setMinimumWidth(400);
+    Memo1->setAccessibleName(u"Текст вопроса"_s);
+    setTextColour(Memo1, QPalette::Base, palette().color(QPalette::Button));
+    Panel3->setText(u"Изображения нет"_s);
+    Panel3->installEventFilter(this);
+    Img->setObjectName(u"Img"_s);
+    Img->setScaledContents(true);
+    Splitter1->addWidget(Memo1);
+    Splitter1->addWidget(Panel3);
+    Splitter1->setStretchFactor(0, 1);
+    Splitter1->setStretchFactor(1, 0);
+    Splitter1->setSizes({ 400, 185 });
+    auto *questionRow = new QHBoxLayout(Panel2);
+    questionRow->setContentsMargins(0, 0, 0, 0);
+    questionRow->addWidget(Splitter1);
+
+    ScrollBox1->setObjectName(u"ScrollBox1"_s);
+    ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ScrollBox1->setWidget(m_variantArea);
+    ScrollBox1->viewport()->installEventFilter(this);
+    Label1->setObjectName(u"Label1"_s);
+    Label1->setParent(m_variantArea);
+    Label1->move(RadioLeft, 4);
+
+    for (QWidget *context : { static_cast<QWidget *>(Memo1), static_cast<QWidget *>(Panel3),
+             static_cast<QWidget *>(ScrollBox1) }) {
+        context->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(context, &QWidget::customContextMenuRequested, this,
+            [this, context](const QPoint &position) { PopupMenu1->popup(context->mapToGlobal(position)); });
+    }
+
+    auto *bevel = new QFrame(this);
+    bevel->setObjectName(u"Bevel1"_s);
+    bevel->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+
+    Panel1->setObjectName(u"Panel1"_s);
+    Panel1->setFixedHeight(23);
+    NumQuestEdit->setObjectName(u"NumQuestEdit"_s);
+    NumQuestEdit->setReadOnly(true);
+    NumQuestEdit->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    NumQuestEdit->setGroupSeparatorShown(true);
+    NumQuestEdit->setAlignment(Qt::AlignRight);
+    NumQuestEdit->setMinimumWidth(33);
+    NumQuestEdit->setRange(1, 1);
+    NumQuestEdit->setAccessibleName(u"Номер вопроса"_s);
+    const QList<std::pair<QToolButton *, QAction *>> buttons = { { SpeedButton1, Ac_first },
+        { SpeedButton2, Ac_Prior }, { SpeedButton3, Ac_Next }, { SpeedButton4, Ac_Last } };
+    int number = 1;
+    for (const auto &[button, action] : buttons) {
+        button->setObjectName(u"SpeedButton%1"_s.arg(number++));
+        button->setDefaultAction(action);
+        button->setAutoRaise(true);
+        button->setAccessibleName(action->toolTip());
+    }
+    auto *navigation = new QHBoxLayout(Panel1);
+    navigation->setContentsMargins(0, 0, 0, 0);
+    navigation->setSpacing(1);
+    navigation->addWidget(SpeedButton1);
+    navigation->addWidget(SpeedButton2);
+    navigation->addWidget(NumQuestEdit);
+    navigation->addWidget(SpeedButton3);
+    navigation->addWidget(SpeedButton4);
+    navigation->addSpacing(6);
+    navigation->addWidget(Panel5);
+    navigation->addWidget(Panel4, 1);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(Panel6);
+    column->addWidget(LStudName);
+    column->addWidget(Panel2);
+    column->addWidget(ScrollBox1, 1);
+    column->addWidget(bevel);
+    column->addWidget(Panel1);
+}
+
+void TFrViewTest::setViewerFont(const QFont &font, const QColor &colour)
+{
+    Memo1->setFont(font);
+    ScrollBox1->setFont(font);
+    setTextColour(Memo1, QPalette::Text, colour);
+    setTextColour(ScrollBox1, QPalette::WindowText, colour);
+    Label1->adjustSize();
+}
+
+void TFrViewTest::SetTest(const TozmTest &test)
+{
+    Test.Assign(test);
+    if (Test.QuestCount() == 0) {
+        NumQuestEdit->setEnabled(false);
+        AcListUpdate();
+        return;
+    }
+    NumQuestEdit->setRange(1, Test.QuestCount());
+    ShowQuestion(0);
+    NumQuestEdit->setEnabled(true);
+}
+
+int TFrViewTest::CurrentIndex() const
+{
+    return NumQuestEdit->value() - 1;
+}
+
+void TFrViewTest::GoToQuestion(int i)
+{
+    ShowQuestion(std::clamp(i, 0, Test.QuestCount() - 1));
+}
+
+void TFrViewTest::ShowQuestion(int i)
+{
+    const TQuest &quest = Test.GetQuest(i);
+    LabelTN->setText(FromCp1251(Test.TestName()));
+
+    const bool hasPicture = !quest.Picture().isEmpty();
+    Panel3->setVisible(hasPicture);
+    Img->setPixmap(hasPicture ? QPixmap::fromImage(quest.Picture().toImage()) : QPixmap());
+    if (hasPicture)
+        FitPicture();
+
+    Memo1->setPlainText(FromCp1251(quest.Text()));
+    NumQuestEdit->setValue(i + 1);
+    Panel5->setText(u"вопрос №%1 из %2"_s.arg(i + 1).arg(Test.QuestCount()));
+
+    ClearVariants();
+    if (quest.AnswerCount() > 0) {
+        createVariants(quest);
+        layoutVariants();
+        markVariants(quest);
+    }
+    AcListUpdate();
+}
+
+void TFrViewTest::ClearVariants()
+{
+    qDeleteAll(VariantRadios);
+    qDeleteAll(VariantLabels);
+    VariantRadios.clear();
+    VariantLabels.clear();
+}
+
+void TFrViewTest::createVariants(const TQuest &quest)
+{
+    for (int j = 0; j < quest.AnswerCount(); ++j) {
+        auto *radio = new QRadioButton(m_variantArea);
+        radio->setObjectName(u"pn%1"_s.arg(j));
+        auto *label = new VariantLabel(FromCp1251(quest.GetAnswer(j)), m_variantArea);
+        label->setObjectName(u"pl%1"_s.arg(j));
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        radio->setAccessibleName(label->text());
+        if (Mode == vmTesting) {
+            connectGuarded(radio, &QRadioButton::clicked, this, [this, j](bool) { AnswerClick(j); });
+            connectGuarded(label, &VariantLabel::clicked, this, [this, j] { AnswerClick(j); });
+        } else {
+            connectGuarded(radio, &QRadioButton::clicked, this, [this](bool) { ReadOnlyClick(); });
+            connectGuarded(label, &VariantLabel::clicked, this, [this] { ReadOnlyClick(); });
+        }
+        radio->show();
+        label->show();
+        VariantRadios.append(radio);
+        VariantLabels.append(label);
+    }
+}
+
+void TFrViewTest::layoutVariants()
+{
+    if (VariantRadios.isEmpty())
+        return;
+    const QSize client = ScrollBox1->viewport()->size();
+    int y = Label1->y() + Label1->height() + 10;
+    const int gap = variantGap(client.height() - y, int(VariantRadios.size()));
+    const int labelWidth = client.width() - LabelLeft - LabelRightMargin;
+    for (qsizetype j = 0; j < VariantRadios.size(); ++j) {
+        QRadioButton *radio = VariantRadios.at(j);
+        QLabel *label = VariantLabels.at(j);
+        const QFontMetrics metrics(label->font());
+        const int lines = variantLineCount(metrics.horizontalAdvance(label->text()), labelWidth);
+        const int labelHeight = metrics.lineSpacing() * (lines - 1) + metrics.height();
+        radio->setGeometry(RadioLeft, y, RadioWidth, qMax(radio->sizeHint().height(), metrics.height()));
+        label->setGeometry(LabelLeft, y, labelWidth, labelHeight);
+        y += gap + labelHeight;
+    }
+    m_variantArea->resize(client.width(), qMax(client.height(), y));
+}
+
+void TFrViewTest::markVariants(const TQuest &quest)
+{
+    const qint32 best = quest.MaxPoints();
+    const auto markBest = [&] {
+        for (qsizetype j = 0; j < VariantLabels.size(); ++j)
+            if (quest.GetPoints(int(j)) == best)
+                setTextColour(VariantLabels.at(j), QPalette::WindowText, Qt::blue);
+    };
+    const qint32 chosen = quest.Chosen();
+    const bool chosenShown = chosen >= 0 && chosen < VariantRadios.size();
+    switch (Mode) {
+    case vmView:
+        LStudName->hide();
+        LStudName->clear();
+        Panel4->setText(u"Просмотр чистого теста"_s);
+        markBest();
+        break;
+    case vmTesting:
+        showAnsweredCount();
+        LStudName->setText(FromCp1251(Test.StudName()));
+        LStudName->show();
+        if (chosenShown)
+            VariantRadios.at(chosen)->setChecked(true);
+        break;
+    case vmResults:
+        Panel4->setText(u"Набрано %1 баллов из %2 возможных;  Оценка: %3"_s.arg(Test.Score())
+                            .arg(Test.MaxScore())
+                            .arg(StatusLineGrade(Test.Score(), Test.MaxScore())));
+        LStudName->setText(FromCp1251(Test.StudName()));
+        LStudName->show();
+        markBest();
+        if (chosenShown) {
+            QLabel *label = VariantLabels.at(chosen);
+            label->setAutoFillBackground(true);
+            setTextColour(label, QPalette::Window, palette().color(QPalette::ToolTipBase));
+            VariantRadios.at(chosen)->setChecked(true);
+        }
+        break;
+    }
+}
+
+void TFrViewTest::showAnsweredCount()
+{
+    Panel4->setText(u"Число вопросов, на которые дан ответ:%1"_s.arg(Test.AnsweredCount()));
+}
+
+void TFrViewTest::AcListUpdate()
+{
+    const int current = CurrentIndex();
+    const int last = Test.QuestCount() - 1;
+    Ac_first->setEnabled(current > 0);
+    Ac_Prior->setEnabled(current > 0);
+    Ac_Next->setEnabled(current < last);
+    Ac_Last->setEnabled(current < last);
+}
+
+void TFrViewTest::Ac_firstExecute()
+{
+    GoToQuestion(0);
+}
+
+void TFrViewTest::Ac_PriorExecute()
+{
+    GoToQuestion(CurrentIndex() - 1);
+}
+
+void TFrViewTest::Ac_NextExecute()
+{
+    GoToQuestion(CurrentIndex() + 1);
+}
+
+void TFrViewTest::Ac_LastExecute()
+{
+    GoToQuestion(Test.QuestCount() - 1);
+}
+
+void TFrViewTest::AnswerClick(int variant)
+{
+    QRadioButton *radio = VariantRadios.at(variant);
+    // Checking one radio unchecks the others of the question: they share one parent.
+    if (!radio->isChecked())
+        radio->setChecked(true);
+    Test.GetQuest(CurrentIndex()).SetChosen(variant);
+    showAnsweredCount();
+}
+
+void TFrViewTest::ReadOnlyClick()
+{
+    // Put the radios back as the question was shown: the student's variant checked in a result,
+    // none in a clean test.
+    const qint32 chosen = Mode == vmResults ? Test.GetQuest(CurrentIndex()).Chosen() : -1;
+    for (qsizetype j = 0; j < VariantRadios.size(); ++j) {
+        QRadioButton *radio = VariantRadios.at(j);
+        radio->setAutoExclusive(false);
+        radio->setChecked(j == chosen);
+        radio->setAutoExclusive(true);
+    }
+}
+
+void TFrViewTest::FitPicture()
+{
+    const QPixmap picture = Img->pixmap();
+    if (picture.isNull()) {
+        Panel3->setText(u"Изображения нет"_s);
+        return;
+    }
+    Panel3->clear();
+    Img->setGeometry(fittedPictureRect(picture.size(), Panel3->size()));
+}
+
+void TFrViewTest::Ac_FontExecute()
+{
+    const std::optional<QFont> chosen = Dialogs::provider().font(this, Memo1->font());
+    if (!chosen)
+        return;
+    setViewerFont(*chosen, Memo1->palette().color(QPalette::Text));
+    if (Test.QuestCount() > 0)
+        ShowQuestion(CurrentIndex());
+}
+
+void TFrViewTest::StopClock()
+{
+    TimerTick->stop();
+}
+
+void TFrViewTest::TimerTickTimer()
+{
+    if (SecondsLeft == 0)
+        return;
+    --SecondsLeft;
+    clockbox->setTime(TotalSeconds, SecondsLeft);
+    if (SecondsLeft == 0) {
+        StopClock();
+        if (parentWidget())
+            QCoreApplication::postEvent(parentWidget(), new QEvent(WM_TESTTIMEUP));
+    }
+}
+
+bool TFrViewTest::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize) {
+        if (watched == Panel3)
+            FitPicture();
+        else if (watched == ScrollBox1->viewport())
+            layoutVariants();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+#include "UFrViewTest.moc"

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "UGenOzmel.h"
+
+#include <QEvent>
+#include <QList>
+#include <QWidget>
+
+class ClockFace;
+class QAction;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QRadioButton;
+class QScrollArea;
+class QSpinBox;
+class QSplitter;
+class QTimer;
+class QToolButton;
+
+// How the viewer shows a test: the correct variants marked, a student answering, or a stored
+// result with the student's answers and the grade.
+enum TViewMode : quint8 { vmView = 0, vmTesting = 1, vmResults = 2 };
+
+// The time-is-up notice: a custom event posted to the viewer's parent widget when the countdown
+// reaches zero. The parent handles it in event() or customEvent().
+inline constexpr QEvent::Type WM_TESTTIMEUP = QEvent::Type(0x4280);
+
+// The viewer frame: a test one question at a time, with its name, the question text and picture,
+// the variants as radio buttons with labels, navigation and a status line, and a countdown clock
+// when a time limit is set.
+//
+// Use: construct it with the mode and the time limit (the countdown starts at once when the limit
+// is not 0), make it fill its window, then setTest(). In vmTesting a choice is recorded in test()
+// as it is made. When the countdown reaches zero the clock stops and WM_TESTTIMEUP is posted to
+// the parent widget. The viewer font is read at construction and stored at destruction.
+class TFrViewTest : public QWidget
+{
+    Q_OBJECT
+
+public:
+    TFrViewTest(TViewMode mode, quint16 timeLimit, QWidget *parent = nullptr);
+    ~TFrViewTest() override;
+
+    // Copies the test and shows its first question; a test without questions shows nothing.
+    void SetTest(const TozmTest &test);
+    // The frame's own copy of the test, holding the answers given so far.
+    const TozmTest &test() const { return Test; }
+    TozmTest &test() { return Test; }
+    TViewMode mode() const { return Mode; }
+
+    // Shows question i (from 0); GoToQuestion clamps i into range first.
+    void ShowQuestion(int i);
+    void GoToQuestion(int i);
+    // The question on show, from 0; -1 while no test is shown.
+    int CurrentIndex() const;
+
+    quint16 totalSeconds() const { return TotalSeconds; }
+    quint16 secondsLeft() const { return SecondsLeft; }
+    // Stops the countdown; the seconds left keep their value.
+    void StopClock();
+    // One second of the countdown. Driven by TimerTick; tests call it to stand in for a second.
+    void TimerTickTimer();
+
+    QWidget *const Panel6;
+    QLabel *const LabelTN;
+    ClockFace *const clockbox;
+    QLabel *const LStudName;
+    QWidget *const Panel2;
+    QSplitter *const Splitter1; // holds the question text and the picture pane
+    QPlainTextEdit *const Memo1;
+    QLabel *const Panel3; // the picture pane; its text says when there is no picture
+    QLabel *const Img;
+    QScrollArea *const ScrollBox1;
+    QLabel *const Label1;
+    QWidget *const Panel1; // the navigation bar
+    QSpinBox *const NumQuestEdit;
+    QLabel *const Panel5; // "вопрос № i из n"
+    QLabel *const Panel4; // the status line
+    QAction *const Ac_first;
+    QAction *const Ac_Prior;
+    QAction *const Ac_Next;
+    QAction *const Ac_Last;
+    QAction *const Ac_Font;
+    QToolButton *const SpeedButton1;
+    QToolButton *const SpeedButton2;
+    QToolButton *const SpeedButton3;
+    QToolButton *const SpeedButton4;
+    QMenu *const PopupMenu1;
+    QTimer *const TimerTick;
+
+    // One per variant of the question on show, in variant order.
+    const QList<QRadioButton *> &variantRadios() const { return VariantRadios; }
+    const QList<QLabel *> &variantLabels() const { return VariantLabels; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createLayout();
+    void createActions();
+    void ClearVariants();
+    void createVariants(const TQuest &quest);
+    void layoutVariants();
+    void markVariants(const TQuest &quest);
+    void showAnsweredCount();
+    void AcListUpdate();
+    void Ac_firstExecute();
+    void Ac_PriorExecute();
+    void Ac_NextExecute();
+    void Ac_LastExecute();
+    void AnswerClick(int variant);
+    void ReadOnlyClick();
+    void FitPicture();
+    void Ac_FontExecute();
+    void setViewerFont(const QFont &font, const QColor &colour);
+
+    TozmTest Test;
+    const TViewMode Mode;
+    QList<QRadioButton *> VariantRadios;
+    QList<QLabel *> VariantLabels;
+    QWidget *m_variantArea; // the scrolled contents of ScrollBox1
+    const quint16 TotalSeconds;
+    quint16 SecondsLeft;
+};

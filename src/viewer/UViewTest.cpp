@@ -1,0 +1,213 @@
+#include "UViewTest.h"
+
+#include "CommandGuard.h"
+#include "Dialogs.h"
+#include "ResultRecovery.h"
+
+#include <QBoxLayout>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QStyle>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString captionOf(TViewMode mode)
+{
+    switch (mode) {
+    case vmView:
+        return u"Просмотр теста"_s;
+    case vmTesting:
+        return u"Тестирование"_s;
+    case vmResults:
+        return u"Просмотр результата тестирования"_s;
+    }
+    return {};
+}
+
+bool confirmedWithNoAsDefault(QWidget *parent, const QString &text)
+{
+    return Dialogs::ask(parent,
+               { u"Подтверждение"_s, text, Dialogs::Icon::Question, Dialogs::Yes | Dialogs::No, Dialogs::No })
+        == Dialogs::Yes;
+}
+
+} // namespace
+
+TFViewTest::TFViewTest(TViewMode mode, quint16 timeLimit, QWidget *parent)
+    : QDialog(parent,
+        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+            | Qt::WindowCloseButtonHint),
+      Viewer(new TFrViewTest(mode, timeLimit, this)),
+      Panel1(new QWidget(this)),
+      BitBtn1(new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), u"OK"_s, Panel1)),
+      BitBtn2(new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), u"Отмена"_s, Panel1)),
+      Mode(mode)
+{
+    setObjectName(u"FViewTest"_s);
+    setWindowTitle(captionOf(mode));
+    Viewer->setObjectName(u"Viewer"_s);
+    Panel1->setObjectName(u"Panel1"_s);
+    Panel1->setFixedHeight(34);
+    BitBtn1->setObjectName(u"BitBtn1"_s);
+    BitBtn1->setDefault(true);
+    BitBtn2->setObjectName(u"BitBtn2"_s);
+    BitBtn2->setAutoDefault(false);
+    BitBtn2->setVisible(mode == vmTesting);
+    connectGuarded(BitBtn1, &QPushButton::clicked, this, [this](bool) { BitBtn1Click(); });
+    connectGuarded(BitBtn2, &QPushButton::clicked, this, [this](bool) { BitBtn2Click(); });
+
+    auto *buttons = new QHBoxLayout(Panel1);
+    buttons->setContentsMargins(6, 4, 6, 4);
+    buttons->addStretch(1);
+    buttons->addWidget(BitBtn1);
+    buttons->addWidget(BitBtn2);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(Viewer, 1);
+    column->addWidget(Panel1);
+
+    // The dialog fills the desktop's work area.
+    setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+bool TFViewTest::event(QEvent *event)
+{
+    if (event->type() == WM_TESTTIMEUP) {
+        guarded(this, [this] { WMTestTimeUp(); });
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+void TFViewTest::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    FormActivate();
+}
+
+void TFViewTest::FormActivate()
+{
+    // Lay the frame out at the window's final size before the first question is seen.
+    layout()->activate();
+}
+
+void TFViewTest::closeEvent(QCloseEvent *event)
+{
+    // The close box, Alt+F4 and the system menu ask as Отмена does; only the handlers close.
+    event->ignore();
+    guarded(this, [this] { BitBtn2Click(); });
+}
+
+void TFViewTest::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        // Only a visible Отмена answers Esc.
+        if (BitBtn2->isVisible())
+            guarded(this, [this] { BitBtn2Click(); });
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TFViewTest::BitBtn1Click()
+{
+    if (m_finished || m_storing)
+        return;
+    const TozmTest &test = Viewer->test();
+    if (Mode == vmTesting && Viewer->secondsLeft() != 0 && test.AnsweredCount() < test.QuestCount()) {
+        const bool sure = confirmedWithNoAsDefault(
+            this, u"Не на все вопросы теста были даны ответы\rВы действительно хотите завершить тест?"_s);
+        // The time may have run out while the question was open, which has stored the test.
+        if (!sure || m_finished)
+            return;
+    }
+    Viewer->StopClock();
+    if (Mode != vmTesting) {
+        finish(Accepted);
+        return;
+    }
+    m_storing = true;
+    storeResult();
+    m_storing = false;
+}
+
+void TFViewTest::storeResult()
+{
+    TozmTest &test = Viewer->test();
+    QString path = test.FileName();
+    if (path.isEmpty()) {
+        path = Dialogs::provider().saveFileName(
+            this, { u"Сохранение теста"_s, {}, u"результаты тестирования (*.ozr)"_s, u"ozr"_s });
+        if (path.isEmpty())
+            return;
+    }
+
+    QString failure;
+    try {
+        const TResultCode code = test.SaveToFile(path);
+        if (code == rcOk) {
+            finish(Accepted);
+            return;
+        }
+        failure = ResultMessages.at(code).toString();
+    } catch (const TestFileError &error) {
+        failure = QString::fromUtf8(error.what());
+    }
+
+    const QString copy = SaveResultRecoveryCopy(test, path);
+    if (copy.isEmpty()) {
+        Dialogs::error(this,
+            failure
+                + u"\rРезервную копию результата записать тоже не удалось.\rНажмите OK, чтобы попробовать ещё раз."_s);
+        return;
+    }
+    Dialogs::error(this, failure + u"\rРезультат записан в резервную папку:\r"_s + copy);
+    finish(Accepted);
+}
+
+void TFViewTest::BitBtn2Click()
+{
+    if (m_finished || m_storing)
+        return;
+    if (Mode == vmTesting) {
+        const bool sure = confirmedWithNoAsDefault(
+            this, u"Вы действительно хотите завершить тестирование\rбез записи результата?"_s);
+        if (!sure || m_finished)
+            return;
+    }
+    finish(Rejected);
+}
+
+void TFViewTest::WMTestTimeUp()
+{
+    BitBtn1Click();
+}
+
+void TFViewTest::finish(DialogCode result)
+{
+    m_finished = true;
+    // A question still open would otherwise outlive the run it asks about.
+    for (QDialog *box : findChildren<QDialog *>())
+        if (box->isVisible())
+            box->reject();
+    done(result);
+}
+
+ViewResult ExecuteViewTest(TozmTest &test, TViewMode mode, quint16 timeLimit, QWidget *parent)
+{
+    if (test.QuestCount() <= 0)
+        return ViewResult::NotShown;
+    TFViewTest dialog(mode, timeLimit, parent);
+    dialog.Viewer->SetTest(test);
+    if (!test.FileName().isEmpty())
+        dialog.setWindowTitle(dialog.windowTitle() + u" - "_s + test.FileName());
+    const int result = dialog.exec();
+    test.Assign(dialog.Viewer->test());
+    return result == QDialog::Accepted ? ViewResult::Ok : ViewResult::Cancel;
+}

@@ -1,0 +1,134 @@
+#include "ClockFace.h"
+
+#include <QImage>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr QSize ClockSize(78, 32);
+
+QImage painted(ClockFace::WithoutLimit withoutLimit, quint16 totalSeconds, quint16 shownSeconds)
+{
+    ClockFace clock(withoutLimit);
+    clock.resize(ClockSize);
+    clock.setTime(totalSeconds, shownSeconds);
+    return clock.grab().toImage();
+}
+
+QColor circleCentre(const QImage &image)
+{
+    return image.pixelColor(4 + 7, (ClockSize.height() - 15) / 2 + 7);
+}
+
+// The columns that hold a pixel of the given colour, as [first, last]; {-1, -1} when none does.
+std::pair<int, int> columnsOf(const QImage &image, const QColor &colour)
+{
+    int first = -1;
+    int last = -1;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (image.pixelColor(x, y) == colour) {
+                if (first < 0)
+                    first = x;
+                last = x;
+            }
+    return { first, last };
+}
+
+} // namespace
+
+class tst_ClockFace : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void timeText_data();
+    void timeText();
+    void circleColourFollowsTheShareLeft_data();
+    void circleColourFollowsTheShareLeft();
+    void textStandsCentredRightOfTheCircle();
+    void withoutLimitTheFrameOnlyClockShowsItsFieldOnly();
+    void withoutLimitTheShownTimeClockDrawsAShadowCircleAndTheTime();
+};
+
+void tst_ClockFace::timeText_data()
+{
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("nothing left") << 0 << u"00:00"_s;
+    QTest::newRow("under a minute") << 59 << u"00:59"_s;
+    QTest::newRow("whole minutes") << 1500 << u"25:00"_s;
+    QTest::newRow("just under an hour") << 3599 << u"59:59"_s;
+    QTest::newRow("one hour") << 3600 << u"1:00:00"_s;
+    QTest::newRow("hours, minutes and seconds") << 3725 << u"1:02:05"_s;
+    QTest::newRow("longest limit") << 65535 << u"18:12:15"_s;
+}
+
+void tst_ClockFace::timeText()
+{
+    QFETCH(int, seconds);
+    QFETCH(QString, text);
+    QCOMPARE(ClockFace::timeText(quint16(seconds)), text);
+}
+
+void tst_ClockFace::circleColourFollowsTheShareLeft_data()
+{
+    QTest::addColumn<int>("secondsLeft");
+    QTest::addColumn<QColor>("colour");
+
+    const QColor green(0, 128, 0);
+    const QColor yellow(255, 255, 0);
+    const QColor red(255, 0, 0);
+    QTest::newRow("all left") << 100 << green;
+    QTest::newRow("half left") << 50 << green;
+    QTest::newRow("just under half") << 49 << yellow;
+    QTest::newRow("a tenth") << 10 << yellow;
+    QTest::newRow("just under a tenth") << 9 << red;
+    QTest::newRow("none left") << 0 << red;
+}
+
+void tst_ClockFace::circleColourFollowsTheShareLeft()
+{
+    QFETCH(int, secondsLeft);
+    QFETCH(QColor, colour);
+    for (const auto withoutLimit : { ClockFace::WithoutLimit::FrameOnly, ClockFace::WithoutLimit::ShownTime })
+        QCOMPARE(circleCentre(painted(withoutLimit, 100, quint16(secondsLeft))), colour);
+}
+
+void tst_ClockFace::textStandsCentredRightOfTheCircle()
+{
+    const QImage image = painted(ClockFace::WithoutLimit::FrameOnly, 1500, 1500);
+    const auto [first, last] = columnsOf(image, QColor(Qt::blue));
+    QVERIFY(first > 4 + 15);
+    QVERIFY(last < ClockSize.width() - 1);
+    // The text is centred on the middle of the width less the circle, shifted past the circle.
+    const double inkCentre = (first + last + 1) / 2.0;
+    const double expected = (ClockSize.width() - 15) / 2.0 + 19;
+    QVERIFY2(qAbs(inkCentre - expected) <= 1.5, qPrintable(u"%1 against %2"_s.arg(inkCentre).arg(expected)));
+}
+
+void tst_ClockFace::withoutLimitTheFrameOnlyClockShowsItsFieldOnly()
+{
+    ClockFace clock(ClockFace::WithoutLimit::FrameOnly);
+    const QColor face = clock.palette().color(QPalette::Button);
+    const QImage image = painted(ClockFace::WithoutLimit::FrameOnly, 0, 1);
+    QCOMPARE(image.pixelColor(0, 0), QColor(Qt::black));
+    QCOMPARE(image.pixelColor(ClockSize.width() - 1, ClockSize.height() - 1), QColor(Qt::black));
+    for (int x = 1; x < image.width() - 1; ++x)
+        for (int y = 1; y < image.height() - 1; ++y)
+            QCOMPARE(image.pixelColor(x, y).rgb(), face.rgb());
+}
+
+void tst_ClockFace::withoutLimitTheShownTimeClockDrawsAShadowCircleAndTheTime()
+{
+    ClockFace clock(ClockFace::WithoutLimit::ShownTime);
+    const QImage image = painted(ClockFace::WithoutLimit::ShownTime, 0, 75);
+    QCOMPARE(circleCentre(image).rgb(), clock.palette().color(QPalette::Dark).rgb());
+    QVERIFY(columnsOf(image, QColor(Qt::blue)).first > 4 + 15);
+}
+
+QTEST_MAIN(tst_ClockFace)
+#include "tst_clockface.moc"

@@ -1,0 +1,439 @@
+#include "ClockFace.h"
+#include "SampleTests.h"
+#include "ScriptedDialogs.h"
+#include "UFrViewTest.h"
+#include "ViewerLayout.h"
+
+#include <QAction>
+#include <QImage>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Counts the time-is-up notices that reach it.
+class NoticeCounter final : public QWidget
+{
+public:
+    int notices = 0;
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == WM_TESTTIMEUP)
+            ++notices;
+        return QWidget::event(event);
+    }
+};
+
+struct ShownViewer
+{
+    std::unique_ptr<TFrViewTest> frame;
+
+    ShownViewer(TViewMode mode, const TozmTest &test, quint16 limit = 0)
+        : frame(std::make_unique<TFrViewTest>(mode, limit))
+    {
+        frame->resize(800, 600);
+        frame->show();
+        frame->SetTest(test);
+        QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
+    }
+    TFrViewTest *operator->() const { return frame.get(); }
+};
+
+void click(QWidget *widget)
+{
+    QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(widget->width() / 2, widget->height() / 2));
+}
+
+QList<bool> checkedStates(const TFrViewTest &frame)
+{
+    QList<bool> states;
+    for (const QRadioButton *radio : frame.variantRadios())
+        states.append(radio->isChecked());
+    return states;
+}
+
+bool isBlue(const QLabel *label)
+{
+    return label->palette().color(QPalette::WindowText) == QColor(Qt::blue);
+}
+
+} // namespace
+
+class tst_UFrViewTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void showsTheQuestionAndItsVariants();
+    void variantsAreLaidOutWithTheGapOfTheirSpace();
+    void emptyVariantTextStillGetsOneLine();
+    void questionWithoutVariantsKeepsTheStatusLine();
+    void choosingAnotherVariantMovesTheAnswer();
+    void answeredCountGrowsOncePerQuestion();
+    void keyboardChoosesAVariantAndMovesBetweenQuestions();
+    void viewMarksEveryBestVariantAndChoosesNothing();
+    void resultsShowTheStudentsAnswerAndTheGrade();
+    void navigationActionsFollowThePosition_data();
+    void navigationActionsFollowThePosition();
+    void pictureFillsItsPaneKeepingItsProportions();
+    void fontChosenLaysOutTheVariantsAnew();
+    void clockStartsWithTheLimit_data();
+    void clockStartsWithTheLimit();
+    void lastSecondStopsTheClockAndPostsOneNotice();
+    void frameWithoutParentJustStops();
+};
+
+void tst_UFrViewTest::showsTheQuestionAndItsVariants()
+{
+    TozmTest test;
+    fillSample(test, 20);
+    ShownViewer viewer(vmTesting, test);
+    viewer->GoToQuestion(2);
+
+    QCOMPARE(viewer->LabelTN->text(), u"Проверочный тест"_s);
+    QCOMPARE(viewer->Memo1->toPlainText(), u"Вопрос 3"_s);
+    QCOMPARE(viewer->NumQuestEdit->value(), 3);
+    QCOMPARE(viewer->Panel5->text(), u"вопрос №3 из 20"_s);
+    QCOMPARE(viewer->variantRadios().size(), 3);
+    QCOMPARE(viewer->variantLabels().at(1)->text(), u"Вариант 3.2"_s);
+    QCOMPARE(viewer->variantLabels().at(1)->objectName(), u"pl1"_s);
+    QCOMPARE(viewer->variantRadios().at(1)->objectName(), u"pn1"_s);
+    QVERIFY(!viewer->Panel3->isVisible());
+    QCOMPARE(viewer->Panel4->text(), u"Число вопросов, на которые дан ответ:0"_s);
+}
+
+void tst_UFrViewTest::variantsAreLaidOutWithTheGapOfTheirSpace()
+{
+    TozmTest test;
+    addQuestion(test, { 1, 0, 0, 0, 0, 0, 0, 0, 0, 0 });
+    addQuestion(test, { 1, 0 });
+    ShownViewer viewer(vmView, test);
+    for (const int question : { 0, 1 }) {
+        viewer->ShowQuestion(question);
+        const auto &radios = viewer->variantRadios();
+        const auto &labels = viewer->variantLabels();
+        const int firstTop = viewer->Label1->geometry().bottom() + 1 + 10;
+        QCOMPARE(radios.first()->y(), firstTop);
+        const int gap = variantGap(viewer->ScrollBox1->viewport()->height() - firstTop, int(radios.size()));
+        for (qsizetype j = 1; j < radios.size(); ++j) {
+            QCOMPARE(radios.at(j)->y(), labels.at(j - 1)->geometry().bottom() + 1 + gap);
+            QCOMPARE(labels.at(j)->y(), radios.at(j)->y());
+            QCOMPARE(labels.at(j)->x(), radios.at(j)->geometry().right() + 1 + 2);
+            QCOMPARE(labels.at(j)->geometry().right() + 1, viewer->ScrollBox1->viewport()->width() - 4);
+        }
+    }
+}
+
+void tst_UFrViewTest::emptyVariantTextStillGetsOneLine()
+{
+    TozmTest test;
+    addQuestion(test, { 1, 0 });
+    test.GetQuest(0).SetAnswer(1, {});
+    ShownViewer viewer(vmView, test);
+    const QLabel *label = viewer->variantLabels().at(1);
+    QCOMPARE(label->height(), QFontMetrics(label->font()).height());
+}
+
+void tst_UFrViewTest::questionWithoutVariantsKeepsTheStatusLine()
+{
+    TozmTest test;
+    fillSample(test, 1);
+    addQuestion(test, {});
+    test.GetQuest(0).SetChosen(0);
+    ShownViewer viewer(vmTesting, test);
+    viewer->GoToQuestion(1);
+    QVERIFY(viewer->variantRadios().isEmpty());
+    QCOMPARE(viewer->Panel4->text(), u"Число вопросов, на которые дан ответ:1"_s);
+    QCOMPARE(viewer->Panel5->text(), u"вопрос №2 из 2"_s);
+}
+
+void tst_UFrViewTest::choosingAnotherVariantMovesTheAnswer()
+{
+    TozmTest test;
+    fillSample(test, 2);
+    ShownViewer viewer(vmTesting, test);
+
+    click(viewer->variantRadios().at(2));
+    QCOMPARE(checkedStates(*viewer.frame), QList<bool>({ false, false, true }));
+    QCOMPARE(viewer->test().GetQuest(0).Chosen(), 2);
+
+    click(viewer->variantLabels().at(0));
+    QCOMPARE(checkedStates(*viewer.frame), QList<bool>({ true, false, false }));
+    QCOMPARE(viewer->test().GetQuest(0).Chosen(), 0);
+    QCOMPARE(viewer->test().GetQuest(1).Chosen(), -1);
+
+    // The answer is shown again when the student comes back to the question.
+    viewer->GoToQuestion(1);
+    QCOMPARE(checkedStates(*viewer.frame), QList<bool>({ false, false, false }));
+    viewer->GoToQuestion(0);
+    QCOMPARE(checkedStates(*viewer.frame), QList<bool>({ true, false, false }));
+}
+
+void tst_UFrViewTest::answeredCountGrowsOncePerQuestion()
+{
+    TozmTest test;
+    fillSample(test, 3);
+    ShownViewer viewer(vmTesting, test);
+    const auto status = [&] { return viewer->Panel4->text(); };
+
+    click(viewer->variantRadios().at(1));
+    QCOMPARE(status(), u"Число вопросов, на которые дан ответ:1"_s);
+    click(viewer->variantRadios().at(2));
+    click(viewer->variantLabels().at(0));
+    QCOMPARE(status(), u"Число вопросов, на которые дан ответ:1"_s);
+    viewer->GoToQuestion(1);
+    QCOMPARE(status(), u"Число вопросов, на которые дан ответ:1"_s);
+    click(viewer->variantLabels().at(2));
+    QCOMPARE(status(), u"Число вопросов, на которые дан ответ:2"_s);
+    QCOMPARE(viewer->test().AnsweredCount(), 2);
+}
+
+void tst_UFrViewTest::keyboardChoosesAVariantAndMovesBetweenQuestions()
+{
+    TozmTest test;
+    fillSample(test, 3);
+    ShownViewer viewer(vmTesting, test);
+    viewer->activateWindow();
+
+    viewer->variantRadios().at(0)->setFocus();
+    QTest::keyClick(viewer->variantRadios().at(0), Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(viewer->test().GetQuest(0).Chosen(), 1);
+    QCOMPARE(viewer->Panel4->text(), u"Число вопросов, на которые дан ответ:1"_s);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+    QCOMPARE(viewer->CurrentIndex(), 1);
+    viewer->Memo1->setFocus();
+    QTest::keyClick(viewer->Memo1, Qt::Key_PageDown);
+    QCOMPARE(viewer->CurrentIndex(), 2);
+    QTest::keyClick(viewer->Memo1, Qt::Key_PageUp);
+    QCOMPARE(viewer->CurrentIndex(), 1);
+}
+
+void tst_UFrViewTest::viewMarksEveryBestVariantAndChoosesNothing()
+{
+    TozmTest test;
+    addQuestion(test, { 5, 5, 0 }, 2);
+    ShownViewer viewer(vmView, test);
+    const auto &labels = viewer->variantLabels();
+    QCOMPARE(QList<bool>({ isBlue(labels.at(0)), isBlue(labels.at(1)), isBlue(labels.at(2)) }),
+        QList<bool>({ true, true, false }));
+    QCOMPARE(viewer->Panel4->text(), u"Просмотр чистого теста"_s);
+    QVERIFY(!viewer->LStudName->isVisible());
+    QCOMPARE(checkedStates(*viewer.frame), QList<bool>({ false, false, false }));
+
+    click(viewer->variantRadios().at(1));
+    click(viewer->variantLabels().at(2));
+    QCOMPARE(checkedStates(*viewer.frame), QList<bool>({ false, false, false }));
+    QCOMPARE(viewer->test().GetQuest(0).Chosen(), 2);
+}
+
+void tst_UFrViewTest::resultsShowTheStudentsAnswerAndTheGrade()
+{
+    TozmTest test;
+    test.SetStudName(ToCp1251(u"Иванов И.И."_s).value());
+    addQuestion(test, { 0, 1 }, 0);
+    addQuestion(test, { 1, 0, -1 }, 0);
+    ShownViewer viewer(vmResults, test);
+
+    // Score 1 of 2: the status line rounds 2.5 up.
+    QCOMPARE(viewer->Panel4->text(), u"Набрано 1 баллов из 2 возможных;  Оценка: 3"_s);
+    QCOMPARE(viewer->LStudName->text(), u"Иванов И.И."_s);
+    QVERIFY(viewer->LStudName->isVisible());
+    const auto &labels = viewer->variantLabels();
+    QVERIFY(!isBlue(labels.at(0)));
+    QVERIFY(isBlue(labels.at(1)));
+    QVERIFY(labels.at(0)->autoFillBackground());
+    QCOMPARE(labels.at(0)->palette().color(QPalette::Window), viewer->palette().color(QPalette::ToolTipBase));
+    QVERIFY(!labels.at(1)->autoFillBackground());
+    QCOMPARE(checkedStates(*viewer.frame), QList<bool>({ true, false }));
+
+    click(viewer->variantRadios().at(1));
+    click(labels.at(1));
+    QCOMPARE(checkedStates(*viewer.frame), QList<bool>({ true, false }));
+    QCOMPARE(viewer->test().GetQuest(0).Chosen(), 0);
+}
+
+void tst_UFrViewTest::navigationActionsFollowThePosition_data()
+{
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<int>("goTo");
+    QTest::addColumn<bool>("backward");
+    QTest::addColumn<bool>("forward");
+
+    QTest::newRow("first of five") << 5 << 0 << false << true;
+    QTest::newRow("middle of five") << 5 << 2 << true << true;
+    QTest::newRow("last of five") << 5 << 4 << true << false;
+    QTest::newRow("below the range") << 5 << -3 << false << true;
+    QTest::newRow("above the range") << 5 << 9 << true << false;
+    QTest::newRow("only question") << 1 << 0 << false << false;
+}
+
+void tst_UFrViewTest::navigationActionsFollowThePosition()
+{
+    QFETCH(int, questions);
+    QFETCH(int, goTo);
+    QFETCH(bool, backward);
+    QFETCH(bool, forward);
+    TozmTest test;
+    fillSample(test, questions);
+    ShownViewer viewer(vmView, test);
+    viewer->GoToQuestion(goTo);
+    QCOMPARE(viewer->CurrentIndex(), std::clamp(goTo, 0, questions - 1));
+    QCOMPARE(viewer->Ac_first->isEnabled(), backward);
+    QCOMPARE(viewer->Ac_Prior->isEnabled(), backward);
+    QCOMPARE(viewer->Ac_Next->isEnabled(), forward);
+    QCOMPARE(viewer->Ac_Last->isEnabled(), forward);
+    QVERIFY(viewer->Ac_Font->isEnabled());
+
+    // The buttons move as their actions say.
+    if (forward) {
+        click(viewer->SpeedButton4);
+        QCOMPARE(viewer->CurrentIndex(), questions - 1);
+        click(viewer->SpeedButton2);
+        QCOMPARE(viewer->CurrentIndex(), questions - 2);
+    }
+    if (backward) {
+        click(viewer->SpeedButton1);
+        QCOMPARE(viewer->CurrentIndex(), 0);
+        click(viewer->SpeedButton3);
+        QCOMPARE(viewer->CurrentIndex(), 1);
+    }
+}
+
+void tst_UFrViewTest::pictureFillsItsPaneKeepingItsProportions()
+{
+    TozmTest test;
+    fillSample(test, 2);
+    QImage picture(64, 32, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QVERIFY(test.GetQuest(1).Picture().setImage(picture));
+    ShownViewer viewer(vmView, test);
+    QVERIFY(!viewer->Panel3->isVisible());
+
+    viewer->GoToQuestion(1);
+    QVERIFY(viewer->Panel3->isVisible());
+    QCOMPARE(viewer->Panel3->text(), QString());
+    QCOMPARE(viewer->Img->pixmap().size(), QSize(64, 32));
+    QCOMPARE(viewer->Img->geometry(), fittedPictureRect(QSize(64, 32), viewer->Panel3->size()));
+
+    // The pane is widened by its splitter.
+    viewer->Splitter1->setSizes({ 450, 300 });
+    QTRY_COMPARE(viewer->Img->geometry(), fittedPictureRect(QSize(64, 32), viewer->Panel3->size()));
+    QVERIFY(viewer->Img->width() > 200);
+}
+
+void tst_UFrViewTest::fontChosenLaysOutTheVariantsAnew()
+{
+    TozmTest test;
+    fillSample(test, 2);
+    ShownViewer viewer(vmTesting, test);
+    viewer->GoToQuestion(1);
+    click(viewer->variantRadios().at(1));
+    ScriptedDialogs dialogs;
+
+    dialogs.answerFont(std::nullopt);
+    viewer->Ac_Font->trigger();
+    QCOMPARE(viewer->Memo1->font().pointSize(), 9);
+
+    QFont large(u"Liberation Serif"_s, 20);
+    dialogs.answerFont(large);
+    viewer->Ac_Font->trigger();
+    QCOMPARE(dialogs.shown().at(1).kind, ScriptedDialogs::Kind::Font);
+    QCOMPARE(viewer->Memo1->font().pointSize(), 20);
+    QCOMPARE(viewer->ScrollBox1->font().pointSize(), 20);
+    QCOMPARE(viewer->CurrentIndex(), 1);
+    const QLabel *label = viewer->variantLabels().at(0);
+    QCOMPARE(label->font().pointSize(), 20);
+    QCOMPARE(label->height(), QFontMetrics(label->font()).height());
+    QCOMPARE(checkedStates(*viewer.frame), QList<bool>({ false, true, false }));
+}
+
+void tst_UFrViewTest::clockStartsWithTheLimit_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<int>("secondsLeft");
+    QTest::addColumn<bool>("running");
+
+    QTest::newRow("no limit") << 0 << 1 << false;
+    QTest::newRow("one hour") << 3600 << 3600 << true;
+    QTest::newRow("longest limit") << 65535 << 65535 << true;
+}
+
+void tst_UFrViewTest::clockStartsWithTheLimit()
+{
+    QFETCH(int, limit);
+    QFETCH(int, secondsLeft);
+    QFETCH(bool, running);
+    TozmTest test;
+    fillSample(test, 1);
+    ShownViewer viewer(vmTesting, test, quint16(limit));
+    QCOMPARE(viewer->totalSeconds(), limit);
+    QCOMPARE(viewer->secondsLeft(), secondsLeft);
+    QCOMPARE(viewer->TimerTick->isActive(), running);
+    QCOMPARE(viewer->TimerTick->interval(), 1000);
+    QCOMPARE(viewer->clockbox->isVisible(), running);
+    QCOMPARE(viewer->clockbox->totalSeconds(), limit);
+    QCOMPARE(viewer->clockbox->shownSeconds(), secondsLeft);
+    if (running) {
+        viewer->TimerTickTimer();
+        QCOMPARE(viewer->secondsLeft(), secondsLeft - 1);
+        QCOMPARE(viewer->clockbox->shownSeconds(), secondsLeft - 1);
+        QVERIFY(viewer->TimerTick->isActive());
+    }
+}
+
+void tst_UFrViewTest::lastSecondStopsTheClockAndPostsOneNotice()
+{
+    NoticeCounter window;
+    TozmTest test;
+    fillSample(test, 1);
+    auto *frame = new TFrViewTest(vmTesting, 2, &window);
+    frame->SetTest(test);
+
+    frame->TimerTickTimer();
+    QCoreApplication::sendPostedEvents(&window);
+    QCOMPARE(window.notices, 0);
+    frame->TimerTickTimer();
+    QCOMPARE(frame->secondsLeft(), 0);
+    QVERIFY(!frame->TimerTick->isActive());
+    QCOMPARE(window.notices, 0); // posted, not sent
+    QCoreApplication::sendPostedEvents(&window);
+    QCOMPARE(window.notices, 1);
+
+    frame->TimerTickTimer();
+    QCoreApplication::sendPostedEvents(&window);
+    QCOMPARE(window.notices, 1);
+    QCOMPARE(frame->secondsLeft(), 0);
+
+    // A clock stopped earlier keeps the time it had.
+    TFrViewTest stopped(vmTesting, 100);
+    stopped.TimerTickTimer();
+    stopped.StopClock();
+    QVERIFY(!stopped.TimerTick->isActive());
+    QCOMPARE(stopped.secondsLeft(), 99);
+}
+
+void tst_UFrViewTest::frameWithoutParentJustStops()
+{
+    TFrViewTest frame(vmTesting, 1);
+    frame.TimerTickTimer();
+    QCOMPARE(frame.secondsLeft(), 0);
+    QVERIFY(!frame.TimerTick->isActive());
+}
+
+QTEST_MAIN(tst_UFrViewTest)
+#include "tst_ufrviewtest.moc"

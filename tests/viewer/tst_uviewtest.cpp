@@ -1,0 +1,388 @@
+#include "ResultRecovery.h"
+#include "SampleTests.h"
+#include "ScriptedDialogs.h"
+#include "TemporaryUserFolders.h"
+#include "UViewTest.h"
+#include "WhenShown.h"
+
+#include <QDir>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString UnansweredQuestion
+    = u"Не на все вопросы теста были даны ответы\rВы действительно хотите завершить тест?"_s;
+const QString CancelQuestion = u"Вы действительно хотите завершить тестирование\rбез записи результата?"_s;
+
+// A test of `questions` questions in a temporary results folder, with the first `answered` answered.
+struct Run
+{
+    TemporaryUserFolders folders;
+    QDir results;
+    TozmTest test;
+
+    explicit Run(int questions = 10, int answered = 0)
+    {
+        results.setPath(folders.documents() + u"/Results"_s);
+        results.mkpath(u"."_s);
+        fillSample(test, questions);
+        for (int q = 0; q < answered; ++q)
+            test.GetQuest(q).SetChosen(1);
+        test.SetStudName("Student");
+        test.SetFileName(results.filePath(u"Student-Test.ozr"_s));
+    }
+
+    ViewResult execute(TViewMode mode, quint16 limit, std::function<void(TFViewTest &)> act)
+    {
+        whenShown<TFViewTest>(std::move(act));
+        return ExecuteViewTest(test, mode, limit);
+    }
+};
+
+// Shows every message as a real modal box of its own, so the dialog's timers and notices run
+// inside the box's event loop as they do in the program; the box is left for the code to close.
+class ModalBoxes final : public Dialogs::Provider
+{
+public:
+    std::function<void()> whileOpen;
+    bool closedByTheCode = false;
+
+    ModalBoxes() { Dialogs::install(this); }
+    ~ModalBoxes() override { Dialogs::install(nullptr); }
+
+    Dialogs::Button message(QWidget *parent, const Dialogs::Message &) override
+    {
+        QDialog box(parent);
+        QTimer::singleShot(0, &box, whileOpen);
+        // A box nobody closes fails the test instead of hanging it.
+        QTimer::singleShot(5000, &box, [&box] { box.done(2); });
+        closedByTheCode = box.exec() == QDialog::Rejected;
+        return Dialogs::No;
+    }
+    QString openFileName(QWidget *, const Dialogs::FileRequest &) override { return {}; }
+    QString saveFileName(QWidget *, const Dialogs::FileRequest &) override { return {}; }
+    QString openPictureName(QWidget *, const Dialogs::FileRequest &) override { return {}; }
+    QString existingDirectory(QWidget *, const QString &, const QString &) override { return {}; }
+    std::optional<QFont> font(QWidget *, const QFont &) override { return {}; }
+};
+
+void tickToTheEnd(TFViewTest &dialog)
+{
+    while (dialog.Viewer->secondsLeft() > 0)
+        dialog.Viewer->TimerTickTimer();
+}
+
+void press(QPushButton *button)
+{
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void checkQuestion(const Dialogs::Message &message, const QString &text)
+{
+    QCOMPARE(message.caption, u"Подтверждение"_s);
+    QCOMPARE(message.text, text);
+    QCOMPARE(message.icon, Dialogs::Icon::Question);
+    QCOMPARE(message.buttons, Dialogs::Yes | Dialogs::No);
+    QCOMPARE(message.defaultButton, Dialogs::No);
+}
+
+} // namespace
+
+class tst_UViewTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void captionAndButtonsFollowTheMode_data();
+    void captionAndButtonsFollowTheMode();
+    void testWithoutQuestionsIsNotShown();
+    void okWithUnansweredQuestionsAsksFirst();
+    void okWithEveryQuestionAnsweredStoresAtOnce();
+    void timeUpStoresWithoutAQuestion();
+    void timeUpWhileAQuestionIsOpenStoresAndEndsTheRun_data();
+    void timeUpWhileAQuestionIsOpenStoresAndEndsTheRun();
+    void timeUpClosesTheOpenQuestionWithTheDialog();
+    void cancellingTestingAsks_data();
+    void cancellingTestingAsks();
+    void viewingClosesByOkOrTheCloseBoxButNotByEsc();
+    void resultWithoutFileNameAsksForOne();
+    void resultThatCannotBeWrittenGoesToTheRecoveryFolder();
+    void resultThatCannotBeWrittenAnywhereKeepsTheDialogOpen();
+};
+
+void tst_UViewTest::captionAndButtonsFollowTheMode_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("caption");
+
+    QTest::newRow("view") << int(vmView) << QString() << u"Просмотр теста"_s;
+    QTest::newRow("view of a file") << int(vmView) << u"/t/a.ozt"_s << u"Просмотр теста - /t/a.ozt"_s;
+    QTest::newRow("testing") << int(vmTesting) << u"/r/s-t.ozr"_s << u"Тестирование - /r/s-t.ozr"_s;
+    QTest::newRow("result") << int(vmResults) << u"/r/s-t.ozr"_s
+                            << u"Просмотр результата тестирования - /r/s-t.ozr"_s;
+}
+
+void tst_UViewTest::captionAndButtonsFollowTheMode()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, fileName);
+    QFETCH(QString, caption);
+    ScriptedDialogs dialogs;
+    TozmTest test;
+    fillSample(test, 2);
+    test.SetFileName(fileName);
+    whenShown<TFViewTest>([&](TFViewTest &dialog) {
+        QCOMPARE(dialog.windowTitle(), caption);
+        QCOMPARE(dialog.mode(), TViewMode(mode));
+        QVERIFY(dialog.BitBtn1->isVisible());
+        QCOMPARE(dialog.BitBtn2->isVisible(), mode == vmTesting);
+        QVERIFY(dialog.BitBtn1->isDefault());
+        QCOMPARE(dialog.Viewer->CurrentIndex(), 0);
+        QCOMPARE(dialog.Viewer->geometry().width(), dialog.width());
+        dialog.Viewer->GoToQuestion(1);
+        if (mode == vmTesting)
+            dialog.Viewer->variantRadios().at(2)->click();
+        dialog.reject();
+    });
+    QCOMPARE(ExecuteViewTest(test, TViewMode(mode), 0), ViewResult::Cancel);
+    QCOMPARE(test.GetQuest(1).Chosen(), mode == vmTesting ? 2 : -1);
+}
+
+void tst_UViewTest::testWithoutQuestionsIsNotShown()
+{
+    TozmTest test;
+    QCOMPARE(ExecuteViewTest(test, vmTesting, 60), ViewResult::NotShown);
+}
+
+void tst_UViewTest::okWithUnansweredQuestionsAsksFirst()
+{
+    ScriptedDialogs dialogs;
+    Run run(10, 3);
+    dialogs.answerMessage(Dialogs::No);
+    dialogs.answerMessage(Dialogs::Yes);
+    const ViewResult result = run.execute(vmTesting, 600, [&](TFViewTest &dialog) {
+        press(dialog.BitBtn1);
+        QVERIFY(dialog.isVisible());
+        QVERIFY(dialog.Viewer->TimerTick->isActive());
+        QVERIFY(!QFile::exists(run.test.FileName()));
+        press(dialog.BitBtn1);
+    });
+    QCOMPARE(result, ViewResult::Ok);
+    QCOMPARE(dialogs.messages().size(), 2);
+    checkQuestion(dialogs.messages().at(0), UnansweredQuestion);
+
+    TozmTest stored;
+    QCOMPARE(stored.LoadFromFile(run.results.filePath(u"Student-Test.ozr"_s)), rcOk);
+    QCOMPARE(stored.AnsweredCount(), 3);
+    QCOMPARE(stored.StudName(), QByteArray("Student"));
+}
+
+void tst_UViewTest::okWithEveryQuestionAnsweredStoresAtOnce()
+{
+    ScriptedDialogs dialogs;
+    Run run(3, 3);
+    const ViewResult result = run.execute(vmTesting, 0, [&](TFViewTest &dialog) { press(dialog.BitBtn1); });
+    QCOMPARE(result, ViewResult::Ok);
+    QVERIFY(dialogs.shown().isEmpty());
+    QVERIFY(QFile::exists(run.test.FileName()));
+}
+
+void tst_UViewTest::timeUpStoresWithoutAQuestion()
+{
+    ScriptedDialogs dialogs;
+    Run run(10, 0);
+    const ViewResult result = run.execute(vmTesting, 60, [&](TFViewTest &dialog) {
+        for (int second = 0; second < 59; ++second)
+            dialog.Viewer->TimerTickTimer();
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(dialog.isVisible());
+        dialog.Viewer->TimerTickTimer();
+        QTRY_VERIFY(!dialog.isVisible());
+    });
+    QCOMPARE(result, ViewResult::Ok);
+    QVERIFY(dialogs.shown().isEmpty());
+    TozmTest stored;
+    QCOMPARE(stored.LoadFromFile(run.test.FileName()), rcOk);
+    QCOMPARE(stored.QuestCount(), 10);
+    QCOMPARE(stored.AnsweredCount(), 0);
+}
+
+void tst_UViewTest::timeUpWhileAQuestionIsOpenStoresAndEndsTheRun_data()
+{
+    QTest::addColumn<bool>("cancelling");
+    QTest::addColumn<int>("answer");
+
+    QTest::newRow("OK question, answered No") << false << int(Dialogs::No);
+    QTest::newRow("OK question, answered Yes") << false << int(Dialogs::Yes);
+    QTest::newRow("Отмена question, answered Yes") << true << int(Dialogs::Yes);
+}
+
+void tst_UViewTest::timeUpWhileAQuestionIsOpenStoresAndEndsTheRun()
+{
+    QFETCH(bool, cancelling);
+    QFETCH(int, answer);
+    ScriptedDialogs dialogs;
+    Run run(10, 3);
+    TFViewTest *running = nullptr;
+    dialogs.answerMessage([&](const Dialogs::Message &) {
+        tickToTheEnd(*running);
+        // The box's own event loop delivers the notice.
+        QCoreApplication::sendPostedEvents();
+        return Dialogs::Button(answer);
+    });
+    const ViewResult result = run.execute(vmTesting, 5, [&](TFViewTest &dialog) {
+        running = &dialog;
+        press(cancelling ? dialog.BitBtn2 : dialog.BitBtn1);
+    });
+    QCOMPARE(result, ViewResult::Ok);
+    QCOMPARE(dialogs.messages().size(), 1);
+    QVERIFY(QFile::exists(run.results.filePath(u"Student-Test.ozr"_s)));
+    QCOMPARE(run.results.entryList(QDir::Files).size(), 1);
+}
+
+void tst_UViewTest::timeUpClosesTheOpenQuestionWithTheDialog()
+{
+    ModalBoxes boxes;
+    Run run(10, 3);
+    TFViewTest *running = nullptr;
+    boxes.whileOpen = [&] { tickToTheEnd(*running); };
+    const ViewResult result = run.execute(vmTesting, 5, [&](TFViewTest &dialog) {
+        running = &dialog;
+        press(dialog.BitBtn1);
+    });
+    QCOMPARE(result, ViewResult::Ok);
+    QVERIFY(boxes.closedByTheCode);
+    QVERIFY(QFile::exists(run.results.filePath(u"Student-Test.ozr"_s)));
+}
+
+void tst_UViewTest::cancellingTestingAsks_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("Отмена") << u"button"_s;
+    QTest::newRow("Esc") << u"escape"_s;
+    QTest::newRow("close box") << u"close"_s;
+}
+
+void tst_UViewTest::cancellingTestingAsks()
+{
+    QFETCH(QString, way);
+    ScriptedDialogs dialogs;
+    Run run(10, 3);
+    dialogs.answerMessage(Dialogs::No);
+    dialogs.answerMessage(Dialogs::Yes);
+    const ViewResult result = run.execute(vmTesting, 600, [&](TFViewTest &dialog) {
+        const auto cancel = [&] {
+            if (way == u"button")
+                press(dialog.BitBtn2);
+            else if (way == u"escape")
+                QTest::keyClick(&dialog, Qt::Key_Escape);
+            else
+                dialog.close();
+        };
+        cancel();
+        QVERIFY(dialog.isVisible());
+        QVERIFY(dialog.Viewer->TimerTick->isActive());
+        cancel();
+    });
+    QCOMPARE(result, ViewResult::Cancel);
+    QCOMPARE(dialogs.messages().size(), 2);
+    checkQuestion(dialogs.messages().at(0), CancelQuestion);
+    QVERIFY(run.results.entryList(QDir::Files).isEmpty());
+    QCOMPARE(run.test.AnsweredCount(), 3);
+}
+
+void tst_UViewTest::viewingClosesByOkOrTheCloseBoxButNotByEsc()
+{
+    ScriptedDialogs dialogs;
+    Run run(2, 0);
+    QCOMPARE(run.execute(vmView, 0,
+                 [&](TFViewTest &dialog) {
+                     QTest::keyClick(&dialog, Qt::Key_Escape);
+                     QVERIFY(dialog.isVisible());
+                     dialog.close();
+                 }),
+        ViewResult::Cancel);
+    QCOMPARE(run.execute(vmResults, 0, [&](TFViewTest &dialog) { QTest::keyClick(&dialog, Qt::Key_Return); }),
+        ViewResult::Ok);
+    QVERIFY(dialogs.shown().isEmpty());
+    QVERIFY(run.results.entryList(QDir::Files).isEmpty());
+}
+
+void tst_UViewTest::resultWithoutFileNameAsksForOne()
+{
+    ScriptedDialogs dialogs;
+    Run run(2, 2);
+    run.test.SetFileName({});
+    const QString chosen = run.results.filePath(u"chosen.ozr"_s);
+    dialogs.answerFile({});
+    dialogs.answerFile(chosen);
+    const ViewResult result = run.execute(vmTesting, 600, [&](TFViewTest &dialog) {
+        press(dialog.BitBtn1);
+        QVERIFY(dialog.isVisible());
+        QVERIFY(!dialog.Viewer->TimerTick->isActive());
+        press(dialog.BitBtn1);
+    });
+    QCOMPARE(result, ViewResult::Ok);
+    const ScriptedDialogs::Shown &asked = dialogs.shown().at(0);
+    QCOMPARE(asked.kind, ScriptedDialogs::Kind::SaveFile);
+    QCOMPARE(asked.request.caption, u"Сохранение теста"_s);
+    QCOMPARE(asked.request.filter, u"результаты тестирования (*.ozr)"_s);
+    QCOMPARE(asked.request.defaultSuffix, u"ozr"_s);
+    QCOMPARE(run.test.FileName(), chosen);
+    QVERIFY(QFile::exists(chosen));
+}
+
+void tst_UViewTest::resultThatCannotBeWrittenGoesToTheRecoveryFolder()
+{
+    ScriptedDialogs dialogs;
+    Run run(2, 2);
+    run.test.SetFileName(run.folders.documents() + u"/missing/Student-Test.ozr"_s);
+    dialogs.answerMessage(Dialogs::Ok);
+    const ViewResult result = run.execute(vmTesting, 0, [&](TFViewTest &dialog) { press(dialog.BitBtn1); });
+    QCOMPARE(result, ViewResult::Ok);
+    const QString copy = ResultRecoveryDir() + u"Student-Test.ozr"_s;
+    QCOMPARE(run.test.FileName(), copy);
+    const Dialogs::Message shown = dialogs.messages().at(0);
+    QCOMPARE(shown.caption, u"Ошибка"_s);
+    QCOMPARE(shown.icon, Dialogs::Icon::Error);
+    QVERIFY2(
+        shown.text.endsWith(u"\rРезультат записан в резервную папку:\r"_s + copy), qPrintable(shown.text));
+    TozmTest stored;
+    QCOMPARE(stored.LoadFromFile(copy), rcOk);
+    QCOMPARE(stored.AnsweredCount(), 2);
+}
+
+void tst_UViewTest::resultThatCannotBeWrittenAnywhereKeepsTheDialogOpen()
+{
+    ScriptedDialogs dialogs;
+    Run run(2, 2);
+    const QString missing = run.folders.documents() + u"/missing"_s;
+    run.test.SetFileName(missing + u"/Student-Test.ozr"_s);
+    QFile blocker(run.folders.documents() + u"/Ozmel"_s);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    dialogs.answerMessage(Dialogs::Ok);
+    const ViewResult result = run.execute(vmTesting, 600, [&](TFViewTest &dialog) {
+        press(dialog.BitBtn1);
+        QVERIFY(dialog.isVisible());
+        QVERIFY(!dialog.Viewer->TimerTick->isActive());
+        QVERIFY(
+            dialogs.messages().at(0).text.contains(u"Резервную копию результата записать тоже не удалось"_s));
+        // The folder is there now: OK again stores the result where it belongs.
+        QVERIFY(QDir().mkpath(missing));
+        press(dialog.BitBtn1);
+    });
+    QCOMPARE(result, ViewResult::Ok);
+    QVERIFY(QFile::exists(missing + u"/Student-Test.ozr"_s));
+}
+
+QTEST_MAIN(tst_UViewTest)
+#include "tst_uviewtest.moc"
