@@ -9,6 +9,8 @@
 #include "JournalStatisticsView.h"
 #include "ResultsReader.h"
 #include "UGenOzmel.h"
+#include "UTestResults.h"
+#include "UViewTest.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -226,7 +228,7 @@ void JournalWindow::createWidgets()
     connectGuarded(m_table, &QAbstractItemView::activated, this, [this](const QModelIndex &index) {
         const QModelIndex source = m_filter->mapToSource(index);
         if (source.isValid())
-            Q_EMIT resultActivated(m_model->record(source.row()).filePath);
+            openResult(m_model->record(source.row()).filePath);
     });
 }
 
@@ -329,6 +331,19 @@ void JournalWindow::updateStatus()
         text += u". "_s + m_regradeNote;
     m_status->setText(text);
     m_progress->setVisible(m_loader->isScanning());
+}
+
+void JournalWindow::openResult(const QString &filePath)
+{
+    TozmTest result;
+    const TResultCode code = result.LoadFromFile(filePath);
+    if (code != rcOk) {
+        Dialogs::ask(
+            this, { u"Ошибка"_s, ResultMessages[code].toString(), Dialogs::Icon::NoIcon, Dialogs::Ok });
+        return;
+    }
+    ExecuteViewTest(result, vmResults, 0, this);
+    ShowTestResults(result, this);
 }
 
 void JournalWindow::regradeExecute()

@@ -38,10 +38,6 @@ public:
     JournalModel *model() const { return m_model; }
     QTableView *table() const { return m_table; }
 
-Q_SIGNALS:
-    // A row was opened (double click or Enter); the record is the result as the journal read it.
-    void resultActivated(const QString &filePath);
-
 private:
     QAction *addCommand(const QString &name, const QString &caption, const QKeySequence &shortcut);
     void createCommands();
@@ -55,6 +51,8 @@ private:
     void updateStatus();
     std::optional<QByteArray> statisticsTest() const;
 
+    // The result in the result view, then its summary, as the results command shows them.
+    void openResult(const QString &filePath);
     void regradeExecute();
     void exportTableExecute();
     void exportStatisticsExecute();

@@ -2,12 +2,17 @@
 #include "JournalModel.h"
 #include "JournalWindow.h"
 #include "ScriptedDialogs.h"
+#include "UTestResults.h"
+#include "UViewTest.h"
+#include "WhenShown.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -142,6 +147,33 @@ private Q_SLOTS:
         window->findChild<QAction *>(u"Ac_Regrade"_s)->trigger();
         QCOMPARE(dialogs.messages().size(), 1);
         QCOMPARE(dialogs.messages().at(0).text, u"В журнале нет результатов теста «Химия»."_s);
+    }
+
+    void doubleClickShowsTheResultThenItsSummary()
+    {
+        const auto window = openJournal();
+        QVERIFY(window);
+        QTRY_COMPARE(window->model()->rowCount(), 3);
+        QTableView &table = *window->table();
+        QString viewTitle;
+        QString summaryFile;
+        whenShown<TFViewTest>([&](TFViewTest &view) {
+            viewTitle = view.windowTitle();
+            QCOMPARE(view.mode(), vmResults);
+            whenShown<TFTestResults>([&](TFTestResults &summary) {
+                summaryFile = summary.Label19->text();
+                summary.accept();
+            });
+            view.BitBtn1->click();
+        });
+        const QRect cell = table.visualRect(table.model()->index(1, JournalModel::StudentColumn));
+        // A double click comes after the click that made the row current.
+        QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(table.viewport(), Qt::LeftButton, {}, cell.center());
+        QVERIFY2(viewTitle.startsWith(u"Просмотр результата тестирования"_s)
+                && viewTitle.contains(u"Борисов.ozr"_s),
+            qPrintable(viewTitle));
+        QVERIFY2(summaryFile.contains(u"Борисов.ozr"_s), qPrintable(summaryFile));
     }
 
     void exportsAndPrints()
