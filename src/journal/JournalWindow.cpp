@@ -32,13 +32,15 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// Statistics are recomputed at most this often while results keep arriving.
+// Statistics are recomputed at most this often, and less often while a folder is being read.
 constexpr int StatisticsDelayMs = 250;
+constexpr int StatisticsWhileReadingMs = 1000;
 
 QPageLayout reportPageLayout()
 {
@@ -55,7 +57,8 @@ JournalWindow::JournalWindow(const QStringList &resultFolders, const QString &te
       m_filter(new JournalFilter(this)),
       m_loader(new ResultsLoader(resultFolders, this)),
       m_watcher(new QFileSystemWatcher(this)),
-      m_statisticsTimer(new QTimer(this))
+      m_statisticsTimer(new QTimer(this)),
+      m_statisticsWatcher(new QFutureWatcher<TestStatistics>(this))
 {
     setObjectName(u"FJournal"_s);
     setWindowTitle(u"Журнал результатов"_s);
@@ -69,8 +72,13 @@ JournalWindow::JournalWindow(const QStringList &resultFolders, const QString &te
 
     m_statisticsTimer->setSingleShot(true);
     m_statisticsTimer->setInterval(StatisticsDelayMs);
-    connect(
-        m_statisticsTimer, &QTimer::timeout, this, [this] { guarded(this, [this] { updateStatistics(); }); });
+    connect(m_statisticsTimer, &QTimer::timeout, this,
+        [this] { guarded(this, [this] { refreshStatistics(); }); });
+    connectGuarded(m_statisticsWatcher, &QFutureWatcher<TestStatistics>::finished, this, [this] {
+        showComputedStatistics(m_computingTest, m_statisticsWatcher->result());
+        if (std::exchange(m_statisticsAgain, false))
+            refreshStatistics();
+    });
 
     for (const QString &folder : resultFolders) {
         if (QFileInfo(folder).isDir())
@@ -244,10 +252,12 @@ void JournalWindow::connectLoader()
                 m_table->setCurrentIndex(m_filter->index(0, 0));
         }
         scheduleStatistics();
+        updateStatus();
     });
     connectGuarded(m_loader, &ResultsLoader::filesRemoved, this, [this](const QStringList &paths) {
         m_model->removeFiles(paths);
         scheduleStatistics();
+        updateStatus();
     });
     connectGuarded(m_loader, &ResultsLoader::progress, this, [this](int done, int total) {
         m_progress->setRange(0, std::max(total, 1));
@@ -257,8 +267,6 @@ void JournalWindow::connectLoader()
     connectGuarded(m_loader, &ResultsLoader::scanFinished, this, [this] { updateStatus(); });
     connectGuarded(m_model, &JournalModel::failuresChanged, this, [this] { showFailures(); });
     connectGuarded(m_model, &JournalModel::testNamesChanged, this, [this] { refillTestFilter(); });
-    connect(m_filter, &QAbstractItemModel::rowsInserted, this,
-        [this] { guarded(this, [this] { updateStatus(); }); });
 }
 
 void JournalWindow::refillTestFilter()
@@ -293,7 +301,31 @@ void JournalWindow::showFailures()
 void JournalWindow::scheduleStatistics()
 {
     if (!m_statisticsTimer->isActive())
-        m_statisticsTimer->start();
+        m_statisticsTimer->start(m_loader->isScanning() ? StatisticsWhileReadingMs : StatisticsDelayMs);
+}
+
+void JournalWindow::refreshStatistics()
+{
+    if (m_statisticsWatcher->isRunning()) {
+        m_statisticsAgain = true;
+        return;
+    }
+    m_computingTest = statisticsTest();
+    if (!m_computingTest) {
+        showComputedStatistics(std::nullopt, {});
+        return;
+    }
+    m_statisticsWatcher->setFuture(QtConcurrent::run(
+        [records = m_model->recordsOfTest(*m_computingTest)] { return ComputeStatistics(records); }));
+}
+
+void JournalWindow::showComputedStatistics(
+    const std::optional<QByteArray> &test, const TestStatistics &statistics)
+{
+    m_statisticsTest = test;
+    m_shownStatistics = statistics;
+    m_statistics->showStatistics(
+        test ? u"Статистика теста «%1»"_s.arg(FromCp1251(*test)) : QString(), m_shownStatistics);
 }
 
 std::optional<QByteArray> JournalWindow::statisticsTest() const
@@ -311,15 +343,8 @@ std::optional<QByteArray> JournalWindow::statisticsTest() const
 
 void JournalWindow::updateStatistics()
 {
-    m_statisticsTest = statisticsTest();
-    if (!m_statisticsTest) {
-        m_shownStatistics = {};
-        m_statistics->showStatistics({}, m_shownStatistics);
-        return;
-    }
-    m_shownStatistics = ComputeStatistics(m_model->recordsOfTest(*m_statisticsTest));
-    m_statistics->showStatistics(
-        u"Статистика теста «%1»"_s.arg(FromCp1251(*m_statisticsTest)), m_shownStatistics);
+    const std::optional<QByteArray> test = statisticsTest();
+    showComputedStatistics(test, test ? ComputeStatistics(m_model->recordsOfTest(*test)) : TestStatistics());
 }
 
 void JournalWindow::updateStatus()

@@ -2,6 +2,7 @@
 
 #include "JournalStatistics.h"
 
+#include <QFutureWatcher>
 #include <QMainWindow>
 #include <QStringList>
 
@@ -47,6 +48,10 @@ private:
     void refillTestFilter();
     void showFailures();
     void scheduleStatistics();
+    // Computes the statistics on a pool thread and shows them when done.
+    void refreshStatistics();
+    void showComputedStatistics(const std::optional<QByteArray> &test, const TestStatistics &statistics);
+    // Computes them at once, for the commands that write them.
     void updateStatistics();
     void updateStatus();
     std::optional<QByteArray> statisticsTest() const;
@@ -70,6 +75,9 @@ private:
     ResultsLoader *m_loader;
     QFileSystemWatcher *m_watcher;
     QTimer *m_statisticsTimer;
+    QFutureWatcher<TestStatistics> *m_statisticsWatcher;
+    std::optional<QByteArray> m_computingTest;
+    bool m_statisticsAgain = false;
 
     QComboBox *m_testFilter;
     QLineEdit *m_search;
