@@ -8,6 +8,7 @@
 #include "Grading.h"
 #include "HelpWindow.h"
 #include "JournalWindow.h"
+#include "ResultRecovery.h"
 #include "Settings.h"
 #include "UAbout.h"
 #include "UFrTestEdit.h"
@@ -26,7 +27,6 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QSplitter>
-#include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
 
@@ -326,12 +326,9 @@ void TFTestAdmin::createJournalCommand()
 
 void TFTestAdmin::Ac_JournalExecute()
 {
-    if (!m_journal) {
-        // Results that could not be written where they belong wait in the recovery folder.
-        const QString recoveryDir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
-            + u"/Ozmel/Резервные результаты/"_s;
-        m_journal = new JournalWindow({ ResultsDir, recoveryDir }, TestsDir, this);
-    }
+    // Results that could not be written where they belong wait in the recovery folder.
+    if (!m_journal)
+        m_journal = new JournalWindow({ ResultsDir, ResultRecoveryDir() }, TestsDir, this);
     m_journal->show();
     m_journal->raise();
     m_journal->activateWindow();
