@@ -332,6 +332,8 @@ void TFTestAdmin::Ac_JournalExecute()
     m_journal->show();
     m_journal->raise();
     m_journal->activateWindow();
+}
+
 void TFTestAdmin::createViewerCommands()
 {
     Ac_ViewTest = addCommand(

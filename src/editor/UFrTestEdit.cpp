@@ -1138,7 +1138,7 @@ void TFrTestEdit::EditTestName()
     finishCellEdits();
     const QByteArray name = InputTestName(m_test->TestName(), this);
     m_test->SetTestName(name);
-    LabelTN->setText(FromCp1251(name));
+    LabelTN->setText(fromCp1251(name));
     m_modified = true;
 }
 
@@ -1161,7 +1161,7 @@ void TFrTestEdit::Ac_NewTestExecute()
         return;
     ClearEditor();
     EnableEditing();
-    m_test->SetTestName(ToCp1251(u"Новый тест"_s).value());
+    m_test->SetTestName(toCp1251(u"Новый тест"_s).value());
     EditTestName();
     UpdateStatus();
 }

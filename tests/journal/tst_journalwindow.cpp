@@ -151,6 +151,7 @@ private Q_SLOTS:
 
     void doubleClickShowsTheResultThenItsSummary()
     {
+        ScriptedDialogs dialogs;
         const auto window = openJournal();
         QVERIFY(window);
         QTRY_COMPARE(window->model()->rowCount(), 3);
