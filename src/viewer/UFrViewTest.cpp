@@ -26,11 +26,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString ViewerFontPrefix = u"fv_"_s;
-constexpr int RadioLeft = 5;
-constexpr int RadioWidth = 16;
-constexpr int LabelLeft = RadioLeft + RadioWidth + 2;
-constexpr int LabelRightMargin = 4;
+const QString viewerFontPrefix = u"fv_"_s;
+constexpr int radioLeft = 5;
+constexpr int radioWidth = 16;
+constexpr int labelLeft = radioLeft + radioWidth + 2;
+constexpr int labelRightMargin = 4;
 
 // A variant's label, which chooses the variant when clicked like its radio button.
 class VariantLabel final : public QLabel
@@ -115,7 +115,7 @@ TFrViewTest::TFrViewTest(TViewMode mode, quint16 timeLimit, QWidget *parent)
     createActions();
     createLayout();
 
-    m_viewerFont = LoadFontSettings(ViewerFontPrefix);
+    m_viewerFont = LoadFontSettings(viewerFontPrefix);
     applyViewerFont();
 
     TimerTick->setObjectName(u"TimerTick"_s);
@@ -134,7 +134,7 @@ TFrViewTest::TFrViewTest(TViewMode mode, quint16 timeLimit, QWidget *parent)
 TFrViewTest::~TFrViewTest()
 {
     // A font that cannot be stored is only a preference lost; the frame goes all the same.
-    SaveFontSettings(ViewerFontPrefix, m_viewerFont);
+    SaveFontSettings(viewerFontPrefix, m_viewerFont);
     ClearVariants();
 }
 
@@ -235,7 +235,7 @@ void TFrViewTest::createLayout()
     ScrollBox1->viewport()->installEventFilter(this);
     Label1->setObjectName(u"Label1"_s);
     Label1->setParent(m_variantArea);
-    Label1->move(RadioLeft, 4);
+    Label1->move(radioLeft, 4);
 
     for (QWidget *context : { static_cast<QWidget *>(Memo1), static_cast<QWidget *>(Panel3),
              static_cast<QWidget *>(ScrollBox1) }) {
@@ -324,7 +324,7 @@ void TFrViewTest::GoToQuestion(int i)
 void TFrViewTest::ShowQuestion(int i)
 {
     const TQuest &quest = Test.GetQuest(i);
-    LabelTN->setText(FromCp1251(Test.TestName()));
+    LabelTN->setText(fromCp1251(Test.TestName()));
 
     const bool hasPicture = !quest.Picture().isEmpty();
     Panel3->setVisible(hasPicture);
@@ -332,7 +332,7 @@ void TFrViewTest::ShowQuestion(int i)
     if (hasPicture)
         FitPicture();
 
-    Memo1->setPlainText(FromCp1251(quest.Text()));
+    Memo1->setPlainText(fromCp1251(quest.Text()));
     NumQuestEdit->setValue(i + 1);
     Panel5->setText(u"вопрос №%1 из %2"_s.arg(i + 1).arg(Test.QuestCount()));
 
@@ -362,7 +362,7 @@ void TFrViewTest::createVariants(const TQuest &quest)
     for (int j = 0; j < quest.AnswerCount(); ++j) {
         auto *radio = new QRadioButton(m_variantArea);
         radio->setObjectName(u"pn%1"_s.arg(j));
-        auto *label = new VariantLabel(FromCp1251(quest.GetAnswer(j)), m_variantArea);
+        auto *label = new VariantLabel(fromCp1251(quest.GetAnswer(j)), m_variantArea);
         label->setObjectName(u"pl%1"_s.arg(j));
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -399,19 +399,19 @@ void TFrViewTest::layoutVariants()
     const QSize client = ScrollBox1->viewport()->size();
     int y = Label1->y() + Label1->height() + 10;
     const int gap = variantGap(client.height() - y, int(VariantRadios.size()));
-    const int labelWidth = client.width() - LabelLeft - LabelRightMargin;
+    const int labelWidth = client.width() - labelLeft - labelRightMargin;
     for (qsizetype j = 0; j < VariantRadios.size(); ++j) {
         QRadioButton *radio = VariantRadios.at(j);
         QLabel *label = VariantLabels.at(j);
         const QFontMetrics metrics(label->font());
         const int lines = variantLineCount(metrics.horizontalAdvance(label->text()), labelWidth);
         const int labelHeight = metrics.lineSpacing() * (lines - 1) + metrics.height();
-        radio->setGeometry(RadioLeft, y, RadioWidth, qMax(radio->sizeHint().height(), metrics.height()));
-        label->setGeometry(LabelLeft, y, labelWidth, labelHeight);
+        radio->setGeometry(radioLeft, y, radioWidth, qMax(radio->sizeHint().height(), metrics.height()));
+        label->setGeometry(labelLeft, y, labelWidth, labelHeight);
         y += gap + labelHeight;
     }
     // Scrolls only when the variants themselves do not fit, not for the gap after the last one.
-    const int bottom = VariantLabels.constLast()->geometry().bottom() + 1 + LabelRightMargin;
+    const int bottom = VariantLabels.constLast()->geometry().bottom() + 1 + labelRightMargin;
     m_variantArea->resize(client.width(), qMax(client.height(), bottom));
 }
 
@@ -433,13 +433,13 @@ void TFrViewTest::markVariants(const TQuest &quest)
         markBest();
         break;
     case vmTesting:
-        LStudName->setText(FromCp1251(Test.StudName()));
+        LStudName->setText(fromCp1251(Test.StudName()));
         LStudName->show();
         if (chosenShown)
             VariantRadios.at(chosen)->setChecked(true);
         break;
     case vmResults:
-        LStudName->setText(FromCp1251(Test.StudName()));
+        LStudName->setText(fromCp1251(Test.StudName()));
         LStudName->show();
         markBest();
         if (chosenShown) {
@@ -464,7 +464,7 @@ void TFrViewTest::updateStatus()
     case vmResults:
         m_status = u"Набрано %1 баллов из %2 возможных;  Оценка: %3"_s.arg(Test.Score())
                        .arg(Test.MaxScore())
-                       .arg(StatusLineGrade(Test.Score(), Test.MaxScore()));
+                       .arg(statusLineGrade(Test.Score(), Test.MaxScore()));
         break;
     }
 }
