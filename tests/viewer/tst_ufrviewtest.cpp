@@ -81,6 +81,7 @@ class tst_UFrViewTest : public QObject
 
 private Q_SLOTS:
     void showsTheQuestionAndItsVariants();
+    void partsKeepTheirSizes();
     void variantsAreLaidOutWithTheGapOfTheirSpace();
     void emptyVariantTextStillGetsOneLine();
     void questionWithoutVariantsKeepsTheStatusLine();
@@ -122,6 +123,28 @@ void tst_UFrViewTest::showsTheQuestionAndItsVariants()
     QCOMPARE(viewer->variantRadios().at(1)->objectName(), u"pn1"_s);
     QVERIFY(!viewer->Panel3->isVisible());
     QCOMPARE(viewer->Panel4->text(), u"Число вопросов, на которые дан ответ:0"_s);
+}
+
+void tst_UFrViewTest::partsKeepTheirSizes()
+{
+    TozmTest test;
+    fillSample(test, 1);
+    QImage picture(10, 10, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QVERIFY(test.GetQuest(0).Picture().setImage(picture));
+    ShownViewer viewer(vmTesting, test, 60);
+    QCOMPARE(viewer->minimumSize(), QSize(600, 520));
+    QCOMPARE(viewer->Panel6->height(), 32);
+    QCOMPARE(viewer->clockbox->width(), 78);
+    QCOMPARE(viewer->Panel2->height(), 288);
+    QCOMPARE(viewer->Panel1->height(), 23);
+    QVERIFY(viewer->Memo1->width() >= 400);
+    QVERIFY(viewer->Panel3->width() >= 180);
+    QVERIFY(viewer->Panel5->width() >= 136);
+    QVERIFY(viewer->Panel4->width() >= 287);
+    QVERIFY(viewer->NumQuestEdit->width() >= 33);
+    // The clock stands at the right end of the title bar.
+    QCOMPARE(viewer->clockbox->geometry().right(), viewer->Panel6->width() - 1);
 }
 
 void tst_UFrViewTest::variantsAreLaidOutWithTheGapOfTheirSpace()
