@@ -405,7 +405,9 @@ void TFrViewTest::layoutVariants()
         QLabel *label = VariantLabels.at(j);
         const QFontMetrics metrics(label->font());
         const int lines = variantLineCount(metrics.horizontalAdvance(label->text()), labelWidth);
-        const int labelHeight = metrics.lineSpacing() * (lines - 1) + metrics.height();
+        // The estimate can fall short when long words wrap early; a variant is never cut off.
+        const int labelHeight
+            = qMax(metrics.lineSpacing() * (lines - 1) + metrics.height(), label->heightForWidth(labelWidth));
         radio->setGeometry(radioLeft, y, radioWidth, qMax(radio->sizeHint().height(), metrics.height()));
         label->setGeometry(labelLeft, y, labelWidth, labelHeight);
         y += gap + labelHeight;

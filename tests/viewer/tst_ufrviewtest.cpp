@@ -84,6 +84,7 @@ private Q_SLOTS:
     void partsKeepTheirSizes();
     void variantsAreLaidOutWithTheGapOfTheirSpace();
     void emptyVariantTextStillGetsOneLine();
+    void longWordsThatWrapEarlyAreNotCutOff();
     void questionWithoutVariantsKeepsTheStatusLine();
     void choosingAnotherVariantMovesTheAnswer();
     void answeredCountGrowsOncePerQuestion();
@@ -177,6 +178,26 @@ void tst_UFrViewTest::emptyVariantTextStillGetsOneLine()
     ShownViewer viewer(vmView, test);
     const QLabel *label = viewer->variantLabels().at(1);
     QCOMPARE(label->height(), QFontMetrics(label->font()).height());
+}
+
+void tst_UFrViewTest::longWordsThatWrapEarlyAreNotCutOff()
+{
+    TozmTest test;
+    addQuestion(test, { 1, 0 });
+    ShownViewer viewer(vmView, test);
+    const QLabel *shown = viewer->variantLabels().at(0);
+    const QFontMetrics metrics(shown->font());
+    // Three words a little over half the label wide: a line and two thirds by width, three lines
+    // when wrapped.
+    QString word;
+    while (metrics.horizontalAdvance(word) < shown->width() * 55 / 100)
+        word += u'ш';
+    test.GetQuest(0).SetAnswer(0, toCp1251(QStringList({ word, word, word }).join(u' ')).value());
+    viewer->SetTest(test);
+    const QLabel *label = viewer->variantLabels().at(0);
+    QVERIFY(label->height() >= label->heightForWidth(label->width()));
+    QVERIFY(label->height() >= 3 * metrics.height());
+    QVERIFY(viewer->variantRadios().at(1)->y() > label->geometry().bottom());
 }
 
 void tst_UFrViewTest::questionWithoutVariantsKeepsTheStatusLine()
