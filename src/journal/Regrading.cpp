@@ -11,7 +11,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qsizetype QuotedLength = 60;
+constexpr qsizetype QuotedLength = 40;
 
 QString quoted(const QByteArray &text)
 {

@@ -11,7 +11,8 @@ constexpr auto codePage = "windows-1251";
 
 QString fromCp1251(const QByteArray &bytes)
 {
-    QStringDecoder decoder(codePage, QStringConverter::Flag::Stateless);
+    // Opening the code page's converter costs more than decoding a question's text: one per thread.
+    thread_local QStringDecoder decoder(codePage, QStringConverter::Flag::Stateless);
     return decoder(bytes);
 }
 

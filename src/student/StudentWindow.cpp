@@ -62,6 +62,7 @@ StudentWindow::StudentWindow(StudentSession &session, StudentJournal journal, QW
     connect(&m_session, &StudentSession::stageChanged, this, &StudentWindow::showStage);
     connect(&m_session, &StudentSession::statusChanged, this, &StudentWindow::showStatus);
     connect(&m_session, &StudentSession::secondsLeftChanged, m_test, &TestPage::showTime);
+    connect(&m_session, &StudentSession::answeringEnds, m_test, &TestPage::takeAnswers);
     showStage();
 }
 
@@ -131,10 +132,6 @@ void StudentWindow::showStage()
 {
     using Stage = StudentSession::Stage;
     const Stage stage = m_session.stage();
-    if (stage != Stage::Answering && m_testShown) {
-        // The time ran out or the teacher stopped the test: what the student chose last counts.
-        m_test->takeAnswers();
-    }
     switch (stage) {
     case Stage::Idle:
     case Stage::Refused:

@@ -31,11 +31,7 @@ private Q_SLOTS:
         ResultRecord failed;
         failed.failure = u"Не могу загрузить тест"_s;
         records.append(failed);
-        QList<const ResultRecord *> pointers;
-        for (const ResultRecord &each : std::as_const(records))
-            pointers.append(&each);
-
-        const TestStatistics statistics = ComputeStatistics(pointers);
+        const TestStatistics statistics = ComputeStatistics(records);
         QCOMPARE(statistics.results, 4);
         QCOMPARE(statistics.gradeCounts,
             (QMap<int, int> { { 0, 1 }, { 1, 0 }, { 2, 1 }, { 3, 1 }, { 4, 0 }, { 5, 1 } }));
@@ -72,7 +68,7 @@ private Q_SLOTS:
             { { u"Да?"_s, { { u"да"_s, 1 }, { u"нет"_s, 0 } }, 0 },
                 { u"Да?"_s, { { u"да"_s, 1 }, { u"нет"_s, 0 } }, 1 } });
         const ResultRecord record = RecordOf(test);
-        const TestStatistics statistics = ComputeStatistics({ &record });
+        const TestStatistics statistics = ComputeStatistics({ record });
         QCOMPARE(statistics.questions.size(), 2);
         QCOMPARE(statistics.questions.at(0).right, 1);
         QCOMPARE(statistics.questions.at(1).right, 0);
