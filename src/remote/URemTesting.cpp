@@ -127,15 +127,15 @@ TFRemTesting::TFRemTesting(const TozmTest &test, QWidget *parent, RemoteTestingS
     Test.Assign(test);
     Label2->setText(FromCp1251(Test.TestName()));
 
-    SGrid->SetColCount(3);
-    SGrid->SetFixedCols(1);
+    SGrid->setColCount(3);
+    SGrid->setFixedCols(1);
     SGrid->Columns(0)->setAlignment(TFormatColumn::AlignCenter);
     // The longest status must fit, in whatever face stands in for the window's font.
     int statusWidth = StatusColumnWidth;
     for (const QString &text : { TakingResults, ReadyForTesting, ResultsUnreadable, ResultsUnwritable })
         statusWidth = qMax(statusWidth, SGrid->fontMetrics().horizontalAdvance(text) + 8);
     SGrid->setColumnWidth(1, statusWidth);
-    SGrid->SetRowCount(2);
+    SGrid->setRowCount(2);
     SGrid->SetCellText(0, 0, u"№"_s);
     SGrid->SetCellText(1, 0, u"Состояние"_s);
     SGrid->SetCellText(2, 0, u"Ф.И.О."_s);
@@ -237,7 +237,7 @@ void TFRemTesting::buildComponents()
     SGrid->setSelectionMode(QAbstractItemView::ContiguousSelection);
     SGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     SGrid->horizontalHeader()->setDefaultSectionSize(30);
-    SGrid->SetDefaultRowHeight(20);
+    SGrid->setDefaultRowHeight(20);
     SGrid->setAccessibleName(u"Учащиеся"_s);
 
     Ac_TStart->setToolTip(u"Запуск теста на выполнение на удалённых компьютерах"_s);
@@ -316,7 +316,7 @@ void TFRemTesting::showClock()
 
 QString TFRemTesting::status(int index) const
 {
-    return SGrid->Cells(1, index + 1);
+    return SGrid->cellText(1, index + 1);
 }
 
 void TFRemTesting::setStatus(int index, const QString &text)
@@ -329,15 +329,15 @@ void TFRemTesting::setStatus(int index, const QString &text)
 QByteArray TFRemTesting::studentName(int row) const
 {
     // The cell shows a name that came in code page 1251, so it goes back without loss.
-    const QString shown = SGrid->Cells(2, row);
+    const QString shown = SGrid->cellText(2, row);
     return ToCp1251(shown).value_or(shown.toUtf8());
 }
 
 void TFRemTesting::SerSocketClientConnect(int index)
 {
-    const int row = SGrid->Cells(0, 1) == u"1"_s ? SGrid->RowCount() : 1;
+    const int row = SGrid->cellText(0, 1) == u"1"_s ? SGrid->RowCount() : 1;
     Q_ASSERT(row == index + 1);
-    SGrid->SetRowCount(row + 1);
+    SGrid->setRowCount(row + 1);
     SGrid->SetCellText(0, row, QString::number(row));
     SGrid->SetCellText(1, row, WaitingForInfo);
     SGrid->SetCellText(2, row, QString());
@@ -347,13 +347,13 @@ void TFRemTesting::SerSocketClientDisconnect(int index)
 {
     const int last = SGrid->RowCount() - 1;
     for (int row = index + 1; row < last; ++row) {
-        SGrid->SetCellText(1, row, SGrid->Cells(1, row + 1));
-        SGrid->SetCellText(2, row, SGrid->Cells(2, row + 1));
+        SGrid->SetCellText(1, row, SGrid->cellText(1, row + 1));
+        SGrid->SetCellText(2, row, SGrid->cellText(2, row + 1));
     }
     SGrid->SetCellText(1, last, QString());
     SGrid->SetCellText(2, last, QString());
     if (SGrid->RowCount() > 2)
-        SGrid->SetRowCount(SGrid->RowCount() - 1);
+        SGrid->setRowCount(SGrid->RowCount() - 1);
     else
         SGrid->SetCellText(0, 1, u"0"_s);
 }
@@ -419,7 +419,7 @@ void TFRemTesting::storeResults(int index, const QByteArray &body)
     if (readCode != rcOk) {
         setStatus(index, ResultsUnreadable);
         Dialogs::ask(this,
-            { u"Ошибка"_s, u"Не могу принять результаты тестирования для\r"_s + SGrid->Cells(2, index + 1) });
+            { u"Ошибка"_s, u"Не могу принять результаты тестирования для\r"_s + SGrid->cellText(2, index + 1) });
         return;
     }
     const QString path = ResultFileName(index + 1);
@@ -551,7 +551,7 @@ void TFRemTesting::Ac_CloseExecute()
 
 void TFRemTesting::closeEvent(QCloseEvent *event)
 {
-    if (m_testing && SGrid->Cells(0, 1) != u"0"_s) {
+    if (m_testing && SGrid->cellText(0, 1) != u"0"_s) {
         event->ignore();
         guarded(this, [this] { Dialogs::warning(this, ClosingRefused); });
         return;
@@ -573,7 +573,7 @@ void TFRemTesting::SGridDrawCell(
     // Fixed cells are not enabled items; their text is still drawn in the active colours.
     QPalette palette = option.palette;
     palette.setCurrentColorGroup(QPalette::Active);
-    const bool fixed = column < SGrid->FixedCols();
+    const bool fixed = column < SGrid->fixedCols();
     const bool focused = option.state & QStyle::State_HasFocus;
     const bool selected = (option.state & QStyle::State_Selected) && !focused;
 
@@ -593,14 +593,14 @@ void TFRemTesting::SGridDrawCell(
         textColour = Qt::white;
     else if (fixed)
         textColour = palette.color(QPalette::WindowText);
-    else if (SGrid->Cells(1, row) == TestingUnderWay)
+    else if (SGrid->cellText(1, row) == TestingUnderWay)
         textColour = Qt::red;
     else
         textColour = option.palette.color(QPalette::Disabled, QPalette::Text);
     painter.setPen(textColour);
     painter.setFont(option.font);
 
-    const QString text = SGrid->Cells(column, row);
+    const QString text = SGrid->cellText(column, row);
     const int textWidth = option.fontMetrics.horizontalAdvance(text);
     const int left = column == 0 ? (rect.left() + rect.right() + 1 - textWidth) / 2 : rect.left() + 3;
     painter.setClipRect(rect);

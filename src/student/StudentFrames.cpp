@@ -12,13 +12,13 @@ QByteArray MakeStudentNameFrame(const QByteArray &name)
     payload.reserve(1 + name.size());
     payload.append(char(quint8(name.size())));
     payload.append(name);
-    return MakeFrame(rmStudentName, payload);
+    return makeFrame(rmStudentName, payload);
 }
 
 QByteArray MakeResultsFrame(const TozmTest &results)
 {
     // rmResults carries the test exactly as rmTest does; only the code differs.
-    QByteArray frame = MakeTestFrame(results);
+    QByteArray frame = makeTestFrame(results);
     qToLittleEndian(qint32(rmResults), frame.data() + FrameLengthSize);
     return frame;
 }
@@ -34,5 +34,5 @@ quint16 DecodeStartLimit(QByteArrayView body)
 TResultCode DecodeTest(const QByteArray &body, TozmTest &test)
 {
     // An rmTest body has the layout of an rmResults body: the code, then the test's stream form.
-    return DecodeResults(body, test);
+    return decodeResults(body, test);
 }

@@ -87,7 +87,7 @@ void StudentSession::leave()
 {
     if (m_connection == Connection::Named || m_connection == Connection::Accepted) {
         if (m_stage != Stage::Finished)
-            send(MakeFrame(rmLeaving));
+            send(makeFrame(rmLeaving));
         m_connection = Connection::None;
         ++m_connectionSerial;
         m_socket->flush();
@@ -118,7 +118,7 @@ void StudentSession::tick()
     case Connection::Accepted:
         if (--m_aliveIn <= 0) {
             m_aliveIn = AliveInterval;
-            send(MakeFrame(rmAlive));
+            send(makeFrame(rmAlive));
         }
         // A served connection hears from the teacher's computer every second; a long silence means
         // the network has gone without the connection noticing.
@@ -180,9 +180,9 @@ void StudentSession::onReadable()
     if (m_connection != Connection::Named && m_connection != Connection::Accepted)
         return;
     const int serial = m_connectionSerial;
-    const TReceiveOutcome outcome = ReceiveFrames(m_receiving, *m_socket,
+    const ReceiveOutcome outcome = receiveFrames(m_receiving, *m_socket,
         [this, serial](QByteArray body) { return handleFrame(body) && serial == m_connectionSerial; });
-    if (outcome == TReceiveOutcome::Malformed || outcome == TReceiveOutcome::ReadFailed)
+    if (outcome == ReceiveOutcome::Malformed || outcome == ReceiveOutcome::ReadFailed)
         dropLink(u"Компьютер преподавателя прислал повреждённые данные"_s);
 }
 
@@ -225,7 +225,7 @@ bool StudentSession::owesTeacher() const
 bool StudentSession::handleFrame(const QByteArray &body)
 {
     m_silentFor = 0;
-    switch (FrameCode(body)) {
+    switch (frameCode(body)) {
     case rmTest:
         if (m_connection == Connection::Named)
             takeTest(body);
@@ -283,12 +283,12 @@ void StudentSession::takeTest(const QByteArray &body)
         test->Shuffle();
         test->SetStudName(m_name);
         m_test = std::move(test);
-        send(MakeFrame(rmReady));
+        send(makeFrame(rmReady));
         setStage(Stage::Ready);
         break;
     }
     case Stage::Answering:
-        send(MakeFrame(rmReady));
+        send(makeFrame(rmReady));
         break;
     case Stage::Delivering:
         send(MakeResultsFrame(*m_test));

@@ -87,7 +87,7 @@ private Q_SLOTS:
 private:
     StudentSide &connectStudent();
     StudentSide &namedStudent(const QByteArray &name);
-    QString cell(int column, int row) const { return m_grid->Cells(column, row); }
+    QString cell(int column, int row) const { return m_grid->cellText(column, row); }
     void start(int minutes);
     QColor clockCircle() const;
 

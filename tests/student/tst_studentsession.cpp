@@ -339,12 +339,12 @@ void tst_StudentSession::conversationWithTheRemoteServer()
     TozmTest test;
     const auto sample = readStream(sampleTest());
     test.Assign(*sample);
-    TRemoteServer server;
-    server.Listen(QHostAddress::LocalHost, 0);
-    server.SetTest(test);
+    RemoteServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    server.setTest(test);
     QList<QByteArray> stored;
-    connect(&server, &TRemoteServer::FrameReceived, this, [&](int index, const QByteArray &body) {
-        switch (FrameCode(body)) {
+    connect(&server, &RemoteServer::frameReceived, this, [&](int index, const QByteArray &body) {
+        switch (frameCode(body)) {
         case rmStudentName:
             server.SendTest(index);
             break;
@@ -353,7 +353,7 @@ void tst_StudentSession::conversationWithTheRemoteServer()
             break;
         case rmResults: {
             TozmTest results;
-            if (DecodeResults(body, results) == rcOk) {
+            if (decodeResults(body, results) == rcOk) {
                 stored.append(results.StudName());
                 server.SendCode(index, rmResultsTaken);
             }
@@ -364,7 +364,7 @@ void tst_StudentSession::conversationWithTheRemoteServer()
         }
     });
 
-    m_session->join(u"127.0.0.1"_s, server.ServerPort(), StudentName);
+    m_session->join(u"127.0.0.1"_s, server.serverPort(), StudentName);
     QTRY_COMPARE(m_session->stage(), Stage::Answering);
     QCOMPARE(m_session->totalSeconds(), quint16(60));
     m_session->setChosen(0, 0);

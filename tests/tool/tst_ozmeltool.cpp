@@ -112,8 +112,6 @@ private Q_SLOTS:
     void spareIndexOfAQuestionWithoutVariantsIsKept();
     void unwritableOutputFails_data();
     void unwritableOutputFails();
-}
-
     void gradeAgainstTestMarksWhatDiffers();
 };
 

@@ -71,6 +71,7 @@ public:
     QString openPictureName(QWidget *, const Dialogs::FileRequest &) override { return {}; }
     QString existingDirectory(QWidget *, const QString &, const QString &) override { return {}; }
     std::optional<QFont> font(QWidget *, const QFont &) override { return {}; }
+    bool print(QWidget *, QPrinter &) override { return false; }
 };
 
 void tickToTheEnd(TFViewTest &dialog)
