@@ -3,12 +3,14 @@
 #include "CommandGuard.h"
 #include "Dialogs.h"
 #include "DirectoryEdit.h"
+#include "FileChooser.h"
 #include "HelpWindow.h"
 #include "JournalWindow.h"
 #include "Settings.h"
 #include "UAbout.h"
 #include "UFrTestEdit.h"
 #include "UNastr.h"
+#include "URemTesting.h"
 #include "tezUtils.h"
 
 #include <QActionGroup>
@@ -34,6 +36,7 @@ TFTestAdmin::TFTestAdmin(QWidget *parent) : QMainWindow(parent), FrETest(new TFr
     createCommands();
     createMenus();
     createJournalCommand();
+    createRemoteTestingCommand();
 
     setWindowState(windowState() | Qt::WindowMaximized);
     shareEditorHeight();
@@ -209,4 +212,35 @@ void TFTestAdmin::Ac_JournalExecute()
     m_journal->show();
     m_journal->raise();
     m_journal->activateWindow();
+}
+
+void TFTestAdmin::createRemoteTestingCommand()
+{
+    Ac_RemoteTesting = addCommand(
+        u"Ac_RemoteTesting"_s, u"Удалённое тестирование"_s, u"Запустить выполнение теста по сети"_s);
+    connectGuarded(Ac_RemoteTesting, &QAction::triggered, this, [this](bool) { Ac_RemoteTestingExecute(); });
+    N31 = m_actionsMenu->addSeparator();
+    N31->setObjectName(u"N31"_s);
+    m_actionsMenu->addAction(Ac_RemoteTesting);
+}
+
+void TFTestAdmin::Ac_RemoteTestingExecute()
+{
+    TozmTest test;
+    if (FrETest->Test().QuestCount() == 0) {
+        const QString path = FrETest->ODialog->choose();
+        if (path.isEmpty())
+            return;
+        const TResultCode code = test.LoadFromFile(path);
+        if (code != rcOk) {
+            Dialogs::ask(this, { u"Ошибка"_s, ResultMessages[code].toString() });
+            return;
+        }
+    } else {
+        // A copy, unsaved changes included: the window never works on the editor's test.
+        test.Assign(FrETest->Test());
+    }
+    for (int i = 0; i < test.QuestCount(); ++i)
+        test.GetQuest(i).SetChosen(-1);
+    RunRemoteTesting(test, this);
 }

@@ -35,12 +35,14 @@ private:
     void shareEditorHeight();
     void createDesignerMenu();
     void createJournalCommand();
+    void createRemoteTestingCommand();
 
     void Ac_AboutExecute();
     void Ac_HelpExecute();
     void Ac_NastrExecute();
     void N3Click();
     void Ac_JournalExecute();
+    void Ac_RemoteTestingExecute();
 
     // A directory that cannot be created is remembered all the same.
     void SetTestsDir(const QString &path);
@@ -55,6 +57,8 @@ private:
     QAction *N27; // the separator above "Завершить работу"
     QAction *N3; // "Завершить работу"
     QAction *Ac_Journal; // "Журнал результатов"
+    QAction *N31; // the separator above "Удалённое тестирование"
+    QAction *Ac_RemoteTesting;
 
     QMenu *m_fileMenu;
     QMenu *m_designerMenu;

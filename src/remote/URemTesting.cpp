@@ -271,7 +271,8 @@ void TFRemTesting::buildComponents()
     layout->addWidget(SGrid, 1);
     layout->addWidget(Panel3);
 
-    setTabOrder(DE->lineEdit(), CheckBox1);
+    setTabOrder(DE->lineEdit(), DE->browseButton());
+    setTabOrder(DE->browseButton(), CheckBox1);
     setTabOrder(CheckBox1, RxCalcEdit1);
     setTabOrder(RxCalcEdit1, SGrid);
     setTabOrder(SGrid, BitBtn1);
@@ -419,7 +420,8 @@ void TFRemTesting::storeResults(int index, const QByteArray &body)
     if (readCode != rcOk) {
         setStatus(index, ResultsUnreadable);
         Dialogs::ask(this,
-            { u"Ошибка"_s, u"Не могу принять результаты тестирования для\r"_s + SGrid->cellText(2, index + 1) });
+            { u"Ошибка"_s,
+                u"Не могу принять результаты тестирования для\r"_s + SGrid->cellText(2, index + 1) });
         return;
     }
     const QString path = ResultFileName(index + 1);
