@@ -16,6 +16,7 @@
 #include "UTestNameEdit.h"
 #include "UTestResults.h"
 #include "UViewTest.h"
+#include "URemTesting.h"
 #include "tezUtils.h"
 
 #include <QAction>
@@ -47,6 +48,7 @@ TFTestAdmin::TFTestAdmin(QWidget *parent) : QMainWindow(parent), FrETest(new TFr
     FrETest->BitBtn5->setToolTip(u"Сохранить"_s);
     FrETest->BitBtn5->setStatusTip(u"Сохранить"_s);
     createJournalCommand();
+    createRemoteTestingCommand();
 
     setWindowState(windowState() | Qt::WindowMaximized);
     shareEditorHeight();
@@ -390,8 +392,7 @@ bool TFTestAdmin::loadForViewing(TozmTest &test, const QString &path)
 bool TFTestAdmin::takeTestForViewing(TozmTest &test)
 {
     // What the tables hold but have not yet given to the test is part of the test the teacher sees.
-    FrETest->finishCellEdits();
-    FrETest->StoreQuest(FrETest->ShownQuest());
+    FrETest->storeEdits();
     if (FrETest->Test().QuestCount() > 0) {
         test.Assign(FrETest->Test());
         return true;
@@ -434,4 +435,22 @@ void TFTestAdmin::Ac_ViewAnswersExecute()
         return;
     ExecuteViewTest(result, vmResults, 0, this);
     ShowTestResults(result, this);
+void TFTestAdmin::createRemoteTestingCommand()
+{
+    Ac_RemoteTesting = addCommand(
+        u"Ac_RemoteTesting"_s, u"Удалённое тестирование"_s, u"Запустить выполнение теста по сети"_s);
+    connectGuarded(Ac_RemoteTesting, &QAction::triggered, this, [this](bool) { Ac_RemoteTestingExecute(); });
+    N31 = m_actionsMenu->addSeparator();
+    N31->setObjectName(u"N31"_s);
+    m_actionsMenu->addAction(Ac_RemoteTesting);
+}
+
+void TFTestAdmin::Ac_RemoteTestingExecute()
+{
+    TozmTest test;
+    if (!takeTestForViewing(test))
+        return;
+    for (int i = 0; i < test.QuestCount(); ++i)
+        test.GetQuest(i).SetChosen(-1);
+    RunRemoteTesting(test, this);
 }

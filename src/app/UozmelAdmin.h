@@ -51,6 +51,7 @@ private:
     bool WMClose();
     bool eventFilter(QObject *watched, QEvent *event) override;
     void createJournalCommand();
+    void createRemoteTestingCommand();
 
     // Viewing a test, testing on this computer and viewing a stored result.
     void createViewerCommands();
@@ -70,6 +71,7 @@ private:
     void Ac_NastrExecute();
     void N3Click();
     void Ac_JournalExecute();
+    void Ac_RemoteTestingExecute();
 
     // A directory that cannot be created is remembered all the same.
     void SetTestsDir(const QString &path);
@@ -89,6 +91,8 @@ private:
     QAction *N27; // the separator above "Завершить работу"
     QAction *N3; // "Завершить работу"
     QAction *Ac_Journal; // "Журнал результатов"
+    QAction *N31; // the separator above "Удалённое тестирование"
+    QAction *Ac_RemoteTesting;
 
     QMenu *m_fileMenu;
     QMenu *m_designerMenu;
