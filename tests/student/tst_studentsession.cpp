@@ -64,6 +64,7 @@ private Q_SLOTS:
     void droppedConnectionDuringTheTest();
     void resultsDeliveredAfterReconnection();
     void restartResumesFromTheJournal();
+    void journalThatCannotBeWrittenIsReported();
     void journalWithTheTimeGoneIsDelivered();
     void damagedTestIsAClearError_data();
     void damagedTestIsAClearError();
@@ -329,6 +330,26 @@ void tst_StudentSession::restartResumesFromTheJournal()
     QVERIFY(results);
     QCOMPARE(results->GetQuest(0).Chosen(), 2);
     QCOMPARE(results->GetQuest(0).Text(), shownFirst);
+}
+
+void tst_StudentSession::journalThatCannotBeWrittenIsReported()
+{
+    QFile blocker(m_folder->filePath(u"plain file"_s));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    m_session = std::make_unique<StudentSession>(
+        StudentJournal(blocker.fileName() + u"/journal.dat"_s), StudentSession::Ticking::Manual);
+    joinAndGetReady();
+    QVERIFY(m_session->journalWritten());
+    QSignalSpy status(m_session.get(), &StudentSession::statusChanged);
+    m_teacher->sendToAll(TeacherStub::startFrame(0));
+    QTRY_COMPARE(m_session->stage(), Stage::Answering);
+    QVERIFY(!m_session->journalWritten());
+    QVERIFY(!status.isEmpty());
+    // The test goes on all the same.
+    m_session->setChosen(0, 0);
+    m_session->finish();
+    QTRY_COMPARE(m_session->stage(), Stage::Finished);
 }
 
 void tst_StudentSession::journalWithTheTimeGoneIsDelivered()
