@@ -61,6 +61,7 @@ private Q_SLOTS:
     void signsOfLifeWhileConnected();
     void silentTeacherCountsAsLost();
     void leavingSaysGoodbye();
+    void reconnectionWhileWaitingKeepsTheTest();
     void droppedConnectionDuringTheTest();
     void resultsDeliveredAfterReconnection();
     void restartResumesFromTheJournal();
@@ -232,6 +233,20 @@ void tst_StudentSession::leavingSaysGoodbye()
     QCOMPARE(m_session->stage(), Stage::Idle);
     QTRY_COMPARE(m_teacher->codes(0).value(2), rmLeaving);
     QTRY_VERIFY(m_teacher->peer(0).socket->state() != QAbstractSocket::ConnectedState);
+}
+
+void tst_StudentSession::reconnectionWhileWaitingKeepsTheTest()
+{
+    joinAndGetReady();
+    const TozmTest *held = &m_session->test();
+    m_teacher->dropAll();
+    QTRY_COMPARE(m_session->link(), StudentSession::Link::Offline);
+    QCOMPARE(m_session->stage(), Stage::Ready);
+    tickUntil([this] { return m_teacher->count(1, rmReady) == 1; });
+    QCOMPARE(m_teacher->codes(1), (QList<qint32> { rmStudentName, rmReady }));
+    QCOMPARE(&m_session->test(), held);
+    m_teacher->sendToAll(TeacherStub::startFrame(0));
+    QTRY_COMPARE(m_session->stage(), Stage::Answering);
 }
 
 void tst_StudentSession::droppedConnectionDuringTheTest()
