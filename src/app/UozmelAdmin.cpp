@@ -149,6 +149,12 @@ void TFTestAdmin::FrETestAc_LoadTestExecute()
     UpdateCaption();
 }
 
+void TFTestAdmin::openTestFile(const QString &path)
+{
+    FrETest->loadTestFile(path);
+    UpdateCaption();
+}
+
 void TFTestAdmin::FrETestAc_SaveTestExecute()
 {
     FrETest->Ac_SaveTestExecute();

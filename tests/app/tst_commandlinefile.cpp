@@ -1,0 +1,129 @@
+#include "CommandLineFile.h"
+#include "Cp1251.h"
+#include "FormatGrid.h"
+#include "ScriptedDialogs.h"
+#include "StartUp.h"
+#include "TemporaryUserFolders.h"
+#include "UFrTestEdit.h"
+#include "UGenOzmel.h"
+#include "UozmelAdmin.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString Caption = u"Ozmel (администратор)"_s;
+
+void writeTest(const QString &path, const QString &name, int count)
+{
+    TozmTest test;
+    test.SetTestName(ToCp1251(name).value());
+    for (int i = 1; i <= count; ++i) {
+        TQuest &quest = test.GetQuest(test.AddQuest());
+        quest.SetText(ToCp1251(u"Вопрос %1"_s.arg(i)).value());
+        quest.AddAnswer(ToCp1251(u"Да"_s).value(), 1);
+    }
+    QCOMPARE(test.SaveToFile(path), rcOk);
+}
+
+} // namespace
+
+class tst_CommandLineFile : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { StartUp::setUpApplication(); }
+    void init() { m_files = std::make_unique<QTemporaryDir>(); }
+    void withoutAFileNothingOpens();
+    void aTestOpensInTheEditor();
+    void aFileThatDoesNotOpenShowsItsMessage_data();
+    void aFileThatDoesNotOpenShowsItsMessage();
+
+private:
+    TemporaryUserFolders m_userFolders;
+    std::unique_ptr<QTemporaryDir> m_files;
+};
+
+void tst_CommandLineFile::withoutAFileNothingOpens()
+{
+    ScriptedDialogs dialogs;
+    TFTestAdmin window;
+    openCommandLineFile(window, { u"ozmel"_s });
+    QVERIFY(dialogs.shown().isEmpty());
+    QCOMPARE(window.windowTitle(), Caption);
+    QCOMPARE(window.FrETest->Test().QuestCount(), 0);
+}
+
+void tst_CommandLineFile::aTestOpensInTheEditor()
+{
+    const QString path = m_files->filePath(u"Алгебра.ozt"_s);
+    writeTest(path, u"Алгебра"_s, 2);
+    ScriptedDialogs dialogs;
+    TFTestAdmin window;
+    window.show();
+
+    openCommandLineFile(window, { u"ozmel"_s, path });
+    QVERIFY(dialogs.shown().isEmpty());
+    QCOMPARE(window.FrETest->Test().FileName(), path);
+    QCOMPARE(window.FrETest->LabelTN->text(), u"Алгебра"_s);
+    QCOMPARE(window.FrETest->QuestRowCount(), 2);
+    QCOMPARE(window.FrETest->ShownQuest(), 1);
+    QVERIFY(!window.FrETest->Modified());
+    QCOMPARE(window.windowTitle(), Caption + u" - "_s + QDir::toNativeSeparators(path));
+}
+
+void tst_CommandLineFile::aFileThatDoesNotOpenShowsItsMessage_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("text"); // %1 stands for the file's path
+
+    QTest::newRow("damaged test") << u"Повреждён.ozt"_s << QByteArray("not a test at all") << u"Ошибка"_s
+                                  << ResultMessages[rcBadFormat].toString();
+    QTest::newRow("missing file") << u"Нет такого.ozt"_s << QByteArray() << u"Ozmel"_s
+                                  << u"Cannot open file %1"_s;
+}
+
+void tst_CommandLineFile::aFileThatDoesNotOpenShowsItsMessage()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, caption);
+    QFETCH(QString, text);
+    const QString path = m_files->filePath(fileName);
+    if (!content.isEmpty()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    ScriptedDialogs dialogs;
+    dialogs.answerMessage(Dialogs::Ok);
+    TFTestAdmin window;
+    window.show();
+
+    openCommandLineFile(window, { u"ozmel"_s, path });
+    QCOMPARE(dialogs.messages().size(), 1);
+    const Dialogs::Message message = dialogs.messages().first();
+    QCOMPARE(message.caption, caption);
+    QCOMPARE(message.text, text.replace(u"%1"_s, path));
+    QCOMPARE(message.icon, Dialogs::Icon::Error);
+
+    // The program goes on: the window stays and its commands work as before.
+    QVERIFY(window.isVisible());
+    QCOMPARE(window.windowTitle(), Caption);
+    const QString good = m_files->filePath(u"Годный.ozt"_s);
+    writeTest(good, u"Годный"_s, 1);
+    window.openTestFile(good);
+    QCOMPARE(window.FrETest->LabelTN->text(), u"Годный"_s);
+}
+
+QTEST_MAIN(tst_CommandLineFile)
+#include "tst_commandlinefile.moc"
