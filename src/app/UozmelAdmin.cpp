@@ -5,12 +5,17 @@
 #include "DirectoryEdit.h"
 #include "FileChooser.h"
 #include "FormatGrid.h"
+#include "Grading.h"
 #include "HelpWindow.h"
 #include "JournalWindow.h"
+#include "ResultRecovery.h"
 #include "Settings.h"
 #include "UAbout.h"
 #include "UFrTestEdit.h"
 #include "UNastr.h"
+#include "UTestNameEdit.h"
+#include "UTestResults.h"
+#include "UViewTest.h"
 #include "tezUtils.h"
 
 #include <QAction>
@@ -22,7 +27,6 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QSplitter>
-#include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
 
@@ -101,6 +105,7 @@ void TFTestAdmin::createMenus()
     m_designerMenu = MainMenu1->addMenu(u"&Конструктор"_s);
     createDesignerMenu();
     m_actionsMenu = MainMenu1->addMenu(u"&Действия"_s);
+    createViewerCommands();
 
     m_helpMenu = MainMenu1->addMenu(u"&Справка"_s);
     m_helpMenu->addAction(Ac_Help);
@@ -329,11 +334,111 @@ void TFTestAdmin::Ac_JournalExecute()
 {
     if (!m_journal) {
         // Results that could not be written where they belong wait in the recovery folder.
-        const QString recoveryDir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
-            + u"/Ozmel/Резервные результаты/"_s;
-        m_journal = new JournalWindow({ ResultsDir, recoveryDir }, TestsDir, this);
+        m_journal = new JournalWindow({ ResultsDir, ResultRecoveryDir() }, TestsDir, this);
     }
     m_journal->show();
     m_journal->raise();
     m_journal->activateWindow();
+}
+
+void TFTestAdmin::createViewerCommands()
+{
+    Ac_ViewTest = addCommand(
+        u"Ac_ViewTest"_s, u"Простой просмотр"_s, u"Простой просмотр вопросов и вариантов ответов теста"_s);
+    connectGuarded(Ac_ViewTest, &QAction::triggered, this, [this](bool) { Ac_ViewTestExecute(); });
+    Ac_Testing = addCommand(u"Ac_Testing"_s, u"Выполнить тест"_s, u"Выполнить тест"_s);
+    connectGuarded(Ac_Testing, &QAction::triggered, this, [this](bool) { Ac_TestingExecute(); });
+    Ac_ViewAnswers = addCommand(
+        u"Ac_ViewAnswers"_s, u"Просмотр результатов тестирования"_s, u"Просмотр ответов студентов"_s);
+    connectGuarded(Ac_ViewAnswers, &QAction::triggered, this, [this](bool) { Ac_ViewAnswersExecute(); });
+
+    OD_ozr = new FileChooser(FileChooser::Kind::OpenFile,
+        { u"Открытие файла с результатами тестирования"_s, {}, u"результаты тестирования (*.ozr)"_s,
+            u"ozr"_s },
+        this);
+    OD_ozr->setObjectName(u"OD_ozr"_s);
+
+    m_actionsMenu->addAction(Ac_ViewTest);
+    m_actionsMenu->addAction(Ac_Testing);
+    m_actionsMenu->addAction(Ac_ViewAnswers);
+    // The captions follow the editor's test; they are seen only in this menu.
+    connect(m_actionsMenu, &QMenu::aboutToShow, this, [this] {
+        guarded(this, [this] {
+            Ac_ViewTestUpdate();
+            Ac_TestingUpdate();
+        });
+    });
+    Ac_ViewTestUpdate();
+    Ac_TestingUpdate();
+}
+
+void TFTestAdmin::Ac_ViewTestUpdate()
+{
+    Ac_ViewTest->setText(
+        FrETest->Test().QuestCount() > 0 ? u"Просмотреть тест"_s : u"Открыть и просмотреть тест"_s);
+}
+
+void TFTestAdmin::Ac_TestingUpdate()
+{
+    Ac_Testing->setText(
+        FrETest->Test().QuestCount() > 0 ? u"Выполнить тест"_s : u"Открыть и выполнить тест"_s);
+}
+
+bool TFTestAdmin::loadForViewing(TozmTest &test, const QString &path)
+{
+    const TResultCode code = test.LoadFromFile(path);
+    if (code == rcOk)
+        return true;
+    Dialogs::ask(
+        this, { u"Ошибка"_s, ResultMessages.at(code).toString(), Dialogs::Icon::NoIcon, Dialogs::Ok });
+    return false;
+}
+
+bool TFTestAdmin::takeTestForViewing(TozmTest &test)
+{
+    // What the tables hold but have not yet given to the test is part of the test the teacher sees.
+    FrETest->finishCellEdits();
+    FrETest->StoreQuest(FrETest->ShownQuest());
+    if (FrETest->Test().QuestCount() > 0) {
+        test.Assign(FrETest->Test());
+        return true;
+    }
+    const QString path = FrETest->ODialog->choose();
+    return !path.isEmpty() && loadForViewing(test, path);
+}
+
+void TFTestAdmin::Ac_ViewTestExecute()
+{
+    TozmTest test;
+    if (takeTestForViewing(test))
+        ExecuteViewTest(test, vmView, 0, this);
+}
+
+void TFTestAdmin::Ac_TestingExecute()
+{
+    TozmTest test;
+    if (!takeTestForViewing(test))
+        return;
+    for (int q = 0; q < test.QuestCount(); ++q)
+        test.GetQuest(q).SetChosen(-1);
+    test.Shuffle();
+    TStudNameTime nameTime;
+    InputStudNameTime(nameTime, this);
+    test.SetStudName(nameTime.StudName);
+    test.SetFileName(MakeResultFileName(ResultsDir, test.StudName(), test.TestName()));
+    if (ExecuteViewTest(test, vmTesting, nameTime.TimeLimit, this) == ViewResult::Ok)
+        ShowTestResults(test, this);
+}
+
+void TFTestAdmin::Ac_ViewAnswersExecute()
+{
+    OD_ozr->setDirectory(ResultsDir);
+    const QString path = OD_ozr->choose();
+    if (path.isEmpty())
+        return;
+    TozmTest result;
+    if (!loadForViewing(result, path))
+        return;
+    ExecuteViewTest(result, vmResults, 0, this);
+    ShowTestResults(result, this);
 }

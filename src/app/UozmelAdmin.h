@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+class FileChooser;
 class HelpWindow;
 class JournalWindow;
 class QAction;
@@ -10,6 +11,7 @@ class QActionGroup;
 class QMenu;
 class QMenuBar;
 class TFrTestEdit;
+class TozmTest;
 
 // The main window: the main menu and the program's commands around the work area.
 class TFTestAdmin : public QMainWindow
@@ -53,6 +55,19 @@ private:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void createJournalCommand();
 
+    // Viewing a test, testing on this computer and viewing a stored result.
+    void createViewerCommands();
+    void Ac_ViewTestExecute();
+    void Ac_ViewTestUpdate();
+    void Ac_TestingExecute();
+    void Ac_TestingUpdate();
+    void Ac_ViewAnswersExecute();
+    // Fills `test` with a copy of the editor's test, or, when that has no questions, with a test
+    // file chosen in the editor's open dialog. False when nothing was chosen or loaded.
+    bool takeTestForViewing(TozmTest &test);
+    // Loads a test or result file; a result code is shown and gives false.
+    bool loadForViewing(TozmTest &test, const QString &path);
+
     void Ac_AboutExecute();
     void Ac_HelpExecute();
     void Ac_NastrExecute();
@@ -70,6 +85,10 @@ private:
     QAction *Ac_Help;
     QAction *Ac_Nastr;
     QAction *N2; // the separator below the test file commands
+    QAction *Ac_ViewTest;
+    QAction *Ac_Testing;
+    QAction *Ac_ViewAnswers;
+    FileChooser *OD_ozr; // opens a result file in the results directory
     QAction *N27; // the separator above "Завершить работу"
     QAction *N3; // "Завершить работу"
     QAction *Ac_Journal; // "Журнал результатов"

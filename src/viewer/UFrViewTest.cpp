@@ -28,6 +28,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+const QString ViewerFontPrefix = u"fv_"_s;
 constexpr int RadioLeft = 5;
 constexpr int RadioWidth = 16;
 constexpr int LabelLeft = RadioLeft + RadioWidth + 2;
@@ -116,8 +117,8 @@ TFrViewTest::TFrViewTest(TViewMode mode, quint16 timeLimit, QWidget *parent)
     createActions();
     createLayout();
 
-    QFont viewerFont(u"Courier New"_s, 9);
-    setViewerFont(viewerFont, palette().color(QPalette::WindowText));
+    m_viewerFont = LoadFontSettings(ViewerFontPrefix);
+    applyViewerFont();
 
     TimerTick->setObjectName(u"TimerTick"_s);
     TimerTick->setInterval(1000);
@@ -134,6 +135,8 @@ TFrViewTest::TFrViewTest(TViewMode mode, quint16 timeLimit, QWidget *parent)
 
 TFrViewTest::~TFrViewTest()
 {
+    // A font that cannot be stored is only a preference lost; the frame goes all the same.
+    SaveFontSettings(ViewerFontPrefix, m_viewerFont);
     ClearVariants();
 }
 
@@ -286,12 +289,10 @@ void TFrViewTest::createLayout()
     column->addWidget(Panel1);
 }
 
-void TFrViewTest::setViewerFont(const QFont &font, const QColor &colour)
+void TFrViewTest::applyViewerFont()
 {
-    Memo1->setFont(font);
-    ScrollBox1->setFont(font);
-    setTextColour(Memo1, QPalette::Text, colour);
-    setTextColour(ScrollBox1, QPalette::WindowText, colour);
+    applyFontPreference(*Memo1, m_viewerFont);
+    applyFontPreference(*ScrollBox1, m_viewerFont);
     Label1->adjustSize();
 }
 
@@ -333,12 +334,19 @@ void TFrViewTest::ShowQuestion(int i)
     NumQuestEdit->setValue(i + 1);
     Panel5->setText(u"вопрос №%1 из %2"_s.arg(i + 1).arg(Test.QuestCount()));
 
+    // The old variants go and the new ones come in one repaint.
+    m_variantArea->setUpdatesEnabled(false);
     ClearVariants();
     if (quest.AnswerCount() > 0) {
         createVariants(quest);
         layoutVariants();
         markVariants(quest);
     }
+    for (qsizetype j = 0; j < VariantRadios.size(); ++j) {
+        VariantRadios.at(j)->show();
+        VariantLabels.at(j)->show();
+    }
+    m_variantArea->setUpdatesEnabled(true);
     AcListUpdate();
 }
 
@@ -367,8 +375,6 @@ void TFrViewTest::createVariants(const TQuest &quest)
             connectGuarded(radio, &QRadioButton::clicked, this, [this](bool) { ReadOnlyClick(); });
             connectGuarded(label, &VariantLabel::clicked, this, [this] { ReadOnlyClick(); });
         }
-        radio->show();
-        label->show();
         VariantRadios.append(radio);
         VariantLabels.append(label);
     }
@@ -392,7 +398,9 @@ void TFrViewTest::layoutVariants()
         label->setGeometry(LabelLeft, y, labelWidth, labelHeight);
         y += gap + labelHeight;
     }
-    m_variantArea->resize(client.width(), qMax(client.height(), y));
+    // Scrolls only when the variants themselves do not fit, not for the gap after the last one.
+    const int bottom = VariantLabels.constLast()->geometry().bottom() + 1 + LabelRightMargin;
+    m_variantArea->resize(client.width(), qMax(client.height(), bottom));
 }
 
 void TFrViewTest::markVariants(const TQuest &quest)
@@ -510,7 +518,8 @@ void TFrViewTest::Ac_FontExecute()
     const std::optional<QFont> chosen = Dialogs::provider().font(this, Memo1->font());
     if (!chosen)
         return;
-    setViewerFont(*chosen, Memo1->palette().color(QPalette::Text));
+    m_viewerFont.font = *chosen;
+    applyViewerFont();
     if (Test.QuestCount() > 0)
         ShowQuestion(CurrentIndex());
 }

@@ -197,6 +197,9 @@ void tst_UFrTestEdit::freshFrameWorksOnlyWithTheGlobalCommands()
 
     // Nothing opens or changes before a test is there: not the name, not a table.
     QTest::mouseDClick(frame->LabelTN, Qt::LeftButton);
+    clickCell(frame->sg_a, 2, 1);
+    QCOMPARE(frame->sg_q->cellText(2, 0), u"М.балл"_s);
+    QCOMPARE(frame->sg_q->cellText(2, 1), QString());
     frame->sg_q->setFocus();
     type(u"x"_s);
     QVERIFY(!frame->sg_q->InEdit());

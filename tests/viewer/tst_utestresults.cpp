@@ -1,4 +1,5 @@
 #include "SampleTests.h"
+#include "ScriptedDialogs.h"
 #include "UTestResults.h"
 #include "WhenShown.h"
 
