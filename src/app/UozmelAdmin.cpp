@@ -434,8 +434,12 @@ void TFTestAdmin::Ac_ViewAnswersExecute()
 {
     OD_ozr->setDirectory(ResultsDir);
     const QString path = OD_ozr->choose();
-    if (path.isEmpty())
-        return;
+    if (!path.isEmpty())
+        viewResultFile(path);
+}
+
+void TFTestAdmin::viewResultFile(const QString &path)
+{
     TozmTest result;
     if (!loadForViewing(result, path))
         return;

@@ -6,7 +6,10 @@
 #include "TemporaryUserFolders.h"
 #include "UFrTestEdit.h"
 #include "UGenOzmel.h"
+#include "UTestResults.h"
+#include "UViewTest.h"
 #include "UozmelAdmin.h"
+#include "WhenShown.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,14 +23,18 @@ namespace {
 
 const QString Caption = u"Ozmel (администратор)"_s;
 
-void writeTest(const QString &path, const QString &name, int count)
+// A student's name makes it a result; each question is answered with its first variant.
+void writeTest(const QString &path, const QString &name, int count, const QString &student = {})
 {
     TozmTest test;
     test.SetTestName(ToCp1251(name).value());
+    test.SetStudName(ToCp1251(student).value());
     for (int i = 1; i <= count; ++i) {
         TQuest &quest = test.GetQuest(test.AddQuest());
         quest.SetText(ToCp1251(u"Вопрос %1"_s.arg(i)).value());
         quest.AddAnswer(ToCp1251(u"Да"_s).value(), 1);
+        if (!student.isEmpty())
+            quest.SetChosen(0);
     }
     QCOMPARE(test.SaveToFile(path), rcOk);
 }
@@ -43,6 +50,7 @@ private Q_SLOTS:
     void init() { m_files = std::make_unique<QTemporaryDir>(); }
     void withoutAFileNothingOpens();
     void aTestOpensInTheEditor();
+    void aResultShowsInTheResultViewThenItsSummary();
     void aFileThatDoesNotOpenShowsItsMessage_data();
     void aFileThatDoesNotOpenShowsItsMessage();
 
@@ -79,17 +87,54 @@ void tst_CommandLineFile::aTestOpensInTheEditor()
     QCOMPARE(window.windowTitle(), Caption + u" - "_s + QDir::toNativeSeparators(path));
 }
 
+void tst_CommandLineFile::aResultShowsInTheResultViewThenItsSummary()
+{
+    const QString path = m_files->filePath(u"Иванов ИИ-Алгебра.ozr"_s);
+    writeTest(path, u"Алгебра"_s, 3, u"Иванов И.И."_s);
+    ScriptedDialogs dialogs;
+    TFTestAdmin window;
+    window.show();
+
+    bool viewed = false;
+    bool summarised = false;
+    whenShown<TFViewTest>([&](TFViewTest &dialog) {
+        viewed = true;
+        QCOMPARE(dialog.mode(), vmResults);
+        QCOMPARE(dialog.windowTitle(), u"Просмотр результата тестирования - "_s + path);
+        dialog.close();
+    });
+    whenShown<TFTestResults>([&](TFTestResults &summary) {
+        summarised = viewed;
+        QCOMPARE(summary.Label8->text(), u"Иванов И.И."_s);
+        QVERIFY(summary.Label19->text().contains(path));
+        summary.accept();
+    });
+    openCommandLineFile(window, { u"ozmel"_s, path });
+    QVERIFY(summarised);
+    QVERIFY(dialogs.shown().isEmpty());
+    // The editor's test is not the result.
+    QCOMPARE(window.FrETest->Test().QuestCount(), 0);
+    QCOMPARE(window.windowTitle(), Caption);
+}
+
 void tst_CommandLineFile::aFileThatDoesNotOpenShowsItsMessage_data()
 {
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("text"); // %1 stands for the file's path
+    QTest::addColumn<Dialogs::Icon>("icon");
 
-    QTest::newRow("damaged test") << u"Повреждён.ozt"_s << QByteArray("not a test at all") << u"Ошибка"_s
-                                  << ResultMessages[rcBadFormat].toString();
-    QTest::newRow("missing file") << u"Нет такого.ozt"_s << QByteArray() << u"Ozmel"_s
-                                  << u"Cannot open file %1"_s;
+    const QByteArray damaged("not a test at all");
+    const QString badFormat = ResultMessages[rcBadFormat].toString();
+    QTest::newRow("damaged test") << u"Повреждён.ozt"_s << damaged << u"Ошибка"_s << badFormat
+                                  << Dialogs::Icon::Error;
+    QTest::newRow("damaged result") << u"Повреждён.ozr"_s << damaged << u"Ошибка"_s << badFormat
+                                    << Dialogs::Icon::NoIcon;
+    QTest::newRow("missing test") << u"Нет такого.ozt"_s << QByteArray() << u"Ozmel"_s
+                                  << u"Cannot open file %1"_s << Dialogs::Icon::Error;
+    QTest::newRow("missing result") << u"Нет такого.ozr"_s << QByteArray() << u"Ozmel"_s
+                                    << u"Cannot open file %1"_s << Dialogs::Icon::Error;
 }
 
 void tst_CommandLineFile::aFileThatDoesNotOpenShowsItsMessage()
@@ -98,6 +143,7 @@ void tst_CommandLineFile::aFileThatDoesNotOpenShowsItsMessage()
     QFETCH(QByteArray, content);
     QFETCH(QString, caption);
     QFETCH(QString, text);
+    QFETCH(Dialogs::Icon, icon);
     const QString path = m_files->filePath(fileName);
     if (!content.isEmpty()) {
         QFile file(path);
@@ -114,7 +160,7 @@ void tst_CommandLineFile::aFileThatDoesNotOpenShowsItsMessage()
     const Dialogs::Message message = dialogs.messages().first();
     QCOMPARE(message.caption, caption);
     QCOMPARE(message.text, text.replace(u"%1"_s, path));
-    QCOMPARE(message.icon, Dialogs::Icon::Error);
+    QCOMPARE(message.icon, icon);
 
     // The program goes on: the window stays and its commands work as before.
     QVERIFY(window.isVisible());
