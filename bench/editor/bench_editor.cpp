@@ -40,13 +40,13 @@ QString testFile(int questions)
     if (found != files.end())
         return found->second;
     TozmTest test;
-    test.SetTestName(ToCp1251(u"Большой тест"_s).value());
+    test.SetTestName(toCp1251(u"Большой тест"_s).value());
     for (int i = 0; i < questions; ++i) {
         TQuest &quest = test.GetQuest(test.AddQuest());
         quest.SetText(
-            ToCp1251(u"Вопрос номер %1 с текстом обычной длины\r\nи второй строкой"_s.arg(i + 1)).value());
+            toCp1251(u"Вопрос номер %1 с текстом обычной длины\r\nи второй строкой"_s.arg(i + 1)).value());
         for (int v = 0; v < variantsPerQuest; ++v)
-            quest.AddAnswer(ToCp1251(u"Вариант ответа %1"_s.arg(v + 1)).value(), v);
+            quest.AddAnswer(toCp1251(u"Вариант ответа %1"_s.arg(v + 1)).value(), v);
     }
     const QString path = folder().filePath(u"test%1.ozt"_s.arg(questions));
     if (test.SaveToFile(path) != rcOk)

@@ -332,10 +332,9 @@ void TFTestAdmin::createJournalCommand()
 
 void TFTestAdmin::Ac_JournalExecute()
 {
-    if (!m_journal) {
-        // Results that could not be written where they belong wait in the recovery folder.
+    // Results that could not be written where they belong wait in the recovery folder.
+    if (!m_journal)
         m_journal = new JournalWindow({ ResultsDir, ResultRecoveryDir() }, TestsDir, this);
-    }
     m_journal->show();
     m_journal->raise();
     m_journal->activateWindow();

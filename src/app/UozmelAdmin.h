@@ -82,8 +82,8 @@ private:
     void SetResultsDir(const QString &path);
     void SaveDirSettings();
 
-    QMenuBar *MainMenu1;
-    QActionGroup *AcLAdmin;
+    QMenuBar *MainMenu1; // the main menu
+    QActionGroup *AcLAdmin; // the main window's commands
     QAction *Ac_About;
     QAction *Ac_Help;
     QAction *Ac_Nastr;

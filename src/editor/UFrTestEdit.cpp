@@ -134,10 +134,10 @@ QByteArray toStoredText(const QString &text)
     QString holdable;
     holdable.reserve(text.size());
     for (const QChar character : text) {
-        if (Cp1251CanHold(character))
+        if (cp1251CanHold(character))
             holdable += character;
     }
-    return ToCp1251(holdable).value_or(QByteArray());
+    return toCp1251(holdable).value_or(QByteArray());
 }
 
 std::optional<double> numberIn(const TTEZFormatStringGrid *grid, int column, int row)
@@ -618,7 +618,7 @@ void TFrTestEdit::FillAnswers(int number)
     }
     const TQuest &quest = m_test->GetQuest(number - 1);
     sg_q->setCellValues(NumberColumn, number, number);
-    sg_q->setCellValues(TextColumn, number, FromCp1251(quest.Text()));
+    sg_q->setCellValues(TextColumn, number, fromCp1251(quest.Text()));
     sg_q->setCellValues(PointsColumn, number, quest.MaxPoints());
     const int count = quest.AnswerCount();
     if (count == 0) {
@@ -627,7 +627,7 @@ void TFrTestEdit::FillAnswers(int number)
         sg_a->setRowCount(count + 1);
         for (int row = 1; row <= count; ++row) {
             sg_a->setCellValues(NumberColumn, row, row);
-            sg_a->SetCellText(TextColumn, row, FromCp1251(quest.GetAnswer(row - 1)));
+            sg_a->SetCellText(TextColumn, row, fromCp1251(quest.GetAnswer(row - 1)));
             sg_a->setCellValues(PointsColumn, row, quest.GetPoints(row - 1));
         }
         sg_a->setEditingEnabled(true);
@@ -722,13 +722,13 @@ void TFrTestEdit::refillFromTest()
             for (int row = 1; row <= count; ++row) {
                 const TQuest &quest = m_test->GetQuest(row - 1);
                 sg_q->setCellValues(NumberColumn, row, row);
-                sg_q->setCellValues(TextColumn, row, FromCp1251(quest.Text()));
+                sg_q->setCellValues(TextColumn, row, fromCp1251(quest.Text()));
                 sg_q->setCellValues(PointsColumn, row, quest.MaxPoints());
             }
             ShowQuest(1);
         }
     }
-    LabelTN->setText(FromCp1251(m_test->TestName()));
+    LabelTN->setText(fromCp1251(m_test->TestName()));
     Panel3Resize();
 }
 
@@ -1138,7 +1138,7 @@ void TFrTestEdit::EditTestName()
     finishCellEdits();
     const QByteArray name = InputTestName(m_test->TestName(), this);
     m_test->SetTestName(name);
-    LabelTN->setText(FromCp1251(name));
+    LabelTN->setText(fromCp1251(name));
     m_modified = true;
 }
 
@@ -1161,7 +1161,7 @@ void TFrTestEdit::Ac_NewTestExecute()
         return;
     ClearEditor();
     EnableEditing();
-    m_test->SetTestName(ToCp1251(u"Новый тест"_s).value());
+    m_test->SetTestName(toCp1251(u"Новый тест"_s).value());
     EditTestName();
     UpdateStatus();
 }

@@ -196,7 +196,7 @@ int PaintJournalReport(QPagedPaintDevice &device, const JournalReport &report)
 {
     PageWriter writer(device);
     writer.line(report.title, TitlePoints, true);
-    writer.line(QLocale().toString(report.date, QLocale::LongFormat), BodyPoints, false);
+    writer.line(QLocale(QLocale::Russian).toString(report.date, u"d MMMM yyyy, HH:mm"_s), BodyPoints, false);
     writer.advance(writer.lineHeight());
     paintTable(writer, report.table);
 

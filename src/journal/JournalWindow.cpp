@@ -9,6 +9,8 @@
 #include "JournalStatisticsView.h"
 #include "ResultsReader.h"
 #include "UGenOzmel.h"
+#include "UTestResults.h"
+#include "UViewTest.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -30,13 +32,15 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// Statistics are recomputed at most this often while results keep arriving.
+// Statistics are recomputed at most this often, and less often while a folder is being read.
 constexpr int StatisticsDelayMs = 250;
+constexpr int StatisticsWhileReadingMs = 1000;
 
 QPageLayout reportPageLayout()
 {
@@ -53,12 +57,13 @@ JournalWindow::JournalWindow(const QStringList &resultFolders, const QString &te
       m_filter(new JournalFilter(this)),
       m_loader(new ResultsLoader(resultFolders, this)),
       m_watcher(new QFileSystemWatcher(this)),
-      m_statisticsTimer(new QTimer(this))
+      m_statisticsTimer(new QTimer(this)),
+      m_statisticsWatcher(new QFutureWatcher<TestStatistics>(this))
 {
     setObjectName(u"FJournal"_s);
     setWindowTitle(u"Журнал результатов"_s);
     setAttribute(Qt::WA_DeleteOnClose);
-    resize(1100, 680);
+    resize(1200, 820);
     setMinimumSize(760, 480);
     m_filter->setSourceModel(m_model);
     createCommands();
@@ -67,8 +72,13 @@ JournalWindow::JournalWindow(const QStringList &resultFolders, const QString &te
 
     m_statisticsTimer->setSingleShot(true);
     m_statisticsTimer->setInterval(StatisticsDelayMs);
-    connect(
-        m_statisticsTimer, &QTimer::timeout, this, [this] { guarded(this, [this] { updateStatistics(); }); });
+    connect(m_statisticsTimer, &QTimer::timeout, this,
+        [this] { guarded(this, [this] { refreshStatistics(); }); });
+    connectGuarded(m_statisticsWatcher, &QFutureWatcher<TestStatistics>::finished, this, [this] {
+        showComputedStatistics(m_computingTest, m_statisticsWatcher->result());
+        if (std::exchange(m_statisticsAgain, false))
+            refreshStatistics();
+    });
 
     for (const QString &folder : resultFolders) {
         if (QFileInfo(folder).isDir())
@@ -160,6 +170,7 @@ void JournalWindow::createWidgets()
     m_table->setAlternatingRowColors(true);
     m_table->setWordWrap(false);
     m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 8);
     m_table->horizontalHeader()->setHighlightSections(false);
     for (int column = JournalModel::MatchColumn; column <= JournalModel::DifferencesColumn; ++column)
         m_table->setColumnHidden(column, true);
@@ -168,7 +179,7 @@ void JournalWindow::createWidgets()
     m_failures = new QListWidget(central);
     m_failures->setObjectName(u"failures"_s);
     m_failures->setAccessibleName(u"Файлы, которые не удалось прочитать"_s);
-    m_failures->setMaximumHeight(90);
+    m_failures->setMaximumHeight(m_failures->fontMetrics().height() * 4);
     m_failuresLabel->setBuddy(m_failures);
     m_failuresLabel->hide();
     m_failures->hide();
@@ -182,11 +193,12 @@ void JournalWindow::createWidgets()
 
     m_statistics = new JournalStatisticsView(central);
     m_statistics->setObjectName(u"statistics"_s);
-    auto *splitter = new QSplitter(Qt::Horizontal, central);
+    auto *splitter = new QSplitter(Qt::Vertical, central);
     splitter->addWidget(tablePane);
     splitter->addWidget(m_statistics);
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 2);
+    splitter->setSizes({ 420, 300 });
     splitter->setChildrenCollapsible(false);
 
     auto *layout = new QVBoxLayout(central);
@@ -224,7 +236,7 @@ void JournalWindow::createWidgets()
     connectGuarded(m_table, &QAbstractItemView::activated, this, [this](const QModelIndex &index) {
         const QModelIndex source = m_filter->mapToSource(index);
         if (source.isValid())
-            Q_EMIT resultActivated(m_model->record(source.row()).filePath);
+            openResult(m_model->record(source.row()).filePath);
     });
 }
 
@@ -233,13 +245,19 @@ void JournalWindow::connectLoader()
     connectGuarded(m_loader, &ResultsLoader::recordsRead, this, [this](const QList<ResultRecord> &records) {
         const bool first = m_model->rowCount() == 0;
         m_model->addRecords(records);
-        if (first && m_model->rowCount() > 0)
+        if (first && m_model->rowCount() > 0) {
             m_table->resizeColumnsToContents();
+            // Statistics at once for the test of the first row.
+            if (!m_table->currentIndex().isValid())
+                m_table->setCurrentIndex(m_filter->index(0, 0));
+        }
         scheduleStatistics();
+        updateStatus();
     });
     connectGuarded(m_loader, &ResultsLoader::filesRemoved, this, [this](const QStringList &paths) {
         m_model->removeFiles(paths);
         scheduleStatistics();
+        updateStatus();
     });
     connectGuarded(m_loader, &ResultsLoader::progress, this, [this](int done, int total) {
         m_progress->setRange(0, std::max(total, 1));
@@ -249,8 +267,6 @@ void JournalWindow::connectLoader()
     connectGuarded(m_loader, &ResultsLoader::scanFinished, this, [this] { updateStatus(); });
     connectGuarded(m_model, &JournalModel::failuresChanged, this, [this] { showFailures(); });
     connectGuarded(m_model, &JournalModel::testNamesChanged, this, [this] { refillTestFilter(); });
-    connect(m_filter, &QAbstractItemModel::rowsInserted, this,
-        [this] { guarded(this, [this] { updateStatus(); }); });
 }
 
 void JournalWindow::refillTestFilter()
@@ -260,7 +276,7 @@ void JournalWindow::refillTestFilter()
     m_testFilter->clear();
     m_testFilter->addItem(u"Все тесты"_s);
     for (const QByteArray &name : m_model->testNames())
-        m_testFilter->addItem(FromCp1251(name), name);
+        m_testFilter->addItem(fromCp1251(name), name);
     const int index = current.isValid() ? m_testFilter->findData(current) : 0;
     m_testFilter->setCurrentIndex(std::max(index, 0));
     if (index < 0)
@@ -285,7 +301,31 @@ void JournalWindow::showFailures()
 void JournalWindow::scheduleStatistics()
 {
     if (!m_statisticsTimer->isActive())
-        m_statisticsTimer->start();
+        m_statisticsTimer->start(m_loader->isScanning() ? StatisticsWhileReadingMs : StatisticsDelayMs);
+}
+
+void JournalWindow::refreshStatistics()
+{
+    if (m_statisticsWatcher->isRunning()) {
+        m_statisticsAgain = true;
+        return;
+    }
+    m_computingTest = statisticsTest();
+    if (!m_computingTest) {
+        showComputedStatistics(std::nullopt, {});
+        return;
+    }
+    m_statisticsWatcher->setFuture(QtConcurrent::run(
+        [records = m_model->recordsOfTest(*m_computingTest)] { return ComputeStatistics(records); }));
+}
+
+void JournalWindow::showComputedStatistics(
+    const std::optional<QByteArray> &test, const TestStatistics &statistics)
+{
+    m_statisticsTest = test;
+    m_shownStatistics = statistics;
+    m_statistics->showStatistics(
+        test ? u"Статистика теста «%1»"_s.arg(fromCp1251(*test)) : QString(), m_shownStatistics);
 }
 
 std::optional<QByteArray> JournalWindow::statisticsTest() const
@@ -303,15 +343,8 @@ std::optional<QByteArray> JournalWindow::statisticsTest() const
 
 void JournalWindow::updateStatistics()
 {
-    m_statisticsTest = statisticsTest();
-    if (!m_statisticsTest) {
-        m_shownStatistics = {};
-        m_statistics->showStatistics({}, m_shownStatistics);
-        return;
-    }
-    m_shownStatistics = ComputeStatistics(m_model->recordsOfTest(*m_statisticsTest));
-    m_statistics->showStatistics(
-        u"Статистика теста «%1»"_s.arg(FromCp1251(*m_statisticsTest)), m_shownStatistics);
+    const std::optional<QByteArray> test = statisticsTest();
+    showComputedStatistics(test, test ? ComputeStatistics(m_model->recordsOfTest(*test)) : TestStatistics());
 }
 
 void JournalWindow::updateStatus()
@@ -323,6 +356,19 @@ void JournalWindow::updateStatus()
         text += u". "_s + m_regradeNote;
     m_status->setText(text);
     m_progress->setVisible(m_loader->isScanning());
+}
+
+void JournalWindow::openResult(const QString &filePath)
+{
+    TozmTest result;
+    const TResultCode code = result.LoadFromFile(filePath);
+    if (code != rcOk) {
+        Dialogs::ask(
+            this, { u"Ошибка"_s, ResultMessages[code].toString(), Dialogs::Icon::NoIcon, Dialogs::Ok });
+        return;
+    }
+    ExecuteViewTest(result, vmResults, 0, this);
+    ShowTestResults(result, this);
 }
 
 void JournalWindow::regradeExecute()
@@ -339,14 +385,17 @@ void JournalWindow::regradeExecute()
     }
     const ResultRecord record = RecordOf(test);
     const int graded = m_model->regradeAgainst(record);
-    const QString name = FromCp1251(record.testName);
+    const QString name = fromCp1251(record.testName);
     if (graded == 0) {
         Dialogs::warning(this, u"В журнале нет результатов теста «%1»."_s.arg(name));
         return;
     }
     for (int column = JournalModel::MatchColumn; column <= JournalModel::DifferencesColumn; ++column)
         m_table->setColumnHidden(column, false);
-    m_table->resizeColumnToContents(JournalModel::MatchColumn);
+    for (int column = JournalModel::MatchColumn; column <= JournalModel::DifferencesColumn; ++column)
+        m_table->resizeColumnToContents(column);
+    m_table->setColumnWidth(JournalModel::DifferencesColumn,
+        std::min(m_table->columnWidth(JournalModel::DifferencesColumn), 480));
     int differing = 0;
     for (int row = 0; row < m_model->rowCount(); ++row) {
         if (m_model->outcome(row) && !m_model->outcome(row)->matches())
@@ -388,7 +437,7 @@ void JournalWindow::exportStatisticsExecute()
     }
     const QString path = chooseSavePath(u"Сохранить статистику"_s, u"Таблицы CSV (*.csv)"_s, u"csv"_s);
     if (!path.isEmpty())
-        writeFile(path, StatisticsCsvOf(FromCp1251(*m_statisticsTest), m_shownStatistics));
+        writeFile(path, StatisticsCsvOf(fromCp1251(*m_statisticsTest), m_shownStatistics));
 }
 
 JournalReport JournalWindow::report() const
@@ -396,9 +445,9 @@ JournalReport JournalWindow::report() const
     JournalReport report { u"Журнал результатов"_s, QDateTime::currentDateTime(), TableTextOf(*m_filter), {},
         {} };
     if (m_filter->testName())
-        report.title += u": тест «%1»"_s.arg(FromCp1251(*m_filter->testName()));
+        report.title += u": тест «%1»"_s.arg(fromCp1251(*m_filter->testName()));
     if (m_statisticsTest) {
-        report.statisticsTitle = u"Статистика теста «%1»"_s.arg(FromCp1251(*m_statisticsTest));
+        report.statisticsTitle = u"Статистика теста «%1»"_s.arg(fromCp1251(*m_statisticsTest));
         report.statistics = m_shownStatistics;
     }
     return report;

@@ -2,6 +2,7 @@
 
 #include "JournalStatistics.h"
 
+#include <QFutureWatcher>
 #include <QMainWindow>
 #include <QStringList>
 
@@ -38,10 +39,6 @@ public:
     JournalModel *model() const { return m_model; }
     QTableView *table() const { return m_table; }
 
-Q_SIGNALS:
-    // A row was opened (double click or Enter); the record is the result as the journal read it.
-    void resultActivated(const QString &filePath);
-
 private:
     QAction *addCommand(const QString &name, const QString &caption, const QKeySequence &shortcut);
     void createCommands();
@@ -51,10 +48,16 @@ private:
     void refillTestFilter();
     void showFailures();
     void scheduleStatistics();
+    // Computes the statistics on a pool thread and shows them when done.
+    void refreshStatistics();
+    void showComputedStatistics(const std::optional<QByteArray> &test, const TestStatistics &statistics);
+    // Computes them at once, for the commands that write them.
     void updateStatistics();
     void updateStatus();
     std::optional<QByteArray> statisticsTest() const;
 
+    // The result in the result view, then its summary, as the results command shows them.
+    void openResult(const QString &filePath);
     void regradeExecute();
     void exportTableExecute();
     void exportStatisticsExecute();
@@ -72,6 +75,9 @@ private:
     ResultsLoader *m_loader;
     QFileSystemWatcher *m_watcher;
     QTimer *m_statisticsTimer;
+    QFutureWatcher<TestStatistics> *m_statisticsWatcher;
+    std::optional<QByteArray> m_computingTest;
+    bool m_statisticsAgain = false;
 
     QComboBox *m_testFilter;
     QLineEdit *m_search;

@@ -123,12 +123,18 @@ TFRemTesting::TFRemTesting(const TozmTest &test, QWidget *parent, RemoteTestingS
     buildComponents();
 
     DE->setText(Settings().resultsDir());
+    DE->lineEdit()->setCursorPosition(0);
     Test.Assign(test);
-    Label2->setText(FromCp1251(Test.TestName()));
+    Label2->setText(fromCp1251(Test.TestName()));
 
     SGrid->setColCount(3);
     SGrid->setFixedCols(1);
-    SGrid->setColumnWidth(1, StatusColumnWidth);
+    SGrid->Columns(0)->setAlignment(TFormatColumn::AlignCenter);
+    // The longest status must fit, in whatever face stands in for the window's font.
+    int statusWidth = StatusColumnWidth;
+    for (const QString &text : { TakingResults, ReadyForTesting, ResultsUnreadable, ResultsUnwritable })
+        statusWidth = qMax(statusWidth, SGrid->fontMetrics().horizontalAdvance(text) + 8);
+    SGrid->setColumnWidth(1, statusWidth);
     SGrid->setRowCount(2);
     SGrid->SetCellText(0, 0, u"№"_s);
     SGrid->SetCellText(1, 0, u"Состояние"_s);
@@ -212,11 +218,12 @@ void TFRemTesting::buildComponents()
     settingsRow->setContentsMargins(8, 0, 8, 4);
     settingsRow->addWidget(Label3);
     settingsRow->addWidget(DE, 1);
-    settingsRow->addSpacing(16);
+    settingsRow->addSpacing(8);
     settingsRow->addWidget(CheckBox1);
     settingsRow->addWidget(RxCalcEdit1);
+    settingsRow->addSpacing(4);
     settingsRow->addWidget(Label1);
-    settingsRow->addSpacing(16);
+    settingsRow->addSpacing(8);
     settingsRow->addWidget(clockbox, 0, Qt::AlignTop | Qt::AlignRight);
     auto *panel1Layout = new QVBoxLayout(Panel1);
     panel1Layout->setContentsMargins(0, 0, 0, 0);
@@ -225,6 +232,7 @@ void TFRemTesting::buildComponents()
     panel1Layout->addLayout(settingsRow);
 
     SGrid->setItemDelegate(new ClientTableDelegate(this, SGrid));
+    SGrid->viewport()->installEventFilter(this);
     SGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     SGrid->setSelectionMode(QAbstractItemView::ContiguousSelection);
     SGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
@@ -281,10 +289,12 @@ void TFRemTesting::FormResize()
         2, SGrid->viewport()->width() - SGrid->columnWidth(0) - SGrid->columnWidth(1) - NameColumnSlack);
 }
 
-void TFRemTesting::resizeEvent(QResizeEvent *event)
+bool TFRemTesting::eventFilter(QObject *watched, QEvent *event)
 {
-    QDialog::resizeEvent(event);
-    FormResize();
+    // The grid gets its size from the layout after the window's own resizing.
+    if (watched == SGrid->viewport() && event->type() == QEvent::Resize)
+        FormResize();
+    return QDialog::eventFilter(watched, event);
 }
 
 void TFRemTesting::CheckBox1Click()
@@ -312,13 +322,15 @@ QString TFRemTesting::status(int index) const
 void TFRemTesting::setStatus(int index, const QString &text)
 {
     SGrid->SetCellText(1, index + 1, text);
+    // The name takes the colour of its status.
+    SGrid->viewport()->update();
 }
 
 QByteArray TFRemTesting::studentName(int row) const
 {
     // The cell shows a name that came in code page 1251, so it goes back without loss.
     const QString shown = SGrid->cellText(2, row);
-    return ToCp1251(shown).value_or(shown.toUtf8());
+    return toCp1251(shown).value_or(shown.toUtf8());
 }
 
 void TFRemTesting::SerSocketClientConnect(int index)
@@ -363,7 +375,7 @@ void TFRemTesting::HandleFrame(int index, const QByteArray &body)
             SerSocket->SendCode(index, rmRefused);
             return;
         }
-        SGrid->SetCellText(2, row, FromCp1251(*name));
+        SGrid->SetCellText(2, row, fromCp1251(*name));
         setStatus(index, WaitingForTest);
         SerSocket->SendTest(index);
         return;
@@ -454,6 +466,7 @@ bool TFRemTesting::CheckResultsDir()
     if (dir.endsWith(u'/')) {
         dir.chop(1);
         DE->setText(dir);
+        DE->lineEdit()->setCursorPosition(0);
     }
     if (QDir(dir).exists())
         return true;
@@ -558,7 +571,9 @@ void TFRemTesting::SGridDrawCell(
     QPainter &painter, int column, int row, const QStyleOptionViewItem &option) const
 {
     const QRect rect = option.rect;
-    const QPalette &palette = option.palette;
+    // Fixed cells are not enabled items; their text is still drawn in the active colours.
+    QPalette palette = option.palette;
+    palette.setCurrentColorGroup(QPalette::Active);
     const bool fixed = column < SGrid->fixedCols();
     const bool focused = option.state & QStyle::State_HasFocus;
     const bool selected = (option.state & QStyle::State_Selected) && !focused;
@@ -582,7 +597,7 @@ void TFRemTesting::SGridDrawCell(
     else if (SGrid->cellText(1, row) == TestingUnderWay)
         textColour = Qt::red;
     else
-        textColour = palette.color(QPalette::Disabled, QPalette::Text);
+        textColour = option.palette.color(QPalette::Disabled, QPalette::Text);
     painter.setPen(textColour);
     painter.setFont(option.font);
 

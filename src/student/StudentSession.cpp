@@ -63,7 +63,10 @@ bool StudentSession::resume(const JournalRecord &record)
     m_secondsLeft = record.secondsLeft;
     m_failure.clear();
     m_retryDelay = FirstRetryDelay;
-    setStage(record.stage == JournalRecord::Stage::Delivering ? Stage::Delivering : Stage::Answering);
+    // A limited test whose time has gone is only delivered.
+    const bool timeIsUp = m_totalSeconds > 0 && m_secondsLeft == 0;
+    setStage(
+        record.stage == JournalRecord::Stage::Delivering || timeIsUp ? Stage::Delivering : Stage::Answering);
     connectNow();
     return true;
 }
@@ -312,6 +315,7 @@ void StudentSession::startAnswering(quint16 limit)
 
 void StudentSession::deliver()
 {
+    Q_EMIT answeringEnds();
     m_stage = Stage::Delivering;
     writeJournal();
     if (m_connection == Connection::Accepted)

@@ -38,7 +38,7 @@ int main(int argc, char **argv)
     if (qtTexts.load(QLocale(QLocale::Russian), u"qtbase"_s, u"_"_s,
             QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&qtTexts);
-    Randomize();
+    randomize();
 
     StudentSession session { StudentJournal(StudentJournal::defaultPath()) };
     StudentWindow window(session, StudentJournal(StudentJournal::defaultPath()));

@@ -322,7 +322,7 @@ void TFrViewTest::GoToQuestion(int i)
 void TFrViewTest::ShowQuestion(int i)
 {
     const TQuest &quest = Test.GetQuest(i);
-    LabelTN->setText(FromCp1251(Test.TestName()));
+    LabelTN->setText(fromCp1251(Test.TestName()));
 
     const bool hasPicture = !quest.Picture().isEmpty();
     Panel3->setVisible(hasPicture);
@@ -330,7 +330,7 @@ void TFrViewTest::ShowQuestion(int i)
     if (hasPicture)
         FitPicture();
 
-    Memo1->setPlainText(FromCp1251(quest.Text()));
+    Memo1->setPlainText(fromCp1251(quest.Text()));
     NumQuestEdit->setValue(i + 1);
     Panel5->setText(u"вопрос №%1 из %2"_s.arg(i + 1).arg(Test.QuestCount()));
 
@@ -363,7 +363,7 @@ void TFrViewTest::createVariants(const TQuest &quest)
     for (int j = 0; j < quest.AnswerCount(); ++j) {
         auto *radio = new QRadioButton(m_variantArea);
         radio->setObjectName(u"pn%1"_s.arg(j));
-        auto *label = new VariantLabel(FromCp1251(quest.GetAnswer(j)), m_variantArea);
+        auto *label = new VariantLabel(fromCp1251(quest.GetAnswer(j)), m_variantArea);
         label->setObjectName(u"pl%1"_s.arg(j));
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -422,7 +422,7 @@ void TFrViewTest::markVariants(const TQuest &quest)
         break;
     case vmTesting:
         showAnsweredCount();
-        LStudName->setText(FromCp1251(Test.StudName()));
+        LStudName->setText(fromCp1251(Test.StudName()));
         LStudName->show();
         if (chosenShown)
             VariantRadios.at(chosen)->setChecked(true);
@@ -430,8 +430,8 @@ void TFrViewTest::markVariants(const TQuest &quest)
     case vmResults:
         Panel4->setText(u"Набрано %1 баллов из %2 возможных;  Оценка: %3"_s.arg(Test.Score())
                             .arg(Test.MaxScore())
-                            .arg(StatusLineGrade(Test.Score(), Test.MaxScore())));
-        LStudName->setText(FromCp1251(Test.StudName()));
+                            .arg(statusLineGrade(Test.Score(), Test.MaxScore())));
+        LStudName->setText(fromCp1251(Test.StudName()));
         LStudName->show();
         markBest();
         if (chosenShown) {

@@ -31,11 +31,11 @@ const QString Caption = u"Ozmel (администратор)"_s;
 QString writeTest(const QString &path, int count)
 {
     TozmTest test;
-    test.SetTestName(ToCp1251(u"Тест"_s).value());
+    test.SetTestName(toCp1251(u"Тест"_s).value());
     for (int i = 1; i <= count; ++i) {
         TQuest &quest = test.GetQuest(test.AddQuest());
-        quest.SetText(ToCp1251(u"Вопрос %1"_s.arg(i)).value());
-        quest.AddAnswer(ToCp1251(u"Да"_s).value(), 1);
+        quest.SetText(toCp1251(u"Вопрос %1"_s.arg(i)).value());
+        quest.AddAnswer(toCp1251(u"Да"_s).value(), 1);
     }
     if (test.SaveToFile(path) != rcOk)
         qWarning("cannot write the sample test");
@@ -180,7 +180,7 @@ void tst_AdminEditor::closingAsksAboutUnsavedEdits()
     if (!saveAs.isEmpty()) {
         TozmTest written;
         QCOMPARE(written.LoadFromFile(m_files->filePath(saveAs)), rcOk);
-        QCOMPARE(FromCp1251(written.TestName()), u"Несохранённый"_s);
+        QCOMPARE(fromCp1251(written.TestName()), u"Несохранённый"_s);
     }
 }
 
@@ -243,7 +243,7 @@ void tst_AdminEditor::aMenuChangeStoresTheQuestionBeingTyped()
     window->findChild<QAction *>(u"Ac_About"_s)->setText(u"О программе Ozmel"_s);
 
     QVERIFY(!questEditor->isVisible());
-    QCOMPARE(FromCp1251(editor->Test().GetQuest(1).Text()), u"Вопрос 2, дополнен"_s);
+    QCOMPARE(fromCp1251(editor->Test().GetQuest(1).Text()), u"Вопрос 2, дополнен"_s);
     QCOMPARE(questions->cellText(1, 2), u"Вопрос 2, дополнен"_s);
 
     // With the editor hidden a change does nothing.

@@ -27,12 +27,12 @@ const QString Caption = u"Ozmel (администратор)"_s;
 void writeTest(const QString &path, const QString &name, int count, const QString &student = {})
 {
     TozmTest test;
-    test.SetTestName(ToCp1251(name).value());
-    test.SetStudName(ToCp1251(student).value());
+    test.SetTestName(toCp1251(name).value());
+    test.SetStudName(toCp1251(student).value());
     for (int i = 1; i <= count; ++i) {
         TQuest &quest = test.GetQuest(test.AddQuest());
-        quest.SetText(ToCp1251(u"Вопрос %1"_s.arg(i)).value());
-        quest.AddAnswer(ToCp1251(u"Да"_s).value(), 1);
+        quest.SetText(toCp1251(u"Вопрос %1"_s.arg(i)).value());
+        quest.AddAnswer(toCp1251(u"Да"_s).value(), 1);
         if (!student.isEmpty())
             quest.SetChosen(0);
     }

@@ -32,7 +32,7 @@ namespace {
 
 QByteArray cp1251(const QString &text)
 {
-    return ToCp1251(text).value();
+    return toCp1251(text).value();
 }
 
 // A test of `count` questions "Вопрос 1" ... with three variants each, the first worth a point.
@@ -81,9 +81,9 @@ QStringList questionTexts(const TozmTest &test)
     for (int q = 0; q < test.QuestCount(); ++q) {
         QStringList variants;
         for (int v = 0; v < test.GetQuest(q).AnswerCount(); ++v)
-            variants << FromCp1251(test.GetQuest(q).GetAnswer(v));
+            variants << fromCp1251(test.GetQuest(q).GetAnswer(v));
         variants.sort();
-        texts << FromCp1251(test.GetQuest(q).Text()) + u'|' + variants.join(u'|');
+        texts << fromCp1251(test.GetQuest(q).Text()) + u'|' + variants.join(u'|');
     }
     texts.sort();
     return texts;

@@ -29,7 +29,7 @@ namespace {
 
 QByteArray cp1251(const QString &text)
 {
-    return ToCp1251(text).value();
+    return toCp1251(text).value();
 }
 
 // A test file of `count` questions named "Вопрос 1" ... with two variants each.
@@ -244,7 +244,7 @@ void tst_EditorTestCommands::openingAChangedTestAsksFirst()
     const auto firstFile = readBack(first);
     QVERIFY(firstFile);
     QCOMPARE(
-        FromCp1251(firstFile->GetQuest(0).GetAnswer(0)), answer == Dialogs::Yes ? u"Изменено"_s : u"Да"_s);
+        fromCp1251(firstFile->GetQuest(0).GetAnswer(0)), answer == Dialogs::Yes ? u"Изменено"_s : u"Да"_s);
 }
 
 void tst_EditorTestCommands::cancellingTheOpenDialogKeepsTheEditsMarked()
@@ -260,7 +260,7 @@ void tst_EditorTestCommands::cancellingTheOpenDialogKeepsTheEditsMarked()
     frame->Ac_LoadTest->trigger();
 
     QVERIFY(frame->Modified());
-    QCOMPARE(FromCp1251(frame->Test().GetQuest(0).GetAnswer(1)), u"Правка"_s);
+    QCOMPARE(fromCp1251(frame->Test().GetQuest(0).GetAnswer(1)), u"Правка"_s);
     QCOMPARE(frame->sg_a->cellText(1, 2), u"Правка"_s);
 }
 
@@ -349,7 +349,7 @@ void tst_EditorTestCommands::newTestAsksForAName()
 
     QCOMPARE(shownText, u"Новый тест"_s);
     QCOMPARE(caption, u"Ввод названия теста"_s);
-    QCOMPARE(FromCp1251(frame->Test().TestName()), name);
+    QCOMPARE(fromCp1251(frame->Test().TestName()), name);
     QCOMPARE(frame->LabelTN->text(), name);
     QCOMPARE(frame->Label1->text(), u"В тесте нет ни одного вопроса"_s);
     QVERIFY(frame->Test().FileName().isEmpty());
@@ -389,7 +389,7 @@ void tst_EditorTestCommands::newTestAsksToSaveAChangedTest()
     QVERIFY(frame->Modified());
     const auto written = readBack(path);
     QVERIFY(written);
-    QCOMPARE(FromCp1251(written->GetQuest(0).GetAnswer(0)), answer == Dialogs::Yes ? u"Правка"_s : u"Да"_s);
+    QCOMPARE(fromCp1251(written->GetQuest(0).GetAnswer(0)), answer == Dialogs::Yes ? u"Правка"_s : u"Да"_s);
 }
 
 void tst_EditorTestCommands::savingANewTestAsksForANameOnce()
@@ -421,8 +421,8 @@ void tst_EditorTestCommands::savingANewTestAsksForANameOnce()
 
     const auto written = readBack(path);
     QVERIFY(written);
-    QCOMPARE(FromCp1251(written->TestName()), u"Химия"_s);
-    QCOMPARE(FromCp1251(written->GetQuest(0).Text()), u"Что такое вода?Что такое лёд?"_s);
+    QCOMPARE(fromCp1251(written->TestName()), u"Химия"_s);
+    QCOMPARE(fromCp1251(written->GetQuest(0).Text()), u"Что такое вода?Что такое лёд?"_s);
     QVERIFY(!frame->Modified());
 }
 
@@ -495,7 +495,7 @@ void tst_EditorTestCommands::editAfterSavingReachesTheTest()
     type(u"После"_s);
     clickCell(frame->sg_q, 1, 2);
 
-    QCOMPARE(FromCp1251(frame->Test().GetQuest(0).GetAnswer(0)), u"После"_s);
+    QCOMPARE(fromCp1251(frame->Test().GetQuest(0).GetAnswer(0)), u"После"_s);
     QVERIFY(frame->Modified());
 }
 

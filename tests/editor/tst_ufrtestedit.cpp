@@ -39,12 +39,12 @@ struct Quest
 
 QByteArray cp1251(const QString &text)
 {
-    return ToCp1251(text).value();
+    return toCp1251(text).value();
 }
 
 QString textOf(const QByteArray &bytes)
 {
-    return FromCp1251(bytes);
+    return fromCp1251(bytes);
 }
 
 // A frame on screen, active, so keys and clicks reach it as they reach a teacher's window.

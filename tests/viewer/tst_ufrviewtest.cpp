@@ -250,7 +250,7 @@ void tst_UFrViewTest::viewMarksEveryBestVariantAndChoosesNothing()
 void tst_UFrViewTest::resultsShowTheStudentsAnswerAndTheGrade()
 {
     TozmTest test;
-    test.SetStudName(ToCp1251(u"Иванов И.И."_s).value());
+    test.SetStudName(toCp1251(u"Иванов И.И."_s).value());
     addQuestion(test, { 0, 1 }, 0);
     addQuestion(test, { 1, 0, -1 }, 0);
     ShownViewer viewer(vmResults, test);

@@ -40,8 +40,8 @@ private Q_SLOTS:
 void tst_UTestResults::showsTheCountsOfAResult()
 {
     TozmTest result;
-    result.SetTestName(ToCp1251(u"Алгебра 9/2"_s).value());
-    result.SetStudName(ToCp1251(u"Петров П.П."_s).value());
+    result.SetTestName(toCp1251(u"Алгебра 9/2"_s).value());
+    result.SetStudName(toCp1251(u"Петров П.П."_s).value());
     result.SetFileName(u"/home/teacher/Ozmel/Results/Петров ПП-Алгебра 92.ozr"_s);
     addQuestion(result, { 2, 0 }, 0);
     addQuestion(result, { 2, 0 }, 1);
