@@ -156,6 +156,12 @@ void TFTestAdmin::FrETestAc_LoadTestExecute()
     UpdateCaption();
 }
 
+void TFTestAdmin::openTestFile(const QString &path)
+{
+    FrETest->loadTestFile(path);
+    UpdateCaption();
+}
+
 void TFTestAdmin::FrETestAc_SaveTestExecute()
 {
     FrETest->Ac_SaveTestExecute();
@@ -428,8 +434,12 @@ void TFTestAdmin::Ac_ViewAnswersExecute()
 {
     OD_ozr->setDirectory(ResultsDir);
     const QString path = OD_ozr->choose();
-    if (path.isEmpty())
-        return;
+    if (!path.isEmpty())
+        viewResultFile(path);
+}
+
+void TFTestAdmin::viewResultFile(const QString &path)
+{
     TozmTest result;
     if (!loadForViewing(result, path))
         return;

@@ -24,6 +24,12 @@ public:
     // The test editor that fills the window and owns the program's current test.
     TFrTestEdit *const FrETest;
 
+    // Opens the test file in the editor as the open command does once its file is chosen.
+    void openTestFile(const QString &path);
+    // Shows the result file and then its summary, as the results command does once its file is
+    // chosen.
+    void viewResultFile(const QString &path);
+
 protected:
     // The one close request of the main window: the close box, Alt+F4, the system menu and
     // "Завершить работу" all arrive here. Closing the main window ends the program.

@@ -334,12 +334,19 @@ void TFrViewTest::ShowQuestion(int i)
     NumQuestEdit->setValue(i + 1);
     Panel5->setText(u"вопрос №%1 из %2"_s.arg(i + 1).arg(Test.QuestCount()));
 
+    // The old variants go and the new ones come in one repaint.
+    m_variantArea->setUpdatesEnabled(false);
     ClearVariants();
     if (quest.AnswerCount() > 0) {
         createVariants(quest);
         layoutVariants();
         markVariants(quest);
     }
+    for (qsizetype j = 0; j < VariantRadios.size(); ++j) {
+        VariantRadios.at(j)->show();
+        VariantLabels.at(j)->show();
+    }
+    m_variantArea->setUpdatesEnabled(true);
     AcListUpdate();
 }
 
@@ -368,8 +375,6 @@ void TFrViewTest::createVariants(const TQuest &quest)
             connectGuarded(radio, &QRadioButton::clicked, this, [this](bool) { ReadOnlyClick(); });
             connectGuarded(label, &VariantLabel::clicked, this, [this] { ReadOnlyClick(); });
         }
-        radio->show();
-        label->show();
         VariantRadios.append(radio);
         VariantLabels.append(label);
     }

@@ -1,5 +1,6 @@
 #include "Cp1251.h"
 #include "FileChooser.h"
+#include "FormatGrid.h"
 #include "ScriptedDialogs.h"
 #include "Settings.h"
 #include "StartUp.h"
@@ -12,6 +13,7 @@
 #include "WhenShown.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -97,6 +99,7 @@ private Q_SLOTS:
     void initTestCase() { StartUp::setUpApplication(); }
     void captionsFollowTheEditorsTest();
     void viewingAnEmptyEditorAsksForATestFile();
+    void viewingShowsTheQuestionBeingTyped();
     void testFileThatCannotBeLoadedIsReported();
     void testingStoresTheResultAndShowsItsSummary();
     void twoStudentsOfOneNameGetTwoFiles();
@@ -149,6 +152,28 @@ void tst_ViewerCommands::viewingAnEmptyEditorAsksForATestFile()
     });
     command(window, u"Ac_ViewTest"_s)->trigger();
     QCOMPARE(window.FrETest->Test().QuestCount(), 0);
+}
+
+void tst_ViewerCommands::viewingShowsTheQuestionBeingTyped()
+{
+    ScriptedDialogs dialogs;
+    TFTestAdmin window;
+    fillTest(window.FrETest->Test(), 2);
+    window.FrETest->refillFromTest();
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    TTEZFormatStringGrid *questions = window.FrETest->sg_q;
+    QTest::mouseClick(questions->viewport(), Qt::LeftButton, {}, questions->cellRect(1, 1).center());
+    for (const QChar character : u", дополнен"_s)
+        QTest::sendKeyEvent(
+            QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, QString(character), Qt::NoModifier);
+
+    whenShown<TFViewTest>([&](TFViewTest &dialog) {
+        QCOMPARE(dialog.Viewer->Memo1->toPlainText(), u"Вопрос 1, дополнен"_s);
+        dialog.close();
+    });
+    command(window, u"Ac_ViewTest"_s)->trigger();
 }
 
 void tst_ViewerCommands::testFileThatCannotBeLoadedIsReported()
