@@ -8,7 +8,6 @@
 #include "ViewerLayout.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QBoxLayout>
 #include <QCoreApplication>
 #include <QLabel>
@@ -17,7 +16,6 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStyle>
@@ -212,6 +210,7 @@ void TFrViewTest::createLayout()
     Splitter1->setChildrenCollapsible(false);
     Memo1->setObjectName(u"Memo1"_s);
     Memo1->setReadOnly(true);
+    Memo1->setTabChangesFocus(true);
     Memo1->setMinimumWidth(400);
     Memo1->setAccessibleName(u"Текст вопроса"_s);
     setTextColour(Memo1, QPalette::Base, palette().color(QPalette::Button));
@@ -230,6 +229,8 @@ void TFrViewTest::createLayout()
 
     ScrollBox1->setObjectName(u"ScrollBox1"_s);
     ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes to the variants themselves; the area scrolls to the one with the focus.
+    ScrollBox1->setFocusPolicy(Qt::NoFocus);
     ScrollBox1->setWidget(m_variantArea);
     ScrollBox1->viewport()->installEventFilter(this);
     Label1->setObjectName(u"Label1"_s);
@@ -299,6 +300,7 @@ void TFrViewTest::applyViewerFont()
 void TFrViewTest::SetTest(const TozmTest &test)
 {
     Test.Assign(test);
+    updateStatus();
     if (Test.QuestCount() == 0) {
         NumQuestEdit->setEnabled(false);
         AcListUpdate();
@@ -341,10 +343,7 @@ void TFrViewTest::ShowQuestion(int i)
         createVariants(quest);
         layoutVariants();
         markVariants(quest);
-    }
-    for (qsizetype j = 0; j < VariantRadios.size(); ++j) {
-        VariantRadios.at(j)->show();
-        VariantLabels.at(j)->show();
+        showVariants();
     }
     m_variantArea->setUpdatesEnabled(true);
     AcListUpdate();
@@ -377,6 +376,19 @@ void TFrViewTest::createVariants(const TQuest &quest)
         }
         VariantRadios.append(radio);
         VariantLabels.append(label);
+    }
+}
+
+void TFrViewTest::showVariants()
+{
+    // Shown only once placed, which spares every control its moves; Tab reaches them right after
+    // the question text.
+    QWidget *previous = Memo1;
+    for (qsizetype j = 0; j < VariantRadios.size(); ++j) {
+        VariantRadios.at(j)->show();
+        VariantLabels.at(j)->show();
+        setTabOrder(previous, VariantRadios.at(j));
+        previous = VariantRadios.at(j);
     }
 }
 
@@ -413,24 +425,20 @@ void TFrViewTest::markVariants(const TQuest &quest)
     };
     const qint32 chosen = quest.Chosen();
     const bool chosenShown = chosen >= 0 && chosen < VariantRadios.size();
+    Panel4->setText(m_status);
     switch (Mode) {
     case vmView:
         LStudName->hide();
         LStudName->clear();
-        Panel4->setText(u"Просмотр чистого теста"_s);
         markBest();
         break;
     case vmTesting:
-        showAnsweredCount();
         LStudName->setText(fromCp1251(Test.StudName()));
         LStudName->show();
         if (chosenShown)
             VariantRadios.at(chosen)->setChecked(true);
         break;
     case vmResults:
-        Panel4->setText(u"Набрано %1 баллов из %2 возможных;  Оценка: %3"_s.arg(Test.Score())
-                            .arg(Test.MaxScore())
-                            .arg(statusLineGrade(Test.Score(), Test.MaxScore())));
         LStudName->setText(fromCp1251(Test.StudName()));
         LStudName->show();
         markBest();
@@ -444,9 +452,21 @@ void TFrViewTest::markVariants(const TQuest &quest)
     }
 }
 
-void TFrViewTest::showAnsweredCount()
+void TFrViewTest::updateStatus()
 {
-    Panel4->setText(u"Число вопросов, на которые дан ответ:%1"_s.arg(Test.AnsweredCount()));
+    switch (Mode) {
+    case vmView:
+        m_status = u"Просмотр чистого теста"_s;
+        break;
+    case vmTesting:
+        m_status = u"Число вопросов, на которые дан ответ:%1"_s.arg(Test.AnsweredCount());
+        break;
+    case vmResults:
+        m_status = u"Набрано %1 баллов из %2 возможных;  Оценка: %3"_s.arg(Test.Score())
+                       .arg(Test.MaxScore())
+                       .arg(statusLineGrade(Test.Score(), Test.MaxScore()));
+        break;
+    }
 }
 
 void TFrViewTest::AcListUpdate()
@@ -486,7 +506,8 @@ void TFrViewTest::AnswerClick(int variant)
     if (!radio->isChecked())
         radio->setChecked(true);
     Test.GetQuest(CurrentIndex()).SetChosen(variant);
-    showAnsweredCount();
+    updateStatus();
+    Panel4->setText(m_status);
 }
 
 void TFrViewTest::ReadOnlyClick()

@@ -104,6 +104,7 @@ private Q_SLOTS:
     void testingStoresTheResultAndShowsItsSummary();
     void twoStudentsOfOneNameGetTwoFiles();
     void viewingAResultShowsTheStudentsOrderAndTheSummary();
+    void resultWithoutQuestionsShowsOnlyTheSummary();
 
 private:
     TemporaryUserFolders m_folders;
@@ -286,6 +287,23 @@ void tst_ViewerCommands::viewingAResultShowsTheStudentsOrderAndTheSummary()
         QCOMPARE(summary.Label10->text(), u"3"_s);
         QCOMPARE(summary.Label12->text(), u"5"_s);
         QVERIFY(summary.Label19->text().contains(path));
+        summary.accept();
+    });
+    command(window, u"Ac_ViewAnswers"_s)->trigger();
+}
+
+void tst_ViewerCommands::resultWithoutQuestionsShowsOnlyTheSummary()
+{
+    ScriptedDialogs dialogs;
+    TFTestAdmin window;
+    TozmTest result;
+    result.SetStudName("Empty");
+    const QString path = QDir(Settings::defaultResultsDir()).filePath(u"Empty.ozr"_s);
+    QCOMPARE(result.SaveToFile(path), rcOk);
+    dialogs.answerFile(path);
+    whenShown<TFTestResults>([&](TFTestResults &summary) {
+        QCOMPARE(summary.Label9->text(), u"0"_s);
+        QCOMPARE(summary.Label12->text(), u"5"_s);
         summary.accept();
     });
     command(window, u"Ac_ViewAnswers"_s)->trigger();

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -94,7 +95,9 @@ private Q_SLOTS:
     void fontChosenLaysOutTheVariantsAnew();
     void clockStartsWithTheLimit_data();
     void clockStartsWithTheLimit();
+    void lastSecondStopsTheClockAndPostsOneNotice_data();
     void lastSecondStopsTheClockAndPostsOneNotice();
+    void contextMenuHoldsTheNavigationAndTheFont();
     void frameWithoutParentJustStops();
 
 private:
@@ -214,7 +217,9 @@ void tst_UFrViewTest::keyboardChoosesAVariantAndMovesBetweenQuestions()
     ShownViewer viewer(vmTesting, test);
     viewer->activateWindow();
 
-    viewer->variantRadios().at(0)->setFocus();
+    viewer->Memo1->setFocus();
+    QTest::keyClick(viewer->Memo1, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), viewer->variantRadios().at(0));
     QTest::keyClick(viewer->variantRadios().at(0), Qt::Key_Down);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QCOMPARE(viewer->test().GetQuest(0).Chosen(), 1);
@@ -410,17 +415,28 @@ void tst_UFrViewTest::clockStartsWithTheLimit()
     }
 }
 
+void tst_UFrViewTest::lastSecondStopsTheClockAndPostsOneNotice_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::newRow("one second") << 1;
+    QTest::newRow("three seconds") << 3;
+}
+
 void tst_UFrViewTest::lastSecondStopsTheClockAndPostsOneNotice()
 {
+    QFETCH(int, limit);
     NoticeCounter window;
     TozmTest test;
     fillSample(test, 1);
-    auto *frame = new TFrViewTest(vmTesting, 2, &window);
+    auto *frame = new TFrViewTest(vmTesting, quint16(limit), &window);
     frame->SetTest(test);
 
-    frame->TimerTickTimer();
-    QCoreApplication::sendPostedEvents(&window);
-    QCOMPARE(window.notices, 0);
+    for (int second = 1; second < limit; ++second) {
+        frame->TimerTickTimer();
+        QCoreApplication::sendPostedEvents(&window);
+        QCOMPARE(window.notices, 0);
+        QVERIFY(frame->TimerTick->isActive());
+    }
     frame->TimerTickTimer();
     QCOMPARE(frame->secondsLeft(), 0);
     QVERIFY(!frame->TimerTick->isActive());
@@ -439,6 +455,27 @@ void tst_UFrViewTest::lastSecondStopsTheClockAndPostsOneNotice()
     stopped.StopClock();
     QVERIFY(!stopped.TimerTick->isActive());
     QCOMPARE(stopped.secondsLeft(), 99);
+}
+
+void tst_UFrViewTest::contextMenuHoldsTheNavigationAndTheFont()
+{
+    TozmTest test;
+    fillSample(test, 3);
+    ShownViewer viewer(vmView, test);
+    QCOMPARE(viewer->PopupMenu1->actions().size(), 6);
+    QCOMPARE(viewer->PopupMenu1->actions().at(2), viewer->Ac_Next);
+    QVERIFY(viewer->PopupMenu1->actions().at(4)->isSeparator());
+    QCOMPARE(viewer->PopupMenu1->actions().at(5), viewer->Ac_Font);
+    QCOMPARE(viewer->Ac_Next->toolTip(), u"Перейти к следующему вопросу"_s);
+    QCOMPARE(viewer->Ac_Font->text(), u"Выбор шрифта"_s);
+    for (QWidget *area : { static_cast<QWidget *>(viewer->Memo1), static_cast<QWidget *>(viewer->Panel3),
+             static_cast<QWidget *>(viewer->ScrollBox1) })
+        QCOMPARE(area->contextMenuPolicy(), Qt::CustomContextMenu);
+    Q_EMIT viewer->ScrollBox1->customContextMenuRequested(QPoint(5, 5));
+    QTRY_VERIFY(viewer->PopupMenu1->isVisible());
+    viewer->PopupMenu1->close();
+    QVERIFY(!viewer->SpeedButton3->accessibleName().isEmpty());
+    QCOMPARE(viewer->clockbox->toolTip(), u"Время, оставшееся до завершения тестирования"_s);
 }
 
 void tst_UFrViewTest::frameWithoutParentJustStops()
