@@ -102,7 +102,8 @@ QList<int> shownColumns(const TableText &table)
 // Column widths from their texts, the longest capped, shrunk together when they do not fit.
 QList<qreal> columnWidths(const TableText &table, const QList<int> &columns, QPainter &painter, qreal total)
 {
-    const qreal padding = QFontMetricsF(painter.font()).averageCharWidth() * 2;
+    // Room for the padding on both sides of a cell, bold headers included.
+    const qreal padding = QFontMetricsF(painter.font()).averageCharWidth() * 3;
     QList<qreal> widths;
     for (int column : columns) {
         QFont bold = painter.font();
