@@ -80,12 +80,10 @@ JournalWindow::JournalWindow(const QStringList &resultFolders, const QString &te
             refreshStatistics();
     });
 
-    for (const QString &folder : resultFolders) {
-        if (QFileInfo(folder).isDir())
-            m_watcher->addPath(folder);
-    }
+    watchFolders();
     connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
         guarded(this, [this] {
+            watchFolders();
             m_loader->requestScan();
             updateStatus();
         });
@@ -95,6 +93,28 @@ JournalWindow::JournalWindow(const QStringList &resultFolders, const QString &te
 }
 
 JournalWindow::~JournalWindow() = default;
+
+void JournalWindow::watchFolders()
+{
+    // A folder that does not exist yet (the recovery folder, until a result needs it) is waited
+    // for in the nearest folder above it that does.
+    QStringList wanted;
+    for (const QString &folder : std::as_const(m_folders)) {
+        QDir dir(folder);
+        while (!dir.exists() && dir.cdUp()) { }
+        if (dir.exists())
+            wanted.append(dir.absolutePath());
+    }
+    const QStringList watched = m_watcher->directories();
+    for (const QString &path : watched) {
+        if (!wanted.contains(path))
+            m_watcher->removePath(path);
+    }
+    for (const QString &path : std::as_const(wanted)) {
+        if (!watched.contains(path))
+            m_watcher->addPath(path);
+    }
+}
 
 QAction *JournalWindow::addCommand(const QString &name, const QString &caption, const QKeySequence &shortcut)
 {

@@ -44,6 +44,7 @@ private:
     void createCommands();
     void createWidgets();
     void connectLoader();
+    void watchFolders();
 
     void refillTestFilter();
     void showFailures();

@@ -95,6 +95,14 @@ private Q_SLOTS:
         QCOMPARE(shownCell(*window->table(), u"Гусев"_s, JournalModel::GradeColumn), u"0"_s);
         QVERIFY(QFile::remove(arrived));
         QTRY_COMPARE(window->model()->rowCount(), 3);
+
+        // The recovery folder, made while the window is open.
+        const QString recovery = m_dir.filePath(u"recovery"_s);
+        QVERIFY(QDir().mkpath(recovery));
+        QVERIFY(!save(recovery + u"/Дьяков.ozr"_s, u"Алгебра"_s, u"Дьяков"_s, algebra(0, 1, 0)).isEmpty());
+        QTRY_COMPARE(window->model()->rowCount(), 4);
+        QVERIFY(QDir(recovery).removeRecursively());
+        QTRY_COMPARE(window->model()->rowCount(), 3);
     }
 
     void filtersByTestAndTypedText()
