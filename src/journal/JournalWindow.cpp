@@ -7,6 +7,7 @@
 #include "JournalModel.h"
 #include "JournalReport.h"
 #include "JournalStatisticsView.h"
+#include "ResultReport.h"
 #include "ResultsReader.h"
 #include "UGenOzmel.h"
 #include "UTestResults.h"
@@ -142,6 +143,13 @@ void JournalWindow::createCommands()
     m_print = addCommand(u"Ac_Print"_s, u"&Печать..."_s, QKeySequence::Print);
     m_print->setStatusTip(u"Напечатать таблицу и статистику"_s);
     connectGuarded(m_print, &QAction::triggered, this, [this](bool) { printExecute(); });
+    m_saveResultPdf = addCommand(u"Ac_SaveResultPdf"_s, u"Сохранить &результат в PDF..."_s, {});
+    m_saveResultPdf->setStatusTip(u"Записать выбранный результат по вопросам в документ PDF"_s);
+    connectGuarded(m_saveResultPdf, &QAction::triggered, this, [this](bool) { saveResultPdfExecute(); });
+    m_printResult = addCommand(
+        u"Ac_PrintResult"_s, u"Напечатать р&езультат..."_s, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    m_printResult->setStatusTip(u"Напечатать выбранный результат: итоги и ответы на все вопросы"_s);
+    connectGuarded(m_printResult, &QAction::triggered, this, [this](bool) { printResultExecute(); });
     auto *closeCommand = addCommand(u"Ac_Close"_s, u"&Закрыть"_s, QKeySequence(Qt::Key_Escape));
     connectGuarded(closeCommand, &QAction::triggered, this, [this](bool) { close(); });
 
@@ -152,6 +160,9 @@ void JournalWindow::createCommands()
     journalMenu->addAction(m_exportStatistics);
     journalMenu->addAction(m_savePdf);
     journalMenu->addAction(m_print);
+    journalMenu->addSeparator();
+    journalMenu->addAction(m_saveResultPdf);
+    journalMenu->addAction(m_printResult);
     journalMenu->addSeparator();
     journalMenu->addAction(closeCommand);
 }
@@ -473,29 +484,71 @@ JournalReport JournalWindow::report() const
     return report;
 }
 
-void JournalWindow::savePdfExecute()
+void JournalWindow::writePdf(const QString &caption, const QString &title, const PagePainter &paint)
 {
-    updateStatistics();
-    const QString path = chooseSavePath(u"Сохранить отчёт"_s, u"Документы PDF (*.pdf)"_s, u"pdf"_s);
+    const QString path = chooseSavePath(caption, u"Документы PDF (*.pdf)"_s, u"pdf"_s);
     if (path.isEmpty())
         return;
     QSaveFile file(path);
     bool written = file.open(QIODevice::WriteOnly);
     if (written) {
         QPdfWriter writer(&file);
-        writer.setTitle(u"Журнал результатов"_s);
+        writer.setTitle(title);
         writer.setPageLayout(reportPageLayout());
-        PaintJournalReport(writer, report());
+        paint(writer);
     }
     if (!written || !file.commit())
         Dialogs::error(this, u"Не удалось записать файл\r\"%1\"."_s.arg(QDir::toNativeSeparators(path)));
 }
 
-void JournalWindow::printExecute()
+void JournalWindow::print(const PagePainter &paint)
 {
-    updateStatistics();
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(reportPageLayout());
     if (Dialogs::provider().print(this, printer))
-        PaintJournalReport(printer, report());
+        paint(printer);
+}
+
+void JournalWindow::savePdfExecute()
+{
+    updateStatistics();
+    writePdf(u"Сохранить отчёт"_s, u"Журнал результатов"_s,
+        [report = report()](QPagedPaintDevice &device) { PaintJournalReport(device, report); });
+}
+
+void JournalWindow::printExecute()
+{
+    updateStatistics();
+    print([report = report()](QPagedPaintDevice &device) { PaintJournalReport(device, report); });
+}
+
+std::unique_ptr<TozmTest> JournalWindow::currentResult()
+{
+    const QModelIndex current = m_filter->mapToSource(m_table->currentIndex());
+    if (!current.isValid()) {
+        Dialogs::warning(this, u"Выберите результат в таблице."_s);
+        return nullptr;
+    }
+    auto result = std::make_unique<TozmTest>();
+    const TResultCode code = result->LoadFromFile(m_model->record(current.row()).filePath);
+    if (code != rcOk) {
+        Dialogs::ask(
+            this, { u"Ошибка"_s, ResultMessages[code].toString(), Dialogs::Icon::NoIcon, Dialogs::Ok });
+        return nullptr;
+    }
+    return result;
+}
+
+void JournalWindow::saveResultPdfExecute()
+{
+    if (const std::unique_ptr<TozmTest> result = currentResult()) {
+        writePdf(u"Сохранить результат"_s, u"Результаты тестирования"_s,
+            [&result](QPagedPaintDevice &device) { PaintResultReport(device, *result); });
+    }
+}
+
+void JournalWindow::printResultExecute()
+{
+    if (const std::unique_ptr<TozmTest> result = currentResult())
+        print([&result](QPagedPaintDevice &device) { PaintResultReport(device, *result); });
 }

@@ -6,6 +6,8 @@
 #include <QMainWindow>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 class JournalFilter;
@@ -22,6 +24,7 @@ class QProgressBar;
 class QTableView;
 class QTimer;
 class ResultsLoader;
+class TozmTest;
 struct JournalReport;
 struct ResultRecord;
 
@@ -66,6 +69,14 @@ private:
     void printExecute();
 
     JournalReport report() const;
+    using PagePainter = std::function<void(QPagedPaintDevice &)>;
+    void writePdf(const QString &caption, const QString &title, const PagePainter &paint);
+    void print(const PagePainter &paint);
+    // The result of the current row, loaded again for print; nothing when there is none or it
+    // does not load (the user has been told).
+    std::unique_ptr<TozmTest> currentResult();
+    void saveResultPdfExecute();
+    void printResultExecute();
     QString chooseSavePath(const QString &caption, const QString &filter, const QString &suffix);
     void writeFile(const QString &path, const QByteArray &bytes);
 
@@ -94,6 +105,8 @@ private:
     QAction *m_exportStatistics;
     QAction *m_savePdf;
     QAction *m_print;
+    QAction *m_saveResultPdf;
+    QAction *m_printResult;
 
     std::optional<QByteArray> m_statisticsTest;
     TestStatistics m_shownStatistics;

@@ -216,6 +216,21 @@ private Q_SLOTS:
         dialogs.answerPrint({});
         window->findChild<QAction *>(u"Ac_Print"_s)->trigger();
         QVERIFY(dialogs.allAnswersUsed());
+
+        // The result of the current row, the first one once the class is read.
+        QVERIFY(window->table()->currentIndex().isValid());
+        const QString result = m_dir.filePath(u"result.pdf"_s);
+        dialogs.answerFile(result);
+        window->findChild<QAction *>(u"Ac_SaveResultPdf"_s)->trigger();
+        const QString printedResult = m_dir.filePath(u"printed-result.pdf"_s);
+        dialogs.answerPrint(printedResult);
+        QTest::keyClick(window.get(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_VERIFY(dialogs.allAnswersUsed());
+        for (const QString &pdf : { result, printedResult }) {
+            const QByteArray bytes = readFile(pdf);
+            QVERIFY2(bytes.startsWith("%PDF"), qPrintable(pdf));
+            QCOMPARE(bytes.count("/Type /Page\n"), 1);
+        }
     }
 };
 
