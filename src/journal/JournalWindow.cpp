@@ -7,8 +7,10 @@
 #include "JournalModel.h"
 #include "JournalReport.h"
 #include "JournalStatisticsView.h"
+#include "ReportOutput.h"
 #include "ResultReport.h"
 #include "ResultsReader.h"
+#include "SummaryPrintCommands.h"
 #include "UGenOzmel.h"
 #include "UTestResults.h"
 #include "UViewTest.h"
@@ -24,8 +26,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
-#include <QPdfWriter>
-#include <QPrinter>
 #include <QProgressBar>
 #include <QSaveFile>
 #include <QSplitter>
@@ -42,11 +42,6 @@ namespace {
 // Statistics are recomputed at most this often, and less often while a folder is being read.
 constexpr int StatisticsDelayMs = 250;
 constexpr int StatisticsWhileReadingMs = 1000;
-
-QPageLayout reportPageLayout()
-{
-    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(15, 15, 15, 15));
-}
 
 } // namespace
 
@@ -399,7 +394,10 @@ void JournalWindow::openResult(const QString &filePath)
         return;
     }
     ExecuteViewTest(result, vmResults, 0, this);
-    ShowTestResults(result, this);
+    TFTestResults summary(this);
+    summary.showResult(result);
+    AddResultPrintCommands(summary, result);
+    summary.exec();
 }
 
 void JournalWindow::regradeExecute()
@@ -440,21 +438,23 @@ void JournalWindow::regradeExecute()
     updateStatus();
 }
 
-QString JournalWindow::chooseSavePath(const QString &caption, const QString &filter, const QString &suffix)
+Dialogs::FileRequest JournalWindow::saveRequest(
+    const QString &caption, const QString &filter, const QString &suffix) const
 {
-    return Dialogs::provider().saveFileName(this, { caption, m_folders.value(0), filter, suffix });
+    return { caption, m_folders.value(0), filter, suffix };
 }
 
 void JournalWindow::writeFile(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        Dialogs::error(this, u"Не удалось записать файл\r\"%1\"."_s.arg(QDir::toNativeSeparators(path)));
+        ShowWriteFailure(this, path);
 }
 
 void JournalWindow::exportTableExecute()
 {
-    const QString path = chooseSavePath(u"Сохранить таблицу"_s, u"Таблицы CSV (*.csv)"_s, u"csv"_s);
+    const QString path = Dialogs::provider().saveFileName(
+        this, saveRequest(u"Сохранить таблицу"_s, u"Таблицы CSV (*.csv)"_s, u"csv"_s));
     if (!path.isEmpty())
         writeFile(path, CsvOf(TableTextOf(*m_filter)));
 }
@@ -466,7 +466,8 @@ void JournalWindow::exportStatisticsExecute()
         Dialogs::warning(this, u"Выберите тест, статистику которого нужно сохранить."_s);
         return;
     }
-    const QString path = chooseSavePath(u"Сохранить статистику"_s, u"Таблицы CSV (*.csv)"_s, u"csv"_s);
+    const QString path = Dialogs::provider().saveFileName(
+        this, saveRequest(u"Сохранить статистику"_s, u"Таблицы CSV (*.csv)"_s, u"csv"_s));
     if (!path.isEmpty())
         writeFile(path, StatisticsCsvOf(FromCp1251(*m_statisticsTest), m_shownStatistics));
 }
@@ -484,42 +485,18 @@ JournalReport JournalWindow::report() const
     return report;
 }
 
-void JournalWindow::writePdf(const QString &caption, const QString &title, const PagePainter &paint)
-{
-    const QString path = chooseSavePath(caption, u"Документы PDF (*.pdf)"_s, u"pdf"_s);
-    if (path.isEmpty())
-        return;
-    QSaveFile file(path);
-    bool written = file.open(QIODevice::WriteOnly);
-    if (written) {
-        QPdfWriter writer(&file);
-        writer.setTitle(title);
-        writer.setPageLayout(reportPageLayout());
-        paint(writer);
-    }
-    if (!written || !file.commit())
-        Dialogs::error(this, u"Не удалось записать файл\r\"%1\"."_s.arg(QDir::toNativeSeparators(path)));
-}
-
-void JournalWindow::print(const PagePainter &paint)
-{
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(reportPageLayout());
-    if (Dialogs::provider().print(this, printer))
-        paint(printer);
-}
-
 void JournalWindow::savePdfExecute()
 {
     updateStatistics();
-    writePdf(u"Сохранить отчёт"_s, u"Журнал результатов"_s,
+    SaveReportAsPdf(this, saveRequest(u"Сохранить отчёт"_s, u"Документы PDF (*.pdf)"_s, u"pdf"_s),
+        u"Журнал результатов"_s,
         [report = report()](QPagedPaintDevice &device) { PaintJournalReport(device, report); });
 }
 
 void JournalWindow::printExecute()
 {
     updateStatistics();
-    print([report = report()](QPagedPaintDevice &device) { PaintJournalReport(device, report); });
+    PrintReport(this, [report = report()](QPagedPaintDevice &device) { PaintJournalReport(device, report); });
 }
 
 std::unique_ptr<TozmTest> JournalWindow::currentResult()
@@ -542,7 +519,8 @@ std::unique_ptr<TozmTest> JournalWindow::currentResult()
 void JournalWindow::saveResultPdfExecute()
 {
     if (const std::unique_ptr<TozmTest> result = currentResult()) {
-        writePdf(u"Сохранить результат"_s, u"Результаты тестирования"_s,
+        SaveReportAsPdf(this, saveRequest(u"Сохранить результат"_s, u"Документы PDF (*.pdf)"_s, u"pdf"_s),
+            u"Результаты тестирования"_s,
             [&result](QPagedPaintDevice &device) { PaintResultReport(device, *result); });
     }
 }
@@ -550,5 +528,5 @@ void JournalWindow::saveResultPdfExecute()
 void JournalWindow::printResultExecute()
 {
     if (const std::unique_ptr<TozmTest> result = currentResult())
-        print([&result](QPagedPaintDevice &device) { PaintResultReport(device, *result); });
+        PrintReport(this, [&result](QPagedPaintDevice &device) { PaintResultReport(device, *result); });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Dialogs.h"
 #include "JournalStatistics.h"
 
 #include <QFutureWatcher>
@@ -69,15 +70,13 @@ private:
     void printExecute();
 
     JournalReport report() const;
-    using PagePainter = std::function<void(QPagedPaintDevice &)>;
-    void writePdf(const QString &caption, const QString &title, const PagePainter &paint);
-    void print(const PagePainter &paint);
     // The result of the current row, loaded again for print; nothing when there is none or it
     // does not load (the user has been told).
     std::unique_ptr<TozmTest> currentResult();
     void saveResultPdfExecute();
     void printResultExecute();
-    QString chooseSavePath(const QString &caption, const QString &filter, const QString &suffix);
+    Dialogs::FileRequest saveRequest(
+        const QString &caption, const QString &filter, const QString &suffix) const;
     void writeFile(const QString &path, const QByteArray &bytes);
 
     QStringList m_folders;

@@ -163,6 +163,9 @@ private Q_SLOTS:
         QVERIFY(window);
         QTRY_COMPARE(window->model()->rowCount(), 3);
         QTableView &table = *window->table();
+        ScriptedDialogs dialogs;
+        const QString pdf = m_dir.filePath(u"from-summary.pdf"_s);
+        dialogs.answerFile(pdf);
         QString viewTitle;
         QString summaryFile;
         whenShown<TFViewTest>([&](TFViewTest &view) {
@@ -170,6 +173,7 @@ private Q_SLOTS:
             QCOMPARE(view.mode(), vmResults);
             whenShown<TFTestResults>([&](TFTestResults &summary) {
                 summaryFile = summary.Label19->text();
+                summary.findChild<QPushButton *>(u"saveResultPdf"_s)->click();
                 summary.accept();
             });
             view.BitBtn1->click();
@@ -182,6 +186,9 @@ private Q_SLOTS:
                 && viewTitle.contains(u"Борисов.ozr"_s),
             qPrintable(viewTitle));
         QVERIFY2(summaryFile.contains(u"Борисов.ozr"_s), qPrintable(summaryFile));
+        QVERIFY(dialogs.allAnswersUsed());
+        QCOMPARE(dialogs.shown().at(0).request.directory, m_results);
+        QVERIFY(readFile(pdf).startsWith("%PDF"));
     }
 
     void exportsAndPrints()
