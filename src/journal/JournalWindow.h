@@ -7,7 +7,6 @@
 #include <QMainWindow>
 #include <QStringList>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -20,14 +19,12 @@ class QFileSystemWatcher;
 class QLabel;
 class QLineEdit;
 class QListWidget;
-class QPagedPaintDevice;
 class QProgressBar;
 class QTableView;
 class QTimer;
 class ResultsLoader;
 class TozmTest;
 struct JournalReport;
-struct ResultRecord;
 
 // "Журнал результатов": every result of the results folders in one table, read in the background
 // and kept up to date while the window is open, with the statistics of one test, re-grading
