@@ -13,10 +13,10 @@
 #include "UAbout.h"
 #include "UFrTestEdit.h"
 #include "UNastr.h"
+#include "URemTesting.h"
 #include "UTestNameEdit.h"
 #include "UTestResults.h"
 #include "UViewTest.h"
-#include "URemTesting.h"
 #include "tezUtils.h"
 
 #include <QAction>
@@ -445,6 +445,8 @@ void TFTestAdmin::viewResultFile(const QString &path)
         return;
     ExecuteViewTest(result, vmResults, 0, this);
     ShowTestResults(result, this);
+}
+
 void TFTestAdmin::createRemoteTestingCommand()
 {
     Ac_RemoteTesting = addCommand(

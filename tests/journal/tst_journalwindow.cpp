@@ -159,7 +159,6 @@ private Q_SLOTS:
 
     void doubleClickShowsTheResultThenItsSummary()
     {
-        ScriptedDialogs dialogs;
         const auto window = openJournal();
         QVERIFY(window);
         QTRY_COMPARE(window->model()->rowCount(), 3);
