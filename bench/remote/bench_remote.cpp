@@ -35,28 +35,28 @@ constexpr qsizetype TestBytes = 50 << 20;
 constexpr int Clients = 3;
 constexpr int IdleConnections = 200;
 
-QByteArray Frames(int count, qsizetype payloadSize)
+QByteArray repeatedFrames(int count, qsizetype payloadSize)
 {
     QByteArray stream;
-    const QByteArray frame = MakeFrame(rmResults, QByteArray(payloadSize, 'x'));
+    const QByteArray frame = makeFrame(rmResults, QByteArray(payloadSize, 'x'));
     for (int i = 0; i < count; ++i)
         stream += frame;
     return stream;
 }
 
-QByteArray SmallFrames()
+QByteArray smallFrames()
 {
     QByteArray stream;
     for (int i = 0; i < SmallFrameCount; ++i)
-        stream += i % 2 ? MakeFrame(rmAlive)
-                        : MakeFrame(rmStudentName,
+        stream += i % 2 ? makeFrame(rmAlive)
+                        : makeFrame(rmStudentName,
                             QByteArray("\x07"
                                        "Student"));
     return stream;
 }
 
 // The least any receiver does: read each length and copy each body into a block of its own.
-void SplitByHand(const QByteArray &stream)
+void splitByHand(const QByteArray &stream)
 {
     for (qsizetype at = 0; at < stream.size();) {
         const qint32 length = qFromLittleEndian<qint32>(stream.constData() + at);
@@ -67,13 +67,13 @@ void SplitByHand(const QByteArray &stream)
     }
 }
 
-void Receive(const QByteArray &stream)
+void receive(const QByteArray &stream)
 {
     QBuffer source;
     source.setData(stream);
     source.open(QIODevice::ReadOnly);
     TSocketData record;
-    ReceiveFrames(record, source, [](QByteArray body) {
+    receiveFrames(record, source, [](QByteArray body) {
         benchmark::DoNotOptimize(body.data());
         return true;
     });
@@ -81,42 +81,42 @@ void Receive(const QByteArray &stream)
 
 void BM_LargeFramesCopied(benchmark::State &state)
 {
-    const QByteArray stream = Frames(LargeFrameCount, LargePayload);
+    const QByteArray stream = repeatedFrames(LargeFrameCount, LargePayload);
     for (auto _ : state)
-        SplitByHand(stream);
+        splitByHand(stream);
     state.SetBytesProcessed(state.iterations() * stream.size());
 }
 
 void BM_LargeFramesReceived(benchmark::State &state)
 {
-    const QByteArray stream = Frames(LargeFrameCount, LargePayload);
+    const QByteArray stream = repeatedFrames(LargeFrameCount, LargePayload);
     for (auto _ : state)
-        Receive(stream);
+        receive(stream);
     state.SetBytesProcessed(state.iterations() * stream.size());
 }
 
 void BM_SmallFramesCopied(benchmark::State &state)
 {
-    const QByteArray stream = SmallFrames();
+    const QByteArray stream = smallFrames();
     for (auto _ : state)
-        SplitByHand(stream);
+        splitByHand(stream);
     state.SetItemsProcessed(state.iterations() * SmallFrameCount);
 }
 
 void BM_SmallFramesReceived(benchmark::State &state)
 {
-    const QByteArray stream = SmallFrames();
+    const QByteArray stream = smallFrames();
     for (auto _ : state)
-        Receive(stream);
+        receive(stream);
     state.SetItemsProcessed(state.iterations() * SmallFrameCount);
 }
 
 // A test of about 50 MB: questions with large pictures, as a test with photographs would be.
-std::unique_ptr<TozmTest> LargeTest()
+std::unique_ptr<TozmTest> largeTest()
 {
     auto test = std::make_unique<TozmTest>();
     test->SetTestName("Pictures");
-    for (int i = 0; MakeTestFrame(*test).size() < TestBytes; ++i) {
+    for (int i = 0; makeTestFrame(*test).size() < TestBytes; ++i) {
         TQuest &quest = test->GetQuest(test->AddQuest());
         quest.SetText("Which one?");
         quest.AddAnswer("This", 1);
@@ -142,7 +142,7 @@ public:
             m_sockets.push_back(std::move(socket));
         }
     }
-    void WaitFor(qint64 total)
+    void waitFor(qint64 total)
     {
         while (m_received < total)
             QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -154,7 +154,7 @@ private:
     qint64 m_received = 0;
 };
 
-template<typename Ready> void WaitUntil(Ready ready)
+template<typename Ready> void waitUntil(Ready ready)
 {
     while (!ready())
         QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -162,12 +162,12 @@ template<typename Ready> void WaitUntil(Ready ready)
 
 void BM_TestPlainTransfer(benchmark::State &state)
 {
-    const QByteArray frame = MakeTestFrame(*LargeTest());
+    const QByteArray frame = makeTestFrame(*largeTest());
     QTcpServer server;
     server.listen(QHostAddress::LocalHost, 0);
     Receivers receivers(server.serverPort());
     std::vector<QTcpSocket *> accepted;
-    WaitUntil([&] {
+    waitUntil([&] {
         while (QTcpSocket *socket = server.nextPendingConnection())
             accepted.push_back(socket);
         return accepted.size() == Clients;
@@ -175,53 +175,53 @@ void BM_TestPlainTransfer(benchmark::State &state)
     for (auto _ : state) {
         for (QTcpSocket *socket : accepted)
             socket->write(frame);
-        receivers.WaitFor(qint64(Clients) * frame.size());
+        receivers.waitFor(qint64(Clients) * frame.size());
     }
     state.SetBytesProcessed(state.iterations() * Clients * frame.size());
 }
 
 void BM_TestSentToThreeClients(benchmark::State &state)
 {
-    const auto test = LargeTest();
-    const qint64 frameSize = MakeTestFrame(*test).size();
-    TRemoteServer server;
-    server.Listen(QHostAddress::LocalHost, 0);
-    Receivers receivers(server.ServerPort());
-    WaitUntil([&] { return server.ConnectionCount() == Clients; });
+    const auto test = largeTest();
+    const qint64 frameSize = makeTestFrame(*test).size();
+    RemoteServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    Receivers receivers(server.serverPort());
+    waitUntil([&] { return server.connectionCount() == Clients; });
     for (auto _ : state) {
-        server.SetTest(*test);
+        server.setTest(*test);
         for (int index = 0; index < Clients; ++index)
             server.SendTest(index);
-        receivers.WaitFor(Clients * frameSize);
+        receivers.waitFor(Clients * frameSize);
     }
     state.SetBytesProcessed(state.iterations() * Clients * frameSize);
 }
 
-qint64 HeapInUse()
+qint64 heapInUse()
 {
     const struct mallinfo2 info = mallinfo2();
     return qint64(info.uordblks + info.hblkhd);
 }
 
 // Clients are bare system sockets, so the heap grows by the server's side of each connection only.
-template<typename Accepted> void MeasureIdle(benchmark::State &state, quint16 port, Accepted accepted)
+template<typename Accepted> void measureIdle(benchmark::State &state, quint16 port, Accepted accepted)
 {
     sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     for (auto _ : state) {
-        const qint64 before = HeapInUse();
+        const qint64 before = heapInUse();
         std::vector<int> sockets;
         for (int i = 0; i < IdleConnections; ++i) {
             sockets.push_back(::socket(AF_INET, SOCK_STREAM, 0));
             ::connect(sockets.back(), reinterpret_cast<const sockaddr *>(&address), sizeof address);
-            WaitUntil([&] { return accepted() == i + 1; });
+            waitUntil([&] { return accepted() == i + 1; });
         }
-        state.counters["bytes_per_connection"] = double(HeapInUse() - before) / IdleConnections;
+        state.counters["bytes_per_connection"] = double(heapInUse() - before) / IdleConnections;
         for (int socket : sockets)
             ::close(socket);
-        WaitUntil([&] { return accepted() == 0; });
+        waitUntil([&] { return accepted() == 0; });
     }
 }
 
@@ -230,7 +230,7 @@ void BM_IdlePlainSocket(benchmark::State &state)
     QTcpServer server;
     server.listen(QHostAddress::LocalHost, 0);
     std::vector<std::unique_ptr<QTcpSocket>> accepted;
-    MeasureIdle(state, server.serverPort(), [&] {
+    measureIdle(state, server.serverPort(), [&] {
         while (QTcpSocket *socket = server.nextPendingConnection())
             accepted.emplace_back(socket);
         std::erase_if(accepted,
@@ -241,11 +241,11 @@ void BM_IdlePlainSocket(benchmark::State &state)
 
 void BM_IdleServedConnection(benchmark::State &state)
 {
-    TRemoteServer server;
-    server.Listen(QHostAddress::LocalHost, 0);
-    MeasureIdle(state, server.ServerPort(), [&] {
+    RemoteServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    measureIdle(state, server.serverPort(), [&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return server.ConnectionCount();
+        return server.connectionCount();
     });
 }
 

@@ -18,6 +18,8 @@ void setUpApplication()
     // The title is the application's name: a display name set explicitly would be appended to every
     // window title on X11.
     QCoreApplication::setApplicationName(u"Ozmel"_s);
+    // Ties the windows to the installed menu entry, whose icon and name the desktop then shows.
+    QGuiApplication::setDesktopFileName(u"ozmel"_s);
     QGuiApplication::setWindowIcon(QIcon(u":/ozmel.png"_s));
 
     // Qt's own texts (the buttons of message boxes, the file choosers) in Russian like the rest.

@@ -152,6 +152,7 @@ QLabel *TFAbout::addLink(const QString &name, const QString &address)
 
 void TFAbout::showAsSplash()
 {
+    m_isSplash = true;
     BitBtn1->setEnabled(false);
     show();
     // Paint now: no events are handled while the main window is being built.
@@ -162,6 +163,13 @@ void TFAbout::waitForSplashTime()
 {
     while (Tm1->isActive())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void TFAbout::reject()
+{
+    if (m_isSplash && Tm1->isActive())
+        return;
+    QDialog::reject();
 }
 
 void TFAbout::Label5Click()

@@ -32,6 +32,9 @@ public:
     // Handles events until the splash time, counted from the window's creation, is over.
     void waitForSplashTime();
 
+    // The splash stays until its time is over: Esc and the close box wait for it too.
+    void reject() override;
+
 private:
     QLabel *addLink(const QString &name, const QString &address);
     void Label5Click();
@@ -39,19 +42,20 @@ private:
     void Label2Click();
 
     AboutLinks m_links;
+    bool m_isSplash = false;
 
-    QFrame *Bevel1;
-    QLabel *Im1;
-    QLabel *RxLabel1;
-    QLabel *RLl;
-    QLabel *Label1;
-    QLabel *Label3;
-    QLabel *Label4;
-    QLabel *Label5;
-    QLabel *Label6;
-    QLabel *Label2;
-    QPushButton *BitBtn1;
-    QTimer *Tm1;
+    QFrame *Bevel1; // the sunken frame around the texts
+    QLabel *Im1; // the logo
+    QLabel *RxLabel1; // "Vetra", the maker
+    QLabel *RLl; // "Ozmel", the product
+    QLabel *Label1; // the version
+    QLabel *Label3; // "Домашняя страница"
+    QLabel *Label4; // "Техническая поддержка"
+    QLabel *Label5; // link to the home page
+    QLabel *Label6; // link to the contact mail
+    QLabel *Label2; // link to the support mail
+    QPushButton *BitBtn1; // OK
+    QTimer *Tm1; // the splash time
 };
 
 // Shows a fresh About window modally, with no owner, and destroys it when it closes.

@@ -7,12 +7,34 @@
 #include "tezUtils.h"
 
 #include <QBoxLayout>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
+#include <QTemporaryFile>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// A path as the user means it wherever the program is started next: "~" is the home folder, and a
+// relative path is taken from there too.
+QString absoluteFromHome(const QString &path)
+{
+    if (path == u'~' || path.startsWith(u"~/"_s))
+        return QDir::homePath() + path.sliced(1);
+    return QDir::home().absoluteFilePath(path);
+}
+
+// Tried rather than looked up in the permissions, which say nothing of read-only file systems.
+bool canCreateFilesIn(const QString &directory)
+{
+    QTemporaryFile probe(directory + u"/.ozmel-XXXXXX"_s);
+    return probe.open();
+}
+
+} // namespace
 
 TFNastr::TFNastr(QWidget *parent)
     : QDialog(parent),
@@ -34,6 +56,9 @@ TFNastr::TFNastr(QWidget *parent)
     BitBtn2->setObjectName(u"BitBtn2"_s);
 
     BitBtn1->setDefault(true);
+    // Screen readers name each field by its label.
+    Label1->setBuddy(DE1);
+    Label2->setBuddy(DE2);
 
     auto *buttonRow = new QHBoxLayout;
     buttonRow->addStretch();
@@ -58,12 +83,20 @@ TFNastr::TFNastr(QWidget *parent)
 void TFNastr::BitBtn1Click()
 {
     // The results directory is looked at only once the tests directory has passed.
-    if (DirectoryPasses(DE1, u"Не выбран каталог для тестов!"_s)
-        && DirectoryPasses(DE2, u"Не выбран каталог для записи результатов тестирования!"_s))
-        accept();
+    if (!directoryPasses(DE1, u"Не выбран каталог для тестов!"_s)
+        || !directoryPasses(DE2, u"Не выбран каталог для записи результатов тестирования!"_s))
+        return;
+    if (!canCreateFilesIn(DE2->text())) {
+        Dialogs::warning(this,
+            u"Нет права записи в каталог \"%1\".\rРезультаты тестирования в нём сохранить не удастся."_s.arg(
+                DE2->text()));
+        DE2->setFocus();
+        return;
+    }
+    accept();
 }
 
-bool TFNastr::DirectoryPasses(DirectoryEdit *edit, const QString &emptyWarning)
+bool TFNastr::directoryPasses(DirectoryEdit *edit, const QString &emptyWarning)
 {
     QString path = edit->text().trimmed();
     if (path.isEmpty()) {
@@ -71,6 +104,7 @@ bool TFNastr::DirectoryPasses(DirectoryEdit *edit, const QString &emptyWarning)
         edit->setFocus();
         return false;
     }
+    path = absoluteFromHome(path);
     // One final separator goes; the root directory keeps its only one.
     if (path.size() > 1 && path.endsWith(u'/'))
         path.chop(1);

@@ -9,6 +9,7 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,17 +22,37 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString NewTestName = u"Новый тест"_s;
-const QString StudentPrompt = u"Введите здесь Ваше имя"_s;
-const QString AnonymousName = u"Анонимный пользователь"_s;
+const QString newTestName = u"Новый тест"_s;
+const QString studentPrompt = u"Введите здесь Ваше имя"_s;
+const QString anonymousName = u"Анонимный пользователь"_s;
 
 // The longest limit whose seconds fit the 16 bits of TimeLimit.
-constexpr int MaxTimeLimitMinutes = std::numeric_limits<quint16>::max() / 60;
+constexpr int maxTimeLimitMinutes = std::numeric_limits<quint16>::max() / 60;
 
 bool isBlank(QChar character)
 {
     return character.unicode() <= 32;
 }
+
+// A number of minutes that becomes the longest limit when more is typed: refusing the key that
+// goes beyond would leave a shorter limit than the one intended ("2000" would stay "200").
+class MinutesEdit final : public QDoubleSpinBox
+{
+public:
+    using QDoubleSpinBox::QDoubleSpinBox;
+
+    QValidator::State validate(QString &input, int &position) const override
+    {
+        const QValidator::State state = QDoubleSpinBox::validate(input, position);
+        bool isNumber = false;
+        const double minutes = locale().toDouble(input, &isNumber);
+        if (state != QValidator::Invalid || !isNumber || minutes <= maximum())
+            return state;
+        input = textFromValue(maximum());
+        position = int(input.size());
+        return QValidator::Acceptable;
+    }
+};
 
 } // namespace
 
@@ -42,7 +63,7 @@ TFStrEdit::TFStrEdit(QWidget *parent)
       BitBtn2(new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), u"Отмена"_s, this)),
       Panel1(new QWidget(this)),
       CheckBox1(new QCheckBox(u"Ограничение по времени"_s, Panel1)),
-      RxCalcEdit1(new QDoubleSpinBox(Panel1)),
+      RxCalcEdit1(new MinutesEdit(Panel1)),
       Label1(new QLabel(u"минут"_s, Panel1))
 {
     setObjectName(u"FStrEdit"_s);
@@ -59,9 +80,12 @@ TFStrEdit::TFStrEdit(QWidget *parent)
     BitBtn1->setDefault(true);
 
     RxCalcEdit1->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    RxCalcEdit1->setRange(0, MaxTimeLimitMinutes);
+    RxCalcEdit1->setRange(0, maxTimeLimitMinutes);
     RxCalcEdit1->setDecimals(2);
     RxCalcEdit1->setEnabled(false);
+    Label1->setBuddy(RxCalcEdit1);
+    // A field left empty means no limit rather than the last number it held.
+    RxCalcEdit1->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
 
     auto *panelLayout = new QHBoxLayout(Panel1);
     panelLayout->setContentsMargins(0, 0, 0, 0);
@@ -81,6 +105,12 @@ TFStrEdit::TFStrEdit(QWidget *parent)
     layout->addStretch();
     layout->addLayout(buttonRow);
 
+    // The order of the layout, not of creation.
+    setTabOrder(Edit1, CheckBox1);
+    setTabOrder(CheckBox1, RxCalcEdit1);
+    setTabOrder(RxCalcEdit1, BitBtn1);
+    setTabOrder(BitBtn1, BitBtn2);
+
     connectGuarded(BitBtn1, &QPushButton::clicked, this, [this](bool) { BitBtn1Click(); });
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     connectGuarded(CheckBox1, &QCheckBox::toggled, this, [this](bool) { CheckBox1Click(); });
@@ -98,10 +128,20 @@ QString TFStrEdit::trimmedText() const
     return text.sliced(begin, end - begin);
 }
 
-quint16 TFStrEdit::timeLimitSeconds() const
+quint16 TFStrEdit::timeLimitSeconds()
 {
+    // The field may hold text that it has not taken as its value yet (an emptied field).
+    RxCalcEdit1->interpretText();
     // nearbyint rounds in the default mode, to nearest with halves to even.
     return static_cast<quint16>(std::nearbyint(RxCalcEdit1->value()) * 60);
+}
+
+void TFStrEdit::keyPressEvent(QKeyEvent *event)
+{
+    // Esc is the key of the cancel button; while that button is hidden only the close box closes.
+    if (event->matches(QKeySequence::Cancel) && BitBtn2->isHidden())
+        return;
+    QDialog::keyPressEvent(event);
 }
 
 void TFStrEdit::showEvent(QShowEvent *event)
@@ -127,28 +167,29 @@ void TFStrEdit::CheckBox1Click()
 QByteArray InputTestName(const QByteArray &currentName, QWidget *parent)
 {
     TFStrEdit dialog(parent);
-    const QString name = FromCp1251(currentName);
+    const QString name = fromCp1251(currentName);
     dialog.setWindowTitle(
-        name.isEmpty() || name == NewTestName ? u"Ввод названия теста"_s : u"Изменение названия теста"_s);
+        name.isEmpty() || name == newTestName ? u"Ввод названия теста"_s : u"Изменение названия теста"_s);
     dialog.Edit1->setText(name);
     if (dialog.exec() != QDialog::Accepted)
         return currentName;
-    return ToCp1251(dialog.trimmedText()).value();
+    return toCp1251(dialog.trimmedText()).value();
 }
 
 void InputStudNameTime(TStudNameTime &nameTime, QWidget *parent)
 {
     TFStrEdit dialog(parent);
     dialog.setWindowTitle(u"Ввод имени"_s);
-    dialog.Edit1->setText(StudentPrompt);
+    dialog.Edit1->setText(studentPrompt);
     dialog.BitBtn2->hide();
     dialog.Panel1->show();
     dialog.Edit1->selectAll();
 
-    QString name = dialog.exec() == QDialog::Accepted ? dialog.trimmedText() : AnonymousName;
-    if (name == StudentPrompt)
-        name = AnonymousName;
-    nameTime.StudName = ToCp1251(name).value();
+    QString name = dialog.exec() == QDialog::Accepted ? dialog.trimmedText() : anonymousName;
+
+    if (name == studentPrompt)
+        name = anonymousName;
+    nameTime.StudName = toCp1251(name).value();
     // Taken whether or not the limit is ticked: the box only enables the field, which starts at 0.
     nameTime.TimeLimit = dialog.timeLimitSeconds();
 }

@@ -21,6 +21,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+QString defaultDateFormat()
+{
+    return u"dd.MM.yy"_s;
+}
+
 QString glyphResource(TFormatColumnKind kind)
 {
     switch (kind) {
@@ -66,7 +71,7 @@ TFormatColumn::TFormatColumn(TTEZFormatStringGrid *grid, int column)
       m_column(column),
       m_strings(grid->RowCount()),
       m_values(grid->RowCount()),
-      m_dateFormat(u"dd.MM.yy"_s),
+      m_dateFormat(defaultDateFormat()),
       m_dateTimeFormat(m_dateFormat),
       m_currencyFormat(u",0.00р'.';-,0.00р'.'"_s),
       m_currencyNumberFormat(m_currencyFormat),
@@ -127,6 +132,7 @@ QWidget *TFormatColumn::makeEditor(TFormatColumnKind kind)
         auto *date = new QDateEdit;
         date->setCalendarPopup(true);
         date->setDisplayFormat(u"dd.MM.yyyy"_s); // four digits: two would not tell the century
+        date->setDateRange(QDate(100, 1, 1), QDate(9999, 12, 31)); // all that QDateEdit can show
         editor = date;
         break;
     }
@@ -178,7 +184,7 @@ void TFormatColumn::clearCells()
 {
     m_strings.fill(QString());
     m_values.fill(QVariant());
-    m_grid->columnTextsChanged(m_column);
+    m_grid->columnChanged(m_column);
 }
 
 void TFormatColumn::resizeRows(int rows)
@@ -190,8 +196,7 @@ void TFormatColumn::resizeRows(int rows)
 void TFormatColumn::setAlignment(quint8 alignment)
 {
     m_alignment = alignment;
-    m_grid->alignHeader(m_column);
-    m_grid->viewport()->update();
+    m_grid->columnChanged(m_column);
 }
 
 Qt::Alignment TFormatColumn::textAlignment() const
@@ -234,7 +239,7 @@ void TFormatColumn::setEditorHeight(int height)
 void TFormatColumn::setDateFormat(const QString &format)
 {
     m_dateFormat = format;
-    m_dateTimeFormat = DateTimeFormat(format);
+    m_dateTimeFormat = DateTimeFormat(format.isEmpty() ? defaultDateFormat() : format);
 }
 
 void TFormatColumn::setCurrencyFormat(const QString &format)
@@ -285,6 +290,13 @@ QString TFormatColumn::displayText(const QVariant &value) const
 
 void TFormatColumn::loadEditor(const QVariant &value, const QRect &cell)
 {
+    fillEditor(value, cell);
+    m_loadedValue = value;
+    m_loadedContent = editorContent();
+}
+
+void TFormatColumn::fillEditor(const QVariant &value, const QRect &cell)
+{
     const bool empty = CellValue::isEmpty(value) || CellValue::isNull(value);
     const QLocale locale = m_grid->locale();
     switch (m_kind) {
@@ -321,7 +333,7 @@ void TFormatColumn::loadEditor(const QVariant &value, const QRect &cell)
     case fkComboBox: {
         auto *combo = static_cast<DropDownComboBox *>(m_editor);
         combo->setDropDownHeight(8 * cell.height());
-        combo->setEditText(empty ? QString() : CellValue::toText(value, locale));
+        combo->setText(empty ? QString() : CellValue::toText(value, locale));
         break;
     }
     case fkCheckList: {
@@ -345,34 +357,50 @@ void TFormatColumn::loadEditor(const QVariant &value, const QRect &cell)
 
 void TFormatColumn::storeEditor(int row)
 {
+    if (m_kind == fkText)
+        return;
+    SetValue(row, editorContent() == m_loadedContent ? m_loadedValue : editorValue());
+    if (m_kind == fkCheckList) {
+        const int checked = static_cast<CheckListBox *>(m_editor)->checkedCount();
+        m_grid->SetCellText(m_column, row, CellFormat::checkedCount(m_checkedFormat, checked));
+    } else if (m_kind == fkMemo) {
+        const auto *memo = static_cast<QPlainTextEdit *>(m_editor);
+        m_grid->SetCellText(m_column, row, memo->document()->firstBlock().text());
+    }
+}
+
+QVariant TFormatColumn::editorValue() const
+{
     switch (m_kind) {
     case fkText:
         break;
     case fkInteger:
     case fkCurrency:
-        SetValue(row, static_cast<NumberEdit *>(m_editor)->value());
-        break;
+        return static_cast<NumberEdit *>(m_editor)->value();
     case fkMask:
-        SetValue(row, static_cast<QLineEdit *>(m_editor)->text());
-        break;
+        return static_cast<QLineEdit *>(m_editor)->text();
     case fkComboBox:
-        SetValue(row, static_cast<DropDownComboBox *>(m_editor)->currentText());
-        break;
+        return static_cast<DropDownComboBox *>(m_editor)->currentText();
     case fkDate:
-        SetValue(row, CellValue::numberFromDate(static_cast<QDateEdit *>(m_editor)->date()));
-        break;
-    case fkCheckList: {
-        auto *list = static_cast<CheckListBox *>(m_editor);
-        SetValue(row, list->stateCodes());
-        m_grid->SetCellText(m_column, row, CellFormat::checkedCount(m_checkedFormat, list->checkedCount()));
-        break;
+        return CellValue::numberFromDate(static_cast<QDateEdit *>(m_editor)->date());
+    case fkCheckList:
+        return static_cast<CheckListBox *>(m_editor)->stateCodes();
+    case fkMemo:
+        return memoText(static_cast<QPlainTextEdit *>(m_editor));
     }
-    case fkMemo: {
-        auto *memo = static_cast<QPlainTextEdit *>(m_editor);
-        SetValue(row, memoText(memo));
-        m_grid->SetCellText(m_column, row, memo->document()->firstBlock().text());
-        break;
-    }
+    return {};
+}
+
+QVariant TFormatColumn::editorContent() const
+{
+    switch (m_kind) {
+    case fkDate:
+        return static_cast<QDateEdit *>(m_editor)->date();
+    case fkInteger:
+    case fkCurrency:
+        return static_cast<QLineEdit *>(m_editor)->text(); // as shown: the number is rounded
+    default:
+        return editorValue();
     }
 }
 
@@ -384,10 +412,16 @@ bool TFormatColumn::sizesEditorToRow() const
 bool TFormatColumn::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_editor) {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+        const int key = event->type() == QEvent::KeyPress ? static_cast<QKeyEvent *>(event)->key() : 0;
+        if (key == Qt::Key_Escape) {
             m_grid->CancelCellEdit(); // the key goes on to the editor
-        else if (event->type() == QEvent::FocusOut)
+        } else if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+            // Tab leaves the editor at once, also one that would walk its own fields with it.
+            m_grid->focusNextPrevChild(key == Qt::Key_Tab);
+            return true;
+        } else if (event->type() == QEvent::FocusOut) {
             m_grid->editorFocusLost(m_editor, static_cast<QFocusEvent *>(event)->reason());
+        }
     }
     return QObject::eventFilter(watched, event);
 }

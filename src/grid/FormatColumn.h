@@ -67,6 +67,7 @@ public:
     int EditorHeight() const { return m_editorHeight; }
     void setEditorHeight(int height);
 
+    // An empty format writes dates as "dd.MM.yy".
     QString DateFormat() const { return m_dateFormat; }
     void setDateFormat(const QString &format);
     QString CurrencyFormat() const { return m_currencyFormat; }
@@ -97,8 +98,14 @@ private:
     void resizeRows(int rows);
 
     // The edit cycle's work by kind, run by the grid.
+    // An editor left as it was loaded gives back the value it was loaded from, exactly, rather
+    // than the value as the editor holds it (rounded, or cut to the dates it can show).
     void loadEditor(const QVariant &value, const QRect &cell);
+    void fillEditor(const QVariant &value, const QRect &cell);
     void storeEditor(int row);
+    QVariant editorValue() const;
+    // What the editor shows, to tell whether the user changed it.
+    QVariant editorContent() const;
     bool sizesEditorToRow() const;
 
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -120,4 +127,6 @@ private:
     QString m_currencyFormat;
     NumberFormat m_currencyNumberFormat;
     QString m_checkedFormat;
+    QVariant m_loadedValue;
+    QVariant m_loadedContent;
 };

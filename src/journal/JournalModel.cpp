@@ -72,8 +72,8 @@ bool isNumberColumn(int column)
 
 JournalModel::Row::Row(const ResultRecord &from)
     : record(from),
-      student(FromCp1251(from.studName)),
-      test(FromCp1251(from.testName)),
+      student(fromCp1251(from.studName)),
+      test(fromCp1251(from.testName)),
       fileName(QFileInfo(from.filePath).fileName())
 {
 }
@@ -139,7 +139,7 @@ QVariant JournalModel::data(const QModelIndex &index, int role) const
         return number(figures.maxScore);
     case CoefficientColumn:
         return sorting ? QVariant(double(figures.coefficient()))
-                       : QVariant(CoefficientText(figures.coefficient()));
+                       : QVariant(coefficientText(figures.coefficient()));
     case GradeColumn:
         return number(figures.grade());
     case MatchColumn:
@@ -237,7 +237,7 @@ QList<QByteArray> JournalModel::testNames() const
 {
     QList<QByteArray> sorted = m_rowsOfTest.keys();
     std::sort(sorted.begin(), sorted.end(), [](const QByteArray &a, const QByteArray &b) {
-        return FromCp1251(a).localeAwareCompare(FromCp1251(b)) < 0;
+        return fromCp1251(a).localeAwareCompare(fromCp1251(b)) < 0;
     });
     return sorted;
 }

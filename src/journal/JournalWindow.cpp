@@ -302,7 +302,7 @@ void JournalWindow::refillTestFilter()
     m_testFilter->clear();
     m_testFilter->addItem(u"Все тесты"_s);
     for (const QByteArray &name : m_model->testNames())
-        m_testFilter->addItem(FromCp1251(name), name);
+        m_testFilter->addItem(fromCp1251(name), name);
     const int index = current.isValid() ? m_testFilter->findData(current) : 0;
     m_testFilter->setCurrentIndex(std::max(index, 0));
     if (index < 0)
@@ -351,7 +351,7 @@ void JournalWindow::showComputedStatistics(
     m_statisticsTest = test;
     m_shownStatistics = statistics;
     m_statistics->showStatistics(
-        test ? u"Статистика теста «%1»"_s.arg(FromCp1251(*test)) : QString(), m_shownStatistics);
+        test ? u"Статистика теста «%1»"_s.arg(fromCp1251(*test)) : QString(), m_shownStatistics);
 }
 
 std::optional<QByteArray> JournalWindow::statisticsTest() const
@@ -414,7 +414,7 @@ void JournalWindow::regradeExecute()
     }
     const ResultRecord record = RecordOf(test);
     const int graded = m_model->regradeAgainst(record);
-    const QString name = FromCp1251(record.testName);
+    const QString name = fromCp1251(record.testName);
     if (graded == 0) {
         Dialogs::warning(this, u"В журнале нет результатов теста «%1»."_s.arg(name));
         return;
@@ -469,7 +469,7 @@ void JournalWindow::exportStatisticsExecute()
     const QString path = Dialogs::provider().saveFileName(
         this, saveRequest(u"Сохранить статистику"_s, u"Таблицы CSV (*.csv)"_s, u"csv"_s));
     if (!path.isEmpty())
-        writeFile(path, StatisticsCsvOf(FromCp1251(*m_statisticsTest), m_shownStatistics));
+        writeFile(path, StatisticsCsvOf(fromCp1251(*m_statisticsTest), m_shownStatistics));
 }
 
 JournalReport JournalWindow::report() const
@@ -477,9 +477,9 @@ JournalReport JournalWindow::report() const
     JournalReport report { u"Журнал результатов"_s, QDateTime::currentDateTime(), TableTextOf(*m_filter), {},
         {} };
     if (m_filter->testName())
-        report.title += u": тест «%1»"_s.arg(FromCp1251(*m_filter->testName()));
+        report.title += u": тест «%1»"_s.arg(fromCp1251(*m_filter->testName()));
     if (m_statisticsTest) {
-        report.statisticsTitle = u"Статистика теста «%1»"_s.arg(FromCp1251(*m_statisticsTest));
+        report.statisticsTitle = u"Статистика теста «%1»"_s.arg(fromCp1251(*m_statisticsTest));
         report.statistics = m_shownStatistics;
     }
     return report;

@@ -14,7 +14,7 @@ namespace {
 
 QString variantText(const TQuest &quest, int variant)
 {
-    return FromCp1251(quest.GetAnswer(variant)).simplified();
+    return fromCp1251(quest.GetAnswer(variant)).simplified();
 }
 
 // Every variant that carries the question's best points is right.
@@ -39,14 +39,14 @@ int PaintResultReport(QPagedPaintDevice &device, const TozmTest &result, const Q
     const qint32 score = result.Score();
     const qint32 maxScore = result.MaxScore();
     const std::pair<QString, QString> rows[] = {
-        { u"Тест:"_s, FromCp1251(result.TestName()) },
-        { u"Тестируемый:"_s, FromCp1251(result.StudName()) },
+        { u"Тест:"_s, fromCp1251(result.TestName()) },
+        { u"Тестируемый:"_s, fromCp1251(result.StudName()) },
         { u"Всего вопросов:"_s, QString::number(questions) },
         { u"Правильных ответов:"_s, QString::number(correct) },
         { u"Неправильных ответов:"_s, QString::number(questions - correct) },
         { u"Набрано баллов:"_s, QString::number(score) },
         { u"Максимум баллов:"_s, QString::number(maxScore) },
-        { u"Коэффициент знаний:"_s, CoefficientText(KnowledgeCoef(score, maxScore), locale) },
+        { u"Коэффициент знаний:"_s, coefficientText(KnowledgeCoef(score, maxScore), locale) },
         { u"Оценка по 5-и бальной шкале:"_s, QString::number(FivePointGrade(score, maxScore)) },
     };
     for (const auto &[caption, value] : rows)
@@ -62,7 +62,7 @@ int PaintResultReport(QPagedPaintDevice &device, const TozmTest &result, const Q
         const std::optional<qint32> points = quest.ChosenPoints();
         const bool right = points && *points == quest.MaxPoints();
         pages.paragraph(
-            QString::number(index + 1) + u". "_s + FromCp1251(quest.Text()).simplified(), 0, true);
+            QString::number(index + 1) + u". "_s + fromCp1251(quest.Text()).simplified(), 0, true);
         pages.paragraph(u"Ответ: "_s
                 + (points ? u'«' + variantText(quest, quest.Chosen()) + u"» — "_s
                             + (right ? u"верно"_s : u"неверно"_s)

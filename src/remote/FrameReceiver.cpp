@@ -11,7 +11,7 @@ namespace {
 
 // A length field is a claim: the buffer grows with the bytes that have come, at most doubling, and
 // never beyond the claimed length.
-void MakeRoom(QByteArray &buffer, qsizetype needed, qint32 claimed)
+void makeRoom(QByteArray &buffer, qsizetype needed, qint32 claimed)
 {
     if (needed <= buffer.capacity())
         return;
@@ -20,18 +20,18 @@ void MakeRoom(QByteArray &buffer, qsizetype needed, qint32 claimed)
 
 } // namespace
 
-TReceiveOutcome ReceiveFrames(TSocketData &record, QIODevice &source, const TFrameSink &sink)
+ReceiveOutcome receiveFrames(TSocketData &record, QIODevice &source, const FrameSink &sink, qint32 maxLength)
 {
     for (;;) {
         if (!record.Receiving) {
             if (source.bytesAvailable() < FrameLengthSize)
-                return TReceiveOutcome::Waiting;
+                return ReceiveOutcome::Waiting;
             char prefix[FrameLengthSize];
             if (source.read(prefix, FrameLengthSize) != FrameLengthSize)
-                return TReceiveOutcome::ReadFailed;
+                return ReceiveOutcome::ReadFailed;
             const qint32 length = qFromLittleEndian<qint32>(prefix);
-            if (length < MsgCodeSize)
-                return TReceiveOutcome::Malformed;
+            if (length < MsgCodeSize || length > maxLength)
+                return ReceiveOutcome::Malformed;
             record.MsgLength = length;
             record.MsgReceived = 0;
             record.Receiving = true;
@@ -40,25 +40,25 @@ TReceiveOutcome ReceiveFrames(TSocketData &record, QIODevice &source, const TFra
         const qint64 available = source.bytesAvailable();
         const qint64 chunk = qMin(qint64(record.MsgLength - record.MsgReceived), available);
         if (chunk <= 0)
-            return TReceiveOutcome::Waiting;
+            return ReceiveOutcome::Waiting;
         const qsizetype held = record.Buffer.size();
-        MakeRoom(record.Buffer, held + chunk, record.MsgLength);
+        makeRoom(record.Buffer, held + chunk, record.MsgLength);
         record.Buffer.resize(held + chunk);
         const qint64 read = source.read(record.Buffer.data() + held, chunk);
         if (read < 0) {
             record.Buffer.resize(held);
-            return TReceiveOutcome::ReadFailed;
+            return ReceiveOutcome::ReadFailed;
         }
         record.Buffer.resize(held + read);
         record.MsgReceived += qint32(read);
         if (record.MsgReceived < record.MsgLength)
-            return TReceiveOutcome::Waiting;
+            return ReceiveOutcome::Waiting;
 
         QByteArray body = std::exchange(record.Buffer, QByteArray());
         record.Receiving = false;
         record.MsgLength = 0;
         record.MsgReceived = 0;
         if (!sink(std::move(body)))
-            return TReceiveOutcome::Abandoned;
+            return ReceiveOutcome::Abandoned;
     }
 }

@@ -2,23 +2,26 @@
 
 #include <QByteArray>
 #include <functional>
+#include <limits>
 
 class QIODevice;
 struct TSocketData;
 
-enum class TReceiveOutcome {
+enum class ReceiveOutcome {
     Waiting, // everything readable has been taken; the rest of the stream comes later
-    Malformed, // a length below the size of a code: the framing cannot go on
+    Malformed, // a length below the size of a code or above the limit: the framing cannot go on
     ReadFailed, // the source reported an error
     Abandoned, // the sink asked to stop: the connection went away while a body was handled
 };
 
 // Takes one complete body (code and payload); returns false when receiving must stop at once because
 // the record no longer exists.
-using TFrameSink = std::function<bool(QByteArray body)>;
+using FrameSink = std::function<bool(QByteArray body)>;
 
 // Reads what `source` holds now into the record and hands each complete body to `sink`, in arrival
 // order. The record is back at a frame boundary before a body is handed over, so the sink may run a
 // nested event loop in which the same record receives further frames. A length prefix is read only
-// once all of its bytes are readable; until then its bytes stay in the source.
-TReceiveOutcome ReceiveFrames(TSocketData &record, QIODevice &source, const TFrameSink &sink);
+// once all of its bytes are readable; until then its bytes stay in the source. A length above
+// `maxLength` is refused before any of its body is held.
+ReceiveOutcome receiveFrames(TSocketData &record, QIODevice &source, const FrameSink &sink,
+    qint32 maxLength = std::numeric_limits<qint32>::max());

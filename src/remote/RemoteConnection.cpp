@@ -5,35 +5,52 @@
 
 #include <QPointer>
 #include <QTcpSocket>
+#include <exception>
+#include <utility>
 
-TRemoteConnection::TRemoteConnection(QTcpSocket *socket, qint32 clientIndex, TMoment now, QObject *parent)
-    : QObject(parent), m_socket(socket)
+namespace {
+
+// What the socket holds for a connection that is not being read: beyond it the peer waits.
+constexpr qint64 ReadBufferLimit = 1 << 20;
+
+} // namespace
+
+RemoteConnection::RemoteConnection(QTcpSocket *socket, qint32 clientIndex, Moment now, QObject *parent)
+    : QObject(parent),
+      m_socket(socket),
+      m_maxFrameLength(MinFrameLengthLimit),
+      m_maxPendingOutput(MinPendingOutputLimit)
 {
     m_socket->setParent(this);
+    m_socket->setReadBufferSize(ReadBufferLimit);
     m_data.ClientIndex = clientIndex;
     m_data.LastSeen = now;
-    // Queued: a handler that runs a nested event loop must still see this connection's next frames,
-    // and the socket does not announce new data while its readyRead emission is on the stack.
+    // Queued: the socket does not announce new data while its readyRead emission is on the stack.
     connect(
-        m_socket, &QTcpSocket::readyRead, this, &TRemoteConnection::ReceiveAvailable, Qt::QueuedConnection);
-    connect(m_socket, &QTcpSocket::errorOccurred, this, &TRemoteConnection::OnSocketError);
-    connect(m_socket, &QTcpSocket::disconnected, this, &TRemoteConnection::OnDisconnected);
+        m_socket, &QTcpSocket::readyRead, this, &RemoteConnection::receiveAvailable, Qt::QueuedConnection);
+    connect(m_socket, &QTcpSocket::errorOccurred, this, &RemoteConnection::onSocketError);
+    connect(m_socket, &QTcpSocket::disconnected, this, &RemoteConnection::onDisconnected);
 }
 
-void TRemoteConnection::Send(const QByteArray &frame)
+void RemoteConnection::send(const QByteArray &frame)
 {
     // A socket that is no longer connected belongs to a peer that has closed and whose last frames
     // are being handled: its leaving follows, and a reply that cannot go out is no error of it.
-    if (m_closing || m_gone || m_socket->state() != QAbstractSocket::ConnectedState)
+    if (m_closing || m_gone || m_readingStopped || m_socket->state() != QAbstractSocket::ConnectedState)
         return;
-    if (m_socket->write(frame) != frame.size()) {
-        const int code = m_socket->error();
-        QMetaObject::invokeMethod(
-            this, [this, code] { Fail(code); }, Qt::QueuedConnection);
-    }
+    int failure = -1;
+    if (m_socket->write(frame) != frame.size())
+        failure = m_socket->error();
+    else if (m_socket->bytesToWrite() > m_maxPendingOutput)
+        failure = OutputOverflowError;
+    if (failure < 0)
+        return;
+    m_readingStopped = true;
+    QMetaObject::invokeMethod(
+        this, [this, failure] { fail(failure); }, Qt::QueuedConnection);
 }
 
-void TRemoteConnection::Shutdown()
+void RemoteConnection::shutdown()
 {
     m_closing = true;
     m_gone = true;
@@ -41,54 +58,111 @@ void TRemoteConnection::Shutdown()
     m_socket->abort();
 }
 
-void TRemoteConnection::ReceiveAvailable()
+void RemoteConnection::receiveAvailable()
 {
-    if (m_closing || m_gone)
+    if (m_handling || m_readingStopped || m_closing || m_gone)
         return;
-    const QPointer<TRemoteConnection> self(this);
-    const TReceiveOutcome outcome = ReceiveFrames(m_data, *m_socket, [this, &self](QByteArray body) {
-        Q_EMIT FrameReceived(body);
-        return !self.isNull() && !m_gone && !m_closing;
-    });
-    if (outcome == TReceiveOutcome::Malformed)
-        Fail(MalformedFrameError);
-    else if (outcome == TReceiveOutcome::ReadFailed)
-        Fail(m_socket->error());
+    const QPointer<RemoteConnection> self(this);
+    ReceiveOutcome outcome = ReceiveOutcome::Abandoned;
+    std::exception_ptr escaped;
+    try {
+        outcome = receiveFrames(
+            m_data, *m_socket, [this](QByteArray body) { return handle(body); }, m_maxFrameLength);
+    } catch (...) {
+        escaped = std::current_exception();
+    }
+    if (self.isNull()) {
+        if (escaped)
+            std::rethrow_exception(escaped);
+        return;
+    }
+    m_handling = false;
+    if (outcome == ReceiveOutcome::Malformed)
+        fail(MalformedFrameError);
+    else if (outcome == ReceiveOutcome::ReadFailed)
+        fail(m_socket->error());
+    if (escaped) {
+        // The frames behind the one whose handler threw are not left lying unread.
+        if (m_socket->bytesAvailable() > 0)
+            QMetaObject::invokeMethod(this, &RemoteConnection::receiveAvailable, Qt::QueuedConnection);
+        takeUpWaiting();
+        std::rethrow_exception(escaped);
+    }
+    takeUpWaiting();
 }
 
-void TRemoteConnection::OnSocketError(QAbstractSocket::SocketError error)
+bool RemoteConnection::handle(const QByteArray &body)
+{
+    const QPointer<RemoteConnection> self(this);
+    m_handling = true;
+    Q_EMIT frameReceived(body);
+    if (self.isNull())
+        return false;
+    m_handling = false;
+    return !m_failureWaiting && !m_readingStopped && !m_closing && !m_gone;
+}
+
+void RemoteConnection::takeUpWaiting()
+{
+    if (const std::optional<int> failure = std::exchange(m_failureWaiting, std::nullopt))
+        fail(*failure);
+    else if (std::exchange(m_disconnectionWaiting, false))
+        onDisconnected();
+}
+
+void RemoteConnection::onSocketError(QAbstractSocket::SocketError error)
 {
     // A peer that closes its side is an ordinary disconnection, not a client's error.
     if (error != QAbstractSocket::RemoteHostClosedError)
-        Fail(error);
+        fail(error);
 }
 
-void TRemoteConnection::OnDisconnected()
+void RemoteConnection::onDisconnected()
 {
     if (m_gone)
         return;
-    // Frames the peer sent just before closing are still handled.
-    const QPointer<TRemoteConnection> self(this);
-    ReceiveAvailable();
-    if (self.isNull() || m_gone)
+    if (m_handling) {
+        m_disconnectionWaiting = true;
         return;
-    m_gone = true;
-    Q_EMIT Gone();
+    }
+    // Frames the peer sent just before closing are still handled.
+    const QPointer<RemoteConnection> self(this);
+    std::exception_ptr escaped;
+    try {
+        receiveAvailable();
+    } catch (...) {
+        escaped = std::current_exception();
+    }
+    if (!self.isNull())
+        announceGone();
+    if (escaped)
+        std::rethrow_exception(escaped);
 }
 
-void TRemoteConnection::Fail(int code)
+void RemoteConnection::fail(int code)
 {
     if (m_closing || m_gone)
         return;
+    if (m_handling) {
+        if (!m_failureWaiting)
+            m_failureWaiting = code;
+        m_readingStopped = true;
+        return;
+    }
     m_closing = true;
-    const QPointer<TRemoteConnection> self(this);
-    Q_EMIT ErrorOccurred(code);
+    const QPointer<RemoteConnection> self(this);
+    Q_EMIT errorOccurred(code);
     if (self.isNull())
         return;
     m_socket->abort();
     // abort() announces the disconnection only for a socket that was still connected.
-    if (!m_gone) {
-        m_gone = true;
-        Q_EMIT Gone();
-    }
+    announceGone();
+}
+
+void RemoteConnection::announceGone()
+{
+    if (m_gone)
+        return;
+    m_gone = true;
+    Q_EMIT gone();
 }

@@ -5,43 +5,68 @@
 #include <QAbstractSocket>
 #include <QByteArray>
 #include <QObject>
+#include <optional>
 
 class QTcpSocket;
 
 // One accepted connection with its record: receives its frames and sends frames to it. Owned by
-// TRemoteServer; a window that must find a client again after a nested event loop keeps a QPointer
+// RemoteServer; a window that must find a client again after a nested event loop keeps a QPointer
 // to it and asks the server for its current index.
-class TRemoteConnection : public QObject
+//
+// While one of its frames is handled the connection is not read again: the bytes that arrive
+// meanwhile, a failure and the disconnection are taken up once the handler has returned, so a client
+// cannot nest handlers (each of which may run a message box) without end.
+class RemoteConnection : public QObject
 {
     Q_OBJECT
 
 public:
-    TRemoteConnection(QTcpSocket *socket, qint32 clientIndex, TMoment now, QObject *parent);
+    RemoteConnection(QTcpSocket *socket, qint32 clientIndex, Moment now, QObject *parent);
 
-    TSocketData &Data() { return m_data; }
-    const TSocketData &Data() const { return m_data; }
+    TSocketData &data() { return m_data; }
+    const TSocketData &data() const { return m_data; }
+
+    // A frame claiming a longer body closes the connection as malformed before its bytes are held.
+    void setMaxFrameLength(qint32 length) { m_maxFrameLength = length; }
+    // A peer that lets more output than this pile up unread is closed as failed.
+    void setMaxPendingOutput(qint64 bytes) { m_maxPendingOutput = bytes; }
+
+    bool isHandlingFrame() const { return m_handling; }
+    // Set once the client's name has been accepted; only such a client may store results.
+    bool nameAccepted() const { return m_nameAccepted; }
+    void setNameAccepted() { m_nameAccepted = true; }
 
     // Queues the whole frame for sending; frames leave in the order of the calls. A failure is
     // reported from the event loop, so that the caller's indexes stay valid until it returns.
     // A peer that has closed is sent nothing: its disconnection follows.
-    void Send(const QByteArray &frame);
+    void send(const QByteArray &frame);
     // Closes the connection without any further signal.
-    void Shutdown();
+    void shutdown();
 
 Q_SIGNALS:
-    void FrameReceived(const QByteArray &body);
-    void ErrorOccurred(int code);
-    // Emitted once, after the last frame has been handed over.
-    void Gone();
+    void frameReceived(const QByteArray &body);
+    void errorOccurred(int code);
+    // Emitted once, after the last frame has been handed over, also when a handler threw.
+    void gone();
 
 private:
-    void ReceiveAvailable();
-    void OnSocketError(QAbstractSocket::SocketError error);
-    void OnDisconnected();
-    void Fail(int code);
+    void receiveAvailable();
+    bool handle(const QByteArray &body);
+    void takeUpWaiting();
+    void onSocketError(QAbstractSocket::SocketError error);
+    void onDisconnected();
+    void fail(int code);
+    void announceGone();
 
     QTcpSocket *m_socket;
     TSocketData m_data;
+    qint32 m_maxFrameLength;
+    qint64 m_maxPendingOutput;
+    bool m_handling = false;
+    bool m_readingStopped = false; // the connection is about to close as failed
     bool m_closing = false; // an error was reported, or the server shut the connection
     bool m_gone = false;
+    bool m_nameAccepted = false;
+    bool m_disconnectionWaiting = false;
+    std::optional<int> m_failureWaiting;
 };

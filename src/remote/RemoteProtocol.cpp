@@ -7,31 +7,31 @@
 
 namespace {
 
-void PutInt32(char *at, qint32 value)
+void putInt32(char *at, qint32 value)
 {
     qToLittleEndian(value, at);
 }
 
 } // namespace
 
-QByteArray MakeFrame(qint32 code, QByteArrayView payload)
+QByteArray makeFrame(qint32 code, QByteArrayView payload)
 {
     QByteArray frame(FrameHeaderSize + payload.size(), Qt::Uninitialized);
-    PutInt32(frame.data(), qint32(MsgCodeSize + payload.size()));
-    PutInt32(frame.data() + FrameLengthSize, code);
+    putInt32(frame.data(), qint32(MsgCodeSize + payload.size()));
+    putInt32(frame.data() + FrameLengthSize, code);
     if (!payload.isEmpty())
         memcpy(frame.data() + FrameHeaderSize, payload.data(), size_t(payload.size()));
     return frame;
 }
 
-QByteArray MakeStartFrame(quint16 totalSeconds)
+QByteArray makeStartFrame(quint16 totalSeconds)
 {
     char limit[4];
     qToLittleEndian(quint32(totalSeconds), limit);
-    return MakeFrame(rmStart, QByteArrayView(limit, sizeof limit));
+    return makeFrame(rmStart, QByteArrayView(limit, sizeof limit));
 }
 
-QByteArray MakeTestFrame(const TozmTest &test)
+QByteArray makeTestFrame(const TozmTest &test)
 {
     QByteArray frame;
     QBuffer stream(&frame);
@@ -39,18 +39,18 @@ QByteArray MakeTestFrame(const TozmTest &test)
     stream.write(QByteArray(FrameHeaderSize, '\0'));
     test.SaveToStream(stream);
     stream.close();
-    PutInt32(frame.data(), qint32(frame.size() - FrameLengthSize));
-    PutInt32(frame.data() + FrameLengthSize, rmTest);
+    putInt32(frame.data(), qint32(frame.size() - FrameLengthSize));
+    putInt32(frame.data() + FrameLengthSize, rmTest);
     return frame;
 }
 
-qint32 FrameCode(QByteArrayView body)
+qint32 frameCode(QByteArrayView body)
 {
     Q_ASSERT(body.size() >= MsgCodeSize);
     return qFromLittleEndian<qint32>(body.data());
 }
 
-std::optional<QByteArray> DecodeStudentName(QByteArrayView body)
+std::optional<QByteArray> decodeStudentName(QByteArrayView body)
 {
     const QByteArrayView payload = body.sliced(MsgCodeSize);
     if (payload.isEmpty())
@@ -61,7 +61,7 @@ std::optional<QByteArray> DecodeStudentName(QByteArrayView body)
     return payload.sliced(1, length).toByteArray();
 }
 
-TResultCode DecodeResults(const QByteArray &body, TozmTest &results)
+TResultCode decodeResults(const QByteArray &body, TozmTest &results)
 {
     QBuffer stream;
     stream.setData(body);

@@ -34,23 +34,32 @@ constexpr int FrameLengthSize = 4;
 constexpr int MsgCodeSize = 4;
 constexpr int FrameHeaderSize = FrameLengthSize + MsgCodeSize;
 
-// The error code a client's error event carries for a frame whose length cannot even hold a code.
-// Socket failures carry QAbstractSocket::SocketError values, which all stay below it.
+// The error codes a client's error event carries besides the QAbstractSocket::SocketError values,
+// which all stay below them: a frame whose length cannot hold a code or claims more than any result
+// can need, and a peer that leaves too much of what is sent to it unread.
 constexpr int MalformedFrameError = 100;
+constexpr int OutputOverflowError = 101;
+
+// The limits of one connection grow with the test that is handed out; these are their least values.
+constexpr qint32 MinFrameLengthLimit = 16 << 20;
+constexpr qint64 MinPendingOutputLimit = 1 << 20;
+// At most this many connections are open at once, far above any classroom; the rest are closed as
+// soon as they come, so that a flood of them leaves descriptors for writing results.
+constexpr int MaxOpenConnections = 256;
 
 // A whole frame in one block, ready for a single write.
-QByteArray MakeFrame(qint32 code, QByteArrayView payload = {});
-QByteArray MakeStartFrame(quint16 totalSeconds);
+QByteArray makeFrame(qint32 code, QByteArrayView payload = {});
+QByteArray makeStartFrame(quint16 totalSeconds);
 // rmTest with the test's stream form, written straight into the frame's block.
-QByteArray MakeTestFrame(const TozmTest &test);
+QByteArray makeTestFrame(const TozmTest &test);
 
 // A body is what follows the length prefix: the code, then the payload. The receiver hands out
 // only bodies of at least MsgCodeSize bytes.
-qint32 FrameCode(QByteArrayView body);
+qint32 frameCode(QByteArrayView body);
 
 // The name of an rmStudentName body, or nothing when the payload is shorter than its own count
 // says (such a frame is dropped whole). Bytes after the name are ignored.
-std::optional<QByteArray> DecodeStudentName(QByteArrayView body);
+std::optional<QByteArray> decodeStudentName(QByteArrayView body);
 
 // Reads an rmResults body into `results`, from the first payload byte on.
-TResultCode DecodeResults(const QByteArray &body, TozmTest &results);
+TResultCode decodeResults(const QByteArray &body, TozmTest &results);

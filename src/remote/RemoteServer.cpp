@@ -4,26 +4,40 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+#include <limits>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
-TRemoteServer::TRemoteServer(int maxServedClients, TClock clock, QObject *parent)
+namespace {
+
+// How many results of the test a frame may hold, and how many test frames may wait for a peer.
+constexpr qint64 FrameLengthPerTest = 4;
+constexpr qint64 PendingOutputPerTest = 4;
+// Accepting again at once after running out of descriptors would only fail again at full load.
+constexpr auto AcceptRetryDelay = 200ms;
+
+} // namespace
+
+RemoteServer::RemoteServer(int maxServedClients, Clock clock, QObject *parent)
     : QObject(parent),
       m_listener(new QTcpServer(this)),
       m_maxServed(maxServedClients),
       m_clock(std::move(clock))
 {
-    connect(m_listener, &QTcpServer::newConnection, this, &TRemoteServer::AcceptPending);
+    connect(m_listener, &QTcpServer::newConnection, this, &RemoteServer::acceptPending);
+    connect(m_listener, &QTcpServer::acceptError, this, &RemoteServer::onAcceptError);
 }
 
-TRemoteServer::~TRemoteServer()
+RemoteServer::~RemoteServer()
 {
-    for (TRemoteConnection *connection : std::as_const(m_connections))
-        connection->Shutdown();
+    for (RemoteConnection *connection : std::as_const(m_connections))
+        connection->shutdown();
 }
 
-void TRemoteServer::Listen(const QHostAddress &address, quint16 port)
+void RemoteServer::listen(const QHostAddress &address, quint16 port)
 {
     if (!m_listener->listen(address, port)) {
         const QString reason
@@ -32,82 +46,124 @@ void TRemoteServer::Listen(const QHostAddress &address, quint16 port)
     }
 }
 
-quint16 TRemoteServer::ServerPort() const
+quint16 RemoteServer::serverPort() const
 {
     return m_listener->serverPort();
 }
 
-int TRemoteServer::ServedCount() const
+int RemoteServer::servedCount() const
 {
-    return qMin(m_maxServed, ConnectionCount());
+    return qMin(m_maxServed, connectionCount());
 }
 
-TSocketData &TRemoteServer::SocketData(int index)
+TSocketData &RemoteServer::socketData(int index)
 {
-    return m_connections.at(index)->Data();
+    return m_connections.at(index)->data();
 }
 
-int TRemoteServer::IndexOf(const TRemoteConnection *connection) const
+int RemoteServer::indexOf(const RemoteConnection *connection) const
 {
     return int(m_connections.indexOf(connection));
 }
 
-void TRemoteServer::SendCode(int index, qint32 code)
+bool RemoteServer::isHandlingFrame(int index) const
 {
-    m_connections.at(index)->Send(MakeFrame(code));
+    return m_connections.at(index)->isHandlingFrame();
 }
 
-void TRemoteServer::SetTest(const TozmTest &test)
+bool RemoteServer::acceptName(int index, const QByteArray &name)
 {
-    m_testFrame = MakeTestFrame(test);
+    if (name.isEmpty() || index >= servedCount())
+        return false;
+    m_connections.at(index)->setNameAccepted();
+    return true;
 }
 
-void TRemoteServer::SendTest(int index)
+bool RemoteServer::nameAccepted(int index) const
+{
+    return m_connections.at(index)->nameAccepted();
+}
+
+void RemoteServer::SendCode(int index, qint32 code)
+{
+    m_connections.at(index)->send(makeFrame(code));
+}
+
+void RemoteServer::setTest(const TozmTest &test)
+{
+    m_testFrame = makeTestFrame(test);
+    const qint64 body = m_testFrame.size() - FrameLengthSize;
+    m_maxFrameLength = qint32(qBound(
+        qint64(MinFrameLengthLimit), FrameLengthPerTest * body, qint64(std::numeric_limits<qint32>::max())));
+    m_maxPendingOutput = qMax(MinPendingOutputLimit, PendingOutputPerTest * m_testFrame.size());
+    for (RemoteConnection *connection : std::as_const(m_connections))
+        applyLimits(connection);
+}
+
+void RemoteServer::applyLimits(RemoteConnection *connection) const
+{
+    connection->setMaxFrameLength(m_maxFrameLength);
+    connection->setMaxPendingOutput(m_maxPendingOutput);
+}
+
+void RemoteServer::SendTest(int index)
 {
     Q_ASSERT(!m_testFrame.isEmpty());
-    m_connections.at(index)->Send(m_testFrame);
+    m_connections.at(index)->send(m_testFrame);
 }
 
-void TRemoteServer::StartClient(int index, quint16 totalSeconds)
+void RemoteServer::StartClient(int index, quint16 totalSeconds)
 {
-    TRemoteConnection *connection = m_connections.at(index);
-    if (connection->Data().Started)
+    RemoteConnection *connection = m_connections.at(index);
+    if (connection->data().Started)
         return;
-    connection->Send(MakeStartFrame(totalSeconds));
-    connection->Data().Started = true;
-    Q_EMIT ClientStarted(index);
+    connection->send(makeStartFrame(totalSeconds));
+    connection->data().Started = true;
+    Q_EMIT clientStarted(index);
 }
 
-void TRemoteServer::SendStopAll()
+void RemoteServer::SendStopAll()
 {
-    const QByteArray stop = MakeFrame(rmStop);
-    for (TRemoteConnection *connection : std::as_const(m_connections))
-        connection->Send(stop);
+    const QByteArray stop = makeFrame(rmStop);
+    for (RemoteConnection *connection : std::as_const(m_connections))
+        connection->send(stop);
 }
 
-void TRemoteServer::AcceptPending()
+void RemoteServer::acceptPending()
 {
     while (QTcpSocket *socket = m_listener->nextPendingConnection()) {
-        const int index = ConnectionCount();
-        auto *connection = new TRemoteConnection(socket, index, m_clock(), this);
+        if (connectionCount() >= m_maxOpen) {
+            socket->abort();
+            delete socket;
+            continue;
+        }
+        const int index = connectionCount();
+        auto *connection = new RemoteConnection(socket, index, m_clock(), this);
+        applyLimits(connection);
         m_connections.append(connection);
         connect(
-            connection, &TRemoteConnection::FrameReceived, this, [this, connection](const QByteArray &body) {
-                Q_EMIT FrameReceived(connection->Data().ClientIndex, body);
+            connection, &RemoteConnection::frameReceived, this, [this, connection](const QByteArray &body) {
+                Q_EMIT frameReceived(connection->data().ClientIndex, body);
             });
-        connect(connection, &TRemoteConnection::ErrorOccurred, this,
-            [this, connection](int code) { Q_EMIT ClientError(connection->Data().ClientIndex, code); });
-        connect(connection, &TRemoteConnection::Gone, this, [this, connection] { Remove(connection); });
-        Q_EMIT ClientConnected(index);
+        connect(connection, &RemoteConnection::errorOccurred, this,
+            [this, connection](int code) { Q_EMIT clientError(connection->data().ClientIndex, code); });
+        connect(connection, &RemoteConnection::gone, this, [this, connection] { remove(connection); });
+        Q_EMIT clientConnected(index);
     }
 }
 
-void TRemoteServer::Remove(TRemoteConnection *connection)
+void RemoteServer::onAcceptError()
 {
-    const int index = IndexOf(connection);
+    m_listener->pauseAccepting();
+    QTimer::singleShot(AcceptRetryDelay, m_listener, &QTcpServer::resumeAccepting);
+}
+
+void RemoteServer::remove(RemoteConnection *connection)
+{
+    const int index = indexOf(connection);
     m_connections.removeAt(index);
-    for (int later = index; later < ConnectionCount(); ++later)
-        m_connections[later]->Data().ClientIndex = later;
-    Q_EMIT ClientDisconnected(index);
+    for (int later = index; later < connectionCount(); ++later)
+        m_connections[later]->data().ClientIndex = later;
+    Q_EMIT clientDisconnected(index);
     connection->deleteLater();
 }

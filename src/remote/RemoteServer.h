@@ -8,42 +8,54 @@
 #include <QObject>
 
 class QTcpServer;
-class TRemoteConnection;
+class RemoteConnection;
 
 // The server the student programs connect to. It keeps the connections in connection order, each
 // with its record (ClientIndex is the place in that order and is renumbered when an earlier
 // connection goes), hands out every complete frame and sends the administrator's frames. Only the
 // first maxServedClients connections are served; what that means is up to the caller.
-class TRemoteServer : public QObject
+class RemoteServer : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit TRemoteServer(
-        int maxServedClients = MaxServedClients, TClock clock = SteadyNow, QObject *parent = nullptr);
+    explicit RemoteServer(
+        int maxServedClients = MaxServedClients, Clock clock = steadyNow, QObject *parent = nullptr);
     // Closes every connection without any further signal.
-    ~TRemoteServer() override;
+    ~RemoteServer() override;
 
     // Throws std::runtime_error with the reason when the port cannot be listened on.
-    void Listen(const QHostAddress &address = QHostAddress::Any, quint16 port = RemotePort);
-    quint16 ServerPort() const;
+    void listen(const QHostAddress &address = QHostAddress::Any, quint16 port = RemotePort);
+    quint16 serverPort() const;
 
-    TMoment Now() const { return m_clock(); }
+    Moment now() const { return m_clock(); }
 
-    int ConnectionCount() const { return int(m_connections.size()); }
-    int MaxServed() const { return m_maxServed; }
+    // Connections beyond this are closed as soon as they are accepted.
+    void setMaxOpenConnections(int count) { m_maxOpen = count; }
+
+    int connectionCount() const { return int(m_connections.size()); }
+    int maxServed() const { return m_maxServed; }
     // The served connections are those with an index below this.
-    int ServedCount() const;
+    int servedCount() const;
 
-    TSocketData &SocketData(int index);
-    TRemoteConnection *Connection(int index) const { return m_connections.at(index); }
+    TSocketData &socketData(int index);
+    RemoteConnection *connection(int index) const { return m_connections.at(index); }
     // -1 once the connection has gone.
-    int IndexOf(const TRemoteConnection *connection) const;
+    int indexOf(const RemoteConnection *connection) const;
+    // A frame of this connection is being handled, so it is not read meanwhile.
+    bool isHandlingFrame(int index) const;
+
+    // Accepts the name of rmStudentName when it is not empty and the client is served; only a client
+    // whose name was accepted may store results.
+    bool acceptName(int index, const QByteArray &name);
+    bool nameAccepted(int index) const;
 
     void SendCode(int index, qint32 code);
     // Composes the rmTest frame once; every SendTest sends that same block, so a large test is
-    // neither written again nor held once per client while it goes out.
-    void SetTest(const TozmTest &test);
+    // neither written again nor held once per client while it goes out. The limits of every
+    // connection follow its size: a result may be a few times as long, and a few of these frames may
+    // wait unsent for a slow peer.
+    void setTest(const TozmTest &test);
     void SendTest(int index);
     // Sends rmStart with the limit, unless this connection has been started before.
     void StartClient(int index, quint16 totalSeconds);
@@ -52,22 +64,27 @@ public:
 
 Q_SIGNALS:
     // The new connection is already last in connection order.
-    void ClientConnected(int index);
-    void FrameReceived(int index, const QByteArray &body);
+    void clientConnected(int index);
+    void frameReceived(int index, const QByteArray &body);
     // From this signal on the connection no longer counts in connection order.
-    void ClientDisconnected(int index);
-    // The connection is closed right after this signal; ClientDisconnected follows.
-    void ClientError(int index, int code);
+    void clientDisconnected(int index);
+    // The connection is closed right after this signal; clientDisconnected follows.
+    void clientError(int index, int code);
     // rmStart has just been sent to the client.
-    void ClientStarted(int index);
+    void clientStarted(int index);
 
 private:
-    void AcceptPending();
-    void Remove(TRemoteConnection *connection);
+    void acceptPending();
+    void onAcceptError();
+    void applyLimits(RemoteConnection *connection) const;
+    void remove(RemoteConnection *connection);
 
     QTcpServer *m_listener;
-    QList<TRemoteConnection *> m_connections;
+    QList<RemoteConnection *> m_connections;
     QByteArray m_testFrame;
+    qint32 m_maxFrameLength = MinFrameLengthLimit;
+    qint64 m_maxPendingOutput = MinPendingOutputLimit;
+    int m_maxOpen = MaxOpenConnections;
     const int m_maxServed;
-    const TClock m_clock;
+    const Clock m_clock;
 };

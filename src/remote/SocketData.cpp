@@ -1,6 +1,6 @@
 #include "SocketData.h"
 
-TMoment SteadyNow()
+Moment steadyNow()
 {
     return std::chrono::steady_clock::now();
 }

@@ -7,10 +7,10 @@
 
 // Moments on a steady clock: how long a client has been silent must not change when the wall clock
 // is set.
-using TMoment = std::chrono::steady_clock::time_point;
-using TClock = std::function<TMoment()>;
+using Moment = std::chrono::steady_clock::time_point;
+using Clock = std::function<Moment()>;
 
-TMoment SteadyNow();
+Moment steadyNow();
 
 // What the server keeps for one connection: its place in connection order, whether it has been
 // started, when it last gave a sign of life, and the frame being received.
@@ -25,6 +25,6 @@ struct TSocketData
     bool Started = false; // rmStart has been sent; never reset
     qint32 MsgLength = 0; // the length field of the frame being received: its code and payload
     qint32 MsgReceived = 0;
-    TMoment LastSeen {};
+    Moment LastSeen {};
     QByteArray Buffer;
 };

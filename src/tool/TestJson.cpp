@@ -6,12 +6,16 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Points are stored in 16 bits without a sign.
+constexpr qint32 maxStoredPoints = std::numeric_limits<quint16>::max();
 
 // The JSON number is the double nearest to S / M. Narrowing the extended-precision coefficient
 // rounds twice and now and then lands one unit in the last place away from it.
@@ -37,9 +41,9 @@ QJsonObject questToJson(const TQuest &quest)
     QJsonArray answers;
     for (int i = 0; i < quest.AnswerCount(); ++i)
         answers.append(QJsonObject {
-            { u"text"_s, FromCp1251(quest.GetAnswer(i)) }, { u"points"_s, quest.GetPoints(i) } });
+            { u"text"_s, fromCp1251(quest.GetAnswer(i)) }, { u"points"_s, quest.GetPoints(i) } });
     return QJsonObject {
-        { u"text"_s, FromCp1251(quest.Text()) },
+        { u"text"_s, fromCp1251(quest.Text()) },
         { u"answers"_s, answers },
         { u"chosen"_s, quest.Chosen() },
         { u"spareIndex"_s, quest.SpareIndex() },
@@ -71,7 +75,7 @@ public:
             report(error, fieldPath(key) + u": a text is expected"_s);
             return std::nullopt;
         }
-        auto bytes = ToCp1251(value.toString());
+        auto bytes = toCp1251(value.toString());
         if (!bytes)
             report(error,
                 fieldPath(key) + u": \""_s + value.toString()
@@ -79,15 +83,17 @@ public:
         return bytes;
     }
 
-    std::optional<qint32> integer(const QString &key, qint32 defaultValue, QString &error) const
+    // A whole number from `least` to `most`.
+    std::optional<qint32> integer(
+        const QString &key, qint32 defaultValue, qint32 least, qint32 most, QString &error) const
     {
         const QJsonValue value = m_object.value(key);
         if (value.isUndefined())
             return defaultValue;
         const double number = value.toDouble(std::numeric_limits<double>::quiet_NaN());
-        if (!value.isDouble() || std::trunc(number) != number || number < std::numeric_limits<qint32>::min()
-            || number > std::numeric_limits<qint32>::max()) {
-            report(error, fieldPath(key) + u": a whole number of 32 bits is expected"_s);
+        if (!value.isDouble() || std::trunc(number) != number || number < least || number > most) {
+            report(
+                error, fieldPath(key) + u": a whole number from %1 to %2 is expected"_s.arg(least).arg(most));
             return std::nullopt;
         }
         return qint32(number);
@@ -157,13 +163,16 @@ bool readQuest(const QJsonObject &json, const QString &path, TQuest &quest, QStr
             return false;
         const FieldReader answerFields(*answer, answerPath);
         const auto answerText = answerFields.text(u"text"_s, error);
-        const auto points = answerFields.integer(u"points"_s, 0, error);
+        const auto points = answerFields.integer(u"points"_s, 0, 0, maxStoredPoints, error);
         if (!answerText || !points)
             return false;
         quest.AddAnswer(*answerText, *points);
     }
-    const auto chosen = fields.integer(u"chosen"_s, -1, error);
-    const auto spareIndex = fields.integer(u"spareIndex"_s, 0, error);
+    // An index the question would quietly refuse is refused here; 0 is the spare index of a new
+    // question, also of one without variants.
+    const qint32 lastVariant = quest.AnswerCount() - 1;
+    const auto chosen = fields.integer(u"chosen"_s, -1, -1, lastVariant, error);
+    const auto spareIndex = fields.integer(u"spareIndex"_s, 0, -1, std::max(lastVariant, 0), error);
     if (!chosen || !spareIndex)
         return false;
     quest.SetChosen(*chosen);
@@ -173,7 +182,7 @@ bool readQuest(const QJsonObject &json, const QString &path, TQuest &quest, QStr
 
 } // namespace
 
-QJsonObject TestToJson(const TozmTest &test)
+QJsonObject testToJson(const TozmTest &test)
 {
     QJsonArray quests;
     for (int i = 0; i < test.QuestCount(); ++i)
@@ -190,14 +199,14 @@ QJsonObject TestToJson(const TozmTest &test)
         { u"grade"_s, FivePointGrade(score, maxScore) },
     };
     return QJsonObject {
-        { u"testName"_s, FromCp1251(test.TestName()) },
-        { u"studName"_s, FromCp1251(test.StudName()) },
+        { u"testName"_s, fromCp1251(test.TestName()) },
+        { u"studName"_s, fromCp1251(test.StudName()) },
         { u"questions"_s, quests },
         { u"totals"_s, totals },
     };
 }
 
-std::optional<QString> TestFromJson(const QJsonObject &json, TozmTest &test)
+std::optional<QString> testFromJson(const QJsonObject &json, TozmTest &test)
 {
     QString error;
     const FieldReader fields(json, QString());

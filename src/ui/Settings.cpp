@@ -14,6 +14,22 @@ QString inDocuments(const QString &relative)
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + u'/' + relative;
 }
 
+const QString fontNameKey = u"name"_s;
+const QString fontCharsetKey = u"charset"_s;
+const QString fontColourKey = u"color"_s;
+const QString fontSizeKey = u"size"_s;
+const QString fontStyleKey = u"style"_s;
+
+int storedNumber(const QSettings &store, const QString &key, int fallback)
+{
+    const QVariant value = store.value(key);
+    if (value.typeId() != QMetaType::QString)
+        return fallback;
+    bool valid = false;
+    const int number = value.toString().toInt(&valid);
+    return valid ? number : fallback;
+}
+
 } // namespace
 
 Settings::Settings() : m_store(u"tez"_s, u"ozmel"_s) { }
@@ -28,11 +44,36 @@ QString Settings::resultsDir() const
     return m_store.value(resultsDirKey, defaultResultsDir()).toString();
 }
 
-void Settings::writeDirs(const QString &testsDir, const QString &resultsDir)
+bool Settings::writeDirs(const QString &testsDir, const QString &resultsDir)
 {
     m_store.setValue(testsDirKey, testsDir);
     m_store.setValue(resultsDirKey, resultsDir);
     m_store.sync();
+    return m_store.status() == QSettings::NoError;
+}
+
+StoredFont Settings::font(const QString &prefix) const
+{
+    const StoredFont defaults;
+    const QVariant name = m_store.value(prefix + fontNameKey);
+    return {
+        .name = name.typeId() == QMetaType::QString ? name.toString() : defaults.name,
+        .charset = storedNumber(m_store, prefix + fontCharsetKey, defaults.charset),
+        .colour = storedNumber(m_store, prefix + fontColourKey, defaults.colour),
+        .size = storedNumber(m_store, prefix + fontSizeKey, defaults.size),
+        .style = storedNumber(m_store, prefix + fontStyleKey, defaults.style),
+    };
+}
+
+bool Settings::writeFont(const QString &prefix, const StoredFont &font)
+{
+    m_store.setValue(prefix + fontNameKey, font.name);
+    m_store.setValue(prefix + fontCharsetKey, QString::number(font.charset & 0xFF));
+    m_store.setValue(prefix + fontColourKey, QString::number(font.colour));
+    m_store.setValue(prefix + fontSizeKey, QString::number(font.size));
+    m_store.setValue(prefix + fontStyleKey, QString::number(font.style));
+    m_store.sync();
+    return m_store.status() == QSettings::NoError;
 }
 
 QString Settings::defaultTestsDir()

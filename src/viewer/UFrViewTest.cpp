@@ -28,6 +28,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+const QString ViewerFontPrefix = u"fv_"_s;
 constexpr int RadioLeft = 5;
 constexpr int RadioWidth = 16;
 constexpr int LabelLeft = RadioLeft + RadioWidth + 2;
@@ -116,8 +117,8 @@ TFrViewTest::TFrViewTest(TViewMode mode, quint16 timeLimit, QWidget *parent)
     createActions();
     createLayout();
 
-    QFont viewerFont(u"Courier New"_s, 9);
-    setViewerFont(viewerFont, palette().color(QPalette::WindowText));
+    m_viewerFont = LoadFontSettings(ViewerFontPrefix);
+    applyViewerFont();
 
     TimerTick->setObjectName(u"TimerTick"_s);
     TimerTick->setInterval(1000);
@@ -134,6 +135,8 @@ TFrViewTest::TFrViewTest(TViewMode mode, quint16 timeLimit, QWidget *parent)
 
 TFrViewTest::~TFrViewTest()
 {
+    // A font that cannot be stored is only a preference lost; the frame goes all the same.
+    SaveFontSettings(ViewerFontPrefix, m_viewerFont);
     ClearVariants();
 }
 
@@ -286,12 +289,10 @@ void TFrViewTest::createLayout()
     column->addWidget(Panel1);
 }
 
-void TFrViewTest::setViewerFont(const QFont &font, const QColor &colour)
+void TFrViewTest::applyViewerFont()
 {
-    Memo1->setFont(font);
-    ScrollBox1->setFont(font);
-    setTextColour(Memo1, QPalette::Text, colour);
-    setTextColour(ScrollBox1, QPalette::WindowText, colour);
+    applyFontPreference(*Memo1, m_viewerFont);
+    applyFontPreference(*ScrollBox1, m_viewerFont);
     Label1->adjustSize();
 }
 
@@ -321,7 +322,7 @@ void TFrViewTest::GoToQuestion(int i)
 void TFrViewTest::ShowQuestion(int i)
 {
     const TQuest &quest = Test.GetQuest(i);
-    LabelTN->setText(FromCp1251(Test.TestName()));
+    LabelTN->setText(fromCp1251(Test.TestName()));
 
     const bool hasPicture = !quest.Picture().isEmpty();
     Panel3->setVisible(hasPicture);
@@ -329,7 +330,7 @@ void TFrViewTest::ShowQuestion(int i)
     if (hasPicture)
         FitPicture();
 
-    Memo1->setPlainText(FromCp1251(quest.Text()));
+    Memo1->setPlainText(fromCp1251(quest.Text()));
     NumQuestEdit->setValue(i + 1);
     Panel5->setText(u"вопрос №%1 из %2"_s.arg(i + 1).arg(Test.QuestCount()));
 
@@ -355,7 +356,7 @@ void TFrViewTest::createVariants(const TQuest &quest)
     for (int j = 0; j < quest.AnswerCount(); ++j) {
         auto *radio = new QRadioButton(m_variantArea);
         radio->setObjectName(u"pn%1"_s.arg(j));
-        auto *label = new VariantLabel(FromCp1251(quest.GetAnswer(j)), m_variantArea);
+        auto *label = new VariantLabel(fromCp1251(quest.GetAnswer(j)), m_variantArea);
         label->setObjectName(u"pl%1"_s.arg(j));
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -392,7 +393,9 @@ void TFrViewTest::layoutVariants()
         label->setGeometry(LabelLeft, y, labelWidth, labelHeight);
         y += gap + labelHeight;
     }
-    m_variantArea->resize(client.width(), qMax(client.height(), y));
+    // Scrolls only when the variants themselves do not fit, not for the gap after the last one.
+    const int bottom = VariantLabels.constLast()->geometry().bottom() + 1 + LabelRightMargin;
+    m_variantArea->resize(client.width(), qMax(client.height(), bottom));
 }
 
 void TFrViewTest::markVariants(const TQuest &quest)
@@ -414,7 +417,7 @@ void TFrViewTest::markVariants(const TQuest &quest)
         break;
     case vmTesting:
         showAnsweredCount();
-        LStudName->setText(FromCp1251(Test.StudName()));
+        LStudName->setText(fromCp1251(Test.StudName()));
         LStudName->show();
         if (chosenShown)
             VariantRadios.at(chosen)->setChecked(true);
@@ -422,8 +425,8 @@ void TFrViewTest::markVariants(const TQuest &quest)
     case vmResults:
         Panel4->setText(u"Набрано %1 баллов из %2 возможных;  Оценка: %3"_s.arg(Test.Score())
                             .arg(Test.MaxScore())
-                            .arg(StatusLineGrade(Test.Score(), Test.MaxScore())));
-        LStudName->setText(FromCp1251(Test.StudName()));
+                            .arg(statusLineGrade(Test.Score(), Test.MaxScore())));
+        LStudName->setText(fromCp1251(Test.StudName()));
         LStudName->show();
         markBest();
         if (chosenShown) {
@@ -510,7 +513,8 @@ void TFrViewTest::Ac_FontExecute()
     const std::optional<QFont> chosen = Dialogs::provider().font(this, Memo1->font());
     if (!chosen)
         return;
-    setViewerFont(*chosen, Memo1->palette().color(QPalette::Text));
+    m_viewerFont.font = *chosen;
+    applyViewerFont();
     if (Test.QuestCount() > 0)
         ShowQuestion(CurrentIndex());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FontSettings.h"
 #include "UGenOzmel.h"
 
 #include <QEvent>
@@ -113,13 +114,14 @@ private:
     void ReadOnlyClick();
     void FitPicture();
     void Ac_FontExecute();
-    void setViewerFont(const QFont &font, const QColor &colour);
+    void applyViewerFont();
 
     TozmTest Test;
     const TViewMode Mode;
     QList<QRadioButton *> VariantRadios;
     QList<QLabel *> VariantLabels;
     QWidget *m_variantArea; // the scrolled contents of ScrollBox1
+    FontPreference m_viewerFont; // of Memo1 and ScrollBox1, stored when the frame goes
     const quint16 TotalSeconds;
     quint16 SecondsLeft;
 };

@@ -122,14 +122,14 @@ void TFTestResults::showResult(const TozmTest &test)
     const qint32 correct = test.CorrectCount();
     const qint32 score = test.Score();
     const qint32 maxScore = test.MaxScore();
-    Label7->setText(FromCp1251(test.TestName()));
-    Label8->setText(FromCp1251(test.StudName()));
+    Label7->setText(fromCp1251(test.TestName()));
+    Label8->setText(fromCp1251(test.StudName()));
     Label9->setText(QString::number(questions));
     Label10->setText(QString::number(correct));
     Label11->setText(QString::number(questions - correct));
     Label14->setText(QString::number(score));
     Label16->setText(QString::number(maxScore));
-    Label18->setText(CoefficientText(KnowledgeCoef(score, maxScore)));
+    Label18->setText(coefficientText(KnowledgeCoef(score, maxScore)));
     Label12->setText(QString::number(FivePointGrade(score, maxScore)));
     Label19->setText(u"Результаты тестирования записаны в файле\n\"%1\""_s.arg(test.FileName()));
     setFixedSize(sizeHint().expandedTo(QSize(571, 332)));

@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 
 using namespace Qt::StringLiterals;
@@ -71,7 +72,8 @@ TFViewTest::TFViewTest(TViewMode mode, quint16 timeLimit, QWidget *parent)
     column->addWidget(Viewer, 1);
     column->addWidget(Panel1);
 
-    // The dialog fills the desktop's work area.
+    // The dialog fills the desktop's work area, also where no window manager maximises it.
+    setGeometry(screen()->availableGeometry());
     setWindowState(windowState() | Qt::WindowMaximized);
 }
 

@@ -8,6 +8,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QSettings>
@@ -51,6 +53,7 @@ private Q_SLOTS:
     void closeRequestWritesTheDirectories();
     void dialogOkAppliesAndWrites();
     void dialogCancelWritesThemUnchanged();
+    void failedWriteIsReported();
 };
 
 void tst_AdminDirs::firstStartCreatesTheDefaultsAndWritesNothing()
@@ -159,6 +162,32 @@ void tst_AdminDirs::dialogCancelWritesThemUnchanged()
     const StoredDirs dirs = stored(folders);
     QCOMPARE(dirs.tests, Settings::defaultTestsDir());
     QCOMPARE(dirs.results, Settings::defaultResultsDir());
+}
+
+void tst_AdminDirs::failedWriteIsReported()
+{
+    TemporaryUserFolders folders;
+    QVERIFY(folders.isValid());
+    // A file where the settings folder belongs: nobody, not even the superuser, can write there.
+    QVERIFY(QDir().mkpath(folders.home() + u"/.config"_s));
+    QFile blocker(folders.home() + u"/.config/tez"_s);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ScriptedDialogs dialogs;
+    dialogs.answerMessage(Dialogs::Ok);
+    TFTestAdmin window;
+    window.show();
+
+    window.close();
+
+    QVERIFY(!window.isVisible());
+    QCOMPARE(dialogs.messages().size(), 1);
+    const Dialogs::Message error = dialogs.messages().constFirst();
+    QCOMPARE(error.caption, u"Ошибка"_s);
+    QCOMPARE(error.icon, Dialogs::Icon::Error);
+    QCOMPARE(error.text,
+        u"Не могу записать настройки в файл\r%1\rВыбранные каталоги действуют только до конца работы программы."_s
+            .arg(folders.settingsFile()));
 }
 
 QTEST_MAIN(tst_AdminDirs)

@@ -55,6 +55,8 @@ private Q_SLOTS:
     void showsTheProductAndItsMaker();
     void timerRunsFromCreationAndSwitchesItselfOff();
     void splashCannotBeClosedWithOk();
+    void splashStaysThroughEscapeAndCloseBox();
+    void aboutBoxClosesWithEscapeAtOnce();
     void linkOpensItsAddress_data();
     void linkOpensItsAddress();
     void noAddressShowsNoLink();
@@ -102,6 +104,32 @@ void tst_UAbout::splashCannotBeClosedWithOk()
 
     QVERIFY(splash.isVisible());
     QCOMPARE(splash.result(), int(QDialog::Rejected));
+}
+
+void tst_UAbout::splashStaysThroughEscapeAndCloseBox()
+{
+    TFAbout splash(AboutLinks {});
+    splash.showAsSplash();
+    auto *timer = splash.findChild<QTimer *>(u"Tm1"_s);
+
+    QTest::keyClick(&splash, Qt::Key_Escape);
+    QVERIFY(!splash.close());
+    QVERIFY(splash.isVisible());
+    QVERIFY(timer->isActive());
+
+    QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), 5000);
+    QVERIFY(splash.close());
+}
+
+void tst_UAbout::aboutBoxClosesWithEscapeAtOnce()
+{
+    TFAbout about(AboutLinks {});
+    about.show();
+    QVERIFY(about.findChild<QTimer *>(u"Tm1"_s)->isActive());
+
+    QTest::keyClick(&about, Qt::Key_Escape);
+
+    QVERIFY(!about.isVisible());
 }
 
 void tst_UAbout::linkOpensItsAddress_data()

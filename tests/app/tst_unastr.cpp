@@ -1,10 +1,12 @@
 #include "DirectoryEdit.h"
 #include "ScriptedDialogs.h"
+#include "TemporaryUserFolders.h"
 #include "UNastr.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -58,6 +60,10 @@ private Q_SLOTS:
     void missingDirectoryIsCreatedOnlyOnYes_data();
     void missingDirectoryIsCreatedOnlyOnYes();
     void directoryThatCannotBeCreatedKeepsDialogOpen();
+    void homeAndRelativePathsBecomeAbsolute_data();
+    void homeAndRelativePathsBecomeAbsolute();
+    void unwritableResultsDirectoryIsWarned();
+    void fieldsAreReachedWithTabAndNamedByTheirLabels();
     void folderChooserFillsTheBox_data();
     void folderChooserFillsTheBox();
 };
@@ -187,6 +193,78 @@ void tst_UNastr::directoryThatCannotBeCreatedKeepsDialogOpen()
     QCOMPARE(error.caption, u"Ошибка"_s);
     QCOMPARE(error.text, u"Не могу создать каталог!"_s);
     QCOMPARE(error.icon, Dialogs::Icon::Error);
+}
+
+void tst_UNastr::homeAndRelativePathsBecomeAbsolute_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown"); // below the home folder
+
+    QTest::newRow("home folder") << u"~"_s << QString();
+    QTest::newRow("below the home folder") << u"~/Школа/"_s << u"/Школа"_s;
+    QTest::newRow("relative") << u"Школа"_s << u"/Школа"_s;
+    QTest::newRow("tilde inside a name") << u"Школа/~"_s << u"/Школа/~"_s;
+}
+
+void tst_UNastr::homeAndRelativePathsBecomeAbsolute()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    TemporaryUserFolders folders;
+    QVERIFY(folders.isValid());
+    QVERIFY(QDir(folders.home()).mkpath(u"Школа/~"_s));
+    ScriptedDialogs dialogs;
+    ShownDialog nastr;
+    QVERIFY(nastr.ready);
+
+    nastr.dialog.DE1->setText(typed);
+    nastr.dialog.BitBtn1->click();
+
+    QVERIFY(nastr.accepted());
+    QCOMPARE(nastr.dialog.DE1->text(), folders.home() + shown);
+    QVERIFY(!QFileInfo::exists(QDir::current().filePath(u"~"_s)));
+}
+
+void tst_UNastr::unwritableResultsDirectoryIsWarned()
+{
+    ScriptedDialogs dialogs;
+    dialogs.answerMessage(Dialogs::Ok);
+    ShownDialog nastr;
+    QVERIFY(nastr.ready);
+
+    // Not even the superuser creates files here, so the test holds for every user.
+    nastr.dialog.DE2->setText(u"/proc"_s);
+    nastr.dialog.BitBtn1->click();
+
+    QVERIFY(nastr.dialog.isVisible());
+    QCOMPARE(dialogs.messages().size(), 1);
+    const Dialogs::Message warning = dialogs.messages().constFirst();
+    QCOMPARE(warning.caption, u"Предупреждение"_s);
+    QCOMPARE(warning.text,
+        u"Нет права записи в каталог \"/proc\".\rРезультаты тестирования в нём сохранить не удастся."_s);
+    QCOMPARE(warning.icon, Dialogs::Icon::Warning);
+    QCOMPARE(QApplication::focusWidget(), nastr.dialog.DE2->lineEdit());
+}
+
+void tst_UNastr::fieldsAreReachedWithTabAndNamedByTheirLabels()
+{
+    ScriptedDialogs dialogs;
+    dialogs.answerDirectory(u"/srv/Тесты"_s);
+    ShownDialog nastr;
+    QVERIFY(nastr.ready);
+    QCOMPARE(nastr.dialog.DE1->browseButton()->accessibleName(), u"Выбрать каталог"_s);
+    QCOMPARE(nastr.dialog.Label1->buddy(), nastr.dialog.DE1);
+    QCOMPARE(nastr.dialog.Label2->buddy(), nastr.dialog.DE2);
+
+    nastr.dialog.DE1->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), nastr.dialog.DE1->browseButton());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(nastr.dialog.DE1->text(), u"/srv/Тесты"_s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), nastr.dialog.DE2->lineEdit());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), nastr.dialog.DE2->browseButton());
 }
 
 void tst_UNastr::folderChooserFillsTheBox_data()

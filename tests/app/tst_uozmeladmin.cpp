@@ -27,7 +27,7 @@ namespace {
 QMenu *menuTitled(const TFTestAdmin &window, const QString &title)
 {
     for (QAction *item : window.menuBar()->actions()) {
-        if (item->text() == title)
+        if (QString(item->text()).remove(u'&') == title)
             return item->menu();
     }
     return nullptr;
@@ -76,6 +76,7 @@ private Q_SLOTS:
     void opensMaximisedWithItsCaption();
     void menusHoldTheBuiltCommands_data();
     void menusHoldTheBuiltCommands();
+    void menusOpenFromTheKeyboard();
     void commandsCarryTheirHints_data();
     void commandsCarryTheirHints();
     void aboutFromTheMenuHasOkEnabledAndClosesWithIt();
@@ -108,13 +109,18 @@ void tst_UozmelAdmin::menusHoldTheBuiltCommands_data()
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QStringList>("items");
 
-    QTest::newRow("Файл") << u"Файл"_s << QStringList { u"Каталоги"_s, u"-"_s, u"Завершить работу"_s };
+    QTest::newRow("Файл") << u"Файл"_s
+                          << QStringList { u"Новый тест"_s, u"Открыть тест"_s, u"Сохранить тест"_s,
+                                 u"Сохранить как"_s, u"-"_s, u"Выбор шрифта"_s, u"Каталоги"_s, u"-"_s,
+                                 u"Завершить работу"_s };
     QTest::newRow("Конструктор") << u"Конструктор"_s
                                  << QStringList { u"Добавить вопрос"_s, u"Удалить вопрос"_s, u"-"_s,
                                         u"Добавить вариант ответа"_s, u"Удалить вариант ответа"_s, u"-"_s,
                                         u"Выбрать изображение"_s, u"Удалить изображение"_s, u"-"_s,
                                         u"Изменить наименование теста"_s, u"-"_s, u"Отменить изменения"_s };
-    QTest::newRow("Действия") << u"Действия"_s << QStringList { u"Журнал результатов"_s };
+    QTest::newRow("Действия") << u"Действия"_s
+                              << QStringList { u"Открыть и просмотреть тест"_s, u"Открыть и выполнить тест"_s,
+                                     u"Просмотр результатов тестирования"_s, u"Журнал результатов"_s };
     QTest::newRow("Справка") << u"Справка"_s << QStringList { u"Содержание справки"_s, u"О программе"_s };
 }
 
@@ -127,12 +133,26 @@ void tst_UozmelAdmin::menusHoldTheBuiltCommands()
     QStringList titles;
     for (const QAction *item : window.menuBar()->actions())
         titles << item->text();
-    QCOMPARE(titles, (QStringList { u"Файл"_s, u"Конструктор"_s, u"Действия"_s, u"Справка"_s }));
+    QCOMPARE(titles, (QStringList { u"&Файл"_s, u"&Конструктор"_s, u"&Действия"_s, u"&Справка"_s }));
 
     QStringList captions;
     for (const QAction *item : menuTitled(window, menu)->actions())
         captions << (item->isSeparator() ? u"-"_s : item->text());
     QCOMPARE(captions, items);
+}
+
+void tst_UozmelAdmin::menusOpenFromTheKeyboard()
+{
+    TFTestAdmin window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    // Alt with the underlined letter opens the menu, and the arrow keys walk on to the next one.
+    QTest::sendKeyEvent(QTest::Click, &window, Qt::Key(u'С'), u"с"_s, Qt::AltModifier);
+    QTRY_COMPARE(QApplication::activePopupWidget(), menuTitled(window, u"Справка"_s));
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Right);
+    QTRY_COMPARE(QApplication::activePopupWidget(), menuTitled(window, u"Файл"_s));
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
 }
 
 void tst_UozmelAdmin::commandsCarryTheirHints_data()

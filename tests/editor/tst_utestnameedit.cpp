@@ -19,7 +19,7 @@ namespace {
 
 QByteArray cp1251(const QString &text)
 {
-    return ToCp1251(text).value();
+    return toCp1251(text).value();
 }
 
 // Types each character as a key press; QTest::keyClicks takes Latin-1 letters only.
@@ -53,6 +53,9 @@ private Q_SLOTS:
     void studentName();
     void timeLimit_data();
     void timeLimit();
+    void clearedMinutesMeanNoLimit();
+    void escapeKeepsTheStudentDialogOpen();
+    void tabFollowsTheLayout();
 };
 
 void tst_UTestNameEdit::testNameCaptionAndCancel_data()
@@ -207,7 +210,8 @@ void tst_UTestNameEdit::timeLimit_data()
     QTest::newRow("3.5 rounds up to even") << true << u"3.5"_s << false << 240;
     QTest::newRow("ticked, typed, unticked") << true << u"30"_s << true << 1800;
     QTest::newRow("longest limit") << true << u"1092"_s << false << 65520;
-    QTest::newRow("1093 refused, no wrap") << true << u"1093"_s << false << 109 * 60;
+    QTest::newRow("1093 becomes the longest, no wrap") << true << u"1093"_s << false << 65520;
+    QTest::newRow("2000 becomes the longest, not 200") << true << u"2000"_s << false << 65520;
     QTest::newRow("disabled field takes no keys") << false << u"45"_s << false << 0;
 }
 
@@ -239,6 +243,63 @@ void tst_UTestNameEdit::timeLimit()
     InputStudNameTime(nameTime);
     QCOMPARE(nameTime.StudName, cp1251(u"Петров"_s));
     QCOMPARE(int(nameTime.TimeLimit), seconds);
+}
+
+void tst_UTestNameEdit::clearedMinutesMeanNoLimit()
+{
+    ScriptedDialogs dialogs;
+
+    whenShown<TFStrEdit>([&](TFStrEdit &dialog) {
+        typeInto(dialog.Edit1, u"Петров"_s);
+        QTest::mouseClick(dialog.CheckBox1, Qt::LeftButton);
+        dialog.RxCalcEdit1->selectAll();
+        QTest::keyClicks(dialog.RxCalcEdit1, u"45"_s);
+        dialog.RxCalcEdit1->selectAll();
+        QTest::keyClick(dialog.RxCalcEdit1, Qt::Key_Backspace);
+        QTest::keyClick(dialog.RxCalcEdit1, Qt::Key_Return);
+    });
+
+    TStudNameTime nameTime;
+    InputStudNameTime(nameTime);
+    QCOMPARE(nameTime.StudName, cp1251(u"Петров"_s));
+    QCOMPARE(nameTime.TimeLimit, quint16(0));
+}
+
+void tst_UTestNameEdit::escapeKeepsTheStudentDialogOpen()
+{
+    ScriptedDialogs dialogs;
+
+    whenShown<TFStrEdit>([&](TFStrEdit &dialog) {
+        type(dialog.Edit1, u"Сидоров"_s);
+        QTest::keyClick(dialog.Edit1, Qt::Key_Escape);
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        QVERIFY(dialog.isVisible());
+        QTest::keyClick(dialog.Edit1, Qt::Key_Return);
+    });
+
+    TStudNameTime nameTime;
+    InputStudNameTime(nameTime);
+    QCOMPARE(nameTime.StudName, cp1251(u"Сидоров"_s));
+}
+
+void tst_UTestNameEdit::tabFollowsTheLayout()
+{
+    ScriptedDialogs dialogs;
+
+    whenShown<TFStrEdit>([&](TFStrEdit &dialog) {
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QTest::mouseClick(dialog.CheckBox1, Qt::LeftButton);
+        dialog.Edit1->setFocus();
+        const QList<QWidget *> order { dialog.CheckBox1, dialog.RxCalcEdit1, dialog.BitBtn1, dialog.Edit1 };
+        for (QWidget *next : order) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
+        dialog.close();
+    });
+
+    TStudNameTime nameTime;
+    InputStudNameTime(nameTime);
 }
 
 QTEST_MAIN(tst_UTestNameEdit)

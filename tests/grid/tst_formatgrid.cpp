@@ -5,12 +5,15 @@
 #include "NumberEdit.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
+#include <QDateEdit>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 
 using namespace Qt::StringLiterals;
 
@@ -91,9 +94,11 @@ private Q_SLOTS:
     void valuesShowByKind_data();
     void valuesShowByKind();
     void currencyFollowsTheLocale();
+    void emptyDateFormatShowsTheDefault();
     void setCellTextOutsideAnEditStoresTheText();
     void colCountKeepsOneColumnObjectPerColumn();
     void rowCountKeepsOneValuePerRow();
+    void modelAndScreenReaderSeeTheCells();
 
     void fixedColumnIsOutOfReach();
     void textColumnKeepsTheLineEditor();
@@ -101,14 +106,26 @@ private Q_SLOTS:
     void editKeysOpenTheColumnEditor();
     void editorPlacement_data();
     void editorPlacement();
+    void numberEditorStoresWhatItShows_data();
+    void numberEditorStoresWhatItShows();
+    void numberEditorSaysWhatItRefuses();
+    void passingThroughAnEditorKeepsTheValue_data();
+    void passingThroughAnEditorKeepsTheValue();
     void leavingTheEditorMovesOnAsTab_data();
     void leavingTheEditorMovesOnAsTab();
     void alwaysShowEditorIsOffDuringTheEdit();
+    void clickWithAnEditorOpenEditsTheClickedCell();
+    void openEditorKeepsTheCursorKeys_data();
+    void openEditorKeepsTheCursorKeys();
     void escapeInAMemoKeepsTheStoredValue();
     void memoStoresAllItsLines();
     void checkListStoresStateCodes();
     void removingTheEditedEditorEndsTheEdit();
     void comboBoxDropsDownAtEightCellHeights();
+    void comboBoxListOpensOnTheCellsText_data();
+    void comboBoxListOpensOnTheCellsText();
+    void tabLeavesEveryEditorAtOnce_data();
+    void tabLeavesEveryEditorAtOnce();
 
     void glyphOnlyOnTheSelectedCell_data();
     void glyphOnlyOnTheSelectedCell();
@@ -227,6 +244,20 @@ void tst_FormatGrid::currencyFollowsTheLocale()
     QCOMPARE(grid.cellText(1, 1), russian.toCurrencyString(1234.5, QString(), 2));
 }
 
+void tst_FormatGrid::emptyDateFormatShowsTheDefault()
+{
+    TTEZFormatStringGrid grid;
+    TFormatColumn *column = grid.Columns(1);
+    column->SetKind(fkDate);
+    column->setDateFormat(u"yyyy"_s);
+    column->setDateFormat(QString());
+
+    column->SetValue(1, CellValue::numberFromDate(QDate(2024, 3, 1)));
+
+    QCOMPARE(grid.cellText(1, 1), u"01.03.24"_s);
+    QCOMPARE(column->DateFormat(), QString());
+}
+
 void tst_FormatGrid::setCellTextOutsideAnEditStoresTheText()
 {
     TTEZFormatStringGrid grid;
@@ -277,12 +308,52 @@ void tst_FormatGrid::rowCountKeepsOneValuePerRow()
     QCOMPARE(grid.Columns(1)->Values(),
         QList<QVariant>({ QVariant(), 10, 20, QVariant(), QVariant(), QVariant() }));
     QCOMPARE(grid.Columns(2)->Values().size(), 6);
-    QCOMPARE(grid.item(4, 0)->flags(), Qt::NoItemFlags); // row 5 of the fixed column
+    QCOMPARE(grid.model()->flags(grid.model()->index(4, 0)), Qt::NoItemFlags); // row 5 of the fixed column
 
     grid.setRowCount(2);
     QCOMPARE(grid.Columns(1)->Values(), QList<QVariant>({ QVariant(), 10 }));
     QCOMPARE(grid.RowCount(), 2);
     QCOMPARE(grid.rowCount(), 1);
+}
+
+void tst_FormatGrid::modelAndScreenReaderSeeTheCells()
+{
+    TTEZFormatStringGrid grid;
+    grid.setColCount(3);
+    grid.setRowCount(3);
+    grid.Columns(2)->SetKind(fkCurrency);
+    grid.SetCellText(0, 0, u"№"_s);
+    grid.SetCellText(1, 0, u"Вопрос"_s);
+    grid.SetCellText(2, 0, u"Баллы"_s);
+    grid.SetCellText(0, 1, u"1"_s);
+    grid.SetCellText(1, 1, u"Сколько будет 2 + 2?"_s);
+    grid.setCellValues(2, 1, 2.5);
+    grid.SetCellText(0, 2, u"2"_s);
+    grid.SetCellText(1, 2, u"Столица Франции?"_s);
+    grid.setCellValues(2, 2, CellValue::null());
+    grid.show();
+
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&grid);
+    QVERIFY(accessible);
+    QAccessibleTableInterface *table = accessible->tableInterface();
+    QVERIFY(table);
+    QCOMPARE(table->rowCount(), 2);
+    QCOMPARE(table->columnCount(), 3);
+    const QAbstractItemModel *model = grid.model();
+    for (int column = 0; column < 3; ++column) {
+        QCOMPARE(table->columnDescription(column), grid.cellText(column, 0));
+        for (int row = 1; row < 3; ++row) {
+            QAccessibleInterface *cell = table->cellAt(row - 1, column);
+            QVERIFY(cell);
+            QCOMPARE(cell->text(QAccessible::Name), grid.cellText(column, row));
+            QCOMPARE(model->data(model->index(row - 1, column), Qt::EditRole), grid.CellValues(column, row));
+        }
+    }
+    QCOMPARE(grid.cellText(2, 1), u"2.50р."_s);
+
+    // What the grid draws after a change is what the model gives.
+    grid.SetCellText(1, 2, u"Столица Италии?"_s);
+    QCOMPARE(table->cellAt(1, 1)->text(QAccessible::Name), u"Столица Италии?"_s);
 }
 
 void tst_FormatGrid::fixedColumnIsOutOfReach()
@@ -413,6 +484,117 @@ void tst_FormatGrid::editorPlacement()
     QCOMPARE(column->Editor()->geometry(), expected);
 }
 
+void tst_FormatGrid::numberEditorStoresWhatItShows_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<TFormatColumnKind>("kind");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<double>("stored");
+    const QLocale c = QLocale::c();
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    QTest::newRow("C, comma") << c << fkCurrency << u"12,75"_s << u"12.75"_s << 12.75;
+    QTest::newRow("C, comma first") << c << fkCurrency << u"1,5"_s << u"1.5"_s << 1.5;
+    QTest::newRow("C, comma last") << c << fkCurrency << u"12,"_s << u"12."_s << 12.0;
+    QTest::newRow("C, third decimal") << c << fkCurrency << u"1.234"_s << u"1.23"_s << 1.23;
+    QTest::newRow("C, negative") << c << fkCurrency << u"-0.5"_s << u"-0.5"_s << -0.5;
+    QTest::newRow("C, integer with a point") << c << fkInteger << u"12.75"_s << u"1275"_s << 1275.0;
+    QTest::newRow("German, full stop") << german << fkCurrency << u"12.75"_s << u"12,75"_s << 12.75;
+    QTest::newRow("German, comma") << german << fkCurrency << u"12,75"_s << u"12,75"_s << 12.75;
+    QTest::newRow("German, integer with a comma") << german << fkInteger << u"1,5"_s << u"15"_s << 15.0;
+    QTest::newRow("Russian, full stop") << russian << fkCurrency << u"12.75"_s << u"12,75"_s << 12.75;
+    QTest::newRow("Russian, a blank") << russian << fkCurrency << u"1 5"_s << u"15"_s << 15.0;
+    QTest::newRow("Russian, integer with a blank") << russian << fkInteger << u"1 5"_s << u"15"_s << 15.0;
+    QTest::newRow("Russian, letters") << russian << fkInteger << u"2e3x"_s << u"23"_s << 23.0;
+    QTest::newRow("sixteen digits") << c << fkInteger << u"1234567890123456"_s << u"123456789012345"_s
+                                    << 123456789012345.0;
+}
+
+void tst_FormatGrid::numberEditorStoresWhatItShows()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(TFormatColumnKind, kind);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(double, stored);
+    GridFixture fixture;
+    TTEZFormatStringGrid &grid = fixture.grid;
+    grid.setLocale(locale);
+    QVERIFY(fixture.activate());
+    grid.setEditingEnabled(true);
+    grid.Columns(1)->SetKind(kind);
+
+    auto *editor = qobject_cast<NumberEdit *>(fixture.openEditor(1, 1));
+    QTest::keyClicks(editor, typed);
+    QCOMPARE(editor->text(), shown);
+    QTest::keyClick(editor, Qt::Key_Tab);
+
+    QCOMPARE(grid.CellValues(1, 1), QVariant(stored));
+}
+
+void tst_FormatGrid::numberEditorSaysWhatItRefuses()
+{
+    GridFixture fixture;
+    TTEZFormatStringGrid &grid = fixture.grid;
+    QVERIFY(fixture.activate());
+    grid.setEditingEnabled(true);
+    grid.Columns(1)->SetKind(fkInteger);
+    auto *points = qobject_cast<NumberEdit *>(grid.Columns(1)->Editor());
+    points->setRange(0, 65535);
+
+    fixture.openEditor(1, 1);
+    QTest::keyClick(points, Qt::Key_Minus);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), u"Целое число от 0 до 65535"_s);
+    QToolTip::hideText();
+    QTRY_VERIFY(!QToolTip::isVisible());
+    QTest::keyClicks(points, u"70000"_s);
+    QCOMPARE(points->text(), u"65535"_s); // never a shortened 7000
+    QTRY_VERIFY(QToolTip::isVisible());
+    QTest::keyClick(points, Qt::Key_Tab);
+    QCOMPARE(grid.CellValues(1, 1), QVariant(65535.0));
+}
+
+void tst_FormatGrid::passingThroughAnEditorKeepsTheValue_data()
+{
+    QTest::addColumn<TFormatColumnKind>("kind");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("editorText");
+    const double newYear1700 = CellValue::numberFromDate(QDate(1700, 1, 1));
+    QTest::newRow("integer half") << fkInteger << QVariant(2.5) << u"2"_s;
+    QTest::newRow("currency past its decimals") << fkCurrency << QVariant(1234.565) << u"1234.57"_s;
+    QTest::newRow("integer from text") << fkInteger << QVariant(u"3.5"_s) << u"4"_s;
+    QTest::newRow("empty integer") << fkInteger << QVariant() << QString();
+    QTest::newRow("date before 1752") << fkDate << QVariant(newYear1700) << u"01.01.1700"_s;
+    QTest::newRow("date with a time") << fkDate << QVariant(45352.75) << u"01.03.2024"_s;
+    QTest::newRow("date before the year 100") << fkDate << QVariant(-680000.0) << u"01.01.0100"_s;
+}
+
+void tst_FormatGrid::passingThroughAnEditorKeepsTheValue()
+{
+    QFETCH(TFormatColumnKind, kind);
+    QFETCH(QVariant, value);
+    QFETCH(QString, editorText);
+    GridFixture fixture;
+    TTEZFormatStringGrid &grid = fixture.grid;
+    QVERIFY(fixture.activate());
+    grid.setEditingEnabled(true);
+    grid.Columns(1)->SetKind(kind);
+    grid.setCellValues(1, 2, value);
+    const QString shown = grid.cellText(1, 2);
+
+    QWidget *editor = fixture.openEditor(1, 2);
+    const QString text = kind == fkDate ? static_cast<QDateEdit *>(editor)->text()
+                                        : static_cast<QLineEdit *>(editor)->text();
+    QTest::keyClick(editor, Qt::Key_Tab);
+
+    QCOMPARE(text, editorText);
+    QVERIFY(!grid.InEdit());
+    QCOMPARE(grid.CellValues(1, 2), value);
+    QCOMPARE(grid.cellText(1, 2), shown);
+}
+
 void tst_FormatGrid::leavingTheEditorMovesOnAsTab_data()
 {
     QTest::addColumn<QPoint>("edited");
@@ -475,6 +657,77 @@ void tst_FormatGrid::alwaysShowEditorIsOffDuringTheEdit()
     QCOMPARE(QPoint(grid.currentColumn(), grid.currentGridRow()), QPoint(1, 2));
     QVERIFY(lineEditor(grid));
     QCOMPARE(exited.constFirst(), QVariantList({ 2, 1 }));
+}
+
+void tst_FormatGrid::clickWithAnEditorOpenEditsTheClickedCell()
+{
+    GridFixture fixture;
+    TTEZFormatStringGrid &grid = fixture.grid;
+    QVERIFY(fixture.activate());
+    grid.setEditingEnabled(true);
+    grid.Columns(1)->SetKind(fkInteger);
+    grid.Columns(2)->SetKind(fkInteger);
+    grid.selectCell(2, 1);
+    grid.setAlwaysShowEditor(true);
+    grid.selectCell(2, 2);
+    QWidget *editor = grid.Columns(2)->Editor();
+    QVERIFY(editor->hasFocus());
+    QTest::keyClicks(editor, u"42"_s);
+    QSignalSpy exited(&grid, &TTEZFormatStringGrid::OnExitCell);
+
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, grid.cellRect(2, 6).center());
+
+    QCOMPARE(exited.size(), 1);
+    QCOMPARE(exited.constFirst(), QVariantList({ 2, 2 }));
+    QCOMPARE(grid.CellValues(2, 2), QVariant(42.0));
+    QCOMPARE(QPoint(grid.currentColumn(), grid.currentGridRow()), QPoint(2, 6));
+    QVERIFY(grid.InEdit());
+    QCOMPARE(QPoint(grid.EditCol(), grid.EditRow()), QPoint(2, 6));
+    QVERIFY(editor->hasFocus());
+    QTest::keyClicks(editor, u"7"_s);
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QCOMPARE(grid.CellValues(2, 6), QVariant(7.0));
+    QVERIFY(CellValue::isEmpty(grid.CellValues(1, 3)));
+    QCOMPARE(grid.CellValues(2, 2), QVariant(42.0));
+}
+
+void tst_FormatGrid::openEditorKeepsTheCursorKeys_data()
+{
+    QTest::addColumn<TFormatColumnKind>("kind");
+    QTest::addColumn<int>("key");
+    const QList<std::pair<const char *, Qt::Key>> keys = { { "Up", Qt::Key_Up }, { "Down", Qt::Key_Down },
+        { "Page Up", Qt::Key_PageUp }, { "Page Down", Qt::Key_PageDown } };
+    for (const auto &[name, key] : keys) {
+        QTest::addRow("integer, %s", name) << fkInteger << int(key);
+        QTest::addRow("mask, %s", name) << fkMask << int(key);
+        QTest::addRow("check list, %s", name) << fkCheckList << int(key);
+    }
+}
+
+void tst_FormatGrid::openEditorKeepsTheCursorKeys()
+{
+    QFETCH(TFormatColumnKind, kind);
+    QFETCH(int, key);
+    GridFixture fixture;
+    TTEZFormatStringGrid &grid = fixture.grid;
+    QVERIFY(fixture.activate());
+    grid.setEditingEnabled(true);
+    grid.Columns(1)->SetKind(kind);
+    grid.Columns(2)->SetKind(fkInteger);
+    if (auto *list = qobject_cast<CheckListBox *>(grid.Columns(1)->Editor()))
+        list->addItems({ u"один"_s, u"два"_s }); // one press of any of the keys reaches an end
+    QSignalSpy exited(&grid, &TTEZFormatStringGrid::OnExitCell);
+
+    QWidget *editor = fixture.openEditor(1, 10);
+    QTest::keyClick(editor, Qt::Key(key));
+    QTest::keyClick(editor, Qt::Key(key));
+
+    QVERIFY(grid.InEdit());
+    QVERIFY(editor->hasFocus());
+    QCOMPARE(QPoint(grid.currentColumn(), grid.currentGridRow()), QPoint(1, 10));
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QCOMPARE(exited.constFirst(), QVariantList({ 1, 10 }));
+    QCOMPARE(QPoint(grid.currentColumn(), grid.currentGridRow()), QPoint(2, 10));
 }
 
 void tst_FormatGrid::escapeInAMemoKeepsTheStoredValue()
@@ -609,6 +862,85 @@ void tst_FormatGrid::comboBoxDropsDownAtEightCellHeights()
     // Enter on a typed text leaves the list as the column's owner filled it.
     QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
     QCOMPARE(combo->count(), 2);
+}
+
+void tst_FormatGrid::comboBoxListOpensOnTheCellsText_data()
+{
+    QTest::addColumn<QString>("cellText");
+    QTest::addColumn<int>("currentItem");
+    QTest::newRow("an item of the list") << u"нет"_s << 1;
+    QTest::newRow("a text of its own") << u"может быть"_s << -1;
+}
+
+void tst_FormatGrid::comboBoxListOpensOnTheCellsText()
+{
+    QFETCH(QString, cellText);
+    QFETCH(int, currentItem);
+    GridFixture fixture;
+    TTEZFormatStringGrid &grid = fixture.grid;
+    QVERIFY(fixture.activate());
+    grid.setEditingEnabled(true);
+    TFormatColumn *column = grid.Columns(1);
+    column->SetKind(fkComboBox);
+    auto *combo = qobject_cast<DropDownComboBox *>(column->Editor());
+    combo->addItems({ u"да"_s, u"нет"_s });
+    grid.setCellValues(1, 1, cellText);
+
+    fixture.openEditor(1, 1);
+    QTRY_VERIFY(combo->view()->isVisible());
+    QCOMPARE(combo->view()->currentIndex().row(), currentItem);
+    QTest::keyClick(combo->view(), Qt::Key_Return);
+    QCOMPARE(combo->currentText(), cellText);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+
+    QVERIFY(!grid.InEdit());
+    QCOMPARE(grid.CellValues(1, 1), QVariant(cellText));
+}
+
+void tst_FormatGrid::tabLeavesEveryEditorAtOnce_data()
+{
+    QTest::addColumn<TFormatColumnKind>("kind");
+    QTest::addColumn<QVariant>("stored"); // after one press of Down
+    QTest::newRow("date") << fkDate << QVariant(CellValue::numberFromDate(QDate(2024, 3, 1)));
+    QTest::newRow("combo box with its list open") << fkComboBox << QVariant(u"нет"_s);
+    QTest::newRow("integer") << fkInteger << QVariant(u"5"_s);
+    QTest::newRow("mask") << fkMask << QVariant(u"5"_s);
+    QTest::newRow("memo") << fkMemo << QVariant(u"5"_s);
+    QTest::newRow("check list") << fkCheckList << QVariant(u"5"_s);
+}
+
+void tst_FormatGrid::tabLeavesEveryEditorAtOnce()
+{
+    QFETCH(TFormatColumnKind, kind);
+    QFETCH(QVariant, stored);
+    GridFixture fixture;
+    TTEZFormatStringGrid &grid = fixture.grid;
+    QVERIFY(fixture.activate());
+    grid.setEditingEnabled(true);
+    TFormatColumn *column = grid.Columns(1);
+    column->SetKind(kind);
+    if (auto *combo = qobject_cast<DropDownComboBox *>(column->Editor()))
+        combo->addItems({ u"да"_s, u"нет"_s });
+    if (auto *list = qobject_cast<CheckListBox *>(column->Editor()))
+        list->addItem(u"один"_s);
+    grid.setCellValues(
+        1, 3, kind == fkDate ? QVariant(CellValue::numberFromDate(QDate(2024, 3, 1))) : QVariant(u"5"_s));
+    if (kind == fkComboBox)
+        grid.setCellValues(1, 3, u"да"_s);
+    QSignalSpy exited(&grid, &TTEZFormatStringGrid::OnExitCell);
+
+    QWidget *editor = fixture.openEditor(1, 3);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    if (kind == fkComboBox)
+        QTRY_VERIFY(static_cast<DropDownComboBox *>(editor)->view()->isVisible());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+
+    QVERIFY(!grid.InEdit());
+    QVERIFY(editor->isHidden());
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QCOMPARE(exited.size(), 1);
+    QCOMPARE(QPoint(grid.currentColumn(), grid.currentGridRow()), QPoint(2, 3));
+    QCOMPARE(grid.CellValues(1, 3), stored);
 }
 
 void tst_FormatGrid::glyphOnlyOnTheSelectedCell_data()

@@ -78,7 +78,7 @@ private:
         model.addRecords(records);
         JournalReport report { u"Журнал результатов"_s, QDateTime::currentDateTime(), TableTextOf(model),
             u"Статистика теста «Алгебра»"_s,
-            ComputeStatistics(model.recordsOfTest(*ToCp1251(u"Алгебра"_s))) };
+            ComputeStatistics(model.recordsOfTest(*toCp1251(u"Алгебра"_s))) };
         return report;
     }
 

@@ -40,21 +40,21 @@ private Q_SLOTS:
 
         QCOMPARE(statistics.questions.size(), 3);
         const QuestionStatistics &sum = statistics.questions.at(0);
-        QCOMPARE(sum.text, *ToCp1251(u"2 + 2 ="_s));
+        QCOMPARE(sum.text, *toCp1251(u"2 + 2 ="_s));
         QCOMPARE(sum.asked, 4);
         QCOMPARE(sum.answered, 4);
         QCOMPARE(sum.right, 1);
         QCOMPARE(sum.shareRight(), 0.25);
         // "5" twice, "22" once.
-        QCOMPARE(sum.commonWrongAnswer, *ToCp1251(u"5"_s));
+        QCOMPARE(sum.commonWrongAnswer, *toCp1251(u"5"_s));
         QCOMPARE(sum.commonWrongCount, 2);
 
         const QuestionStatistics &root = statistics.questions.at(2);
-        QCOMPARE(root.text, *ToCp1251(u"Корень из 9"_s));
+        QCOMPARE(root.text, *toCp1251(u"Корень из 9"_s));
         // Either of the two right variants counts; one student left it out.
         QCOMPARE(root.answered, 3);
         QCOMPARE(root.right, 2);
-        QCOMPARE(root.commonWrongAnswer, *ToCp1251(u"81"_s));
+        QCOMPARE(root.commonWrongAnswer, *toCp1251(u"81"_s));
 
         const QuestionStatistics &product = statistics.questions.at(1);
         QCOMPARE(product.right, 3);
@@ -72,7 +72,7 @@ private Q_SLOTS:
         QCOMPARE(statistics.questions.size(), 2);
         QCOMPARE(statistics.questions.at(0).right, 1);
         QCOMPARE(statistics.questions.at(1).right, 0);
-        QCOMPARE(statistics.questions.at(1).commonWrongAnswer, *ToCp1251(u"нет"_s));
+        QCOMPARE(statistics.questions.at(1).commonWrongAnswer, *toCp1251(u"нет"_s));
     }
 
     void noResults()

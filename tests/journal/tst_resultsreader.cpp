@@ -30,7 +30,7 @@ private:
     int rowOf(const JournalModel &model, const QString &student)
     {
         for (int row = 0; row < model.rowCount(); ++row) {
-            if (model.record(row).studName == *ToCp1251(student))
+            if (model.record(row).studName == *toCp1251(student))
                 return row;
         }
         return -1;
@@ -100,7 +100,7 @@ private Q_SLOTS:
         QVERIFY(!model.failures().at(0).message.isEmpty());
         QVERIFY(std::find(ResultMessages.cbegin(), ResultMessages.cend(), model.failures().at(0).message)
             != ResultMessages.cend());
-        QCOMPARE(model.testNames(), (QList<QByteArray> { *ToCp1251(u"Алгебра"_s), *ToCp1251(u"Физика"_s) }));
+        QCOMPARE(model.testNames(), (QList<QByteArray> { *toCp1251(u"Алгебра"_s), *toCp1251(u"Физика"_s) }));
     }
 
     void aScanAgainBringsArrivalsChangesAndRemovals()
@@ -128,7 +128,7 @@ private Q_SLOTS:
         scan(loader);
 
         QCOMPARE(model.rowCount(), 1);
-        QCOMPARE(model.record(0).studName, *ToCp1251(u"В"_s));
+        QCOMPARE(model.record(0).studName, *toCp1251(u"В"_s));
         QCOMPARE(model.failures().size(), 1);
         QCOMPARE(model.failures().at(0).filePath, first);
 
@@ -157,7 +157,7 @@ private Q_SLOTS:
         QCOMPARE(filter.index(0, JournalModel::ScoreColumn).data().toString(), u"3"_s);
         QCOMPARE(filter.index(3, JournalModel::ScoreColumn).data().toString(), u"5"_s);
 
-        filter.setTestName(*ToCp1251(u"Алгебра"_s));
+        filter.setTestName(*toCp1251(u"Алгебра"_s));
         QCOMPARE(filter.rowCount(), 3);
         filter.setText(u"ОР"_s);
         QCOMPARE(filter.rowCount(), 1);

@@ -10,8 +10,8 @@ class ArrivingBytes : public QIODevice
 public:
     ArrivingBytes() { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
 
-    void Arrive(QByteArrayView bytes) { m_pending.append(bytes); }
-    void FailReads() { m_failing = true; }
+    void arrive(QByteArrayView bytes) { m_pending.append(bytes); }
+    void failReads() { m_failing = true; }
 
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override { return m_pending.size(); }

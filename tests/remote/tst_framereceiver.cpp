@@ -9,12 +9,12 @@
 
 namespace {
 
-QByteArray Body(const QByteArray &frame)
+QByteArray bodyOf(const QByteArray &frame)
 {
     return frame.sliced(FrameLengthSize);
 }
 
-QByteArray LengthOnly(qint32 length)
+QByteArray lengthOnly(qint32 length)
 {
     QByteArray bytes(FrameLengthSize, Qt::Uninitialized);
     qToLittleEndian(length, bytes.data());
@@ -22,7 +22,7 @@ QByteArray LengthOnly(qint32 length)
 }
 
 // At a boundary nothing is held; inside a body exactly the bytes received so far are.
-void VerifyInvariant(const TSocketData &record)
+void verifyInvariant(const TSocketData &record)
 {
     if (record.Receiving) {
         QVERIFY(record.MsgReceived < record.MsgLength);
@@ -43,8 +43,9 @@ class tst_FrameReceiver : public QObject
 private Q_SLOTS:
     void deliversFramesAsTheyArrive_data();
     void deliversFramesAsTheyArrive();
-    void rejectsLengthBelowCode_data();
-    void rejectsLengthBelowCode();
+    void rejectsMalformedLength_data();
+    void rejectsMalformedLength();
+    void lengthAtTheLimitIsTaken();
     void sinkMayReceiveFurtherFramesOfTheSameRecord();
     void abandonedLeavesTheRestUnread();
     void hugeClaimTakesOnlyTheMemoryThatArrived();
@@ -56,12 +57,12 @@ void tst_FrameReceiver::deliversFramesAsTheyArrive_data()
     QTest::addColumn<QList<QByteArray>>("frames");
     QTest::addColumn<QList<int>>("arrivalSizes"); // the last size repeats until the stream has arrived
 
-    const QByteArray name = MakeFrame(rmStudentName,
+    const QByteArray name = makeFrame(rmStudentName,
         QByteArray("\x03"
                    "abc"));
-    const QByteArray big = MakeFrame(rmResults, QByteArray(1000, 'r'));
-    const QByteArray ready = MakeFrame(rmReady);
-    const QByteArray unknown = MakeFrame(23, "xyz");
+    const QByteArray big = makeFrame(rmResults, QByteArray(1000, 'r'));
+    const QByteArray ready = makeFrame(rmReady);
+    const QByteArray unknown = makeFrame(23, "xyz");
 
     const int twoAndAPiece = int(name.size() + ready.size() + 6);
     QTest::newRow("two in one read, the third completed later")
@@ -86,8 +87,8 @@ void tst_FrameReceiver::deliversFramesAsTheyArrive()
     TSocketData record;
     ArrivingBytes source;
     QList<QByteArray> delivered;
-    const TFrameSink sink = [&](QByteArray body) {
-        VerifyInvariant(record);
+    const FrameSink sink = [&](QByteArray body) {
+        verifyInvariant(record);
         delivered.append(body);
         return true;
     };
@@ -96,9 +97,9 @@ void tst_FrameReceiver::deliversFramesAsTheyArrive()
     for (int step = 0; arrived < stream.size(); ++step) {
         const qsizetype size = qMin<qsizetype>(
             arrivalSizes.at(qMin(step, int(arrivalSizes.size()) - 1)), stream.size() - arrived);
-        source.Arrive(QByteArrayView(stream).sliced(arrived, size));
+        source.arrive(QByteArrayView(stream).sliced(arrived, size));
         arrived += size;
-        QCOMPARE(ReceiveFrames(record, source, sink), TReceiveOutcome::Waiting);
+        QCOMPARE(receiveFrames(record, source, sink), ReceiveOutcome::Waiting);
 
         // A frame is handed over when its last byte has come; a length is taken once whole.
         const qsizetype complete = std::count_if(
@@ -107,35 +108,63 @@ void tst_FrameReceiver::deliversFramesAsTheyArrive()
         const qsizetype boundary = complete == 0 ? 0 : frameEnds.at(complete - 1);
         QCOMPARE(record.Receiving, arrived - boundary >= FrameLengthSize);
         QCOMPARE(source.bytesAvailable(), record.Receiving ? 0 : arrived - boundary);
-        VerifyInvariant(record);
+        verifyInvariant(record);
     }
     QCOMPARE(delivered.size(), frames.size());
     for (qsizetype i = 0; i < frames.size(); ++i)
-        QCOMPARE(delivered.at(i), Body(frames.at(i)));
+        QCOMPARE(delivered.at(i), bodyOf(frames.at(i)));
 }
 
-void tst_FrameReceiver::rejectsLengthBelowCode_data()
+void tst_FrameReceiver::rejectsMalformedLength_data()
 {
     QTest::addColumn<qint32>("length");
-    QTest::newRow("0") << 0;
-    QTest::newRow("3") << 3;
-    QTest::newRow("-1") << -1;
-    QTest::newRow("most negative") << INT_MIN;
+    QTest::addColumn<qint32>("limit");
+    QTest::newRow("0") << 0 << INT_MAX;
+    QTest::newRow("3") << 3 << INT_MAX;
+    QTest::newRow("-1") << -1 << INT_MAX;
+    QTest::newRow("most negative") << INT_MIN << INT_MAX;
+    QTest::newRow("one above the limit") << 1001 << 1000;
+    QTest::newRow("largest claim") << INT_MAX << (16 << 20);
 }
 
-void tst_FrameReceiver::rejectsLengthBelowCode()
+void tst_FrameReceiver::rejectsMalformedLength()
 {
     QFETCH(qint32, length);
+    QFETCH(qint32, limit);
     TSocketData record;
     ArrivingBytes source;
-    source.Arrive(MakeFrame(rmAlive) + LengthOnly(length) + MakeFrame(rmReady));
+    source.arrive(makeFrame(rmAlive) + lengthOnly(length) + QByteArray(4096, 'x'));
     QList<QByteArray> delivered;
-    const auto outcome = ReceiveFrames(record, source, [&](QByteArray body) {
-        delivered.append(body);
-        return true;
-    });
-    QCOMPARE(outcome, TReceiveOutcome::Malformed);
-    QCOMPARE(delivered, QList { Body(MakeFrame(rmAlive)) });
+    const auto outcome = receiveFrames(
+        record, source,
+        [&](QByteArray body) {
+            delivered.append(body);
+            return true;
+        },
+        limit);
+    QCOMPARE(outcome, ReceiveOutcome::Malformed);
+    QCOMPARE(delivered, QList { bodyOf(makeFrame(rmAlive)) });
+    // Refused before a byte of the claimed body is taken or room is made for it.
+    QCOMPARE(source.bytesAvailable(), 4096);
+    QCOMPARE(record.Buffer.capacity(), 0);
+}
+
+void tst_FrameReceiver::lengthAtTheLimitIsTaken()
+{
+    TSocketData record;
+    ArrivingBytes source;
+    const QByteArray frame = makeFrame(rmResults, QByteArray(996, 'r'));
+    source.arrive(frame);
+    QList<QByteArray> delivered;
+    const auto outcome = receiveFrames(
+        record, source,
+        [&](QByteArray body) {
+            delivered.append(body);
+            return true;
+        },
+        1000);
+    QCOMPARE(outcome, ReceiveOutcome::Waiting);
+    QCOMPARE(delivered, QList { bodyOf(frame) });
 }
 
 void tst_FrameReceiver::sinkMayReceiveFurtherFramesOfTheSameRecord()
@@ -143,44 +172,44 @@ void tst_FrameReceiver::sinkMayReceiveFurtherFramesOfTheSameRecord()
     // A handler that shows a box runs a nested event loop, in which the same connection is read again.
     TSocketData record;
     ArrivingBytes source;
-    const QByteArray first = MakeFrame(rmResults, "first");
-    const QByteArray second = MakeFrame(rmAlive);
-    const QByteArray third = MakeFrame(rmLeaving, "third");
-    source.Arrive(first + second.first(5));
+    const QByteArray first = makeFrame(rmResults, "first");
+    const QByteArray second = makeFrame(rmAlive);
+    const QByteArray third = makeFrame(rmLeaving, "third");
+    source.arrive(first + second.first(5));
 
     QList<QByteArray> delivered;
-    TReceiveOutcome nestedOutcome {};
+    ReceiveOutcome nestedOutcome {};
     bool receivingAfterNested = false;
-    TFrameSink sink;
+    FrameSink sink;
     sink = [&](QByteArray body) -> bool {
         delivered.append(body);
         if (delivered.size() == 1) {
-            source.Arrive(second.sliced(5) + third.first(10));
-            nestedOutcome = ReceiveFrames(record, source, sink);
+            source.arrive(second.sliced(5) + third.first(10));
+            nestedOutcome = receiveFrames(record, source, sink);
             receivingAfterNested = record.Receiving;
-            source.Arrive(third.sliced(10));
+            source.arrive(third.sliced(10));
         }
         return true;
     };
-    QCOMPARE(ReceiveFrames(record, source, sink), TReceiveOutcome::Waiting);
-    QCOMPARE(nestedOutcome, TReceiveOutcome::Waiting);
+    QCOMPARE(receiveFrames(record, source, sink), ReceiveOutcome::Waiting);
+    QCOMPARE(nestedOutcome, ReceiveOutcome::Waiting);
     QVERIFY(receivingAfterNested);
-    QCOMPARE(delivered, (QList { Body(first), Body(second), Body(third) }));
-    VerifyInvariant(record);
+    QCOMPARE(delivered, (QList { bodyOf(first), bodyOf(second), bodyOf(third) }));
+    verifyInvariant(record);
 }
 
 void tst_FrameReceiver::abandonedLeavesTheRestUnread()
 {
     TSocketData record;
     ArrivingBytes source;
-    const QByteArray rest = MakeFrame(rmReady);
-    source.Arrive(MakeFrame(rmLeaving) + rest);
+    const QByteArray rest = makeFrame(rmReady);
+    source.arrive(makeFrame(rmLeaving) + rest);
     int handled = 0;
-    const auto outcome = ReceiveFrames(record, source, [&](QByteArray) {
+    const auto outcome = receiveFrames(record, source, [&](QByteArray) {
         ++handled;
         return false;
     });
-    QCOMPARE(outcome, TReceiveOutcome::Abandoned);
+    QCOMPARE(outcome, ReceiveOutcome::Abandoned);
     QCOMPARE(handled, 1);
     QCOMPARE(source.bytesAvailable(), rest.size());
 }
@@ -190,10 +219,10 @@ void tst_FrameReceiver::hugeClaimTakesOnlyTheMemoryThatArrived()
     TSocketData record;
     ArrivingBytes source;
     const qsizetype arrived = 1 << 20;
-    source.Arrive(LengthOnly(INT_MAX));
+    source.arrive(lengthOnly(INT_MAX));
     for (qsizetype sent = 0; sent < arrived; sent += 4096) {
-        source.Arrive(QByteArray(4096, 'h'));
-        QCOMPARE(ReceiveFrames(record, source, [](QByteArray) { return true; }), TReceiveOutcome::Waiting);
+        source.arrive(QByteArray(4096, 'h'));
+        QCOMPARE(receiveFrames(record, source, [](QByteArray) { return true; }), ReceiveOutcome::Waiting);
     }
     QVERIFY(record.Receiving);
     QCOMPARE(record.MsgReceived, arrived);
@@ -204,9 +233,9 @@ void tst_FrameReceiver::readFailure()
 {
     TSocketData record;
     ArrivingBytes source;
-    source.Arrive(MakeFrame(rmAlive));
-    source.FailReads();
-    QCOMPARE(ReceiveFrames(record, source, [](QByteArray) { return true; }), TReceiveOutcome::ReadFailed);
+    source.arrive(makeFrame(rmAlive));
+    source.failReads();
+    QCOMPARE(receiveFrames(record, source, [](QByteArray) { return true; }), ReceiveOutcome::ReadFailed);
 }
 
 QTEST_APPLESS_MAIN(tst_FrameReceiver)

@@ -27,7 +27,7 @@ private Q_SLOTS:
 
 namespace {
 
-void FillTest(TozmTest &test)
+void fillTest(TozmTest &test)
 {
     test.SetTestName("Test 1.2");
     test.SetStudName("Student");
@@ -41,7 +41,7 @@ void FillTest(TozmTest &test)
     quest.Picture().setImage(image);
 }
 
-QByteArray StreamForm(const TozmTest &test)
+QByteArray streamForm(const TozmTest &test)
 {
     QBuffer stream;
     stream.open(QIODevice::WriteOnly);
@@ -65,7 +65,7 @@ void tst_RemoteProtocol::codeFrame()
 {
     QFETCH(int, code);
     QFETCH(QByteArray, bytes);
-    QCOMPARE(MakeFrame(code).toHex(), bytes.toHex());
+    QCOMPARE(makeFrame(code).toHex(), bytes.toHex());
 }
 
 void tst_RemoteProtocol::startFrame_data()
@@ -81,14 +81,14 @@ void tst_RemoteProtocol::startFrame()
 {
     QFETCH(int, seconds);
     QFETCH(QByteArray, bytes);
-    QCOMPARE(MakeStartFrame(quint16(seconds)).toHex(), bytes.toHex());
+    QCOMPARE(makeStartFrame(quint16(seconds)).toHex(), bytes.toHex());
 }
 
 void tst_RemoteProtocol::frameWithPayload()
 {
-    const QByteArray frame = MakeFrame(rmTest, "abc");
+    const QByteArray frame = makeFrame(rmTest, "abc");
     QCOMPARE(frame.toHex(), QByteArray("0700000018000000616263"));
-    QCOMPARE(FrameCode(QByteArrayView(frame).sliced(FrameLengthSize)), qint32(rmTest));
+    QCOMPARE(frameCode(QByteArrayView(frame).sliced(FrameLengthSize)), qint32(rmTest));
 }
 
 void tst_RemoteProtocol::studentName_data()
@@ -116,9 +116,9 @@ void tst_RemoteProtocol::studentName()
     QFETCH(QByteArray, payload);
     QFETCH(bool, valid);
     QFETCH(QByteArray, name);
-    const QByteArray frame = MakeFrame(rmStudentName, payload);
+    const QByteArray frame = makeFrame(rmStudentName, payload);
     const std::optional<QByteArray> decoded
-        = DecodeStudentName(QByteArrayView(frame).sliced(FrameLengthSize));
+        = decodeStudentName(QByteArrayView(frame).sliced(FrameLengthSize));
     QCOMPARE(decoded.has_value(), valid);
     if (valid)
         QCOMPARE(*decoded, name);
@@ -130,15 +130,15 @@ void tst_RemoteProtocol::emptyTestFrame()
     const QByteArray expected = QByteArray::fromHex("2200000018000000"
                                                     "10000000")
         + "ozm 1.0         " + QByteArray(10, '\0');
-    QCOMPARE(MakeTestFrame(empty).toHex(), expected.toHex());
+    QCOMPARE(makeTestFrame(empty).toHex(), expected.toHex());
 }
 
 void tst_RemoteProtocol::testFrameCarriesTheStreamForm()
 {
     TozmTest test;
-    FillTest(test);
-    const QByteArray stream = StreamForm(test);
-    QCOMPARE(MakeTestFrame(test), MakeFrame(rmTest, stream));
+    fillTest(test);
+    const QByteArray stream = streamForm(test);
+    QCOMPARE(makeTestFrame(test), makeFrame(rmTest, stream));
 }
 
 void tst_RemoteProtocol::results_data()
@@ -147,8 +147,8 @@ void tst_RemoteProtocol::results_data()
     QTest::addColumn<int>("code");
 
     TozmTest answered;
-    FillTest(answered);
-    const QByteArray stream = StreamForm(answered);
+    fillTest(answered);
+    const QByteArray stream = streamForm(answered);
     QTest::newRow("answered test") << stream << int(rcOk);
     QTest::newRow("with bytes after it") << stream + "trailing" << int(rcOk);
     QTest::newRow("cut inside the picture") << stream.first(stream.size() - 10) << int(rcLoadError);
@@ -161,10 +161,10 @@ void tst_RemoteProtocol::results()
 {
     QFETCH(QByteArray, payload);
     QFETCH(int, code);
-    const QByteArray body = MakeFrame(rmResults, payload).sliced(FrameLengthSize);
+    const QByteArray body = makeFrame(rmResults, payload).sliced(FrameLengthSize);
     TozmTest results;
     results.SetFileName(u"/somewhere/old.ozr"_s);
-    QCOMPARE(int(DecodeResults(body, results)), code);
+    QCOMPARE(int(decodeResults(body, results)), code);
     if (code != rcOk)
         return;
     QCOMPARE(results.StudName(), QByteArray("Student"));

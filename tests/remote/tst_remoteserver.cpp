@@ -5,11 +5,14 @@
 
 #include <QEventLoop>
 #include <QImage>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 #include <memory>
+#include <stdexcept>
+#include <utility>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -29,7 +32,11 @@ private Q_SLOTS:
     void malformedLengthClosesTheConnection();
     void framesSentJustBeforeClosingAreHandled();
     void replyToAClosedPeerIsNoError();
-    void handlerMayRunNestedEventLoop();
+    void handledConnectionWaitsWhileOthersGoOn();
+    void throwingHandlerStillAnnouncesTheDisconnection();
+    void peerThatNeverReadsIsClosed();
+    void connectionsBeyondTheCapAreClosed();
+    void namesAreAcceptedFromServedClientsOnly();
     void largeTestGoesOutWholeAndInOrder();
     void startIsSentOnce();
     void stopGoesToEveryConnection();
@@ -38,11 +45,11 @@ private Q_SLOTS:
     void destructionClosesWithoutEvents();
 
 private:
-    void MakeServer(TClock clock = SteadyNow);
-    QTcpSocket *Connect();
-    static QByteArray Receive(QTcpSocket *client, qsizetype size);
+    void makeServer(Clock clock = steadyNow);
+    QTcpSocket *connectClient();
+    static QByteArray receive(QTcpSocket *client, qsizetype size);
 
-    std::unique_ptr<TRemoteServer> m_server;
+    std::unique_ptr<RemoteServer> m_server;
     std::vector<std::unique_ptr<QTcpSocket>> m_clients;
     QStringList m_events;
     QList<QByteArray> m_bodies;
@@ -50,7 +57,7 @@ private:
 
 void tst_RemoteServer::init()
 {
-    MakeServer();
+    makeServer();
 }
 
 void tst_RemoteServer::cleanup()
@@ -61,36 +68,36 @@ void tst_RemoteServer::cleanup()
     m_bodies.clear();
 }
 
-void tst_RemoteServer::MakeServer(TClock clock)
+void tst_RemoteServer::makeServer(Clock clock)
 {
-    m_server = std::make_unique<TRemoteServer>(MaxServedClients, std::move(clock));
-    TRemoteServer *server = m_server.get();
-    connect(server, &TRemoteServer::ClientConnected, this,
+    m_server = std::make_unique<RemoteServer>(MaxServedClients, std::move(clock));
+    RemoteServer *server = m_server.get();
+    connect(server, &RemoteServer::clientConnected, this,
         [this](int index) { m_events.append(u"connected %1"_s.arg(index)); });
-    connect(server, &TRemoteServer::FrameReceived, this, [this](int index, const QByteArray &body) {
-        m_events.append(u"frame %1 %2"_s.arg(index).arg(FrameCode(body)));
+    connect(server, &RemoteServer::frameReceived, this, [this](int index, const QByteArray &body) {
+        m_events.append(u"frame %1 %2"_s.arg(index).arg(frameCode(body)));
         m_bodies.append(body);
     });
-    connect(server, &TRemoteServer::ClientDisconnected, this,
+    connect(server, &RemoteServer::clientDisconnected, this,
         [this](int index) { m_events.append(u"disconnected %1"_s.arg(index)); });
-    connect(server, &TRemoteServer::ClientError, this,
+    connect(server, &RemoteServer::clientError, this,
         [this](int index, int code) { m_events.append(u"error %1 %2"_s.arg(index).arg(code)); });
-    connect(server, &TRemoteServer::ClientStarted, this,
+    connect(server, &RemoteServer::clientStarted, this,
         [this](int index) { m_events.append(u"started %1"_s.arg(index)); });
-    m_server->Listen(QHostAddress::LocalHost, 0);
+    m_server->listen(QHostAddress::LocalHost, 0);
 }
 
-QTcpSocket *tst_RemoteServer::Connect()
+QTcpSocket *tst_RemoteServer::connectClient()
 {
-    const int before = m_server->ConnectionCount();
+    const int before = m_server->connectionCount();
     auto &client = m_clients.emplace_back(std::make_unique<QTcpSocket>());
-    client->connectToHost(QHostAddress::LocalHost, m_server->ServerPort());
-    if (!QTest::qWaitFor([&] { return m_server->ConnectionCount() == before + 1; }))
+    client->connectToHost(QHostAddress::LocalHost, m_server->serverPort());
+    if (!QTest::qWaitFor([&] { return m_server->connectionCount() == before + 1; }))
         return nullptr;
     return client.get();
 }
 
-QByteArray tst_RemoteServer::Receive(QTcpSocket *client, qsizetype size)
+QByteArray tst_RemoteServer::receive(QTcpSocket *client, qsizetype size)
 {
     if (!QTest::qWaitFor([&] { return client->bytesAvailable() >= size; }))
         return {};
@@ -101,47 +108,47 @@ void tst_RemoteServer::connectionOrderFollowsLeavingClients()
 {
     QList<QTcpSocket *> clients;
     for (int i = 0; i < 4; ++i)
-        clients.append(Connect());
+        clients.append(connectClient());
     QVERIFY(!clients.contains(nullptr));
     QCOMPARE(
         m_events, (QStringList { u"connected 0"_s, u"connected 1"_s, u"connected 2"_s, u"connected 3"_s }));
-    QCOMPARE(m_server->ServedCount(), 3);
+    QCOMPARE(m_server->servedCount(), 3);
 
     clients.at(1)->disconnectFromHost();
     QTRY_COMPARE(m_events.size(), 5);
     QCOMPARE(m_events.last(), u"disconnected 1"_s);
-    QCOMPARE(m_server->ConnectionCount(), 3);
+    QCOMPARE(m_server->connectionCount(), 3);
     for (int index = 0; index < 3; ++index)
-        QCOMPARE(m_server->SocketData(index).ClientIndex, index);
+        QCOMPARE(m_server->socketData(index).ClientIndex, index);
 
     // The fourth connection has moved up among the served ones.
-    clients.at(3)->write(MakeFrame(rmAlive));
+    clients.at(3)->write(makeFrame(rmAlive));
     QTRY_COMPARE(m_events.size(), 6);
     QCOMPARE(m_events.last(), u"frame 2 21"_s);
-    QCOMPARE(m_server->ServedCount(), 3);
+    QCOMPARE(m_server->servedCount(), 3);
 }
 
 void tst_RemoteServer::framesAcrossReads()
 {
-    QTcpSocket *client = Connect();
+    QTcpSocket *client = connectClient();
     QVERIFY(client);
-    const QByteArray name = MakeFrame(rmStudentName,
+    const QByteArray name = makeFrame(rmStudentName,
         QByteArray("\x03"
                    "abc"));
-    const QByteArray shortName = MakeFrame(rmStudentName,
+    const QByteArray shortName = makeFrame(rmStudentName,
         QByteArray("\x09"
                    "abc"));
-    const QByteArray unknown = MakeFrame(23, "ignored");
-    const QByteArray results = MakeFrame(rmResults, QByteArray(300000, 'r'));
-    const QByteArray ready = MakeFrame(rmReady);
+    const QByteArray unknown = makeFrame(23, "ignored");
+    const QByteArray results = makeFrame(rmResults, QByteArray(300000, 'r'));
+    const QByteArray ready = makeFrame(rmReady);
 
     client->write(name + shortName + results.first(1000));
     QTRY_COMPARE(m_bodies.size(), 2);
-    QTRY_COMPARE(m_server->SocketData(0).MsgReceived, 1000 - FrameLengthSize);
-    QVERIFY(m_server->SocketData(0).Receiving);
+    QTRY_COMPARE(m_server->socketData(0).MsgReceived, 1000 - FrameLengthSize);
+    QVERIFY(m_server->socketData(0).Receiving);
     client->write(results.sliced(1000));
     QTRY_COMPARE(m_bodies.size(), 3);
-    QVERIFY(!m_server->SocketData(0).Receiving);
+    QVERIFY(!m_server->socketData(0).Receiving);
 
     for (char byte : unknown + ready) {
         client->write(&byte, 1);
@@ -151,7 +158,7 @@ void tst_RemoteServer::framesAcrossReads()
     const QList<QByteArray> frames { name, shortName, results, unknown, ready };
     for (qsizetype i = 0; i < frames.size(); ++i)
         QCOMPARE(m_bodies.at(i), frames.at(i).sliced(FrameLengthSize));
-    QCOMPARE(m_server->ConnectionCount(), 1);
+    QCOMPARE(m_server->connectionCount(), 1);
 }
 
 void tst_RemoteServer::malformedLengthClosesTheConnection_data()
@@ -160,28 +167,29 @@ void tst_RemoteServer::malformedLengthClosesTheConnection_data()
     QTest::newRow("0") << QByteArray::fromHex("00000000");
     QTest::newRow("3") << QByteArray::fromHex("03000000");
     QTest::newRow("negative") << QByteArray::fromHex("feffffff");
+    QTest::newRow("above the limit before a test is set") << QByteArray::fromHex("01000001");
 }
 
 void tst_RemoteServer::malformedLengthClosesTheConnection()
 {
     QFETCH(QByteArray, length);
-    QTcpSocket *client = Connect();
+    QTcpSocket *client = connectClient();
     QVERIFY(client);
-    client->write(MakeFrame(rmReady) + length + MakeFrame(rmAlive));
+    client->write(makeFrame(rmReady) + length + makeFrame(rmAlive));
     QTRY_COMPARE(client->state(), QAbstractSocket::UnconnectedState);
     QTRY_COMPARE(m_events.size(), 4);
     QCOMPARE(m_events,
         (QStringList { u"connected 0"_s, u"frame 0 25"_s, u"error 0 %1"_s.arg(MalformedFrameError),
             u"disconnected 0"_s }));
-    QCOMPARE(m_server->ConnectionCount(), 0);
+    QCOMPARE(m_server->connectionCount(), 0);
 }
 
 void tst_RemoteServer::framesSentJustBeforeClosingAreHandled()
 {
-    QTcpSocket *client = Connect();
+    QTcpSocket *client = connectClient();
     QVERIFY(client);
-    const QByteArray results = MakeFrame(rmResults, QByteArray(2 << 20, 'r'));
-    client->write(results + MakeFrame(rmLeaving));
+    const QByteArray results = makeFrame(rmResults, QByteArray(2 << 20, 'r'));
+    client->write(results + makeFrame(rmLeaving));
     client->disconnectFromHost();
     QTRY_COMPARE(m_events.size(), 4);
     QCOMPARE(
@@ -194,23 +202,23 @@ void tst_RemoteServer::replyToAClosedPeerIsNoError()
     // The peer has closed before its last frames are handled: a reply to one of them cannot go out,
     // which is its leaving and not its error. Taken for an error, it removed the connection inside
     // the box of a later frame, while the socket was still announcing the closing.
-    QTcpSocket *client = Connect();
+    QTcpSocket *client = connectClient();
     QVERIFY(client);
-    connect(m_server.get(), &TRemoteServer::FrameReceived, this, [&](int index, const QByteArray &body) {
-        if (FrameCode(body) == rmStudentName) {
+    connect(m_server.get(), &RemoteServer::frameReceived, this, [&](int index, const QByteArray &body) {
+        if (frameCode(body) == rmStudentName) {
             m_server->SendCode(index, rmRefused);
-        } else if (FrameCode(body) == rmResults) {
+        } else if (frameCode(body) == rmResults) {
             QEventLoop box;
             QTimer::singleShot(50, &box, &QEventLoop::quit);
             box.exec();
         }
     });
     client->write(
-        MakeFrame(rmStudentName, QByteArray(1, '\0')) + MakeFrame(rmResults) + MakeFrame(rmLeaving));
+        makeFrame(rmStudentName, QByteArray(1, '\0')) + makeFrame(rmResults) + makeFrame(rmLeaving));
     QVERIFY(client->waitForBytesWritten());
     client->disconnectFromHost();
     // The server notices the closing before it comes to read the frames.
-    auto *accepted = m_server->Connection(0)->findChild<QTcpSocket *>();
+    auto *accepted = m_server->connection(0)->findChild<QTcpSocket *>();
     QVERIFY(accepted);
     QVERIFY(accepted->waitForDisconnected());
     QTRY_COMPARE(m_events.size(), 5);
@@ -219,33 +227,143 @@ void tst_RemoteServer::replyToAClosedPeerIsNoError()
             u"connected 0"_s, u"frame 0 10"_s, u"frame 0 27"_s, u"frame 0 22"_s, u"disconnected 0"_s }));
 }
 
-void tst_RemoteServer::handlerMayRunNestedEventLoop()
+void tst_RemoteServer::handledConnectionWaitsWhileOthersGoOn()
 {
-    // A handler that shows a message box: the same client's frames and its leaving are still seen.
-    QTcpSocket *client = Connect();
-    QVERIFY(client);
-    bool nestedDone = false;
-    connect(m_server.get(), &TRemoteServer::FrameReceived, this, [&](int index, const QByteArray &body) {
-        if (FrameCode(body) != rmResults)
+    // A handler shows a box for every rmResults. Reading the same connection inside the box let a
+    // flood of such frames nest boxes until the stack overflowed.
+    QTcpSocket *hostile = connectClient();
+    QTcpSocket *other = connectClient();
+    QVERIFY(hostile && other);
+    const QPointer<QTcpSocket> accepted = m_server->connection(0)->findChild<QTcpSocket *>();
+    constexpr int Flood = 300;
+    int depth = 0;
+    int deepest = 0;
+    bool first = true;
+    bool otherHeard = false;
+    bool hostileWaited = false;
+    connect(m_server.get(), &RemoteServer::frameReceived, this, [&](int index, const QByteArray &body) {
+        if (index == 1)
+            otherHeard = true;
+        if (index != 0 || frameCode(body) != rmResults)
             return;
-        QPointer<TRemoteConnection> connection = m_server->Connection(index);
-        client->write(MakeFrame(rmAlive));
+        deepest = qMax(deepest, ++depth);
         QEventLoop box;
-        connect(m_server.get(), &TRemoteServer::FrameReceived, &box, [&] { client->disconnectFromHost(); });
-        connect(m_server.get(), &TRemoteServer::ClientDisconnected, &box, &QEventLoop::quit);
-        QTimer::singleShot(5000, &box, &QEventLoop::quit);
-        box.exec();
-        nestedDone = m_server->IndexOf(connection) == -1;
+        QTimer poll;
+        if (std::exchange(first, false)) {
+            QByteArray flood;
+            for (int i = 0; i < Flood; ++i)
+                flood += makeFrame(rmResults);
+            hostile->write(flood);
+            hostile->disconnectFromHost();
+            other->write(makeFrame(rmAlive));
+            // Open until the other client has been heard and the hostile one's bytes and leaving
+            // have reached this side.
+            poll.callOnTimeout(&box, [&] {
+                if (otherHeard
+                    && (accepted.isNull() || accepted->state() == QAbstractSocket::UnconnectedState))
+                    box.quit();
+            });
+            poll.start(5);
+            QTimer::singleShot(5000, &box, &QEventLoop::quit);
+            box.exec();
+            hostileWaited = m_server->connectionCount() == 2 && m_server->isHandlingFrame(0);
+        } else {
+            QTimer::singleShot(0, &box, &QEventLoop::quit);
+            box.exec();
+        }
+        --depth;
     });
-    client->write(MakeFrame(rmResults, "answers"));
-    QTRY_VERIFY(nestedDone);
-    QCOMPARE(
-        m_events, (QStringList { u"connected 0"_s, u"frame 0 27"_s, u"frame 0 21"_s, u"disconnected 0"_s }));
+    hostile->write(makeFrame(rmResults));
+    QTRY_COMPARE(m_events.size(), 4 + Flood + 1);
+    QVERIFY(hostileWaited);
+    QCOMPARE(deepest, 1);
+    QCOMPARE(m_events.mid(0, 4),
+        (QStringList { u"connected 0"_s, u"connected 1"_s, u"frame 0 27"_s, u"frame 1 21"_s }));
+    QCOMPARE(m_events.mid(4, Flood), QStringList(Flood, u"frame 0 27"_s));
+    QCOMPARE(m_events.last(), u"disconnected 0"_s);
+}
+
+void tst_RemoteServer::throwingHandlerStillAnnouncesTheDisconnection()
+{
+    // The peer's leaving is noticed before its last frame is read; that frame's handler throws.
+    QTcpSocket *client = connectClient();
+    QVERIFY(client);
+    connect(m_server.get(), &RemoteServer::frameReceived, this, [](int, const QByteArray &body) {
+        if (frameCode(body) == rmResults)
+            throw std::runtime_error("Cannot create file");
+    });
+    client->write(makeFrame(rmResults) + makeFrame(rmAlive));
+    QVERIFY(client->waitForBytesWritten());
+    client->disconnectFromHost();
+    auto *accepted = m_server->connection(0)->findChild<QTcpSocket *>();
+    QVERIFY(accepted);
+    bool escaped = false;
+    try {
+        accepted->waitForDisconnected();
+    } catch (const std::runtime_error &) {
+        escaped = true;
+    }
+    QVERIFY(escaped);
+    QTRY_COMPARE(m_server->connectionCount(), 0);
+    QCOMPARE(m_events, (QStringList { u"connected 0"_s, u"frame 0 27"_s, u"disconnected 0"_s }));
+}
+
+void tst_RemoteServer::peerThatNeverReadsIsClosed()
+{
+    QTcpSocket *client = connectClient();
+    QVERIFY(client);
+    const QPointer<QTcpSocket> accepted = m_server->connection(0)->findChild<QTcpSocket *>();
+    const QByteArray ping = makeFrame(rmPing);
+    for (qint64 sent = 0; sent <= 2 * MinPendingOutputLimit; sent += ping.size())
+        m_server->SendCode(0, rmPing);
+    // Reading stops at once; the closing follows from the event loop.
+    client->write(makeFrame(rmAlive));
+    QVERIFY(!accepted.isNull());
+    QVERIFY(accepted->bytesToWrite() <= MinPendingOutputLimit + ping.size());
+    QTRY_COMPARE(m_server->connectionCount(), 0);
+    QCOMPARE(m_events,
+        (QStringList { u"connected 0"_s, u"error 0 %1"_s.arg(OutputOverflowError), u"disconnected 0"_s }));
+}
+
+void tst_RemoteServer::connectionsBeyondTheCapAreClosed()
+{
+    m_server->setMaxOpenConnections(2);
+    QTcpSocket *first = connectClient();
+    QVERIFY(first && connectClient());
+    auto &refused = m_clients.emplace_back(std::make_unique<QTcpSocket>());
+    refused->connectToHost(QHostAddress::LocalHost, m_server->serverPort());
+    QVERIFY(refused->waitForConnected());
+    QTRY_COMPARE(refused->state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(m_server->connectionCount(), 2);
+
+    first->disconnectFromHost();
+    QTRY_COMPARE(m_server->connectionCount(), 1);
+    QVERIFY(connectClient());
+    QCOMPARE(m_events,
+        (QStringList { u"connected 0"_s, u"connected 1"_s, u"disconnected 0"_s, u"connected 1"_s }));
+}
+
+void tst_RemoteServer::namesAreAcceptedFromServedClientsOnly()
+{
+    for (int i = 0; i < MaxServedClients + 1; ++i)
+        QVERIFY(connectClient());
+    QVERIFY(!m_server->acceptName(0, {}));
+    QVERIFY(!m_server->acceptName(MaxServedClients, "Fourth"));
+    QVERIFY(m_server->acceptName(1, "Second"));
+    QVERIFY(!m_server->nameAccepted(0));
+    QVERIFY(m_server->nameAccepted(1));
+    QVERIFY(!m_server->nameAccepted(MaxServedClients));
+
+    // The mark stays with its connection when an earlier one leaves.
+    m_clients.front()->disconnectFromHost();
+    QTRY_COMPARE(m_server->connectionCount(), MaxServedClients);
+    QVERIFY(m_server->nameAccepted(0));
+    QVERIFY(!m_server->nameAccepted(MaxServedClients - 1));
 }
 
 void tst_RemoteServer::largeTestGoesOutWholeAndInOrder()
 {
-    QTcpSocket *client = Connect();
+    QTcpSocket *client = connectClient();
     QVERIFY(client);
     TozmTest test;
     test.SetTestName("Pictures");
@@ -254,30 +372,30 @@ void tst_RemoteServer::largeTestGoesOutWholeAndInOrder()
         image.fill(QColor(40 * i, 0, 0));
         test.GetQuest(test.AddQuest()).Picture().setImage(image);
     }
-    const QByteArray frame = MakeTestFrame(test);
+    const QByteArray frame = makeTestFrame(test);
     QVERIFY(frame.size() > 10'000'000);
 
-    m_server->SetTest(test);
+    m_server->setTest(test);
     test.Clear();
     m_server->SendTest(0);
     m_server->SendCode(0, rmPing);
     m_server->SendTest(0);
-    QCOMPARE(Receive(client, frame.size()), frame);
-    QCOMPARE(Receive(client, FrameHeaderSize), MakeFrame(rmPing));
-    QCOMPARE(Receive(client, frame.size()), frame);
+    QCOMPARE(receive(client, frame.size()), frame);
+    QCOMPARE(receive(client, FrameHeaderSize), makeFrame(rmPing));
+    QCOMPARE(receive(client, frame.size()), frame);
 }
 
 void tst_RemoteServer::startIsSentOnce()
 {
-    QTcpSocket *client = Connect();
+    QTcpSocket *client = connectClient();
     QVERIFY(client);
     m_server->StartClient(0, 5400);
-    QCOMPARE(Receive(client, 12).toHex(), QByteArray("080000001a00000018150000"));
-    QVERIFY(m_server->SocketData(0).Started);
+    QCOMPARE(receive(client, 12).toHex(), QByteArray("080000001a00000018150000"));
+    QVERIFY(m_server->socketData(0).Started);
 
     m_server->StartClient(0, 60);
     m_server->SendCode(0, rmPing);
-    QCOMPARE(Receive(client, 8).toHex(), MakeFrame(rmPing).toHex());
+    QCOMPARE(receive(client, 8).toHex(), makeFrame(rmPing).toHex());
     QCOMPARE(m_events.filter(u"started"_s), QStringList { u"started 0"_s });
 }
 
@@ -285,29 +403,29 @@ void tst_RemoteServer::stopGoesToEveryConnection()
 {
     QList<QTcpSocket *> clients;
     for (int i = 0; i < MaxServedClients + 2; ++i)
-        clients.append(Connect());
+        clients.append(connectClient());
     QVERIFY(!clients.contains(nullptr));
     m_server->SendStopAll();
     for (QTcpSocket *client : std::as_const(clients))
-        QCOMPARE(Receive(client, 8).toHex(), QByteArray("040000001d000000"));
+        QCOMPARE(receive(client, 8).toHex(), QByteArray("040000001d000000"));
 }
 
 void tst_RemoteServer::lastSeenComesFromTheClock()
 {
-    TMoment now = TMoment() + 1000h;
-    MakeServer([&now] { return now; });
-    QVERIFY(Connect());
-    QCOMPARE(m_server->SocketData(0).LastSeen, now);
+    Moment now = Moment() + 1000h;
+    makeServer([&now] { return now; });
+    QVERIFY(connectClient());
+    QCOMPARE(m_server->socketData(0).LastSeen, now);
     now += 121s;
-    QCOMPARE(m_server->Now() - m_server->SocketData(0).LastSeen, 121s);
+    QCOMPARE(m_server->now() - m_server->socketData(0).LastSeen, 121s);
 }
 
 void tst_RemoteServer::busyPortRaisesWithTheReason()
 {
-    TRemoteServer second;
-    const QString port = QString::number(m_server->ServerPort());
+    RemoteServer second;
+    const QString port = QString::number(m_server->serverPort());
     try {
-        second.Listen(QHostAddress::LocalHost, m_server->ServerPort());
+        second.listen(QHostAddress::LocalHost, m_server->serverPort());
         QFAIL("listening on a busy port succeeded");
     } catch (const std::runtime_error &error) {
         const QString text = QString::fromUtf8(error.what());
@@ -317,8 +435,8 @@ void tst_RemoteServer::busyPortRaisesWithTheReason()
 
 void tst_RemoteServer::destructionClosesWithoutEvents()
 {
-    QTcpSocket *first = Connect();
-    QTcpSocket *second = Connect();
+    QTcpSocket *first = connectClient();
+    QTcpSocket *second = connectClient();
     QVERIFY(first && second);
     m_server.reset();
     QTRY_COMPARE(first->state(), QAbstractSocket::UnconnectedState);

@@ -2,10 +2,20 @@
 
 #include <QPrinter>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+ScriptedDialogs *currentProvider = nullptr;
+
+// Reports one failure per test: a later one is usually a consequence of the first.
+void failOnce(const QByteArray &message, const char *file, int line)
+{
+    if (QTest::currentTestFunction() && !QTest::currentTestFailed())
+        QTest::qFail(message.constData(), file, line);
+}
 
 QString describe(const ScriptedDialogs::Shown &shown)
 {
@@ -33,11 +43,37 @@ QString describe(const ScriptedDialogs::Shown &shown)
 ScriptedDialogs::ScriptedDialogs()
 {
     Dialogs::install(this);
+    currentProvider = this;
 }
 
 ScriptedDialogs::~ScriptedDialogs()
 {
     Dialogs::install(nullptr);
+    currentProvider = nullptr;
+    checkEverythingUsed();
+}
+
+ScriptedDialogs *ScriptedDialogs::current()
+{
+    return currentProvider;
+}
+
+void ScriptedDialogs::addWindowWait(
+    std::unique_ptr<QTimer> wait, const char *window, std::source_location where)
+{
+    m_windowWaits.push_back({ std::move(wait), window, where });
+}
+
+void ScriptedDialogs::checkEverythingUsed() const
+{
+    for (const WindowWait &wait : m_windowWaits) {
+        if (wait.timer->isActive())
+            failOnce("The window " + wait.window + " was waited for but never opened", wait.where.file_name(),
+                int(wait.where.line()));
+    }
+    if (!m_answers.isEmpty())
+        failOnce(
+            QByteArray::number(m_answers.size()) + " queued dialog answer(s) never used", __FILE__, __LINE__);
 }
 
 void ScriptedDialogs::answerMessage(Dialogs::Button button)

@@ -2,15 +2,23 @@
 
 #include "Dialogs.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QQueue>
 
 #include <functional>
+#include <memory>
+#include <source_location>
 #include <variant>
+#include <vector>
 
-// A dialog provider for tests. It installs itself for its lifetime, records every box and chooser
-// that the code under test shows, and answers each from a queue. A box or chooser with no answer
-// queued for it fails the running test and is answered as if it were cancelled.
+class QTimer;
+
+// A dialog provider for tests, declared in the test function. It installs itself for its lifetime,
+// records every box and chooser that the code under test shows, and answers each from a queue. A box
+// or chooser with no answer queued for it fails the running test and is answered as if it were
+// cancelled; answers still queued when it goes fail the test too, as does a window that whenShown
+// waited for and that never opened.
 class ScriptedDialogs final : public Dialogs::Provider
 {
 public:
@@ -46,6 +54,12 @@ public:
     bool allAnswersUsed() const { return m_answers.isEmpty(); }
     void clear();
 
+    // The provider of the running test, if it has one.
+    static ScriptedDialogs *current();
+    // Takes over a wait of whenShown for a window, which ends with this provider; a wait still
+    // active then means that the window never opened.
+    void addWindowWait(std::unique_ptr<QTimer> wait, const char *window, std::source_location where);
+
     Dialogs::Button message(QWidget *parent, const Dialogs::Message &message) override;
     QString openFileName(QWidget *parent, const Dialogs::FileRequest &request) override;
     QString saveFileName(QWidget *parent, const Dialogs::FileRequest &request) override;
@@ -73,6 +87,16 @@ private:
     template<typename T> std::optional<T> take(const Shown &shown);
     QString file(Kind kind, QWidget *parent, const Dialogs::FileRequest &request);
 
+    struct WindowWait
+    {
+        std::unique_ptr<QTimer> timer;
+        QByteArray window;
+        std::source_location where;
+    };
+
+    void checkEverythingUsed() const;
+
     QList<Shown> m_shown;
     QQueue<Answer> m_answers;
+    std::vector<WindowWait> m_windowWaits;
 };

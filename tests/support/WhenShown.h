@@ -1,27 +1,52 @@
 #pragma once
 
+#include "ScriptedDialogs.h"
+
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
 
 #include <functional>
+#include <memory>
+#include <source_location>
 
 // Runs `act` on the modal dialog of type Dialog as soon as its modal loop runs; `act` must close it.
-// A dialog left open is closed and fails the test, so a forgotten answer cannot hang the run.
-template<typename Dialog> void whenShown(std::function<void(Dialog &)> act)
+// The wait belongs to the test's ScriptedDialogs and ends with it: a dialog that never opened fails
+// the test, and nothing of the wait is left to act on a later test's dialog. A dialog left open is
+// closed and fails the test, so a forgotten answer cannot hang the run.
+template<typename Dialog>
+void whenShown(
+    std::function<void(Dialog &)> act, std::source_location where = std::source_location::current())
 {
-    auto *poll = new QTimer(qApp);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, act = std::move(act)] {
+    ScriptedDialogs *scope = ScriptedDialogs::current();
+    auto poll = std::make_unique<QTimer>();
+    QTimer *timer = poll.get();
+    if (!scope) {
+        QTest::qFail("whenShown needs a ScriptedDialogs in the test, with which its wait ends",
+            where.file_name(), int(where.line()));
+        // The test has failed; the dialog it is about to open is still closed, so the run goes on.
+        QObject::connect(timer, &QTimer::timeout, timer, [timer] {
+            if (auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget())) {
+                dialog->reject();
+                timer->deleteLater();
+            }
+        });
+        timer->start(0);
+        QTimer::singleShot(10000, timer, &QObject::deleteLater);
+        poll.release();
+        return;
+    }
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act = std::move(act)] {
         auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget());
         if (!dialog)
             return;
-        poll->stop();
-        poll->deleteLater();
+        timer->stop();
         act(*dialog);
         if (dialog->isVisible()) {
             dialog->reject();
             QFAIL("the dialog was left open");
         }
     });
-    poll->start(0);
+    timer->start(0);
+    scope->addWindowWait(std::move(poll), Dialog::staticMetaObject.className(), where);
 }

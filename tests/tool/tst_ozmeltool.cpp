@@ -55,7 +55,7 @@ QJsonObject sampleResult(const QString &student = u"Иванов И.И."_s)
         { u"answers"_s, QJsonArray { answer(u"4"_s, 5), answer(u"5"_s, 0) } }, { u"chosen"_s, 0 },
         { u"spareIndex"_s, 1 }, { u"picture"_s, QJsonObject { { u"bmp"_s, pngBase64() } } } };
     const QJsonObject second { { u"text"_s, u"Столица?"_s },
-        { u"answers"_s, QJsonArray { answer(u"Москва"_s, 3), answer(u"Тверь"_s, 70000) } },
+        { u"answers"_s, QJsonArray { answer(u"Москва"_s, 3), answer(u"Тверь"_s, 65535) } },
         { u"chosen"_s, 1 } };
     const QJsonObject third { { u"text"_s, u"Пропущен"_s },
         { u"answers"_s, QJsonArray { answer(u"да"_s, 1) } } };
@@ -95,7 +95,7 @@ QJsonObject dumped(const Run &run)
 
 } // namespace
 
-class TestOzmelTool : public QObject
+class tst_OzmelTool : public QObject
 {
     Q_OBJECT
 
@@ -109,17 +109,20 @@ private Q_SLOTS:
     void buildRefusesWhatCannotBeStored_data();
     void buildRefusesWhatCannotBeStored();
     void gradePrintsOneRowPerFile();
+    void spareIndexOfAQuestionWithoutVariantsIsKept();
+    void unwritableOutputFails_data();
+    void unwritableOutputFails();
     void gradeAgainstTestMarksWhatDiffers();
 };
 
-void TestOzmelTool::buildThenDumpKeepsEveryField_data()
+void tst_OzmelTool::buildThenDumpKeepsEveryField_data()
 {
     QTest::addColumn<bool>("stream");
     QTest::newRow("file") << false;
     QTest::newRow("stream") << true;
 }
 
-void TestOzmelTool::buildThenDumpKeepsEveryField()
+void tst_OzmelTool::buildThenDumpKeepsEveryField()
 {
     QFETCH(bool, stream);
     QTemporaryDir dir;
@@ -145,7 +148,7 @@ void TestOzmelTool::buildThenDumpKeepsEveryField()
     QVERIFY(bmp.startsWith("BM"));
     QCOMPARE(QImage::fromData(bmp).pixelColor(3, 2), QColor(Qt::yellow));
     const QJsonObject second = quests[1].toObject();
-    QCOMPARE(second[u"answers"_s].toArray()[1].toObject(), answer(u"Тверь"_s, 4464));
+    QCOMPARE(second[u"answers"_s].toArray()[1].toObject(), answer(u"Тверь"_s, 65535));
     QCOMPARE(second[u"chosen"_s].toInt(), 1);
     QCOMPARE(quests[2].toObject()[u"chosen"_s].toInt(), -1);
     QVERIFY(quests[2].toObject()[u"picture"_s].isNull());
@@ -154,9 +157,9 @@ void TestOzmelTool::buildThenDumpKeepsEveryField()
     QCOMPARE(totals[u"questions"_s].toInt(), 3);
     QCOMPARE(totals[u"answered"_s].toInt(), 2);
     QCOMPARE(totals[u"correct"_s].toInt(), 2);
-    QCOMPARE(totals[u"score"_s].toInt(), 5 + 4464);
-    QCOMPARE(totals[u"maxScore"_s].toInt(), 5 + 4464 + 1);
-    QCOMPARE(totals[u"coefficient"_s].toDouble(), 4469.0 / 4470.0);
+    QCOMPARE(totals[u"score"_s].toInt(), 5 + 65535);
+    QCOMPARE(totals[u"maxScore"_s].toInt(), 5 + 65535 + 1);
+    QCOMPARE(totals[u"coefficient"_s].toDouble(), 65540.0 / 65541.0);
     QCOMPARE(totals[u"grade"_s].toInt(), 5);
 
     // Building from the dump gives the same bytes: the stored picture is kept as it was.
@@ -165,7 +168,7 @@ void TestOzmelTool::buildThenDumpKeepsEveryField()
     QCOMPARE(readFile(again), readFile(output));
 }
 
-void TestOzmelTool::dumpGivesTheNearestCoefficient()
+void tst_OzmelTool::dumpGivesTheNearestCoefficient()
 {
     // 569 / 15241 is a ratio whose extended-precision quotient, narrowed, misses the nearest double.
     QTemporaryDir dir;
@@ -180,7 +183,7 @@ void TestOzmelTool::dumpGivesTheNearestCoefficient()
     QVERIFY2(coefficient == 569.0 / 15241.0, qPrintable(QString::number(coefficient, 'g', 17)));
 }
 
-void TestOzmelTool::dumpReportsWhatTheLoadLeft()
+void tst_OzmelTool::dumpReportsWhatTheLoadLeft()
 {
     QTemporaryDir dir;
     const QString output = dir.filePath(u"cut.ozr"_s);
@@ -195,7 +198,7 @@ void TestOzmelTool::dumpReportsWhatTheLoadLeft()
     QCOMPARE(json[u"totals"_s].toObject()[u"questions"_s].toInt(), 3);
 }
 
-void TestOzmelTool::dumpFailures_data()
+void tst_OzmelTool::dumpFailures_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
@@ -211,7 +214,7 @@ void TestOzmelTool::dumpFailures_data()
     QTest::newRow("grade without files") << QStringList { u"grade"_s } << 2 << u"Usage:"_s;
 }
 
-void TestOzmelTool::dumpFailures()
+void tst_OzmelTool::dumpFailures()
 {
     QFETCH(QStringList, arguments);
     QFETCH(int, exitCode);
@@ -227,7 +230,7 @@ void TestOzmelTool::dumpFailures()
     QVERIFY2(run.err.startsWith(message.replace(u"@missing"_s, missing)), qPrintable(run.err));
 }
 
-void TestOzmelTool::buildRefusesWhatCannotBeStored_data()
+void tst_OzmelTool::buildRefusesWhatCannotBeStored_data()
 {
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<QString>("message");
@@ -259,11 +262,34 @@ void TestOzmelTool::buildRefusesWhatCannotBeStored_data()
     QTest::newRow("picture that is no image")
         << QJsonDocument(badPicture).toJson() << u"questions[0].picture.bmp"_s;
 
+    // Numbers the file would store as other numbers.
+    const auto withSecond = [](const QString &key, const QJsonValue &value) {
+        QJsonObject json = sampleResult();
+        QJsonArray list = json[u"questions"_s].toArray();
+        QJsonObject second = list[1].toObject();
+        if (key == u"points"_s)
+            second[u"answers"_s] = QJsonArray { answer(u"Москва"_s, 3), answer(u"Тверь"_s, value.toInt()) };
+        else
+            second[key] = value;
+        list[1] = second;
+        json[u"questions"_s] = list;
+        return QJsonDocument(json).toJson();
+    };
+    QTest::newRow("points above 16 bits") << withSecond(u"points"_s,
+        70000) << u"questions[1].answers[1].points: a whole number from 0 to 65535 is expected"_s;
+    QTest::newRow("negative points") << withSecond(u"points"_s, -1)
+                                     << u"questions[1].answers[1].points: a whole number from 0 to 65535"_s;
+    QTest::newRow("chosen past the variants")
+        << withSecond(u"chosen"_s, 2) << u"questions[1].chosen: a whole number from -1 to 1 is expected"_s;
+    QTest::newRow("chosen below -1") << withSecond(u"chosen"_s, -2) << u"questions[1].chosen: "_s;
+    QTest::newRow("spare index past the variants")
+        << withSecond(u"spareIndex"_s, 2) << u"questions[1].spareIndex: a whole number from -1 to 1"_s;
+
     QTest::newRow("not JSON") << QByteArray("{\"testName\": ") << QString();
     QTest::newRow("questions not a list") << QByteArray("{\"questions\": 3}") << u"questions: "_s;
 }
 
-void TestOzmelTool::buildRefusesWhatCannotBeStored()
+void tst_OzmelTool::buildRefusesWhatCannotBeStored()
 {
     QFETCH(QByteArray, json);
     QFETCH(QString, message);
@@ -279,7 +305,7 @@ void TestOzmelTool::buildRefusesWhatCannotBeStored()
     }
 }
 
-void TestOzmelTool::gradePrintsOneRowPerFile()
+void tst_OzmelTool::gradePrintsOneRowPerFile()
 {
     QTemporaryDir dir;
     const QString first = dir.filePath(u"first.ozr"_s);
@@ -302,13 +328,49 @@ void TestOzmelTool::gradePrintsOneRowPerFile()
     QCOMPARE(lines,
         (QStringList {
             u"file,student,test,questions,correct,wrong,score,max score,coefficient,grade"_s,
-            first + u",Иванов И.И.,Алгебра 9/2,3,2,1,4469,4470,1.000,5"_s,
+            first + u",Иванов И.И.,Алгебра 9/2,3,2,1,65540,65541,1.000,5"_s,
             second + u",\"Petrov, \"\"P\"\"\",Алгебра 9/2,2,1,1,1,2,0.500,2"_s,
             damaged + u",,,Несовместимая версия формата файла или файл повреждён"_s,
         }));
 }
 
-void TestOzmelTool::gradeAgainstTestMarksWhatDiffers()
+void tst_OzmelTool::spareIndexOfAQuestionWithoutVariantsIsKept()
+{
+    // A new question has spare index 0 even without variants, and its dump must build again.
+    QTemporaryDir dir;
+    const QString output = dir.filePath(u"empty.ozt"_s);
+    const QJsonObject quest { { u"text"_s, u"Без вариантов"_s }, { u"spareIndex"_s, 0 },
+        { u"chosen"_s, -1 } };
+    build(dir, QJsonObject { { u"questions"_s, QJsonArray { quest } } }, output);
+    const Run run = runTool({ u"dump"_s, output });
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(dumped(run)[u"questions"_s].toArray()[0].toObject()[u"spareIndex"_s].toInt(), 0);
+}
+
+void tst_OzmelTool::unwritableOutputFails_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("dump") << u"dump"_s;
+    QTest::newRow("grade") << u"grade"_s;
+}
+
+void tst_OzmelTool::unwritableOutputFails()
+{
+    QFETCH(QString, command);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"result.ozr"_s);
+    build(dir, sampleResult(), file);
+
+    QProcess process;
+    process.setStandardOutputFile(u"/dev/full"_s);
+    process.start(QStringLiteral(OZMEL_TOOL), { command, file });
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 3);
+    QCOMPARE(
+        QString::fromUtf8(process.readAllStandardError()).trimmed(), u"Cannot write to standard output"_s);
+}
+
+void tst_OzmelTool::gradeAgainstTestMarksWhatDiffers()
 {
     const auto question = [](const QString &text, int wrongPoints, int chosen) {
         return QJsonObject { { u"text"_s, text },
@@ -348,5 +410,5 @@ void TestOzmelTool::gradeAgainstTestMarksWhatDiffers()
     QVERIFY(missingTest.out.isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestOzmelTool)
+QTEST_GUILESS_MAIN(tst_OzmelTool)
 #include "tst_ozmeltool.moc"

@@ -1,6 +1,7 @@
 #include "ClockFace.h"
 #include "SampleTests.h"
 #include "ScriptedDialogs.h"
+#include "TemporaryUserFolders.h"
 #include "UFrViewTest.h"
 #include "ViewerLayout.h"
 
@@ -10,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QSettings>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTest>
@@ -94,6 +96,10 @@ private Q_SLOTS:
     void clockStartsWithTheLimit();
     void lastSecondStopsTheClockAndPostsOneNotice();
     void frameWithoutParentJustStops();
+
+private:
+    // The viewer font is read and stored by every frame.
+    TemporaryUserFolders m_folders;
 };
 
 void tst_UFrViewTest::showsTheQuestionAndItsVariants()
@@ -244,7 +250,7 @@ void tst_UFrViewTest::viewMarksEveryBestVariantAndChoosesNothing()
 void tst_UFrViewTest::resultsShowTheStudentsAnswerAndTheGrade()
 {
     TozmTest test;
-    test.SetStudName(ToCp1251(u"Иванов И.И."_s).value());
+    test.SetStudName(toCp1251(u"Иванов И.И."_s).value());
     addQuestion(test, { 0, 1 }, 0);
     addQuestion(test, { 1, 0, -1 }, 0);
     ShownViewer viewer(vmResults, test);
@@ -360,6 +366,14 @@ void tst_UFrViewTest::fontChosenLaysOutTheVariantsAnew()
     QCOMPARE(label->font().pointSize(), 20);
     QCOMPARE(label->height(), QFontMetrics(label->font()).height());
     QCOMPARE(checkedStates(*viewer.frame), QList<bool>({ false, true, false }));
+
+    // Stored as the frame goes, and used by the next one.
+    viewer.frame.reset();
+    QCOMPARE(QSettings(u"tez"_s, u"ozmel"_s).value(u"fv_size"_s).toString(), u"20"_s);
+    const TFrViewTest next(vmView, 0);
+    QCOMPARE(next.Memo1->font().family(), u"Liberation Serif"_s);
+    QCOMPARE(next.ScrollBox1->font().pointSize(), 20);
+    QVERIFY(!QSettings(u"tez"_s, u"ozmel"_s).contains(u"fk_size"_s));
 }
 
 void tst_UFrViewTest::clockStartsWithTheLimit_data()

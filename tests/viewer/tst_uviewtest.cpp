@@ -46,16 +46,17 @@ struct Run
     }
 };
 
-// Shows every message as a real modal box of its own, so the dialog's timers and notices run
-// inside the box's event loop as they do in the program; the box is left for the code to close.
+// Stands in for the scripted provider while it lives and shows every message as a real modal box
+// of its own, so the dialog's timers and notices run inside the box's event loop as they do in the
+// program; the box is left for the code to close.
 class ModalBoxes final : public Dialogs::Provider
 {
 public:
     std::function<void()> whileOpen;
     bool closedByTheCode = false;
 
-    ModalBoxes() { Dialogs::install(this); }
-    ~ModalBoxes() override { Dialogs::install(nullptr); }
+    explicit ModalBoxes(ScriptedDialogs &scripted) : m_scripted(scripted) { Dialogs::install(this); }
+    ~ModalBoxes() override { Dialogs::install(&m_scripted); }
 
     Dialogs::Button message(QWidget *parent, const Dialogs::Message &) override
     {
@@ -71,6 +72,10 @@ public:
     QString openPictureName(QWidget *, const Dialogs::FileRequest &) override { return {}; }
     QString existingDirectory(QWidget *, const QString &, const QString &) override { return {}; }
     std::optional<QFont> font(QWidget *, const QFont &) override { return {}; }
+    bool print(QWidget *, QPrinter &) override { return false; }
+
+private:
+    ScriptedDialogs &m_scripted;
 };
 
 void tickToTheEnd(TFViewTest &dialog)
@@ -115,6 +120,10 @@ private Q_SLOTS:
     void resultWithoutFileNameAsksForOne();
     void resultThatCannotBeWrittenGoesToTheRecoveryFolder();
     void resultThatCannotBeWrittenAnywhereKeepsTheDialogOpen();
+
+private:
+    // Where the viewer font goes in the tests that need no folders of their own.
+    TemporaryUserFolders m_folders;
 };
 
 void tst_UViewTest::captionAndButtonsFollowTheMode_data()
@@ -250,7 +259,8 @@ void tst_UViewTest::timeUpWhileAQuestionIsOpenStoresAndEndsTheRun()
 
 void tst_UViewTest::timeUpClosesTheOpenQuestionWithTheDialog()
 {
-    ModalBoxes boxes;
+    ScriptedDialogs dialogs;
+    ModalBoxes boxes(dialogs);
     Run run(10, 3);
     TFViewTest *running = nullptr;
     boxes.whileOpen = [&] { tickToTheEnd(*running); };

@@ -15,8 +15,9 @@ DirectoryEdit::DirectoryEdit(QWidget *parent)
 {
     m_browse->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     m_browse->setToolTip(u"Выбрать каталог"_s);
-    // The chooser is reached with the mouse; Tab goes from field to field.
-    m_browse->setFocusPolicy(Qt::NoFocus);
+    m_browse->setAccessibleName(u"Выбрать каталог"_s);
+    // Reached with Tab like the field, so the chooser needs no mouse.
+    m_browse->setFocusPolicy(Qt::StrongFocus);
     setFocusProxy(m_edit);
 
     auto *layout = new QHBoxLayout(this);

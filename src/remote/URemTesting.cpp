@@ -1,0 +1,623 @@
+#include "URemTesting.h"
+
+#include "ClockFace.h"
+#include "CommandGuard.h"
+#include "Cp1251.h"
+#include "Dialogs.h"
+#include "DirectoryEdit.h"
+#include "FormatGrid.h"
+#include "Grading.h"
+#include "MinutesEdit.h"
+#include "RemoteConnection.h"
+#include "RemoteServer.h"
+#include "ResultRecovery.h"
+#include "Settings.h"
+#include "tezUtils.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QToolButton>
+#include <chrono>
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Keeps a result that could not be written where it belongs, and says where it went.
+QString recoveryNote(TozmTest &results, const QString &intendedPath)
+{
+    const QString copy = SaveResultRecoveryCopy(results, intendedPath);
+    if (copy.isEmpty())
+        return u"Резервную копию результатов записать тоже не удалось."_s;
+    return u"Результаты сохранены в резервной копии:\r"_s + QDir::toNativeSeparators(copy);
+}
+
+constexpr int ClientWidth = 742;
+constexpr int ClientHeight = 498;
+constexpr int StatusColumnWidth = 130;
+constexpr int NameColumnSlack = 8;
+constexpr auto TickInterval = 1000ms;
+constexpr auto SilenceLimit = 120000ms;
+constexpr int MaxLimitMinutes = std::numeric_limits<quint16>::max() / 60;
+
+const QString WaitingForInfo = u"Ожидание информации"_s;
+const QString WaitingForTest = u"Ожидание теста"_s;
+const QString ReadyForTesting = u"Готов к тестированию"_s;
+const QString TestingUnderWay = u"Идёт тестирование"_s;
+const QString TakingResults = u"Принимаю результаты тестирования"_s;
+const QString ResultsStored = u"Успешное завершение"_s;
+const QString ResultsUnwritable = u"Не могу записать результаты"_s;
+const QString ResultsUnreadable = u"Не смог принять результаты"_s;
+const QString ConnectionLost = u"Прервана связь"_s;
+const QString WaitingAgain = u"Ожидание"_s;
+const QString Leaving = u"Отключился"_s;
+
+const QString ClosingRefused = u"Пока идёт тестирование, Вы не должны закрывать это окно!\r"
+                               u"Остановить тестирование Вы можете нажав на кнопку \"Стоп\""_s;
+
+// The client table draws its cells through the window's SGridDrawCell.
+class ClientTableDelegate : public QStyledItemDelegate
+{
+public:
+    ClientTableDelegate(const TFRemTesting *window, QObject *parent)
+        : QStyledItemDelegate(parent), m_window(window)
+    {
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        m_window->SGridDrawCell(*painter, index.column(), index.row() + 1, option);
+    }
+
+private:
+    const TFRemTesting *m_window;
+};
+
+QWidget *makePanel(QWidget *parent, int height)
+{
+    auto *panel = new QWidget(parent);
+    panel->setFixedHeight(height);
+    return panel;
+}
+
+} // namespace
+
+TFRemTesting::TFRemTesting(const TozmTest &test, QWidget *parent, RemoteTestingSetup setup)
+    : QDialog(parent),
+      Panel1(makePanel(this, 66)),
+      Label2(new QLabel(Panel1)),
+      Label3(new QLabel(u"Куда записывать результаты"_s, Panel1)),
+      DE(new DirectoryEdit(Panel1)),
+      CheckBox1(new QCheckBox(u"Ограничение по времени"_s, Panel1)),
+      RxCalcEdit1(new MinutesEdit(MaxLimitMinutes, Panel1)),
+      Label1(new QLabel(u"минут"_s, Panel1)),
+      clockbox(new ClockFace(ClockFace::WithoutLimit::ShownTime, Panel1)),
+      Panel2(makePanel(this, 3)),
+      SGrid(new TTEZFormatStringGrid(this)),
+      Panel3(makePanel(this, 37)),
+      BitBtn1(new QToolButton(Panel3)),
+      BitBtn2(new QToolButton(Panel3)),
+      BitBtn3(new QToolButton(Panel3)),
+      Ac_TStart(new QAction(u"Пуск"_s, this)),
+      Ac_TStop(new QAction(u"Стоп"_s, this)),
+      Ac_Close(new QAction(u"Закрыть"_s, this)),
+      SerSocket(new RemoteServer(MaxServedClients, std::move(setup.clock), this)),
+      TimerTick(new QTimer(this)),
+      CircledTick(new QTimer(this))
+{
+    buildComponents();
+
+    DE->setText(Settings().resultsDir());
+    DE->lineEdit()->setCursorPosition(0);
+    Test.Assign(test);
+    Label2->setText(fromCp1251(Test.TestName()));
+
+    SGrid->setColCount(3);
+    SGrid->setFixedCols(1);
+    SGrid->Columns(0)->setAlignment(TFormatColumn::AlignCenter);
+    // The longest status must fit, in whatever face stands in for the window's font.
+    int statusWidth = StatusColumnWidth;
+    for (const QString &text : { TakingResults, ReadyForTesting, ResultsUnreadable, ResultsUnwritable })
+        statusWidth = qMax(statusWidth, SGrid->fontMetrics().horizontalAdvance(text) + 8);
+    SGrid->setColumnWidth(1, statusWidth);
+    SGrid->setRowCount(2);
+    SGrid->SetCellText(0, 0, u"№"_s);
+    SGrid->SetCellText(1, 0, u"Состояние"_s);
+    SGrid->SetCellText(2, 0, u"Ф.И.О."_s);
+    FormResize();
+
+    SerSocket->setTest(Test);
+    connectGuarded(SerSocket, &RemoteServer::clientConnected, this,
+        [this](int index) { SerSocketClientConnect(index); });
+    connectGuarded(SerSocket, &RemoteServer::clientDisconnected, this,
+        [this](int index) { SerSocketClientDisconnect(index); });
+    connectGuarded(SerSocket, &RemoteServer::clientError, this,
+        [this](int index, int code) { SerSocketClientError(index, code); });
+    connectGuarded(SerSocket, &RemoteServer::frameReceived, this,
+        [this](int index, const QByteArray &body) { HandleFrame(index, body); });
+    connectGuarded(SerSocket, &RemoteServer::clientStarted, this,
+        [this](int index) { setStatus(index, TestingUnderWay); });
+
+    CircledTick->setInterval(TickInterval);
+    SerSocket->listen(setup.address, setup.port);
+    CircledTick->start();
+    updateActions();
+}
+
+TFRemTesting::~TFRemTesting()
+{
+    // The connections close before the table they report to goes.
+    delete SerSocket;
+}
+
+void TFRemTesting::buildComponents()
+{
+    setObjectName(u"FRemTesting"_s);
+    setWindowTitle(u"Удалённое тестирование"_s);
+    QFont windowFont(u"MS Sans Serif"_s);
+    windowFont.setPixelSize(11);
+    setFont(windowFont);
+    setFixedSize(ClientWidth, ClientHeight);
+
+    const std::pair<QObject *, const char16_t *> names[] = { { Panel1, u"Panel1" }, { Label2, u"Label2" },
+        { Label3, u"Label3" }, { DE, u"DE" }, { CheckBox1, u"CheckBox1" }, { RxCalcEdit1, u"RxCalcEdit1" },
+        { Label1, u"Label1" }, { clockbox, u"clockbox" }, { Panel2, u"Panel2" }, { SGrid, u"SGrid" },
+        { Panel3, u"Panel3" }, { BitBtn1, u"BitBtn1" }, { BitBtn2, u"BitBtn2" }, { BitBtn3, u"BitBtn3" },
+        { Ac_TStart, u"Ac_TStart" }, { Ac_TStop, u"Ac_TStop" }, { Ac_Close, u"Ac_Close" },
+        { SerSocket, u"SerSocket" }, { TimerTick, u"TimerTick" }, { CircledTick, u"CircledTick" } };
+    for (const auto &[object, name] : names)
+        object->setObjectName(QString::fromUtf16(name));
+
+    Label2->setFixedHeight(31);
+    Label2->setAlignment(Qt::AlignCenter);
+    Label2->setWordWrap(true);
+    QFont titleFont = Label2->font();
+    titleFont.setBold(true);
+    Label2->setFont(titleFont);
+    QPalette titleColours = Label2->palette();
+    titleColours.setColor(QPalette::WindowText, Qt::blue);
+    Label2->setPalette(titleColours);
+
+    Label3->setBuddy(DE->lineEdit());
+    DE->lineEdit()->setAccessibleName(Label3->text());
+    RxCalcEdit1->setFixedWidth(48);
+    RxCalcEdit1->setEnabled(false);
+    RxCalcEdit1->setAccessibleName(u"Ограничение по времени, минут"_s);
+    Label1->setBuddy(RxCalcEdit1);
+    connectGuarded(CheckBox1, &QCheckBox::toggled, this, [this](bool) { CheckBox1Click(); });
+
+    clockbox->setFixedHeight(26);
+    QFont clockFont = clockbox->font();
+    clockFont.setPixelSize(13);
+    clockbox->setFont(clockFont);
+    clockbox->setAccessibleName(clockbox->toolTip());
+    // The clock is on the settings panel, which is disabled while testing, just when the clock
+    // matters: it keeps its colours then.
+    QPalette clockColours = clockbox->palette();
+    for (const QPalette::ColorRole role : { QPalette::Button, QPalette::WindowText, QPalette::Dark })
+        clockColours.setColor(QPalette::Disabled, role, clockColours.color(QPalette::Active, role));
+    clockbox->setPalette(clockColours);
+    showClock();
+
+    auto *settingsRow = new QHBoxLayout;
+    settingsRow->setContentsMargins(8, 0, 8, 4);
+    settingsRow->addWidget(Label3);
+    settingsRow->addWidget(DE, 1);
+    settingsRow->addSpacing(8);
+    settingsRow->addWidget(CheckBox1);
+    settingsRow->addWidget(RxCalcEdit1);
+    settingsRow->addSpacing(4);
+    settingsRow->addWidget(Label1);
+    settingsRow->addSpacing(8);
+    settingsRow->addWidget(clockbox, 0, Qt::AlignTop | Qt::AlignRight);
+    auto *panel1Layout = new QVBoxLayout(Panel1);
+    panel1Layout->setContentsMargins(0, 0, 0, 0);
+    panel1Layout->setSpacing(0);
+    panel1Layout->addWidget(Label2);
+    panel1Layout->addLayout(settingsRow);
+
+    SGrid->setItemDelegate(new ClientTableDelegate(this, SGrid));
+    SGrid->viewport()->installEventFilter(this);
+    SGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    SGrid->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    SGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    SGrid->horizontalHeader()->setDefaultSectionSize(30);
+    SGrid->setDefaultRowHeight(20);
+    SGrid->setAccessibleName(u"Учащиеся"_s);
+
+    Ac_TStart->setToolTip(u"Запуск теста на выполнение на удалённых компьютерах"_s);
+    Ac_TStart->setStatusTip(Ac_TStart->toolTip());
+    Ac_TStart->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+    Ac_TStop->setToolTip(u"Остановить тестирование"_s);
+    Ac_TStop->setStatusTip(Ac_TStop->toolTip());
+    Ac_TStop->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
+    Ac_Close->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    connectGuarded(Ac_TStart, &QAction::triggered, this, [this](bool) { Ac_TStartExecute(); });
+    connectGuarded(Ac_TStop, &QAction::triggered, this, [this](bool) { Ac_TStopExecute(); });
+    connectGuarded(Ac_Close, &QAction::triggered, this, [this](bool) { Ac_CloseExecute(); });
+
+    auto *buttonRow = new QHBoxLayout(Panel3);
+    buttonRow->setContentsMargins(8, 4, 8, 6);
+    buttonRow->addStretch(1);
+    for (auto [button, action] : { std::pair { BitBtn1, Ac_TStart }, std::pair { BitBtn2, Ac_TStop },
+             std::pair { BitBtn3, Ac_Close } }) {
+        button->setDefaultAction(action);
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        button->setMinimumWidth(90);
+        button->setFocusPolicy(Qt::StrongFocus);
+        buttonRow->addWidget(button);
+    }
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(Panel1);
+    layout->addWidget(Panel2);
+    layout->addWidget(SGrid, 1);
+    layout->addWidget(Panel3);
+
+    setTabOrder(DE->lineEdit(), CheckBox1);
+    setTabOrder(CheckBox1, RxCalcEdit1);
+    setTabOrder(RxCalcEdit1, SGrid);
+    setTabOrder(SGrid, BitBtn1);
+    setTabOrder(BitBtn1, BitBtn2);
+    setTabOrder(BitBtn2, BitBtn3);
+
+    TimerTick->setInterval(TickInterval);
+    connect(TimerTick, &QTimer::timeout, this, [this] { guarded(this, [this] { TimerTickTimer(); }); });
+    connect(CircledTick, &QTimer::timeout, this, [this] { guarded(this, [this] { CircledTickTimer(); }); });
+}
+
+void TFRemTesting::FormResize()
+{
+    SGrid->setColumnWidth(
+        2, SGrid->viewport()->width() - SGrid->columnWidth(0) - SGrid->columnWidth(1) - NameColumnSlack);
+}
+
+bool TFRemTesting::eventFilter(QObject *watched, QEvent *event)
+{
+    // The grid gets its size from the layout after the window's own resizing.
+    if (watched == SGrid->viewport() && event->type() == QEvent::Resize)
+        FormResize();
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFRemTesting::CheckBox1Click()
+{
+    RxCalcEdit1->setEnabled(CheckBox1->isChecked());
+}
+
+void TFRemTesting::updateActions()
+{
+    Ac_TStart->setEnabled(!m_testing && Test.QuestCount() > 0);
+    Ac_TStop->setEnabled(m_testing);
+    Ac_Close->setEnabled(!m_testing);
+}
+
+void TFRemTesting::showClock()
+{
+    clockbox->setTime(m_totalSeconds, m_clockSeconds);
+}
+
+QString TFRemTesting::status(int index) const
+{
+    return SGrid->cellText(1, index + 1);
+}
+
+void TFRemTesting::setStatus(int index, const QString &text)
+{
+    SGrid->SetCellText(1, index + 1, text);
+    // The name takes the colour of its status.
+    SGrid->viewport()->update();
+}
+
+QByteArray TFRemTesting::studentName(int row) const
+{
+    // The cell shows a name that came in code page 1251, so it goes back without loss.
+    const QString shown = SGrid->cellText(2, row);
+    return toCp1251(shown).value_or(shown.toUtf8());
+}
+
+void TFRemTesting::SerSocketClientConnect(int index)
+{
+    const int row = SGrid->cellText(0, 1) == u"1"_s ? SGrid->RowCount() : 1;
+    Q_ASSERT(row == index + 1);
+    SGrid->setRowCount(row + 1);
+    SGrid->SetCellText(0, row, QString::number(row));
+    SGrid->SetCellText(1, row, WaitingForInfo);
+    SGrid->SetCellText(2, row, QString());
+}
+
+void TFRemTesting::SerSocketClientDisconnect(int index)
+{
+    const int last = SGrid->RowCount() - 1;
+    for (int row = index + 1; row < last; ++row) {
+        SGrid->SetCellText(1, row, SGrid->cellText(1, row + 1));
+        SGrid->SetCellText(2, row, SGrid->cellText(2, row + 1));
+    }
+    SGrid->SetCellText(1, last, QString());
+    SGrid->SetCellText(2, last, QString());
+    if (SGrid->RowCount() > 2)
+        SGrid->setRowCount(SGrid->RowCount() - 1);
+    else
+        SGrid->SetCellText(0, 1, u"0"_s);
+}
+
+void TFRemTesting::SerSocketClientError(int index, int code)
+{
+    setStatus(index, u"ошибка %1 клиента"_s.arg(code));
+}
+
+void TFRemTesting::HandleFrame(int index, const QByteArray &body)
+{
+    const int row = index + 1;
+    switch (frameCode(body)) {
+    case rmStudentName: {
+        const std::optional<QByteArray> name = decodeStudentName(body);
+        if (!name)
+            return;
+        if (!SerSocket->acceptName(index, *name)) {
+            SerSocket->SendCode(index, rmRefused);
+            return;
+        }
+        SGrid->SetCellText(2, row, fromCp1251(*name));
+        setStatus(index, WaitingForTest);
+        SerSocket->SendTest(index);
+        return;
+    }
+    case rmAlive:
+        if (index >= SerSocket->servedCount())
+            return;
+        SerSocket->socketData(index).LastSeen = SerSocket->now();
+        if (status(index) == ConnectionLost)
+            setStatus(index, WaitingAgain);
+        return;
+    case rmLeaving:
+        SerSocket->socketData(index).LastSeen = SerSocket->now();
+        setStatus(index, Leaving);
+        return;
+    case rmReady:
+        setStatus(index, ReadyForTesting);
+        if (m_testing)
+            SerSocket->StartClient(index, m_totalSeconds);
+        return;
+    case rmResults:
+        // Only a student whose name was accepted has a result file to go to; anything else is
+        // refused before a byte of it is looked at.
+        if (!SerSocket->nameAccepted(index)) {
+            SerSocket->SendCode(index, rmRefused);
+            return;
+        }
+        storeResults(index, body);
+        return;
+    default:
+        return;
+    }
+}
+
+void TFRemTesting::storeResults(int index, const QByteArray &body)
+{
+    const QPointer<RemoteConnection> connection = SerSocket->connection(index);
+    setStatus(index, TakingResults);
+    TozmTest results;
+    const TResultCode readCode = decodeResults(body, results);
+    if (readCode != rcOk) {
+        setStatus(index, ResultsUnreadable);
+        Dialogs::ask(this,
+            { u"Ошибка"_s,
+                u"Не могу принять результаты тестирования для\r"_s + SGrid->cellText(2, index + 1) });
+        return;
+    }
+    const QString path = ResultFileName(index + 1);
+    results.SetFileName(path);
+    TResultCode writeCode = rcOk;
+    try {
+        writeCode = results.SaveToFile(path);
+    } catch (const std::exception &error) {
+        // The status stays and the client is not told: its results are not where they belong.
+        showUnhandledError(this, QString::fromUtf8(error.what()) + u'\r' + recoveryNote(results, path));
+        return;
+    }
+    if (writeCode != rcOk) {
+        Dialogs::ask(this,
+            { u"Ошибка"_s, ResultMessages[writeCode].toString() + u'\r' + recoveryNote(results, path) });
+        // The box ran a nested loop: the client may have moved up or gone meanwhile.
+        const int current = SerSocket->indexOf(connection);
+        if (current < 0)
+            return;
+        setStatus(current, ResultsUnwritable);
+        SerSocket->SendCode(current, rmResultsTaken);
+        return;
+    }
+    setStatus(index, ResultsStored);
+    SerSocket->SendCode(index, rmResultsTaken);
+}
+
+QString TFRemTesting::ResultFileName(int row) const
+{
+    return MakeResultFileName(DE->text().trimmed(), studentName(row), Test.TestName());
+}
+
+bool TFRemTesting::CheckResultsDir()
+{
+    QString dir = DE->text().trimmed();
+    if (dir.isEmpty()) {
+        Dialogs::ask(this,
+            { u"Предупреждение"_s, u"Не выбран каталог\rдля записи результатов тестирования!"_s,
+                Dialogs::Icon::Warning });
+        DE->setFocus();
+        return false;
+    }
+    if (dir.endsWith(u'/')) {
+        dir.chop(1);
+        DE->setText(dir);
+        DE->lineEdit()->setCursorPosition(0);
+    }
+    if (QDir(dir).exists())
+        return true;
+    if (!Dialogs::confirm(this, u"Каталог \"%1\" не существует.\rВы хотите создать его?"_s.arg(dir)))
+        return false;
+    if (!CreateDirPath(dir)) {
+        Dialogs::error(this, u"Не могу создать каталог!"_s);
+        return false;
+    }
+    return true;
+}
+
+void TFRemTesting::Ac_TStartExecute()
+{
+    RxCalcEdit1->interpretText();
+    if (!CheckResultsDir())
+        return;
+    Panel1->setEnabled(false);
+    m_totalSeconds = m_clockSeconds = quint16(RxCalcEdit1->value() * 60);
+    showClock();
+    for (int index = 0; index < SerSocket->servedCount(); ++index) {
+        if (status(index) == ReadyForTesting)
+            SerSocket->StartClient(index, m_totalSeconds);
+    }
+    m_testing = true;
+    TimerTick->start();
+    updateActions();
+}
+
+void TFRemTesting::Ac_TStopExecute()
+{
+    m_testing = false;
+    SerSocket->SendStopAll();
+    EndTesting();
+}
+
+void TFRemTesting::EndTesting()
+{
+    TimerTick->stop();
+    m_totalSeconds = 0;
+    m_clockSeconds = 0;
+    showClock();
+    m_testing = false;
+    Panel1->setEnabled(true);
+    updateActions();
+}
+
+void TFRemTesting::TimerTickTimer()
+{
+    if (m_totalSeconds == 0) {
+        ++m_clockSeconds;
+    } else if (m_clockSeconds > 0) {
+        --m_clockSeconds;
+    } else {
+        EndTesting();
+        return;
+    }
+    showClock();
+}
+
+void TFRemTesting::CircledTickTimer()
+{
+    const Moment now = SerSocket->now();
+    for (int index = 0; index < SerSocket->servedCount(); ++index) {
+        TSocketData &record = SerSocket->socketData(index);
+        // A client whose frame is still coming in, or being handled, is not silent.
+        if (now - record.LastSeen > SilenceLimit && !record.Receiving && !SerSocket->isHandlingFrame(index)) {
+            setStatus(index, ConnectionLost);
+            record.LastSeen = now;
+        }
+        SerSocket->SendCode(index, rmPing);
+    }
+}
+
+void TFRemTesting::Ac_CloseExecute()
+{
+    if (m_testing) {
+        Dialogs::ask(this, { u"Предупреждение"_s, ClosingRefused });
+        return;
+    }
+    accept();
+}
+
+void TFRemTesting::closeEvent(QCloseEvent *event)
+{
+    if (m_testing && SGrid->cellText(0, 1) != u"0"_s) {
+        event->ignore();
+        guarded(this, [this] { Dialogs::warning(this, ClosingRefused); });
+        return;
+    }
+    event->accept();
+    done(QDialog::Accepted);
+}
+
+void TFRemTesting::reject()
+{
+    if (Ac_Close->isEnabled())
+        Ac_Close->trigger();
+}
+
+void TFRemTesting::SGridDrawCell(
+    QPainter &painter, int column, int row, const QStyleOptionViewItem &option) const
+{
+    const QRect rect = option.rect;
+    // Fixed cells are not enabled items; their text is still drawn in the active colours.
+    QPalette palette = option.palette;
+    palette.setCurrentColorGroup(QPalette::Active);
+    const bool fixed = column < SGrid->fixedCols();
+    const bool focused = option.state & QStyle::State_HasFocus;
+    const bool selected = (option.state & QStyle::State_Selected) && !focused;
+
+    painter.save();
+    if (fixed) {
+        QStyleOptionHeader header;
+        header.initFrom(SGrid);
+        header.rect = rect;
+        header.state |= QStyle::State_Raised;
+        SGrid->style()->drawControl(QStyle::CE_HeaderSection, &header, &painter, SGrid);
+    } else {
+        painter.fillRect(rect, selected ? palette.brush(QPalette::Highlight) : palette.brush(QPalette::Base));
+    }
+
+    QColor textColour;
+    if (selected)
+        textColour = Qt::white;
+    else if (fixed)
+        textColour = palette.color(QPalette::WindowText);
+    else if (SGrid->cellText(1, row) == TestingUnderWay)
+        textColour = Qt::red;
+    else
+        textColour = option.palette.color(QPalette::Disabled, QPalette::Text);
+    painter.setPen(textColour);
+    painter.setFont(option.font);
+
+    const QString text = SGrid->cellText(column, row);
+    const int textWidth = option.fontMetrics.horizontalAdvance(text);
+    const int left = column == 0 ? (rect.left() + rect.right() + 1 - textWidth) / 2 : rect.left() + 3;
+    painter.setClipRect(rect);
+    painter.drawText(QRect(left, rect.top() + 2, rect.right() + 1 - left, rect.height() - 2),
+        Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+    if (focused) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(SGrid);
+        focus.rect = rect;
+        SGrid->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, SGrid);
+    }
+    painter.restore();
+}
+
+void RunRemoteTesting(const TozmTest &test, QWidget *parent)
+{
+    TFRemTesting window(test, parent);
+    window.exec();
+}

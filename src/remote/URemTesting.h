@@ -1,0 +1,113 @@
+#pragma once
+
+#include "RemoteProtocol.h"
+#include "SocketData.h"
+#include "UGenOzmel.h"
+
+#include <QDialog>
+#include <QHostAddress>
+#include <QStyle>
+
+class ClockFace;
+class DirectoryEdit;
+class MinutesEdit;
+class QAction;
+class QCheckBox;
+class QLabel;
+class QStyleOptionViewItem;
+class QTimer;
+class QToolButton;
+class RemoteServer;
+class TTEZFormatStringGrid;
+
+// Where the window listens and what "now" is. Tests listen on a free loopback port with a clock of
+// their own, and drive the two timers' handlers themselves.
+struct RemoteTestingSetup
+{
+    QHostAddress address = QHostAddress::Any;
+    quint16 port = RemotePort;
+    Clock clock = steadyNow;
+};
+
+// The remote testing window: hands one test to the student computers that connect, follows each of
+// them in the client table, starts and stops the testing with an optional limit, probes the served
+// clients every second and stores every result that comes back.
+class TFRemTesting : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // Throws std::runtime_error with the reason when the port cannot be listened on.
+    explicit TFRemTesting(const TozmTest &test, QWidget *parent = nullptr, RemoteTestingSetup setup = {});
+    ~TFRemTesting() override;
+
+    RemoteServer &server() const { return *SerSocket; }
+    quint16 TotalSeconds() const { return m_totalSeconds; }
+    quint16 ClockSeconds() const { return m_clockSeconds; }
+    bool Testing() const { return m_testing; }
+
+    bool CheckResultsDir();
+    void EndTesting();
+    QString ResultFileName(int row) const;
+
+    void Ac_TStartExecute();
+    void Ac_TStopExecute();
+    void Ac_CloseExecute();
+    void TimerTickTimer();
+    void CircledTickTimer();
+
+    // Draws one cell of the client table over the background of its state.
+    void SGridDrawCell(QPainter &painter, int column, int row, const QStyleOptionViewItem &option) const;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    // Esc is the Закрыть button.
+    void reject() override;
+
+private:
+    void buildComponents();
+    void FormResize();
+    void CheckBox1Click();
+    void updateActions();
+    void showClock();
+
+    void SerSocketClientConnect(int index);
+    void SerSocketClientDisconnect(int index);
+    void SerSocketClientError(int index, int code);
+    void HandleFrame(int index, const QByteArray &body);
+    void storeResults(int index, const QByteArray &body);
+
+    QString status(int index) const;
+    void setStatus(int index, const QString &text);
+    QByteArray studentName(int row) const;
+
+    TozmTest Test;
+    quint16 m_totalSeconds = 0;
+    quint16 m_clockSeconds = 0;
+    bool m_testing = false;
+
+    QWidget *Panel1; // the settings, disabled while testing
+    QLabel *Label2; // the test's name
+    QLabel *Label3;
+    DirectoryEdit *DE; // the results directory
+    QCheckBox *CheckBox1;
+    MinutesEdit *RxCalcEdit1; // the time limit in minutes
+    QLabel *Label1;
+    ClockFace *clockbox;
+    QWidget *Panel2;
+    TTEZFormatStringGrid *SGrid; // the client table
+    QWidget *Panel3;
+    QToolButton *BitBtn1;
+    QToolButton *BitBtn2;
+    QToolButton *BitBtn3;
+    QAction *Ac_TStart;
+    QAction *Ac_TStop;
+    QAction *Ac_Close;
+    RemoteServer *SerSocket;
+    QTimer *TimerTick; // the countdown
+    QTimer *CircledTick; // keep-alive probes and the silence watch
+};
+
+// Shows the remote testing window for a copy of the test, modally, and destroys it when it closes.
+void RunRemoteTesting(const TozmTest &test, QWidget *parent);

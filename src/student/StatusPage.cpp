@@ -1,0 +1,92 @@
+#include "StatusPage.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QLabel *makeLabel(QWidget *parent, const QString &name, qreal scale, bool bold)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * scale);
+    font.setBold(bold);
+    label->setFont(font);
+    return label;
+}
+
+void showText(QLabel *label, const QString &text)
+{
+    label->setText(text);
+    label->setVisible(!text.isEmpty());
+}
+
+} // namespace
+
+StatusPage::StatusPage(const QString &buttonText, QWidget *parent)
+    : QWidget(parent),
+      m_title(makeLabel(this, u"titleLabel"_s, 1.3, true)),
+      m_headline(makeLabel(this, u"headlineLabel"_s, 1.6, true)),
+      m_details(makeLabel(this, u"detailsLabel"_s, 1.1, false)),
+      m_note(makeLabel(this, u"noteLabel"_s, 1.0, false)),
+      m_button(new QPushButton(buttonText, this))
+{
+    m_title->setStyleSheet(u"color: #1030a0"_s);
+    m_note->setStyleSheet(u"color: #b00000"_s);
+    m_button->setObjectName(u"pageButton"_s);
+    m_button->setAutoDefault(true);
+
+    auto *box = new QWidget(this);
+    box->setMinimumWidth(560);
+    box->setMaximumWidth(760);
+    auto *boxLayout = new QVBoxLayout(box);
+    boxLayout->setSpacing(14);
+    boxLayout->addWidget(m_title);
+    boxLayout->addWidget(m_headline);
+    boxLayout->addWidget(m_details);
+    boxLayout->addWidget(m_note);
+    boxLayout->addSpacing(10);
+    boxLayout->addWidget(m_button, 0, Qt::AlignHCenter);
+
+    // Centred by stretches rather than by alignment, so the wrapped lines get the height they need.
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(box, 3);
+    row->addStretch();
+    auto *layout = new QVBoxLayout(this);
+    layout->addStretch();
+    layout->addLayout(row);
+    layout->addStretch(2);
+
+    for (QLabel *label : { m_title, m_headline, m_details, m_note })
+        label->hide();
+    connect(m_button, &QPushButton::clicked, this, &StatusPage::buttonClicked);
+}
+
+void StatusPage::setTitle(const QString &title)
+{
+    showText(m_title, title);
+}
+
+void StatusPage::setHeadline(const QString &headline)
+{
+    showText(m_headline, headline);
+}
+
+void StatusPage::setDetails(const QString &details)
+{
+    showText(m_details, details);
+}
+
+void StatusPage::setNote(const QString &note)
+{
+    showText(m_note, note);
+}

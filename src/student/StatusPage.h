@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+// A screen of a few lines and one button: the waiting screen before the test and the last screen
+// after it. The headline is large, the details below it plain, the note about the connection last.
+class StatusPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    StatusPage(const QString &buttonText, QWidget *parent = nullptr);
+
+    void setTitle(const QString &title);
+    void setHeadline(const QString &headline);
+    void setDetails(const QString &details);
+    void setNote(const QString &note);
+
+    QLabel *titleLabel() const { return m_title; }
+    QLabel *headlineLabel() const { return m_headline; }
+    QLabel *detailsLabel() const { return m_details; }
+    QLabel *noteLabel() const { return m_note; }
+    QPushButton *button() const { return m_button; }
+
+Q_SIGNALS:
+    void buttonClicked();
+
+private:
+    QLabel *m_title;
+    QLabel *m_headline;
+    QLabel *m_details;
+    QLabel *m_note;
+    QPushButton *m_button;
+};

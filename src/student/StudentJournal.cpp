@@ -1,0 +1,90 @@
+#include "StudentJournal.h"
+
+#include "UGenOzmel.h"
+
+#include <QBuffer>
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr quint32 JournalMagic = 0x4F5A534A; // "OZSJ"
+constexpr quint16 JournalVersion = 1;
+constexpr QDataStream::Version StreamVersion = QDataStream::Qt_6_4;
+
+bool isStage(quint8 value)
+{
+    return value == quint8(JournalRecord::Stage::Answering)
+        || value == quint8(JournalRecord::Stage::Delivering);
+}
+
+} // namespace
+
+std::unique_ptr<TozmTest> JournalRecord::readTest() const
+{
+    auto result = std::make_unique<TozmTest>();
+    QBuffer stream;
+    stream.setData(test);
+    stream.open(QIODevice::ReadOnly);
+    if (result->LoadFromStream(stream) != rcOk || result->QuestCount() == 0)
+        return nullptr;
+    return result;
+}
+
+StudentJournal::StudentJournal(const QString &path) : m_path(path) { }
+
+QString StudentJournal::defaultPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + u"/journal.dat"_s;
+}
+
+bool StudentJournal::write(const JournalRecord &record) const
+{
+    if (!QDir().mkpath(QFileInfo(m_path).absolutePath()))
+        return false;
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QDataStream out(&file);
+    out.setVersion(StreamVersion);
+    out << JournalMagic << JournalVersion << record.server << record.port << record.name
+        << quint8(record.stage) << record.totalSeconds << record.secondsLeft << record.test;
+    if (out.status() != QDataStream::Ok) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+std::optional<JournalRecord> StudentJournal::read() const
+{
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QDataStream in(&file);
+    in.setVersion(StreamVersion);
+    quint32 magic = 0;
+    quint16 version = 0;
+    in >> magic >> version;
+    if (magic != JournalMagic || version != JournalVersion)
+        return std::nullopt;
+    JournalRecord record;
+    quint8 stage = 0;
+    in >> record.server >> record.port >> record.name >> stage >> record.totalSeconds >> record.secondsLeft
+        >> record.test;
+    if (in.status() != QDataStream::Ok || !isStage(stage) || record.name.isEmpty() || record.test.isEmpty())
+        return std::nullopt;
+    record.stage = JournalRecord::Stage(stage);
+    return record;
+}
+
+void StudentJournal::remove() const
+{
+    QFile::remove(m_path);
+}

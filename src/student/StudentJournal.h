@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+#include <memory>
+#include <optional>
+
+class TozmTest;
+
+// What the student program keeps on disk while a test is under way, so that neither a dropped
+// connection nor a restart loses an answer: where to deliver, who answered, the test with its
+// answers and the time that is left.
+struct JournalRecord
+{
+    enum class Stage : quint8 {
+        Answering = 1, // the student is still answering
+        Delivering = 2, // the answers are final and wait for the teacher's computer to take them
+    };
+
+    QString server;
+    quint16 port = 0;
+    QByteArray name; // code page 1251, as sent
+    Stage stage = Stage::Answering;
+    quint16 totalSeconds = 0; // 0: no limit
+    quint16 secondsLeft = 0;
+    QByteArray test; // the test with the answers given so far, in its stream form
+
+    // The test read from its stream form; nothing when it does not read or has no questions.
+    std::unique_ptr<TozmTest> readTest() const;
+};
+
+// One journal file, replaced as a whole on every write, so a crash leaves either the previous
+// record or the new one, never a mixture.
+class StudentJournal
+{
+public:
+    explicit StudentJournal(const QString &path);
+
+    // "journal.dat" in the student program's own data folder.
+    static QString defaultPath();
+
+    const QString &path() const { return m_path; }
+
+    // False when the record could not be written; the previous one then stays.
+    bool write(const JournalRecord &record) const;
+    // Nothing when there is no journal or it cannot be read.
+    std::optional<JournalRecord> read() const;
+    void remove() const;
+
+private:
+    QString m_path;
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The command line of ozmel-student: --server HOST, --port N, --name NAME.
+struct StudentOptions
+{
+    QString server;
+    std::optional<quint16> port;
+    QString name;
+
+    // Nothing, with the reason in `error`, when the command line cannot be understood.
+    static std::optional<StudentOptions> parse(const QStringList &arguments, QString *error);
+};

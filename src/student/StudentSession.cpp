@@ -1,0 +1,370 @@
+#include "StudentSession.h"
+
+#include "FrameReceiver.h"
+#include "RemoteProtocol.h"
+#include "StudentFrames.h"
+#include "UGenOzmel.h"
+
+#include <QBuffer>
+#include <QTcpSocket>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+StudentSession::StudentSession(StudentJournal journal, Ticking ticking, QObject *parent)
+    : QObject(parent),
+      m_journal(std::move(journal)),
+      m_socket(new QTcpSocket(this)),
+      m_test(std::make_unique<TozmTest>())
+{
+    connect(m_socket, &QTcpSocket::connected, this, &StudentSession::onConnected);
+    connect(m_socket, &QTcpSocket::readyRead, this, &StudentSession::onReadable);
+    connect(m_socket, &QTcpSocket::disconnected, this, &StudentSession::onSocketProblem);
+    connect(m_socket, &QTcpSocket::errorOccurred, this, &StudentSession::onSocketProblem);
+    if (ticking == Ticking::Timer) {
+        m_ticker = new QTimer(this);
+        m_ticker->setInterval(1000);
+        connect(m_ticker, &QTimer::timeout, this, &StudentSession::tick);
+        m_ticker->start();
+    }
+}
+
+StudentSession::~StudentSession()
+{
+    closeLink();
+}
+
+void StudentSession::join(const QString &server, quint16 port, const QByteArray &name)
+{
+    Q_ASSERT(!name.isEmpty() && name.size() <= MaxStudentNameBytes);
+    closeLink();
+    m_server = server;
+    m_port = port;
+    m_name = name;
+    m_test = std::make_unique<TozmTest>();
+    m_failure.clear();
+    m_retryDelay = FirstRetryDelay;
+    setStage(Stage::Joining);
+    connectNow();
+}
+
+bool StudentSession::resume(const JournalRecord &record)
+{
+    std::unique_ptr<TozmTest> test = record.readTest();
+    if (!test)
+        return false;
+    closeLink();
+    m_server = record.server;
+    m_port = record.port;
+    m_name = record.name;
+    m_test = std::move(test);
+    m_journalTest = record.test;
+    m_totalSeconds = record.totalSeconds;
+    m_secondsLeft = record.secondsLeft;
+    m_failure.clear();
+    m_retryDelay = FirstRetryDelay;
+    // A limited test whose time has gone is only delivered.
+    const bool timeIsUp = m_totalSeconds > 0 && m_secondsLeft == 0;
+    setStage(
+        record.stage == JournalRecord::Stage::Delivering || timeIsUp ? Stage::Delivering : Stage::Answering);
+    connectNow();
+    return true;
+}
+
+void StudentSession::setChosen(int question, qint32 variant)
+{
+    if (m_stage != Stage::Answering || question < 0 || question >= m_test->QuestCount())
+        return;
+    m_test->GetQuest(question).SetChosen(variant);
+    refreshJournalTest();
+    writeJournal();
+}
+
+void StudentSession::finish()
+{
+    if (m_stage == Stage::Answering)
+        deliver();
+}
+
+void StudentSession::leave()
+{
+    if (m_connection == Connection::Named || m_connection == Connection::Accepted) {
+        if (m_stage != Stage::Finished)
+            send(makeFrame(rmLeaving));
+        m_connection = Connection::None;
+        ++m_connectionSerial;
+        m_socket->flush();
+        m_socket->disconnectFromHost();
+        if (m_socket->state() != QAbstractSocket::UnconnectedState)
+            m_socket->waitForDisconnected(1000);
+    }
+    closeLink();
+    setStage(Stage::Idle);
+}
+
+void StudentSession::tick()
+{
+    switch (m_connection) {
+    case Connection::None:
+        if (owesTeacher()) {
+            if (--m_retryIn <= 0)
+                connectNow();
+            else
+                Q_EMIT statusChanged();
+        }
+        break;
+    case Connection::Connecting:
+        if (++m_connectingFor >= ConnectTimeout)
+            dropLink(u"Компьютер преподавателя не отвечает"_s);
+        break;
+    case Connection::Named:
+    case Connection::Accepted:
+        if (--m_aliveIn <= 0) {
+            m_aliveIn = AliveInterval;
+            send(makeFrame(rmAlive));
+        }
+        // A served connection hears from the teacher's computer every second; a long silence means
+        // the network has gone without the connection noticing.
+        if (m_connection == Connection::Accepted && ++m_silentFor > SilenceLimit)
+            dropLink(u"Компьютер преподавателя перестал отвечать"_s);
+        break;
+    }
+
+    if (m_stage == Stage::Answering && m_totalSeconds > 0 && m_secondsLeft > 0) {
+        --m_secondsLeft;
+        Q_EMIT secondsLeftChanged(m_secondsLeft);
+        if (m_secondsLeft == 0) {
+            deliver();
+        } else if (--m_journalIn <= 0) {
+            m_journalIn = JournalInterval;
+            writeJournal();
+        }
+    }
+}
+
+StudentSession::Link StudentSession::link() const
+{
+    switch (m_connection) {
+    case Connection::None:
+        return Link::Offline;
+    case Connection::Connecting:
+        return Link::Connecting;
+    case Connection::Named:
+    case Connection::Accepted:
+        break;
+    }
+    return Link::Online;
+}
+
+void StudentSession::connectNow()
+{
+    closeLink();
+    m_receiving = TSocketData();
+    m_connection = Connection::Connecting;
+    m_connectingFor = 0;
+    m_socket->connectToHost(m_server, m_port);
+    Q_EMIT statusChanged();
+}
+
+void StudentSession::onConnected()
+{
+    if (m_connection != Connection::Connecting)
+        return;
+    m_connection = Connection::Named;
+    m_aliveIn = AliveInterval;
+    m_silentFor = 0;
+    // The teacher's computer acts on nothing before the name, also after a reconnection.
+    send(makeStudentNameFrame(m_name));
+    Q_EMIT statusChanged();
+}
+
+void StudentSession::onReadable()
+{
+    if (m_connection != Connection::Named && m_connection != Connection::Accepted)
+        return;
+    const int serial = m_connectionSerial;
+    const ReceiveOutcome outcome = receiveFrames(m_receiving, *m_socket,
+        [this, serial](QByteArray body) { return handleFrame(body) && serial == m_connectionSerial; });
+    if (outcome == ReceiveOutcome::Malformed || outcome == ReceiveOutcome::ReadFailed)
+        dropLink(u"Компьютер преподавателя прислал повреждённые данные"_s);
+}
+
+void StudentSession::onSocketProblem()
+{
+    if (m_connection == Connection::None)
+        return;
+    dropLink(m_socket->error() == QAbstractSocket::RemoteHostClosedError
+                || m_socket->error() == QAbstractSocket::UnknownSocketError
+            ? u"Компьютер преподавателя закрыл соединение"_s
+            : m_socket->errorString());
+}
+
+void StudentSession::dropLink(const QString &reason)
+{
+    closeLink();
+    m_failure = reason;
+    if (owesTeacher()) {
+        m_retryIn = m_retryDelay;
+        m_retryDelay = qMin(2 * m_retryDelay, int(LongestRetryDelay));
+    }
+    Q_EMIT statusChanged();
+}
+
+void StudentSession::closeLink()
+{
+    if (m_connection == Connection::None && m_socket->state() == QAbstractSocket::UnconnectedState)
+        return;
+    m_connection = Connection::None;
+    ++m_connectionSerial;
+    m_socket->abort();
+}
+
+bool StudentSession::owesTeacher() const
+{
+    return m_stage == Stage::Joining || m_stage == Stage::Ready || m_stage == Stage::Answering
+        || m_stage == Stage::Delivering;
+}
+
+bool StudentSession::handleFrame(const QByteArray &body)
+{
+    m_silentFor = 0;
+    switch (frameCode(body)) {
+    case rmTest:
+        if (m_connection == Connection::Named)
+            takeTest(body);
+        break;
+    case rmStart:
+        if (m_stage == Stage::Ready)
+            startAnswering(decodeStartLimit(body));
+        break;
+    case rmStop:
+        if (m_stage == Stage::Answering)
+            deliver();
+        break;
+    case rmResultsTaken:
+        if (m_stage == Stage::Delivering) {
+            m_journal.remove();
+            setStage(Stage::Finished);
+        }
+        break;
+    case rmRefused:
+        if (m_stage == Stage::Joining) {
+            closeLink();
+            setStage(Stage::Refused);
+            Q_EMIT statusChanged();
+        } else if (owesTeacher()) {
+            // A seat held by this student's own lost connection is freed once the teacher's computer
+            // notices it; until then the name is refused and asked again later.
+            dropLink(u"Компьютер преподавателя пока не принимает подключение"_s);
+        }
+        break;
+    default:
+        break;
+    }
+    return m_connection != Connection::None;
+}
+
+void StudentSession::takeTest(const QByteArray &body)
+{
+    m_connection = Connection::Accepted;
+    m_retryDelay = FirstRetryDelay;
+    switch (m_stage) {
+    case Stage::Joining:
+    case Stage::Ready: {
+        auto test = std::make_unique<TozmTest>();
+        const TResultCode code = decodeTest(body, *test);
+        if (code != rcOk) {
+            fail(u"Тест, полученный с компьютера преподавателя, повреждён: %1"_s.arg(ResultMessages[code]));
+            return;
+        }
+        if (test->QuestCount() == 0) {
+            fail(u"В тесте, полученном с компьютера преподавателя, нет вопросов"_s);
+            return;
+        }
+        for (int i = 0; i < test->QuestCount(); ++i)
+            test->GetQuest(i).SetChosen(-1);
+        test->Shuffle();
+        test->SetStudName(m_name);
+        m_test = std::move(test);
+        send(makeFrame(rmReady));
+        setStage(Stage::Ready);
+        break;
+    }
+    case Stage::Answering:
+        send(makeFrame(rmReady));
+        break;
+    case Stage::Delivering:
+        send(makeResultsFrame(*m_test));
+        break;
+    default:
+        break;
+    }
+    Q_EMIT statusChanged();
+}
+
+void StudentSession::startAnswering(quint16 limit)
+{
+    m_totalSeconds = limit;
+    m_secondsLeft = limit == 0 ? 1 : limit;
+    m_journalIn = JournalInterval;
+    refreshJournalTest();
+    m_stage = Stage::Answering;
+    writeJournal();
+    Q_EMIT stageChanged(m_stage);
+}
+
+void StudentSession::deliver()
+{
+    Q_EMIT answeringEnds();
+    m_stage = Stage::Delivering;
+    writeJournal();
+    if (m_connection == Connection::Accepted)
+        send(makeResultsFrame(*m_test));
+    Q_EMIT stageChanged(m_stage);
+}
+
+void StudentSession::fail(const QString &reason)
+{
+    closeLink();
+    m_failure = reason;
+    setStage(Stage::Failed);
+    Q_EMIT statusChanged();
+}
+
+void StudentSession::send(const QByteArray &frame)
+{
+    if (m_connection == Connection::Named || m_connection == Connection::Accepted)
+        m_socket->write(frame);
+}
+
+void StudentSession::setStage(Stage stage)
+{
+    m_stage = stage;
+    Q_EMIT stageChanged(stage);
+}
+
+void StudentSession::writeJournal()
+{
+    JournalRecord record;
+    record.server = m_server;
+    record.port = m_port;
+    record.name = m_name;
+    record.stage
+        = m_stage == Stage::Delivering ? JournalRecord::Stage::Delivering : JournalRecord::Stage::Answering;
+    record.totalSeconds = m_totalSeconds;
+    record.secondsLeft = m_secondsLeft;
+    record.test = m_journalTest;
+    const bool written = m_journal.write(record);
+    if (written != m_journalWritten) {
+        m_journalWritten = written;
+        Q_EMIT statusChanged();
+    }
+}
+
+void StudentSession::refreshJournalTest()
+{
+    m_journalTest.clear();
+    QBuffer stream(&m_journalTest);
+    stream.open(QIODevice::WriteOnly);
+    m_test->SaveToStream(stream);
+}

@@ -1,0 +1,96 @@
+#include "TestPage.h"
+
+#include "ClockFace.h"
+#include "StudentSession.h"
+#include "UFrViewTest.h"
+#include "UGenOzmel.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+TestPage::TestPage(StudentSession &session, QWidget *parent)
+    : QWidget(parent),
+      m_session(session),
+      m_note(new QLabel(this)),
+      m_finish(new QPushButton(u"&Завершить тест"_s, this))
+{
+    m_note->setObjectName(u"noteLabel"_s);
+    m_note->setWordWrap(true);
+    m_note->setStyleSheet(u"color: #b00000"_s);
+    m_finish->setObjectName(u"finishButton"_s);
+    m_finish->setToolTip(u"Завершить тест и отправить ответы преподавателю"_s);
+
+    auto *bar = new QHBoxLayout;
+    bar->setContentsMargins(8, 4, 8, 8);
+    bar->addWidget(m_note, 1);
+    bar->addWidget(m_finish);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addStretch();
+    layout->addLayout(bar);
+
+    connect(m_finish, &QPushButton::clicked, this, &TestPage::finishRequested);
+    // The frame records a choice in its own copy of the test and says nothing; a choice comes from a
+    // click or a key, so after each of those within the frame the answers are taken over.
+    qApp->installEventFilter(this);
+}
+
+void TestPage::showTest()
+{
+    delete m_viewer;
+    // The session keeps the count, so the frame runs no countdown of its own; its clock shows the
+    // session's time.
+    m_viewer = new TFrViewTest(vmTesting, 0, this);
+    m_viewer->setObjectName(u"FrViewTest"_s);
+    static_cast<QVBoxLayout *>(layout())->insertWidget(0, m_viewer, 1);
+    m_viewer->SetTest(m_session.test());
+    showTime();
+    m_viewer->setFocus();
+}
+
+void TestPage::showTime()
+{
+    if (!m_viewer)
+        return;
+    m_viewer->clockbox->setVisible(m_session.totalSeconds() > 0);
+    m_viewer->clockbox->setTime(m_session.totalSeconds(), m_session.secondsLeft());
+}
+
+void TestPage::setNote(const QString &note)
+{
+    m_note->setText(note);
+}
+
+void TestPage::takeAnswers()
+{
+    m_takePending = false;
+    if (!m_viewer)
+        return;
+    const TozmTest &answered = m_viewer->test();
+    const TozmTest &held = m_session.test();
+    for (int i = 0; i < answered.QuestCount() && i < held.QuestCount(); ++i) {
+        const qint32 chosen = answered.GetQuest(i).Chosen();
+        if (chosen != held.GetQuest(i).Chosen())
+            m_session.setChosen(i, chosen);
+    }
+}
+
+bool TestPage::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::MouseButtonRelease || type == QEvent::KeyRelease || type == QEvent::KeyPress)
+        && m_viewer && !m_takePending) {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget && (widget == m_viewer || m_viewer->isAncestorOf(widget))) {
+            m_takePending = true;
+            QTimer::singleShot(0, this, &TestPage::takeAnswers);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

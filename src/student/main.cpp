@@ -1,0 +1,49 @@
+#include "GuardedApplication.h"
+#include "ProgramRandom.h"
+#include "StudentJournal.h"
+#include "StudentOptions.h"
+#include "StudentSession.h"
+#include "StudentWindow.h"
+
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+int main(int argc, char **argv)
+{
+    // Read before the application takes its own options out of the command line: the X11 platform
+    // claims --name for itself.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    QString error;
+    const std::optional<StudentOptions> options = StudentOptions::parse(arguments, &error);
+    if (!options) {
+        std::fprintf(stderr, "ozmel-student: %s\nozmel-student [--server HOST] [--port N] [--name NAME]\n",
+            qUtf8Printable(error));
+        return 2;
+    }
+
+    GuardedApplication application(argc, argv);
+    // The student program's own settings and data folder, apart from the teacher's program.
+    QCoreApplication::setOrganizationName(u"tez"_s);
+    QCoreApplication::setApplicationName(u"ozmel-student"_s);
+
+    // Qt's own texts (the buttons of message boxes) in Russian like the rest.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::Russian), u"qtbase"_s, u"_"_s,
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTexts);
+    randomize();
+
+    StudentSession session { StudentJournal(StudentJournal::defaultPath()) };
+    StudentWindow window(session, StudentJournal(StudentJournal::defaultPath()));
+    window.resize(800, 600);
+    window.show();
+    window.start(*options);
+    return GuardedApplication::exec();
+}

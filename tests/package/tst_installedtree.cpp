@@ -1,0 +1,222 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QMimeDatabase>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString Prefix = QStringLiteral(OZMEL_INSTALLED_PREFIX);
+const QString BinDir = Prefix + u'/' + QStringLiteral(OZMEL_INSTALLED_BINDIR);
+const QString DataDir = Prefix + u'/' + QStringLiteral(OZMEL_INSTALLED_DATADIR);
+const QString ManDir = Prefix + u'/' + QStringLiteral(OZMEL_INSTALLED_MANDIR);
+const QString IconTheme = DataDir + u"/icons/hicolor"_s;
+const QList<int> IconSizes { 16, 22, 24, 32, 48, 64, 128, 256 };
+
+struct Run
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    Run result;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return result;
+    result.exitCode = process.exitCode();
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+// The keys of the [Desktop Entry] group of a menu entry.
+QHash<QString, QString> readMenuEntry(const QString &path)
+{
+    QHash<QString, QString> keys;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return keys;
+    bool inEntry = false;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith(u'['))
+            inEntry = line == u"[Desktop Entry]"_s;
+        else if (inEntry && line.contains(u'='))
+            keys.insert(line.section(u'=', 0, 0), line.section(u'=', 1));
+    }
+    return keys;
+}
+
+// An icon is found by a desktop when the theme has it in every size and as a drawing.
+void verifyThemeIcon(const QString &context, const QString &name)
+{
+    for (int size : IconSizes) {
+        const QString path = u"%1/%2x%2/%3/%4.png"_s.arg(IconTheme).arg(size).arg(context, name);
+        QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+    }
+    const QString drawing = u"%1/scalable/%2/%3.svg"_s.arg(IconTheme, context, name);
+    QVERIFY2(QFileInfo::exists(drawing), qPrintable(drawing));
+}
+
+} // namespace
+
+class TestInstalledTree : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void everyMenuEntryIsValid();
+    void fileTypes_data();
+    void fileTypes();
+    void iconsHaveTheirSizes();
+    void installedToolRuns();
+    void manualPageFormats();
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_sampleTest;
+};
+
+void TestInstalledTree::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    // What the package's trigger does on a system: compile the file types into the database.
+    const Run update = run(u"update-mime-database"_s, { DataDir + u"/mime"_s });
+    QCOMPARE(update.exitCode, 0);
+    QCOMPARE(update.err, QByteArray());
+
+    const QString json = m_dir.filePath(u"sample.json"_s);
+    const QString test = m_dir.filePath(u"sample.ozt"_s);
+    QFile jsonFile(json);
+    QVERIFY(jsonFile.open(QIODevice::WriteOnly));
+    jsonFile.write(R"({"testName": "Алгебра", "questions": [{"text": "2 + 2 =",
+        "answers": [{"text": "4", "points": 1}, {"text": "5", "points": 0}]}]})");
+    jsonFile.close();
+    const Run build = run(BinDir + u"/ozmel-tool"_s, { u"build"_s, json, test });
+    QCOMPARE(build.exitCode, 0);
+    QFile testFile(test);
+    QVERIFY(testFile.open(QIODevice::ReadOnly));
+    m_sampleTest = testFile.readAll();
+}
+
+void TestInstalledTree::everyMenuEntryIsValid()
+{
+    const QDir applications(DataDir + u"/applications"_s);
+    const QStringList entries = applications.entryList({ u"*.desktop"_s }, QDir::Files);
+    QVERIFY(entries.contains(u"ozmel.desktop"_s) && entries.contains(u"ozmel-student.desktop"_s));
+    for (const QString &name : entries) {
+        const QString path = applications.filePath(name);
+        const Run validation = run(u"desktop-file-validate"_s, { path });
+        QVERIFY2(validation.exitCode == 0 && validation.out.isEmpty() && validation.err.isEmpty(),
+            qPrintable(name + u": "_s + QString::fromUtf8(validation.out + validation.err)));
+
+        const QHash<QString, QString> entry = readMenuEntry(path);
+        QVERIFY2(entry.contains(u"Name[ru]"_s) && entry.contains(u"Comment[ru]"_s), qPrintable(name));
+        QVERIFY2(entry.value(u"Categories"_s).split(u';').contains(u"Education"_s), qPrintable(name));
+        const QFileInfo program(BinDir + u'/' + entry.value(u"Exec"_s).section(u' ', 0, 0));
+        QVERIFY2(program.isFile() && program.isExecutable(), qPrintable(program.filePath()));
+        verifyThemeIcon(u"apps"_s, entry.value(u"Icon"_s));
+    }
+    QCOMPARE(readMenuEntry(applications.filePath(u"ozmel.desktop"_s)).value(u"Exec"_s), u"ozmel %f"_s);
+}
+
+void TestInstalledTree::fileTypes_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<bool>("withSignature");
+    QTest::addColumn<QString>("mimeType");
+    QTest::addColumn<QString>("russianComment");
+    QTest::addColumn<QString>("englishComment");
+
+    const QString test = u"application/x-ozmel-test"_s;
+    const QString result = u"application/x-ozmel-result"_s;
+    QTest::newRow("test by its extension")
+        << u"Алгебра.ozt"_s << false << test << u"Тест Ozmel"_s << u"Ozmel test"_s;
+    QTest::newRow("result by its extension") << u"Иванов ИИ-Алгебра.ozr"_s << false << result
+                                             << u"Результат тестирования Ozmel"_s << u"Ozmel test result"_s;
+    QTest::newRow("test by its signature")
+        << u"Алгебра"_s << true << test << u"Тест Ozmel"_s << u"Ozmel test"_s;
+    QTest::newRow("result extension before signature")
+        << u"Петров-Алгебра.ozr"_s << true << result << u"Результат тестирования Ozmel"_s
+        << u"Ozmel test result"_s;
+}
+
+void TestInstalledTree::fileTypes()
+{
+    QFETCH(QString, fileName);
+    QFETCH(bool, withSignature);
+    QFETCH(QString, mimeType);
+    QFETCH(QString, russianComment);
+    QFETCH(QString, englishComment);
+
+    QFile file(m_dir.filePath(fileName));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(withSignature ? m_sampleTest : QByteArray());
+    file.close();
+
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(file.fileName());
+    QCOMPARE(type.name(), mimeType);
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    QCOMPARE(type.comment(), russianComment);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QCOMPARE(type.comment(), englishComment);
+    QCOMPARE(type.iconName(), QString(mimeType).replace(u'/', u'-'));
+    verifyThemeIcon(u"mimetypes"_s, type.iconName());
+
+    const QHash<QString, QString> ozmel = readMenuEntry(DataDir + u"/applications/ozmel.desktop"_s);
+    QVERIFY(ozmel.value(u"MimeType"_s).split(u';').contains(mimeType));
+}
+
+void TestInstalledTree::iconsHaveTheirSizes()
+{
+    for (int size : IconSizes) {
+        const QDir folder(u"%1/%2x%2"_s.arg(IconTheme).arg(size));
+        for (const QString &context : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const QDir icons(folder.filePath(context));
+            for (const QString &name : icons.entryList({ u"*.png"_s }, QDir::Files)) {
+                const QImage icon(icons.filePath(name));
+                QVERIFY2(icon.size() == QSize(size, size) && icon.hasAlphaChannel(),
+                    qPrintable(icons.filePath(name)));
+            }
+        }
+    }
+}
+
+void TestInstalledTree::installedToolRuns()
+{
+    const QString tool = BinDir + u"/ozmel-tool"_s;
+    const Run dump = run(tool, { u"dump"_s, m_dir.filePath(u"sample.ozt"_s) });
+    QCOMPARE(dump.exitCode, 0);
+    QCOMPARE(QJsonDocument::fromJson(dump.out).object().value(u"testName"_s).toString(), u"Алгебра"_s);
+
+    const Run usage = run(tool, {});
+    QCOMPARE(usage.exitCode, 2);
+    QVERIFY(usage.err.contains("ozmel-tool dump"));
+}
+
+void TestInstalledTree::manualPageFormats()
+{
+    const Run man = run(u"man"_s, { u"--warnings"_s, u"-l"_s, ManDir + u"/man1/ozmel-tool.1.gz"_s });
+    QCOMPARE(man.exitCode, 0);
+    QCOMPARE(man.err, QByteArray());
+    QVERIFY(man.out.contains("ozmel-tool dump [--stream] FILE"));
+}
+
+QTEST_GUILESS_MAIN(TestInstalledTree)
+#include "tst_installedtree.moc"

@@ -1,0 +1,705 @@
+#include "ClockFace.h"
+#include "Cp1251.h"
+#include "DirectoryEdit.h"
+#include "FormatGrid.h"
+#include "MinutesEdit.h"
+#include "RemoteServer.h"
+#include "ResultRecovery.h"
+#include "ScriptedDialogs.h"
+#include "StudentSide.h"
+#include "TemporaryUserFolders.h"
+#include "URemTesting.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QImage>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+QByteArray cp1251(const QString &text)
+{
+    return *toCp1251(text);
+}
+
+void fillTest(TozmTest &test)
+{
+    test.SetTestName(cp1251(u"Тест 1.2"_s));
+    for (int i = 0; i < 2; ++i) {
+        TQuest &quest = test.GetQuest(test.AddQuest());
+        quest.SetText("Question");
+        quest.AddAnswer("Wrong", 0);
+        quest.AddAnswer("Right", 1);
+        quest.SetChosen(-1);
+    }
+}
+
+} // namespace
+
+class tst_URemTesting : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void firstClientTakesRowOne();
+    void leavingClientsMoveTheRowsUp();
+    void onlyClientLeavingLeavesZero();
+    void fourthClientIsRefusedUntilOneLeaves();
+    void nameIsAcceptedAndTheTestSent();
+    void startWithoutLimitCountsUpAndStopReachesEveryone();
+    void oneMinuteLimitColoursAndEnd();
+    void ninetyMinutesShowHours();
+    void readyDuringTestingStartsAtOnce();
+    void minutesAboveTheMaximumBecomeTheMaximum();
+    void resultsAreStoredWithCountedNames();
+    void resultsAfterStopOrWithoutStartAreStored();
+    void resultsWithoutAcceptedNameAreRefused();
+    void unreadableResults();
+    void unwritableResultsReachTheMovedClient();
+    void missingDirectoryAfterTheEndKeepsACopy();
+    void trailingSeparatorAndMissingDirectoryAnsweredNo();
+    void emptyDirectoryIsRefused();
+    void directoryIsCreatedOnYes();
+    void silentClientIsMarkedLost();
+    void halfReceivedFrameIsNotSilence();
+    void closingDuringTesting();
+    void closeCommandDuringTesting();
+    void clientDroppingOutWhileTesting();
+    void reconnectingClientStartsAfresh();
+    void clientErrorIsShown();
+    void busyPortOpensNoWindow();
+    void cellsAreDrawnInTheStatusColours();
+
+private:
+    StudentSide &connectStudent();
+    StudentSide &namedStudent(const QByteArray &name);
+    QString cell(int column, int row) const { return m_grid->cellText(column, row); }
+    void start(int minutes);
+    QColor clockCircle() const;
+
+    std::unique_ptr<TemporaryUserFolders> m_folders;
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
+    std::unique_ptr<QTemporaryDir> m_results;
+    std::unique_ptr<TFRemTesting> m_window;
+    std::vector<std::unique_ptr<StudentSide>> m_students;
+    TTEZFormatStringGrid *m_grid = nullptr;
+    Moment m_now;
+};
+
+void tst_URemTesting::init()
+{
+    m_folders = std::make_unique<TemporaryUserFolders>();
+    m_dialogs = std::make_unique<ScriptedDialogs>();
+    m_results = std::make_unique<QTemporaryDir>();
+    m_now = Moment() + 1000h;
+    TozmTest test;
+    fillTest(test);
+    m_window = std::make_unique<TFRemTesting>(
+        test, nullptr, RemoteTestingSetup { QHostAddress::LocalHost, 0, [this] { return m_now; } });
+    // The test drives both timers' ticks itself.
+    m_window->findChild<QTimer *>(u"CircledTick"_s)->stop();
+    m_window->findChild<DirectoryEdit *>(u"DE"_s)->setText(m_results->path());
+    m_grid = m_window->findChild<TTEZFormatStringGrid *>(u"SGrid"_s);
+    m_window->show();
+}
+
+void tst_URemTesting::cleanup()
+{
+    m_students.clear();
+    m_window.reset();
+    QVERIFY2(m_dialogs->allAnswersUsed(), "an answer was left unused");
+    m_dialogs.reset();
+    m_results.reset();
+    m_folders.reset();
+}
+
+StudentSide &tst_URemTesting::connectStudent()
+{
+    const int before = m_window->server().connectionCount();
+    auto &student = m_students.emplace_back(std::make_unique<StudentSide>(m_window->server().serverPort()));
+    [&] { QTRY_COMPARE(m_window->server().connectionCount(), before + 1); }();
+    return *student;
+}
+
+StudentSide &tst_URemTesting::namedStudent(const QByteArray &name)
+{
+    StudentSide &student = connectStudent();
+    student.sendName(name);
+    student.waitForReply(rmTest);
+    return student;
+}
+
+void tst_URemTesting::start(int minutes)
+{
+    auto *check = m_window->findChild<QCheckBox *>(u"CheckBox1"_s);
+    if (minutes > 0 && !check->isChecked())
+        QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(5, check->height() / 2));
+    auto *edit = m_window->findChild<MinutesEdit *>(u"RxCalcEdit1"_s);
+    edit->selectAll();
+    QTest::keyClicks(edit, QString::number(minutes));
+    m_window->findChild<QAction *>(u"Ac_TStart"_s)->trigger();
+}
+
+QColor tst_URemTesting::clockCircle() const
+{
+    auto *clock = m_window->findChild<ClockFace *>(u"clockbox"_s);
+    return clock->grab().toImage().pixelColor(11, clock->height() / 2);
+}
+
+void tst_URemTesting::firstClientTakesRowOne()
+{
+    QCOMPARE(m_grid->RowCount(), 2);
+    QCOMPARE(cell(0, 0), u"№"_s);
+    QCOMPARE(cell(1, 0), u"Состояние"_s);
+    QCOMPARE(cell(2, 0), u"Ф.И.О."_s);
+    QCOMPARE(cell(0, 1), QString());
+    QCOMPARE(cell(1, 1), QString());
+    connectStudent();
+    QCOMPARE(m_grid->RowCount(), 2);
+    QCOMPARE(cell(0, 1), u"1"_s);
+    QCOMPARE(cell(1, 1), u"Ожидание информации"_s);
+}
+
+void tst_URemTesting::leavingClientsMoveTheRowsUp()
+{
+    namedStudent("First");
+    StudentSide &second = namedStudent("Second");
+    StudentSide &third = namedStudent("Third");
+    third.sendCode(rmReady);
+    QTRY_COMPARE(cell(1, 3), u"Готов к тестированию"_s);
+
+    second.leave();
+    QTRY_COMPARE(m_grid->RowCount(), 3);
+    QCOMPARE(cell(0, 1), u"1"_s);
+    QCOMPARE(cell(0, 2), u"2"_s);
+    QCOMPARE(cell(1, 2), u"Готов к тестированию"_s);
+    QCOMPARE(cell(2, 2), u"Third"_s);
+    QCOMPARE(m_window->server().socketData(1).ClientIndex, 1);
+    // The moved client's name goes with it into its result file name.
+    QVERIFY(m_window->ResultFileName(2).endsWith(u"/Third-Тест 12.ozr"_s));
+}
+
+void tst_URemTesting::onlyClientLeavingLeavesZero()
+{
+    StudentSide &only = namedStudent("Only");
+    only.leave();
+    QTRY_COMPARE(cell(0, 1), u"0"_s);
+    QCOMPARE(m_grid->RowCount(), 2);
+    QCOMPARE(cell(1, 1), QString());
+    QCOMPARE(cell(2, 1), QString());
+    connectStudent();
+    QCOMPARE(m_grid->RowCount(), 2);
+    QCOMPARE(cell(0, 1), u"1"_s);
+    QCOMPARE(cell(1, 1), u"Ожидание информации"_s);
+}
+
+void tst_URemTesting::fourthClientIsRefusedUntilOneLeaves()
+{
+    StudentSide &first = namedStudent("First");
+    namedStudent("Second");
+    namedStudent("Third");
+    StudentSide &fourth = connectStudent();
+    QCOMPARE(cell(0, 4), u"4"_s);
+    QCOMPARE(cell(1, 4), u"Ожидание информации"_s);
+    fourth.sendName("Fourth");
+    QVERIFY(fourth.waitForReply(rmRefused));
+    QCOMPARE(cell(2, 4), QString());
+
+    m_now += 200s;
+    m_window->CircledTickTimer();
+    QTRY_VERIFY(first.codes().contains(rmPing));
+    QTest::qWait(20);
+    QVERIFY(!fourth.codes().contains(rmPing));
+    QCOMPARE(cell(1, 4), u"Ожидание информации"_s);
+    QCOMPARE(cell(1, 1), u"Прервана связь"_s);
+
+    first.leave();
+    QTRY_COMPARE(m_grid->RowCount(), 4);
+    fourth.sendName("Fourth");
+    QVERIFY(fourth.waitForReply(rmTest));
+    QCOMPARE(cell(2, 3), u"Fourth"_s);
+    m_window->CircledTickTimer();
+    QTRY_VERIFY(fourth.codes().contains(rmPing));
+}
+
+void tst_URemTesting::nameIsAcceptedAndTheTestSent()
+{
+    StudentSide &student = connectStudent();
+    student.sendName(QByteArray());
+    QVERIFY(student.waitForReply(rmRefused));
+    QCOMPARE(cell(1, 1), u"Ожидание информации"_s);
+    student.sendName(cp1251(u"Иванов И.И."_s));
+    QVERIFY(student.waitForReply(rmTest));
+    QCOMPARE(cell(1, 1), u"Ожидание теста"_s);
+    QCOMPARE(cell(2, 1), u"Иванов И.И."_s);
+
+    TozmTest sent;
+    QBuffer stream;
+    stream.setData(student.last(rmTest).sliced(MsgCodeSize));
+    stream.open(QIODevice::ReadOnly);
+    QCOMPARE(sent.LoadFromStream(stream), rcOk);
+    QCOMPARE(sent.QuestCount(), 2);
+    QCOMPARE(sent.TestName(), cp1251(u"Тест 1.2"_s));
+}
+
+void tst_URemTesting::startWithoutLimitCountsUpAndStopReachesEveryone()
+{
+    StudentSide &ready = namedStudent("Ready");
+    StudentSide &waiting = namedStudent("Waiting");
+    namedStudent("Third");
+    StudentSide &refused = connectStudent();
+    ready.sendCode(rmReady);
+    QTRY_COMPARE(cell(1, 1), u"Готов к тестированию"_s);
+
+    auto *clock = m_window->findChild<ClockFace *>(u"clockbox"_s);
+    QCOMPARE(clockCircle().rgb(), m_window->palette().color(QPalette::Dark).rgb());
+    start(0);
+    QVERIFY(m_window->Testing());
+    QVERIFY(!m_window->findChild<QWidget *>(u"Panel1"_s)->isEnabled());
+    QVERIFY(ready.waitForReply(rmStart));
+    QCOMPARE(ready.last(rmStart).toHex(), QByteArray("1a00000000000000"));
+    QCOMPARE(cell(1, 1), u"Идёт тестирование"_s);
+    QCOMPARE(cell(1, 2), u"Ожидание теста"_s);
+    QCOMPARE(clockCircle().rgb(), m_window->palette().color(QPalette::Dark).rgb());
+    QCOMPARE(ClockFace::timeText(clock->shownSeconds()), u"00:00"_s);
+    m_window->TimerTickTimer();
+    m_window->TimerTickTimer();
+    QCOMPARE(ClockFace::timeText(clock->shownSeconds()), u"00:02"_s);
+
+    m_window->findChild<QAction *>(u"Ac_TStop"_s)->trigger();
+    QVERIFY(!m_window->Testing());
+    QCOMPARE(clock->shownSeconds(), 0);
+    for (StudentSide *student : { &ready, &waiting, &refused })
+        QVERIFY(student->waitForReply(rmStop));
+    QCOMPARE(cell(1, 1), u"Идёт тестирование"_s);
+    QVERIFY(m_window->findChild<QWidget *>(u"Panel1"_s)->isEnabled());
+}
+
+void tst_URemTesting::oneMinuteLimitColoursAndEnd()
+{
+    StudentSide &student = namedStudent("Student");
+    student.sendCode(rmReady);
+    QTRY_COMPARE(cell(1, 1), u"Готов к тестированию"_s);
+    start(1);
+    QVERIFY(student.waitForReply(rmStart));
+    QCOMPARE(student.last(rmStart).toHex(), QByteArray("1a0000003c000000"));
+
+    auto *clock = m_window->findChild<ClockFace *>(u"clockbox"_s);
+    const QColor green(0, 128, 0), yellow(255, 255, 0), red(255, 0, 0);
+    QCOMPARE(ClockFace::timeText(clock->shownSeconds()), u"01:00"_s);
+    QCOMPARE(clockCircle(), green);
+    const std::map<int, QColor> expected { { 30, green }, { 29, yellow }, { 6, yellow }, { 5, red },
+        { 0, red } };
+    for (int left = 59; left >= 0; --left) {
+        m_window->TimerTickTimer();
+        QCOMPARE(m_window->ClockSeconds(), left);
+        if (const auto colour = expected.find(left); colour != expected.end())
+            QCOMPARE(clockCircle(), colour->second);
+    }
+    QVERIFY(m_window->Testing());
+    m_window->TimerTickTimer();
+    QVERIFY(!m_window->Testing());
+    QCOMPARE(m_window->TotalSeconds(), 0);
+    QVERIFY(m_window->findChild<QAction *>(u"Ac_TStart"_s)->isEnabled());
+    QTest::qWait(50);
+    QVERIFY(!student.replies().contains(rmStop));
+}
+
+void tst_URemTesting::ninetyMinutesShowHours()
+{
+    StudentSide &student = namedStudent("Student");
+    student.sendCode(rmReady);
+    QTRY_COMPARE(cell(1, 1), u"Готов к тестированию"_s);
+    start(90);
+    QCOMPARE(
+        ClockFace::timeText(m_window->findChild<ClockFace *>(u"clockbox"_s)->shownSeconds()), u"1:30:00"_s);
+    QVERIFY(student.waitForReply(rmStart));
+    QCOMPARE(student.last(rmStart).toHex(), QByteArray("1a00000018150000"));
+}
+
+void tst_URemTesting::readyDuringTestingStartsAtOnce()
+{
+    StudentSide &student = namedStudent("Late");
+    start(0);
+    student.sendCode(rmReady);
+    QVERIFY(student.waitForReply(rmStart));
+    QTRY_COMPARE(cell(1, 1), u"Идёт тестирование"_s);
+    // Started once: a second ready, even in a new testing, brings no second start.
+    m_window->findChild<QAction *>(u"Ac_TStop"_s)->trigger();
+    start(0);
+    student.sendCode(rmReady);
+    QTRY_COMPARE(cell(1, 1), u"Готов к тестированию"_s);
+    QTest::qWait(50);
+    QCOMPARE(student.replies().count(rmStart), 1);
+}
+
+void tst_URemTesting::minutesAboveTheMaximumBecomeTheMaximum()
+{
+    auto *edit = m_window->findChild<MinutesEdit *>(u"RxCalcEdit1"_s);
+    QTest::mouseClick(m_window->findChild<QCheckBox *>(u"CheckBox1"_s), Qt::LeftButton, {}, QPoint(5, 5));
+    QVERIFY(edit->isEnabled());
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, u"2000"_s);
+    QCOMPARE(edit->text(), u"2000"_s);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(edit->value(), 1092);
+    start(2000);
+    QCOMPARE(m_window->TotalSeconds(), 1092 * 60);
+}
+
+void tst_URemTesting::resultsAreStoredWithCountedNames()
+{
+    StudentSide &student = namedStudent(cp1251(u"Иванов И.И."_s));
+    TozmTest results;
+    fillTest(results);
+    results.SetStudName(cp1251(u"Другое имя"_s));
+    results.GetQuest(0).SetChosen(1);
+    const QString base = m_results->path() + u"/Иванов ИИ-Тест 12"_s;
+    for (const QString &suffix : { u".ozr"_s, u"-1.ozr"_s, u"-2.ozr"_s }) {
+        student.sendResults(results);
+        QTRY_VERIFY(QFile::exists(base + suffix));
+    }
+    QTRY_COMPARE(student.replies().count(rmResultsTaken), 3);
+    QCOMPARE(cell(1, 1), u"Успешное завершение"_s);
+
+    TozmTest stored;
+    QCOMPARE(stored.LoadFromFile(base + u".ozr"_s), rcOk);
+    QCOMPARE(stored.StudName(), cp1251(u"Другое имя"_s));
+    QCOMPARE(stored.GetQuest(0).Chosen(), 1);
+    QCOMPARE(stored.GetQuest(1).Chosen(), -1);
+}
+
+void tst_URemTesting::resultsAfterStopOrWithoutStartAreStored()
+{
+    StudentSide &started = namedStudent("Started");
+    StudentSide &never = namedStudent("Never");
+    started.sendCode(rmReady);
+    QTRY_COMPARE(cell(1, 1), u"Готов к тестированию"_s);
+    start(0);
+    m_window->findChild<QAction *>(u"Ac_TStop"_s)->trigger();
+    TozmTest results;
+    fillTest(results);
+    started.sendResults(results);
+    never.sendResults(results);
+    QVERIFY(started.waitForReply(rmResultsTaken));
+    QVERIFY(never.waitForReply(rmResultsTaken));
+    QVERIFY(QFile::exists(m_results->path() + u"/Started-Тест 12.ozr"_s));
+    QVERIFY(QFile::exists(m_results->path() + u"/Never-Тест 12.ozr"_s));
+}
+
+void tst_URemTesting::resultsWithoutAcceptedNameAreRefused()
+{
+    StudentSide &nameless = connectStudent();
+    TozmTest results;
+    fillTest(results);
+    nameless.sendResults(results);
+    QVERIFY(nameless.waitForReply(rmRefused));
+    QCOMPARE(cell(1, 1), u"Ожидание информации"_s);
+    QCOMPARE(QDir(m_results->path()).entryList(QDir::Files), QStringList());
+}
+
+void tst_URemTesting::unreadableResults()
+{
+    StudentSide &student = namedStudent("Broken");
+    m_dialogs->answerMessage(Dialogs::Ok);
+    student.send(makeFrame(rmResults, "not a test"));
+    QTRY_COMPARE(m_dialogs->messages().size(), 1);
+    const Dialogs::Message box = m_dialogs->messages().constFirst();
+    QCOMPARE(box.caption, u"Ошибка"_s);
+    QCOMPARE(box.text, u"Не могу принять результаты тестирования для\rBroken"_s);
+    QCOMPARE(box.icon, Dialogs::Icon::NoIcon);
+    QCOMPARE(cell(1, 1), u"Не смог принять результаты"_s);
+    QTest::qWait(50);
+    QVERIFY(!student.replies().contains(rmResultsTaken));
+}
+
+void tst_URemTesting::unwritableResultsReachTheMovedClient()
+{
+    StudentSide &first = namedStudent("First");
+    StudentSide &writer = namedStudent("Writer");
+    TozmTest results;
+    fillTest(results);
+    QImage picture(200, 200, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    results.GetQuest(0).Picture().setImage(picture);
+
+    // Files may not grow past a few bytes, so the write fails part-way.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous {};
+    getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit limited = previous;
+    limited.rlim_cur = 64;
+    setrlimit(RLIMIT_FSIZE, &limited);
+    m_dialogs->answerMessage([&](const Dialogs::Message &) {
+        setrlimit(RLIMIT_FSIZE, &previous);
+        // While the box is open the client before this one leaves.
+        first.leave();
+        [&] { QTRY_COMPARE(m_grid->RowCount(), 2); }();
+        return Dialogs::Ok;
+    });
+    writer.sendResults(results);
+    QVERIFY(writer.waitForReply(rmResultsTaken));
+    setrlimit(RLIMIT_FSIZE, &previous);
+
+    const Dialogs::Message box = m_dialogs->messages().constFirst();
+    QCOMPARE(box.caption, u"Ошибка"_s);
+    QVERIFY2(box.text.startsWith(u"Не могу записать тест\r"_s), qPrintable(box.text));
+    QCOMPARE(box.icon, Dialogs::Icon::NoIcon);
+    QCOMPARE(cell(1, 1), u"Не могу записать результаты"_s);
+    QCOMPARE(cell(2, 1), u"Writer"_s);
+    QVERIFY(!QFile::exists(m_results->path() + u"/Writer-Тест 12.ozr"_s));
+}
+
+void tst_URemTesting::missingDirectoryAfterTheEndKeepsACopy()
+{
+    StudentSide &student = namedStudent("Late");
+    const QString missing = m_results->path() + u"/gone"_s;
+    m_window->findChild<DirectoryEdit *>(u"DE"_s)->setText(missing);
+    m_dialogs->answerMessage(Dialogs::Ok);
+    TozmTest results;
+    fillTest(results);
+    student.sendResults(results);
+    QTRY_COMPARE(m_dialogs->messages().size(), 1);
+    const Dialogs::Message box = m_dialogs->messages().constFirst();
+    QCOMPARE(box.icon, Dialogs::Icon::Error);
+    QVERIFY2(box.text.startsWith(u"Cannot create file "_s), qPrintable(box.text));
+    const QString copy = ResultRecoveryDir() + u"Late-Тест 12.ozr"_s;
+    QVERIFY2(box.text.endsWith(QDir::toNativeSeparators(copy)), qPrintable(box.text));
+    TozmTest kept;
+    QCOMPARE(kept.LoadFromFile(copy), rcOk);
+    QCOMPARE(kept.QuestCount(), 2);
+    QCOMPARE(cell(1, 1), u"Принимаю результаты тестирования"_s);
+    QTest::qWait(50);
+    QVERIFY(!student.replies().contains(rmResultsTaken));
+    QVERIFY(!QDir(missing).exists());
+}
+
+void tst_URemTesting::trailingSeparatorAndMissingDirectoryAnsweredNo()
+{
+    const QString missing = m_results->path() + u"/new"_s;
+    auto *field = m_window->findChild<DirectoryEdit *>(u"DE"_s);
+    field->setText(u"  "_s + missing + u"/ "_s);
+    m_dialogs->answerMessage(Dialogs::No);
+    m_window->findChild<QAction *>(u"Ac_TStart"_s)->trigger();
+    QCOMPARE(field->text(), missing);
+    const Dialogs::Message box = m_dialogs->messages().constFirst();
+    QCOMPARE(box.caption, u"Подтверждение"_s);
+    QCOMPARE(box.text, u"Каталог \"%1\" не существует.\rВы хотите создать его?"_s.arg(missing));
+    QCOMPARE(box.icon, Dialogs::Icon::Question);
+    QVERIFY(!m_window->Testing());
+    QVERIFY(m_window->findChild<QWidget *>(u"Panel1"_s)->isEnabled());
+    QVERIFY(!QDir(missing).exists());
+}
+
+void tst_URemTesting::emptyDirectoryIsRefused()
+{
+    auto *field = m_window->findChild<DirectoryEdit *>(u"DE"_s);
+    field->setText(u"   "_s);
+    m_dialogs->answerMessage(Dialogs::Ok);
+    m_window->findChild<QAction *>(u"Ac_TStart"_s)->trigger();
+    const Dialogs::Message box = m_dialogs->messages().constFirst();
+    QCOMPARE(box.caption, u"Предупреждение"_s);
+    QCOMPARE(box.text, u"Не выбран каталог\rдля записи результатов тестирования!"_s);
+    QCOMPARE(box.icon, Dialogs::Icon::Warning);
+    QVERIFY(!m_window->Testing());
+    QTRY_VERIFY(field->lineEdit()->hasFocus());
+}
+
+void tst_URemTesting::directoryIsCreatedOnYes()
+{
+    const QString missing = m_results->path() + u"/a/b"_s;
+    m_window->findChild<DirectoryEdit *>(u"DE"_s)->setText(missing);
+    m_dialogs->answerMessage(Dialogs::Yes);
+    m_window->findChild<QAction *>(u"Ac_TStart"_s)->trigger();
+    QVERIFY(QDir(missing).exists());
+    QVERIFY(m_window->Testing());
+}
+
+void tst_URemTesting::silentClientIsMarkedLost()
+{
+    StudentSide &student = namedStudent("Quiet");
+    student.sendCode(rmReady);
+    QTRY_COMPARE(cell(1, 1), u"Готов к тестированию"_s);
+    start(0);
+    QVERIFY(student.waitForReply(rmStart));
+    m_now += 120s;
+    m_window->CircledTickTimer();
+    QCOMPARE(cell(1, 1), u"Идёт тестирование"_s);
+    m_now += 1s;
+    m_window->CircledTickTimer();
+    QCOMPARE(cell(1, 1), u"Прервана связь"_s);
+    QCOMPARE(m_window->server().socketData(0).LastSeen, m_now);
+    QTRY_COMPARE(student.codes().count(rmPing), 2);
+
+    student.sendCode(rmAlive);
+    QTRY_COMPARE(cell(1, 1), u"Ожидание"_s);
+}
+
+void tst_URemTesting::halfReceivedFrameIsNotSilence()
+{
+    StudentSide &student = namedStudent("Slow");
+    TozmTest results;
+    fillTest(results);
+    QBuffer stream;
+    stream.open(QIODevice::WriteOnly);
+    results.SaveToStream(stream);
+    const QByteArray frame = makeFrame(rmResults, stream.data());
+    student.send(frame.first(20));
+    QTRY_VERIFY(m_window->server().socketData(0).Receiving);
+    m_now += 200s;
+    m_window->CircledTickTimer();
+    QCOMPARE(cell(1, 1), u"Ожидание теста"_s);
+    student.send(frame.sliced(20));
+    QVERIFY(student.waitForReply(rmResultsTaken));
+}
+
+void tst_URemTesting::closingDuringTesting()
+{
+    m_dialogs->answerMessage(Dialogs::Ok);
+    start(0);
+    // No client yet: refused all the same.
+    QVERIFY(!m_window->close());
+    QCOMPARE(m_dialogs->messages().size(), 1);
+    const Dialogs::Message box = m_dialogs->messages().constFirst();
+    QCOMPARE(box.caption, u"Предупреждение"_s);
+    QCOMPARE(box.icon, Dialogs::Icon::Warning);
+    QCOMPARE(box.text,
+        u"Пока идёт тестирование, Вы не должны закрывать это окно!\r"
+        u"Остановить тестирование Вы можете нажав на кнопку \"Стоп\""_s);
+
+    StudentSide &student = namedStudent("Student");
+    m_dialogs->answerMessage(Dialogs::Ok);
+    QVERIFY(!m_window->close());
+    student.leave();
+    QTRY_COMPARE(cell(0, 1), u"0"_s);
+    QSignalSpy finished(m_window.get(), &QDialog::finished);
+    QVERIFY(m_window->close());
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.first().first().toInt(), int(QDialog::Accepted));
+}
+
+void tst_URemTesting::closeCommandDuringTesting()
+{
+    start(0);
+    auto *close = m_window->findChild<QAction *>(u"Ac_Close"_s);
+    QVERIFY(!close->isEnabled());
+    QTest::keyClick(m_window.get(), Qt::Key_Escape);
+    QVERIFY(m_window->isVisible());
+    m_dialogs->answerMessage(Dialogs::Ok);
+    m_window->Ac_CloseExecute();
+    const Dialogs::Message box = m_dialogs->messages().constFirst();
+    QCOMPARE(box.caption, u"Предупреждение"_s);
+    QCOMPARE(box.icon, Dialogs::Icon::NoIcon);
+    QVERIFY(m_window->isVisible());
+
+    m_window->findChild<QAction *>(u"Ac_TStop"_s)->trigger();
+    QTest::keyClick(m_window.get(), Qt::Key_Escape);
+    QVERIFY(!m_window->isVisible());
+    QCOMPARE(m_window->result(), int(QDialog::Accepted));
+}
+
+void tst_URemTesting::clientDroppingOutWhileTesting()
+{
+    StudentSide &leaving = namedStudent("Leaving");
+    StudentSide &staying = namedStudent("Staying");
+    leaving.sendCode(rmReady);
+    staying.sendCode(rmReady);
+    QTRY_COMPARE(cell(1, 2), u"Готов к тестированию"_s);
+    start(0);
+    leaving.socket().abort();
+    QTRY_COMPARE(m_grid->RowCount(), 2);
+    QCOMPARE(cell(2, 1), u"Staying"_s);
+    QCOMPARE(cell(1, 1), u"Идёт тестирование"_s);
+    QVERIFY(m_window->Testing());
+    QVERIFY(m_dialogs->shown().isEmpty());
+    QCOMPARE(QDir(m_results->path()).entryList(QDir::Files), QStringList());
+}
+
+void tst_URemTesting::reconnectingClientStartsAfresh()
+{
+    StudentSide &first = namedStudent("Student");
+    first.sendCode(rmReady);
+    QTRY_COMPARE(cell(1, 1), u"Готов к тестированию"_s);
+    start(0);
+    QVERIFY(first.waitForReply(rmStart));
+    namedStudent("Other");
+    first.leave();
+    QTRY_COMPARE(m_grid->RowCount(), 2);
+
+    StudentSide &again = namedStudent("Student");
+    QCOMPARE(m_grid->RowCount(), 3);
+    QCOMPARE(cell(2, 2), u"Student"_s);
+    again.sendCode(rmReady);
+    QVERIFY(again.waitForReply(rmStart));
+}
+
+void tst_URemTesting::clientErrorIsShown()
+{
+    StudentSide &student = connectStudent();
+    QSignalSpy gone(&m_window->server(), &RemoteServer::clientDisconnected);
+    student.send(QByteArray::fromHex("02000000"));
+    QTRY_COMPARE(gone.size(), 1);
+    QCOMPARE(cell(0, 1), u"0"_s);
+}
+
+void tst_URemTesting::busyPortOpensNoWindow()
+{
+    TozmTest test;
+    fillTest(test);
+    try {
+        TFRemTesting second(
+            test, nullptr, { QHostAddress::LocalHost, m_window->server().serverPort(), steadyNow });
+        QFAIL("a second window listened on the same port");
+    } catch (const std::runtime_error &error) {
+        QVERIFY(QString::fromUtf8(error.what()).contains(QString::number(m_window->server().serverPort())));
+    }
+}
+
+void tst_URemTesting::cellsAreDrawnInTheStatusColours()
+{
+    StudentSide &tested = namedStudent("Tested");
+    namedStudent("Waiting");
+    tested.sendCode(rmReady);
+    QTRY_COMPARE(cell(1, 1), u"Готов к тестированию"_s);
+    start(0);
+    m_grid->clearSelection();
+    m_grid->setCurrentCell(-1, -1);
+    const QImage image = m_grid->viewport()->grab().toImage();
+    // Whether the text of the cell holds pixels close to the colour, past the smoothing of its edges.
+    auto drawnIn = [&](int column, int row, const QColor &colour) {
+        const QRect rect = m_grid->visualRect(m_grid->model()->index(row - 1, column));
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            for (int y = rect.top(); y <= rect.bottom(); ++y) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (qAbs(pixel.red() - colour.red()) + qAbs(pixel.green() - colour.green())
+                        + qAbs(pixel.blue() - colour.blue())
+                    < 60)
+                    return true;
+            }
+        return false;
+    };
+    const QColor grey = m_grid->palette().color(QPalette::Disabled, QPalette::Text);
+    QVERIFY(drawnIn(1, 1, Qt::red));
+    QVERIFY(drawnIn(2, 1, Qt::red));
+    QVERIFY(!drawnIn(1, 2, Qt::red));
+    QVERIFY(!drawnIn(2, 2, Qt::red));
+    QVERIFY(drawnIn(2, 2, grey));
+}
+
+QTEST_MAIN(tst_URemTesting)
+#include "tst_uremtesting.moc"

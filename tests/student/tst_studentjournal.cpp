@@ -1,0 +1,96 @@
+#include "StudentJournal.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class tst_StudentJournal : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void recordComesBackAsWritten();
+    void damagedJournalGivesNothing_data();
+    void damagedJournalGivesNothing();
+    void failedWriteIsReported();
+
+private:
+    static JournalRecord sample();
+};
+
+JournalRecord tst_StudentJournal::sample()
+{
+    JournalRecord record;
+    record.server = u"учитель-1"_s;
+    record.port = 60015;
+    record.name = "\xC8\xE2\xE0\xED\xEE\xE2";
+    record.stage = JournalRecord::Stage::Delivering;
+    record.totalSeconds = 5400;
+    record.secondsLeft = 17;
+    record.test = QByteArray("ozm 1.0         ") + QByteArray(300, '\x01');
+    return record;
+}
+
+void tst_StudentJournal::recordComesBackAsWritten()
+{
+    QTemporaryDir folder;
+    const StudentJournal journal(folder.filePath(u"sub/journal.dat"_s));
+    QVERIFY(!journal.read());
+    QVERIFY(journal.write(sample()));
+    const auto record = journal.read();
+    QVERIFY(record);
+    QCOMPARE(record->server, sample().server);
+    QCOMPARE(record->port, sample().port);
+    QCOMPARE(record->name, sample().name);
+    QCOMPARE(record->stage, sample().stage);
+    QCOMPARE(record->totalSeconds, sample().totalSeconds);
+    QCOMPARE(record->secondsLeft, sample().secondsLeft);
+    QCOMPARE(record->test, sample().test);
+    journal.remove();
+    QVERIFY(!QFile::exists(journal.path()));
+}
+
+void tst_StudentJournal::damagedJournalGivesNothing_data()
+{
+    QTest::addColumn<int>("keep");
+    QTest::addColumn<int>("flip");
+    QTest::newRow("empty") << 0 << -1;
+    QTest::newRow("cut in the test") << 60 << -1;
+    QTest::newRow("foreign file") << -1 << 0;
+}
+
+void tst_StudentJournal::damagedJournalGivesNothing()
+{
+    QFETCH(int, keep);
+    QFETCH(int, flip);
+    QTemporaryDir folder;
+    const StudentJournal journal(folder.filePath(u"journal.dat"_s));
+    QVERIFY(journal.write(sample()));
+    QFile file(journal.path());
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    if (keep >= 0)
+        bytes.truncate(keep);
+    if (flip >= 0)
+        bytes[flip] = char(~bytes.at(flip));
+    file.resize(0);
+    file.write(bytes);
+    file.close();
+    QVERIFY(!journal.read());
+}
+
+void tst_StudentJournal::failedWriteIsReported()
+{
+    QTemporaryDir folder;
+    QFile blocker(folder.filePath(u"plain file"_s));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const StudentJournal journal(folder.filePath(u"plain file/journal.dat"_s));
+    QVERIFY(!journal.write(sample()));
+    QVERIFY(!journal.read());
+}
+
+QTEST_GUILESS_MAIN(tst_StudentJournal)
+#include "tst_studentjournal.moc"
