@@ -10,12 +10,12 @@
 #include "JournalWindow.h"
 #include "ResultRecovery.h"
 #include "Settings.h"
+#include "SummaryPrintCommands.h"
 #include "UAbout.h"
 #include "UFrTestEdit.h"
 #include "UNastr.h"
 #include "URemTesting.h"
 #include "UTestNameEdit.h"
-#include "UTestResults.h"
 #include "UViewTest.h"
 #include "tezUtils.h"
 
@@ -427,7 +427,7 @@ void TFTestAdmin::Ac_TestingExecute()
     test.SetStudName(nameTime.StudName);
     test.SetFileName(MakeResultFileName(ResultsDir, test.StudName(), test.TestName()));
     if (ExecuteViewTest(test, vmTesting, nameTime.TimeLimit, this) == ViewResult::Ok)
-        ShowTestResults(test, this);
+        ShowPrintableTestResults(test, this);
 }
 
 void TFTestAdmin::Ac_ViewAnswersExecute()
@@ -444,7 +444,7 @@ void TFTestAdmin::viewResultFile(const QString &path)
     if (!loadForViewing(result, path))
         return;
     ExecuteViewTest(result, vmResults, 0, this);
-    ShowTestResults(result, this);
+    ShowPrintableTestResults(result, this);
 }
 
 void TFTestAdmin::createRemoteTestingCommand()

@@ -12,7 +12,6 @@
 #include "ResultsReader.h"
 #include "SummaryPrintCommands.h"
 #include "UGenOzmel.h"
-#include "UTestResults.h"
 #include "UViewTest.h"
 
 #include <QComboBox>
@@ -394,10 +393,7 @@ void JournalWindow::openResult(const QString &filePath)
         return;
     }
     ExecuteViewTest(result, vmResults, 0, this);
-    TFTestResults summary(this);
-    summary.showResult(result);
-    AddResultPrintCommands(summary, result);
-    summary.exec();
+    ShowPrintableTestResults(result, this);
 }
 
 void JournalWindow::regradeExecute()

@@ -159,11 +159,11 @@ private Q_SLOTS:
 
     void doubleClickShowsTheResultThenItsSummary()
     {
+        ScriptedDialogs dialogs;
         const auto window = openJournal();
         QVERIFY(window);
         QTRY_COMPARE(window->model()->rowCount(), 3);
         QTableView &table = *window->table();
-        ScriptedDialogs dialogs;
         const QString pdf = m_dir.filePath(u"from-summary.pdf"_s);
         dialogs.answerFile(pdf);
         QString viewTitle;
