@@ -269,8 +269,7 @@ void StudentSession::takeTest(const QByteArray &body)
     m_connection = Connection::Accepted;
     m_retryDelay = FirstRetryDelay;
     switch (m_stage) {
-    case Stage::Joining:
-    case Stage::Ready: {
+    case Stage::Joining: {
         auto test = std::make_unique<TozmTest>();
         const TResultCode code = decodeTest(body, *test);
         if (code != rcOk) {
@@ -290,7 +289,9 @@ void StudentSession::takeTest(const QByteArray &body)
         setStage(Stage::Ready);
         break;
     }
+    case Stage::Ready:
     case Stage::Answering:
+        // The test held already stays, in the order the student sees it; only the readiness is new.
         send(makeFrame(rmReady));
         break;
     case Stage::Delivering:

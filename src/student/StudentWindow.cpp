@@ -76,7 +76,12 @@ void StudentWindow::start(const StudentOptions &options)
         m_join->setName(options.name);
     if (resumeFromJournal())
         return;
-    if (!options.server.isEmpty() && !options.name.isEmpty() && m_join->name() == toCp1251(options.name))
+    const bool nameKept = m_join->name() == toCp1251(options.name);
+    if (!nameKept) {
+        m_join->setMessage(u"Имя из командной строки содержит знаки, которые нельзя передать на компьютер "
+                           u"преподавателя, или длиннее 255 знаков. Проверьте его."_s);
+    }
+    if (!options.server.isEmpty() && !options.name.isEmpty() && nameKept)
         join();
 }
 

@@ -61,9 +61,11 @@ private Q_SLOTS:
     void signsOfLifeWhileConnected();
     void silentTeacherCountsAsLost();
     void leavingSaysGoodbye();
+    void reconnectionWhileWaitingKeepsTheTest();
     void droppedConnectionDuringTheTest();
     void resultsDeliveredAfterReconnection();
     void restartResumesFromTheJournal();
+    void journalThatCannotBeWrittenIsReported();
     void journalWithTheTimeGoneIsDelivered();
     void damagedTestIsAClearError_data();
     void damagedTestIsAClearError();
@@ -233,6 +235,20 @@ void tst_StudentSession::leavingSaysGoodbye()
     QTRY_VERIFY(m_teacher->peer(0).socket->state() != QAbstractSocket::ConnectedState);
 }
 
+void tst_StudentSession::reconnectionWhileWaitingKeepsTheTest()
+{
+    joinAndGetReady();
+    const TozmTest *held = &m_session->test();
+    m_teacher->dropAll();
+    QTRY_COMPARE(m_session->link(), StudentSession::Link::Offline);
+    QCOMPARE(m_session->stage(), Stage::Ready);
+    tickUntil([this] { return m_teacher->count(1, rmReady) == 1; });
+    QCOMPARE(m_teacher->codes(1), (QList<qint32> { rmStudentName, rmReady }));
+    QCOMPARE(&m_session->test(), held);
+    m_teacher->sendToAll(TeacherStub::startFrame(0));
+    QTRY_COMPARE(m_session->stage(), Stage::Answering);
+}
+
 void tst_StudentSession::droppedConnectionDuringTheTest()
 {
     joinAndGetReady();
@@ -329,6 +345,26 @@ void tst_StudentSession::restartResumesFromTheJournal()
     QVERIFY(results);
     QCOMPARE(results->GetQuest(0).Chosen(), 2);
     QCOMPARE(results->GetQuest(0).Text(), shownFirst);
+}
+
+void tst_StudentSession::journalThatCannotBeWrittenIsReported()
+{
+    QFile blocker(m_folder->filePath(u"plain file"_s));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    m_session = std::make_unique<StudentSession>(
+        StudentJournal(blocker.fileName() + u"/journal.dat"_s), StudentSession::Ticking::Manual);
+    joinAndGetReady();
+    QVERIFY(m_session->journalWritten());
+    QSignalSpy status(m_session.get(), &StudentSession::statusChanged);
+    m_teacher->sendToAll(TeacherStub::startFrame(0));
+    QTRY_COMPARE(m_session->stage(), Stage::Answering);
+    QVERIFY(!m_session->journalWritten());
+    QVERIFY(!status.isEmpty());
+    // The test goes on all the same.
+    m_session->setChosen(0, 0);
+    m_session->finish();
+    QTRY_COMPARE(m_session->stage(), Stage::Finished);
 }
 
 void tst_StudentSession::journalWithTheTimeGoneIsDelivered()

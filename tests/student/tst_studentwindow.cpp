@@ -53,6 +53,7 @@ private Q_SLOTS:
     void cleanup();
 
     void wholeTestThroughTheWindow();
+    void nameThatCannotGoOutIsShownFirst();
     void timeRunningOutTakesTheLastAnswer();
     void restartOffersToGoOn_data();
     void restartOffersToGoOn();
@@ -149,6 +150,19 @@ void tst_StudentWindow::wholeTestThroughTheWindow()
     makeWindow({});
     QCOMPARE(m_window->joinPage()->server(), u"127.0.0.1"_s);
     QCOMPARE(m_window->joinPage()->port(), m_teacher->port());
+}
+
+void tst_StudentWindow::nameThatCannotGoOutIsShownFirst()
+{
+    StudentOptions options;
+    options.server = u"127.0.0.1"_s;
+    options.port = m_teacher->port();
+    options.name = u"Иванов Ω"_s;
+    makeWindow(options);
+    QCOMPARE(m_window->pages()->currentWidget(), m_window->joinPage());
+    QCOMPARE(m_window->joinPage()->nameEdit()->text(), u"Иванов "_s);
+    QVERIFY(m_window->joinPage()->messageLabel()->text().contains(u"Проверьте"_s));
+    QCOMPARE(m_session->stage(), Stage::Idle);
 }
 
 void tst_StudentWindow::timeRunningOutTakesTheLastAnswer()
