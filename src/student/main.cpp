@@ -5,6 +5,7 @@
 #include "StudentSession.h"
 #include "StudentWindow.h"
 
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -32,6 +33,9 @@ int main(int argc, char **argv)
     // The student program's own settings and data folder, apart from the teacher's program.
     QCoreApplication::setOrganizationName(u"tez"_s);
     QCoreApplication::setApplicationName(u"ozmel-student"_s);
+    // The installed desktop entry and icon theme name the program's windows.
+    QGuiApplication::setDesktopFileName(u"ozmel-student"_s);
+    QGuiApplication::setWindowIcon(QIcon::fromTheme(u"ozmel"_s));
 
     // Qt's own texts (the buttons of message boxes) in Russian like the rest.
     QTranslator qtTexts;
