@@ -8,6 +8,7 @@
 #include "ViewerLayout.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QCoreApplication>
 #include <QLabel>
@@ -338,12 +339,19 @@ void TFrViewTest::ShowQuestion(int i)
 
     // The old variants go and the new ones come in one repaint.
     m_variantArea->setUpdatesEnabled(false);
+    // A variant that has the focus takes it along when it goes, and the keys of the frame would
+    // then reach nothing: the focus moves on to the new question's variants instead.
+    const bool variantHadFocus = m_variantArea->isAncestorOf(QApplication::focusWidget());
+    if (variantHadFocus)
+        Memo1->setFocus();
     ClearVariants();
     if (quest.AnswerCount() > 0) {
         createVariants(quest);
         layoutVariants();
         markVariants(quest);
         showVariants();
+        if (variantHadFocus)
+            focusVariant();
     }
     m_variantArea->setUpdatesEnabled(true);
     AcListUpdate();
@@ -390,6 +398,13 @@ void TFrViewTest::showVariants()
         setTabOrder(previous, VariantRadios.at(j));
         previous = VariantRadios.at(j);
     }
+}
+
+void TFrViewTest::focusVariant()
+{
+    const auto checked = std::find_if(VariantRadios.cbegin(), VariantRadios.cend(),
+        [](const QRadioButton *radio) { return radio->isChecked(); });
+    (checked != VariantRadios.cend() ? *checked : VariantRadios.constFirst())->setFocus();
 }
 
 void TFrViewTest::layoutVariants()

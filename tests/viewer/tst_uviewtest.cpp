@@ -5,6 +5,7 @@
 #include "UViewTest.h"
 #include "WhenShown.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QPushButton>
 #include <QRadioButton>
@@ -118,6 +119,7 @@ private Q_SLOTS:
     void cancellingTestingAsks();
     void viewingClosesByOkOrTheCloseBoxButNotByEsc();
     void resultWithoutFileNameAsksForOne();
+    void studentAnswersEveryQuestionWithTheKeyboardAlone();
     void resultThatCannotBeWrittenGoesToTheRecoveryFolder();
     void resultThatCannotBeWrittenAnywhereKeepsTheDialogOpen();
 
@@ -324,6 +326,36 @@ void tst_UViewTest::viewingClosesByOkOrTheCloseBoxButNotByEsc()
         ViewResult::Ok);
     QVERIFY(dialogs.shown().isEmpty());
     QVERIFY(run.results.entryList(QDir::Files).isEmpty());
+}
+
+void tst_UViewTest::studentAnswersEveryQuestionWithTheKeyboardAlone()
+{
+    ScriptedDialogs dialogs;
+    Run run(3, 0);
+    const ViewResult result = run.execute(vmTesting, 0, [&](TFViewTest &dialog) {
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        for (int q = 0; q < 3; ++q) {
+            // From wherever the focus was left, Tab reaches the variants and a key chooses one.
+            QWidget *start = QApplication::focusWidget();
+            QVERIFY2(start, qPrintable(u"question %1"_s.arg(q + 1)));
+            for (int tabs = 0; tabs < 10 && !qobject_cast<QRadioButton *>(QApplication::focusWidget());
+                 ++tabs)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), dialog.Viewer->variantRadios().at(0));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+            QCOMPARE(dialog.Viewer->test().GetQuest(q).Chosen(), 1);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+        }
+        QCOMPARE(dialog.Viewer->test().AnsweredCount(), 3);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    QCOMPARE(result, ViewResult::Ok);
+    QVERIFY(dialogs.shown().isEmpty());
+    TozmTest stored;
+    QCOMPARE(stored.LoadFromFile(run.results.filePath(u"Student-Test.ozr"_s)), rcOk);
+    QCOMPARE(stored.AnsweredCount(), 3);
 }
 
 void tst_UViewTest::resultWithoutFileNameAsksForOne()
