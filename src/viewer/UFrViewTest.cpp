@@ -5,6 +5,7 @@
 #include "Cp1251.h"
 #include "Dialogs.h"
 #include "Grading.h"
+#include "PictureFit.h"
 #include "ViewerLayout.h"
 
 #include <QAction>
@@ -548,7 +549,7 @@ void TFrViewTest::FitPicture()
         return;
     }
     Panel3->clear();
-    Img->setGeometry(fittedPictureRect(picture.size(), Panel3->size()));
+    Img->setGeometry(fitPicture(picture.size(), Panel3->size()));
 }
 
 void TFrViewTest::Ac_FontExecute()
