@@ -119,6 +119,7 @@ private Q_SLOTS:
     void cancellingTestingAsks();
     void viewingClosesByOkOrTheCloseBoxButNotByEsc();
     void resultWithoutFileNameAsksForOne();
+    void resultFileIsViewedThenSummarised();
     void studentAnswersEveryQuestionWithTheKeyboardAlone();
     void resultThatCannotBeWrittenGoesToTheRecoveryFolder();
     void resultThatCannotBeWrittenAnywhereKeepsTheDialogOpen();
@@ -356,6 +357,41 @@ void tst_UViewTest::studentAnswersEveryQuestionWithTheKeyboardAlone()
     TozmTest stored;
     QCOMPARE(stored.LoadFromFile(run.results.filePath(u"Student-Test.ozr"_s)), rcOk);
     QCOMPARE(stored.AnsweredCount(), 3);
+}
+
+void tst_UViewTest::resultFileIsViewedThenSummarised()
+{
+    ScriptedDialogs dialogs;
+    Run run(3, 2);
+    QCOMPARE(run.test.SaveToFile(run.test.FileName()), rcOk);
+    static QList<std::pair<QByteArray, int>> summaries;
+    summaries.clear();
+    const ShowSummary recordSummary = [](const TozmTest &result, QWidget *) {
+        summaries.append({ result.StudName(), result.AnsweredCount() });
+    };
+
+    TViewMode shownMode = vmView;
+    whenShown<TFViewTest>([&](TFViewTest &dialog) {
+        shownMode = dialog.mode();
+        QCOMPARE(dialog.Viewer->test().AnsweredCount(), 2);
+        QTest::keyClick(&dialog, Qt::Key_Return);
+    });
+    ViewResultFile(run.test.FileName(), nullptr, recordSummary);
+    QCOMPARE(shownMode, vmResults);
+    QCOMPARE(summaries, (QList<std::pair<QByteArray, int>> { { "Student", 2 } }));
+
+    const QString damaged = run.results.filePath(u"damaged.ozr"_s);
+    QFile file(damaged);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("not a result");
+    file.close();
+    dialogs.answerMessage(Dialogs::Ok);
+    ViewResultFile(damaged, nullptr, recordSummary);
+    QCOMPARE(summaries.size(), 1);
+    QCOMPARE(dialogs.messages().size(), 1);
+    QCOMPARE(dialogs.messages().at(0).caption, u"Ошибка"_s);
+    QCOMPARE(dialogs.messages().at(0).icon, Dialogs::Icon::NoIcon);
+    QCOMPARE(dialogs.messages().at(0).buttons, Dialogs::Ok);
 }
 
 void tst_UViewTest::resultWithoutFileNameAsksForOne()
