@@ -19,6 +19,8 @@ ClockFace::ClockFace(WithoutLimit withoutLimit, QWidget *parent)
 {
     setFixedWidth(clockWidth);
     setToolTip(u"Время, оставшееся до завершения тестирования"_s);
+    // The time is only painted; a screen reader is told it through the description.
+    setAccessibleName(toolTip());
     QFont clockFont(u"MS Sans Serif"_s, 10);
     clockFont.setBold(true);
     setFont(clockFont);
@@ -31,6 +33,8 @@ void ClockFace::setTime(quint16 totalSeconds, quint16 shownSeconds)
 {
     m_totalSeconds = totalSeconds;
     m_shownSeconds = shownSeconds;
+    const bool timeShown = totalSeconds != 0 || m_withoutLimit == WithoutLimit::ShownTime;
+    setAccessibleDescription(timeShown ? timeText(shownSeconds) : QString());
     update();
 }
 

@@ -51,6 +51,7 @@ private Q_SLOTS:
     void textStandsCentredRightOfTheCircle();
     void withoutLimitTheFrameOnlyClockShowsItsFieldOnly();
     void withoutLimitTheShownTimeClockDrawsAShadowCircleAndTheTime();
+    void screenReaderHearsTheTimeShown();
 };
 
 void tst_ClockFace::timeText_data()
@@ -128,6 +129,16 @@ void tst_ClockFace::withoutLimitTheShownTimeClockDrawsAShadowCircleAndTheTime()
     const QImage image = painted(ClockFace::WithoutLimit::ShownTime, 0, 75);
     QCOMPARE(circleCentre(image).rgb(), clock.palette().color(QPalette::Dark).rgb());
     QVERIFY(columnsOf(image, QColor(Qt::blue)).first > 4 + 15);
+}
+
+void tst_ClockFace::screenReaderHearsTheTimeShown()
+{
+    ClockFace clock(ClockFace::WithoutLimit::FrameOnly);
+    QCOMPARE(clock.accessibleName(), u"Время, оставшееся до завершения тестирования"_s);
+    clock.setTime(1500, 59);
+    QCOMPARE(clock.accessibleDescription(), u"00:59"_s);
+    clock.setTime(0, 1);
+    QCOMPARE(clock.accessibleDescription(), QString());
 }
 
 QTEST_MAIN(tst_ClockFace)
