@@ -2,10 +2,12 @@
 
 #include "CommandGuard.h"
 #include "Dialogs.h"
+#include "Grading.h"
 #include "ResultRecovery.h"
 
 #include <QBoxLayout>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScopedValueRollback>
@@ -149,6 +151,10 @@ void TFViewTest::storeResult()
             this, { u"Сохранение теста"_s, {}, u"результаты тестирования (*.ozr)"_s, u"ozr"_s });
         if (path.isEmpty())
             return;
+    } else if (QFileInfo(path).isFile()) {
+        // The name was free when the test began; a program sharing the folder may have stored a
+        // student of the same name since, whose result must stay.
+        path = MakeResultFileName(QFileInfo(path).absolutePath(), test.StudName(), test.TestName());
     }
 
     QString failure;

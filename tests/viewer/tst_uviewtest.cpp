@@ -1,3 +1,4 @@
+#include "Grading.h"
 #include "ResultRecovery.h"
 #include "SampleTests.h"
 #include "ScriptedDialogs.h"
@@ -7,6 +8,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -119,6 +121,7 @@ private Q_SLOTS:
     void cancellingTestingAsks();
     void viewingClosesByOkOrTheCloseBoxButNotByEsc();
     void resultWithoutFileNameAsksForOne();
+    void resultNameTakenMeanwhileIsNotOverwritten();
     void resultFileIsViewedThenSummarised();
     void studentAnswersEveryQuestionWithTheKeyboardAlone();
     void resultThatCannotBeWrittenGoesToTheRecoveryFolder();
@@ -392,6 +395,30 @@ void tst_UViewTest::resultFileIsViewedThenSummarised()
     QCOMPARE(dialogs.messages().at(0).caption, u"Ошибка"_s);
     QCOMPARE(dialogs.messages().at(0).icon, Dialogs::Icon::NoIcon);
     QCOMPARE(dialogs.messages().at(0).buttons, Dialogs::Ok);
+}
+
+void tst_UViewTest::resultNameTakenMeanwhileIsNotOverwritten()
+{
+    ScriptedDialogs dialogs;
+    Run run(3, 3);
+    run.test.SetFileName(MakeResultFileName(run.results.path(), run.test.StudName(), run.test.TestName()));
+    const QString taken = run.test.FileName();
+    const ViewResult result = run.execute(vmTesting, 0, [&](TFViewTest &dialog) {
+        // Another program sharing the folder stores a student of the same name during the test.
+        QFile other(taken);
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write("another student's result");
+        other.close();
+        press(dialog.BitBtn1);
+    });
+    QCOMPARE(result, ViewResult::Ok);
+    QFile other(taken);
+    QVERIFY(other.open(QIODevice::ReadOnly));
+    QCOMPARE(other.readAll(), QByteArray("another student's result"));
+    QCOMPARE(QFileInfo(run.test.FileName()).fileName(), u"Student-Проверочный тест-1.ozr"_s);
+    TozmTest stored;
+    QCOMPARE(stored.LoadFromFile(run.test.FileName()), rcOk);
+    QCOMPARE(stored.AnsweredCount(), 3);
 }
 
 void tst_UViewTest::resultWithoutFileNameAsksForOne()
