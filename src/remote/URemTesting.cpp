@@ -10,7 +10,7 @@
 #include "MinutesEdit.h"
 #include "RemoteConnection.h"
 #include "RemoteServer.h"
-#include "ResultRecovery.h"
+#include "ResultStore.h"
 #include "Settings.h"
 #include "tezUtils.h"
 
@@ -38,13 +38,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Keeps a result that could not be written where it belongs, and says where it went.
-QString recoveryNote(TozmTest &results, const QString &intendedPath)
+// Where a result that could not be written where it belongs went instead.
+QString recoveryNote(const StoredResult &stored)
 {
-    const QString copy = SaveResultRecoveryCopy(results, intendedPath);
-    if (copy.isEmpty())
+    if (stored.recoveryCopy.isEmpty())
         return u"Резервную копию результатов записать тоже не удалось."_s;
-    return u"Результаты сохранены в резервной копии:\r"_s + QDir::toNativeSeparators(copy);
+    return u"Результаты сохранены в резервной копии:\r"_s + QDir::toNativeSeparators(stored.recoveryCopy);
 }
 
 constexpr int ClientWidth = 742;
@@ -118,7 +117,8 @@ TFRemTesting::TFRemTesting(const TozmTest &test, QWidget *parent, RemoteTestingS
       Ac_Close(new QAction(u"Закрыть"_s, this)),
       SerSocket(new RemoteServer(MaxServedClients, std::move(setup.clock), this)),
       TimerTick(new QTimer(this)),
-      CircledTick(new QTimer(this))
+      CircledTick(new QTimer(this)),
+      m_store(new ResultStore(this))
 {
     buildComponents();
 
@@ -161,7 +161,9 @@ TFRemTesting::TFRemTesting(const TozmTest &test, QWidget *parent, RemoteTestingS
 
 TFRemTesting::~TFRemTesting()
 {
-    // The connections close before the table they report to goes.
+    // Results still being written are finished; then the connections close before the table they
+    // report to goes.
+    delete m_store;
     delete SerSocket;
 }
 
@@ -413,45 +415,56 @@ void TFRemTesting::HandleFrame(int index, const QByteArray &body)
 
 void TFRemTesting::storeResults(int index, const QByteArray &body)
 {
-    const QPointer<RemoteConnection> connection = SerSocket->connection(index);
     setStatus(index, TakingResults);
-    TozmTest results;
-    const TResultCode readCode = decodeResults(body, results);
-    if (readCode != rcOk) {
-        setStatus(index, ResultsUnreadable);
-        Dialogs::ask(this,
-            { u"Ошибка"_s,
-                u"Не могу принять результаты тестирования для\r"_s + SGrid->cellText(2, index + 1) });
+    const QPointer<RemoteConnection> connection = SerSocket->connection(index);
+    const QString name = SGrid->cellText(2, index + 1);
+    m_store->store(body, resultFileNamer(index + 1), [this, connection, name](const StoredResult &stored) {
+        guarded(this, [&] { resultsStored(connection, name, stored); });
+    });
+}
+
+void TFRemTesting::resultsStored(
+    const QPointer<RemoteConnection> &connection, const QString &name, const StoredResult &stored)
+{
+    // The client may have moved up or gone while its results were stored, and again during a box.
+    const auto currentIndex = [&] { return SerSocket->indexOf(connection); };
+    if (stored.readCode != rcOk) {
+        if (currentIndex() >= 0)
+            setStatus(currentIndex(), ResultsUnreadable);
+        Dialogs::ask(this, { u"Ошибка"_s, u"Не могу принять результаты тестирования для\r"_s + name });
         return;
     }
-    const QString path = ResultFileName(index + 1);
-    results.SetFileName(path);
-    TResultCode writeCode = rcOk;
-    try {
-        writeCode = results.SaveToFile(path);
-    } catch (const std::exception &error) {
+    if (!stored.error.isEmpty()) {
         // The status stays and the client is not told: its results are not where they belong.
-        showUnhandledError(this, QString::fromUtf8(error.what()) + u'\r' + recoveryNote(results, path));
+        showUnhandledError(this, stored.error + u'\r' + recoveryNote(stored));
         return;
     }
-    if (writeCode != rcOk) {
+    if (stored.writeCode != rcOk) {
         Dialogs::ask(this,
-            { u"Ошибка"_s, ResultMessages[writeCode].toString() + u'\r' + recoveryNote(results, path) });
-        // The box ran a nested loop: the client may have moved up or gone meanwhile.
-        const int current = SerSocket->indexOf(connection);
-        if (current < 0)
+            { u"Ошибка"_s, ResultMessages[stored.writeCode].toString() + u'\r' + recoveryNote(stored) });
+        if (currentIndex() < 0)
             return;
-        setStatus(current, ResultsUnwritable);
-        SerSocket->SendCode(current, rmResultsTaken);
+        setStatus(currentIndex(), ResultsUnwritable);
+        SerSocket->SendCode(currentIndex(), rmResultsTaken);
         return;
     }
-    setStatus(index, ResultsStored);
-    SerSocket->SendCode(index, rmResultsTaken);
+    if (currentIndex() < 0)
+        return;
+    setStatus(currentIndex(), ResultsStored);
+    SerSocket->SendCode(currentIndex(), rmResultsTaken);
+}
+
+std::function<QString()> TFRemTesting::resultFileNamer(int row) const
+{
+    // The directory and the name as they are now; whether the file exists, when it is written.
+    return [directory = DE->text().trimmed(), name = studentName(row), testName = Test.TestName()] {
+        return MakeResultFileName(directory, name, testName);
+    };
 }
 
 QString TFRemTesting::ResultFileName(int row) const
 {
-    return MakeResultFileName(DE->text().trimmed(), studentName(row), Test.TestName());
+    return resultFileNamer(row)();
 }
 
 bool TFRemTesting::CheckResultsDir()

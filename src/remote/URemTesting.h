@@ -6,7 +6,9 @@
 
 #include <QDialog>
 #include <QHostAddress>
+#include <QPointer>
 #include <QStyle>
+#include <functional>
 
 class ClockFace;
 class DirectoryEdit;
@@ -17,7 +19,10 @@ class QLabel;
 class QStyleOptionViewItem;
 class QTimer;
 class QToolButton;
+class RemoteConnection;
 class RemoteServer;
+class ResultStore;
+struct StoredResult;
 class TTEZFormatStringGrid;
 
 // Where the window listens and what "now" is. Tests listen on a free loopback port with a clock of
@@ -79,10 +84,13 @@ private:
     void SerSocketClientError(int index, int code);
     void HandleFrame(int index, const QByteArray &body);
     void storeResults(int index, const QByteArray &body);
+    void resultsStored(
+        const QPointer<RemoteConnection> &connection, const QString &name, const StoredResult &stored);
 
     QString status(int index) const;
     void setStatus(int index, const QString &text);
     QByteArray studentName(int row) const;
+    std::function<QString()> resultFileNamer(int row) const;
 
     TozmTest Test;
     quint16 m_totalSeconds = 0;
@@ -109,6 +117,7 @@ private:
     RemoteServer *SerSocket;
     QTimer *TimerTick; // the countdown
     QTimer *CircledTick; // keep-alive probes and the silence watch
+    ResultStore *m_store;
 };
 
 // Shows the remote testing window for a copy of the test, modally, and destroys it when it closes.

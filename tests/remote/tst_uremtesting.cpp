@@ -370,11 +370,12 @@ void tst_URemTesting::resultsAreStoredWithCountedNames()
     results.SetStudName(cp1251(u"Другое имя"_s));
     results.GetQuest(0).SetChosen(1);
     const QString base = m_results->path() + u"/Иванов ИИ-Тест 12"_s;
-    for (const QString &suffix : { u".ozr"_s, u"-1.ozr"_s, u"-2.ozr"_s }) {
+    // Sent at once: each still gets a name of its own.
+    for (int i = 0; i < 3; ++i)
         student.sendResults(results);
-        QTRY_VERIFY(QFile::exists(base + suffix));
-    }
     QTRY_COMPARE(student.replies().count(rmResultsTaken), 3);
+    for (const QString &suffix : { u".ozr"_s, u"-1.ozr"_s, u"-2.ozr"_s })
+        QVERIFY(QFile::exists(base + suffix));
     QCOMPARE(cell(1, 1), u"Успешное завершение"_s);
 
     TozmTest stored;
