@@ -69,8 +69,10 @@ void BM_PlainRead(benchmark::State &state)
     }
 }
 
-// The longest gap between two ticks of a 1 ms timer in the window's thread, over every run.
+// The longest gap between two ticks of a 1 ms timer in the window's thread once the window is on
+// the screen, over every run; and the longest time the window took to show first.
 double longestStallMs = 0;
+double longestShowingMs = 0;
 
 void BM_JournalRead(benchmark::State &state)
 {
@@ -87,9 +89,13 @@ void BM_JournalRead(benchmark::State &state)
         qint64 lastTick = clock.elapsed();
         qint64 loadedAt = -1;
         double seconds = 0;
+        bool shown = false;
         QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
             const qint64 now = clock.elapsed();
-            longestStallMs = std::max(longestStallMs, double(now - lastTick));
+            // The first tick comes after the window's first painting, which is no stall of reading.
+            (shown ? longestStallMs : longestShowingMs)
+                = std::max(shown ? longestStallMs : longestShowingMs, double(now - lastTick));
+            shown = true;
             lastTick = now;
             if (loadedAt < 0 && window.model()->rowCount() == ResultCount) {
                 loadedAt = now;
@@ -139,6 +145,7 @@ int main(int argc, char **argv)
         ratio, ratio <= 3 ? "met" : "MISSED");
     std::printf("%-44s %6.1f  (target at most 50 ms) %s\n", "longest event-loop stall while reading, ms",
         longestStallMs, longestStallMs <= 50 ? "met" : "MISSED");
+    std::printf("%-44s %6.1f\n", "first showing of the window, ms", longestShowingMs);
     benchmark::Shutdown();
     return 0;
 }

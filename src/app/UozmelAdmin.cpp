@@ -10,11 +10,12 @@
 #include "JournalWindow.h"
 #include "ResultRecovery.h"
 #include "Settings.h"
+#include "SummaryPrintCommands.h"
 #include "UAbout.h"
 #include "UFrTestEdit.h"
 #include "UNastr.h"
+#include "URemTesting.h"
 #include "UTestNameEdit.h"
-#include "UTestResults.h"
 #include "UViewTest.h"
 #include "tezUtils.h"
 
@@ -47,6 +48,7 @@ TFTestAdmin::TFTestAdmin(QWidget *parent) : QMainWindow(parent), FrETest(new TFr
     FrETest->BitBtn5->setToolTip(u"Сохранить"_s);
     FrETest->BitBtn5->setStatusTip(u"Сохранить"_s);
     createJournalCommand();
+    createRemoteTestingCommand();
 
     setWindowState(windowState() | Qt::WindowMaximized);
     shareEditorHeight();
@@ -151,6 +153,12 @@ void TFTestAdmin::FrETestAc_NewTestExecute()
 void TFTestAdmin::FrETestAc_LoadTestExecute()
 {
     FrETest->Ac_LoadTestExecute();
+    UpdateCaption();
+}
+
+void TFTestAdmin::openTestFile(const QString &path)
+{
+    FrETest->loadTestFile(path);
     UpdateCaption();
 }
 
@@ -390,8 +398,7 @@ bool TFTestAdmin::loadForViewing(TozmTest &test, const QString &path)
 bool TFTestAdmin::takeTestForViewing(TozmTest &test)
 {
     // What the tables hold but have not yet given to the test is part of the test the teacher sees.
-    FrETest->finishCellEdits();
-    FrETest->StoreQuest(FrETest->ShownQuest());
+    FrETest->storeEdits();
     if (FrETest->Test().QuestCount() > 0) {
         test.Assign(FrETest->Test());
         return true;
@@ -420,18 +427,42 @@ void TFTestAdmin::Ac_TestingExecute()
     test.SetStudName(nameTime.StudName);
     test.SetFileName(MakeResultFileName(ResultsDir, test.StudName(), test.TestName()));
     if (ExecuteViewTest(test, vmTesting, nameTime.TimeLimit, this) == ViewResult::Ok)
-        ShowTestResults(test, this);
+        ShowPrintableTestResults(test, this);
 }
 
 void TFTestAdmin::Ac_ViewAnswersExecute()
 {
     OD_ozr->setDirectory(ResultsDir);
     const QString path = OD_ozr->choose();
-    if (path.isEmpty())
-        return;
+    if (!path.isEmpty())
+        viewResultFile(path);
+}
+
+void TFTestAdmin::viewResultFile(const QString &path)
+{
     TozmTest result;
     if (!loadForViewing(result, path))
         return;
     ExecuteViewTest(result, vmResults, 0, this);
-    ShowTestResults(result, this);
+    ShowPrintableTestResults(result, this);
+}
+
+void TFTestAdmin::createRemoteTestingCommand()
+{
+    Ac_RemoteTesting = addCommand(
+        u"Ac_RemoteTesting"_s, u"Удалённое тестирование"_s, u"Запустить выполнение теста по сети"_s);
+    connectGuarded(Ac_RemoteTesting, &QAction::triggered, this, [this](bool) { Ac_RemoteTestingExecute(); });
+    N31 = m_actionsMenu->addSeparator();
+    N31->setObjectName(u"N31"_s);
+    m_actionsMenu->addAction(Ac_RemoteTesting);
+}
+
+void TFTestAdmin::Ac_RemoteTestingExecute()
+{
+    TozmTest test;
+    if (!takeTestForViewing(test))
+        return;
+    for (int i = 0; i < test.QuestCount(); ++i)
+        test.GetQuest(i).SetChosen(-1);
+    RunRemoteTesting(test, this);
 }

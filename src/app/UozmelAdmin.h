@@ -24,6 +24,12 @@ public:
     // The test editor that fills the window and owns the program's current test.
     TFrTestEdit *const FrETest;
 
+    // Opens the test file in the editor as the open command does once its file is chosen.
+    void openTestFile(const QString &path);
+    // Shows the result file and then its summary, as the results command does once its file is
+    // chosen.
+    void viewResultFile(const QString &path);
+
 protected:
     // The one close request of the main window: the close box, Alt+F4, the system menu and
     // "Завершить работу" all arrive here. Closing the main window ends the program.
@@ -51,6 +57,7 @@ private:
     bool WMClose();
     bool eventFilter(QObject *watched, QEvent *event) override;
     void createJournalCommand();
+    void createRemoteTestingCommand();
 
     // Viewing a test, testing on this computer and viewing a stored result.
     void createViewerCommands();
@@ -70,6 +77,7 @@ private:
     void Ac_NastrExecute();
     void N3Click();
     void Ac_JournalExecute();
+    void Ac_RemoteTestingExecute();
 
     // A directory that cannot be created is remembered all the same.
     void SetTestsDir(const QString &path);
@@ -89,6 +97,8 @@ private:
     QAction *N27; // the separator above "Завершить работу"
     QAction *N3; // "Завершить работу"
     QAction *Ac_Journal; // "Журнал результатов"
+    QAction *N31; // the separator above "Удалённое тестирование"
+    QAction *Ac_RemoteTesting;
 
     QMenu *m_fileMenu;
     QMenu *m_designerMenu;

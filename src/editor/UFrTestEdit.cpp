@@ -1181,6 +1181,11 @@ void TFrTestEdit::Ac_LoadTestExecute()
         Panel3Resize();
         return;
     }
+    loadTestFile(path);
+}
+
+void TFrTestEdit::loadTestFile(const QString &path)
+{
     {
         // Whatever the load leaves in the test, also when it fails, is what the tables show.
         const auto refill = qScopeGuard([this] { refillFromTest(); });

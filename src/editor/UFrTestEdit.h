@@ -86,6 +86,9 @@ public:
 
     void Ac_NewTestExecute();
     void Ac_LoadTestExecute();
+    // The open command once its file is chosen: a failed load shows its message, the tables show
+    // what the load left in the test, and the test is no longer marked as changed.
+    void loadTestFile(const QString &path);
     void Ac_SaveTestExecute();
     void Ac_SaveAsExecute();
     void Ac_EditTestNameExecute();

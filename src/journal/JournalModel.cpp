@@ -6,8 +6,6 @@
 #include <QBrush>
 #include <QColor>
 #include <QFileInfo>
-#include <QLocale>
-#include <QSet>
 
 #include <algorithm>
 

@@ -7,9 +7,11 @@
 #include "JournalModel.h"
 #include "JournalReport.h"
 #include "JournalStatisticsView.h"
+#include "ReportOutput.h"
+#include "ResultReport.h"
 #include "ResultsReader.h"
+#include "SummaryPrintCommands.h"
 #include "UGenOzmel.h"
-#include "UTestResults.h"
 #include "UViewTest.h"
 
 #include <QComboBox>
@@ -23,8 +25,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
-#include <QPdfWriter>
-#include <QPrinter>
 #include <QProgressBar>
 #include <QSaveFile>
 #include <QSplitter>
@@ -41,11 +41,6 @@ namespace {
 // Statistics are recomputed at most this often, and less often while a folder is being read.
 constexpr int StatisticsDelayMs = 250;
 constexpr int StatisticsWhileReadingMs = 1000;
-
-QPageLayout reportPageLayout()
-{
-    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(15, 15, 15, 15));
-}
 
 } // namespace
 
@@ -80,12 +75,10 @@ JournalWindow::JournalWindow(const QStringList &resultFolders, const QString &te
             refreshStatistics();
     });
 
-    for (const QString &folder : resultFolders) {
-        if (QFileInfo(folder).isDir())
-            m_watcher->addPath(folder);
-    }
+    watchFolders();
     connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
         guarded(this, [this] {
+            watchFolders();
             m_loader->requestScan();
             updateStatus();
         });
@@ -95,6 +88,28 @@ JournalWindow::JournalWindow(const QStringList &resultFolders, const QString &te
 }
 
 JournalWindow::~JournalWindow() = default;
+
+void JournalWindow::watchFolders()
+{
+    // A folder that does not exist yet (the recovery folder, until a result needs it) is waited
+    // for in the nearest folder above it that does.
+    QStringList wanted;
+    for (const QString &folder : std::as_const(m_folders)) {
+        QDir dir(folder);
+        while (!dir.exists() && dir.cdUp()) { }
+        if (dir.exists())
+            wanted.append(dir.absolutePath());
+    }
+    const QStringList watched = m_watcher->directories();
+    for (const QString &path : watched) {
+        if (!wanted.contains(path))
+            m_watcher->removePath(path);
+    }
+    for (const QString &path : std::as_const(wanted)) {
+        if (!watched.contains(path))
+            m_watcher->addPath(path);
+    }
+}
 
 QAction *JournalWindow::addCommand(const QString &name, const QString &caption, const QKeySequence &shortcut)
 {
@@ -122,6 +137,13 @@ void JournalWindow::createCommands()
     m_print = addCommand(u"Ac_Print"_s, u"&Печать..."_s, QKeySequence::Print);
     m_print->setStatusTip(u"Напечатать таблицу и статистику"_s);
     connectGuarded(m_print, &QAction::triggered, this, [this](bool) { printExecute(); });
+    m_saveResultPdf = addCommand(u"Ac_SaveResultPdf"_s, u"Сохранить &результат в PDF..."_s, {});
+    m_saveResultPdf->setStatusTip(u"Записать выбранный результат по вопросам в документ PDF"_s);
+    connectGuarded(m_saveResultPdf, &QAction::triggered, this, [this](bool) { saveResultPdfExecute(); });
+    m_printResult = addCommand(
+        u"Ac_PrintResult"_s, u"Напечатать р&езультат..."_s, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    m_printResult->setStatusTip(u"Напечатать выбранный результат: итоги и ответы на все вопросы"_s);
+    connectGuarded(m_printResult, &QAction::triggered, this, [this](bool) { printResultExecute(); });
     auto *closeCommand = addCommand(u"Ac_Close"_s, u"&Закрыть"_s, QKeySequence(Qt::Key_Escape));
     connectGuarded(closeCommand, &QAction::triggered, this, [this](bool) { close(); });
 
@@ -132,6 +154,9 @@ void JournalWindow::createCommands()
     journalMenu->addAction(m_exportStatistics);
     journalMenu->addAction(m_savePdf);
     journalMenu->addAction(m_print);
+    journalMenu->addSeparator();
+    journalMenu->addAction(m_saveResultPdf);
+    journalMenu->addAction(m_printResult);
     journalMenu->addSeparator();
     journalMenu->addAction(closeCommand);
 }
@@ -368,7 +393,7 @@ void JournalWindow::openResult(const QString &filePath)
         return;
     }
     ExecuteViewTest(result, vmResults, 0, this);
-    ShowTestResults(result, this);
+    ShowPrintableTestResults(result, this);
 }
 
 void JournalWindow::regradeExecute()
@@ -409,21 +434,23 @@ void JournalWindow::regradeExecute()
     updateStatus();
 }
 
-QString JournalWindow::chooseSavePath(const QString &caption, const QString &filter, const QString &suffix)
+Dialogs::FileRequest JournalWindow::saveRequest(
+    const QString &caption, const QString &filter, const QString &suffix) const
 {
-    return Dialogs::provider().saveFileName(this, { caption, m_folders.value(0), filter, suffix });
+    return { caption, m_folders.value(0), filter, suffix };
 }
 
 void JournalWindow::writeFile(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        Dialogs::error(this, u"Не удалось записать файл\r\"%1\"."_s.arg(QDir::toNativeSeparators(path)));
+        ShowWriteFailure(this, path);
 }
 
 void JournalWindow::exportTableExecute()
 {
-    const QString path = chooseSavePath(u"Сохранить таблицу"_s, u"Таблицы CSV (*.csv)"_s, u"csv"_s);
+    const QString path = Dialogs::provider().saveFileName(
+        this, saveRequest(u"Сохранить таблицу"_s, u"Таблицы CSV (*.csv)"_s, u"csv"_s));
     if (!path.isEmpty())
         writeFile(path, CsvOf(TableTextOf(*m_filter)));
 }
@@ -435,7 +462,8 @@ void JournalWindow::exportStatisticsExecute()
         Dialogs::warning(this, u"Выберите тест, статистику которого нужно сохранить."_s);
         return;
     }
-    const QString path = chooseSavePath(u"Сохранить статистику"_s, u"Таблицы CSV (*.csv)"_s, u"csv"_s);
+    const QString path = Dialogs::provider().saveFileName(
+        this, saveRequest(u"Сохранить статистику"_s, u"Таблицы CSV (*.csv)"_s, u"csv"_s));
     if (!path.isEmpty())
         writeFile(path, StatisticsCsvOf(fromCp1251(*m_statisticsTest), m_shownStatistics));
 }
@@ -456,26 +484,45 @@ JournalReport JournalWindow::report() const
 void JournalWindow::savePdfExecute()
 {
     updateStatistics();
-    const QString path = chooseSavePath(u"Сохранить отчёт"_s, u"Документы PDF (*.pdf)"_s, u"pdf"_s);
-    if (path.isEmpty())
-        return;
-    QSaveFile file(path);
-    bool written = file.open(QIODevice::WriteOnly);
-    if (written) {
-        QPdfWriter writer(&file);
-        writer.setTitle(u"Журнал результатов"_s);
-        writer.setPageLayout(reportPageLayout());
-        PaintJournalReport(writer, report());
-    }
-    if (!written || !file.commit())
-        Dialogs::error(this, u"Не удалось записать файл\r\"%1\"."_s.arg(QDir::toNativeSeparators(path)));
+    SaveReportAsPdf(this, saveRequest(u"Сохранить отчёт"_s, u"Документы PDF (*.pdf)"_s, u"pdf"_s),
+        u"Журнал результатов"_s,
+        [report = report()](QPagedPaintDevice &device) { PaintJournalReport(device, report); });
 }
 
 void JournalWindow::printExecute()
 {
     updateStatistics();
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(reportPageLayout());
-    if (Dialogs::provider().print(this, printer))
-        PaintJournalReport(printer, report());
+    PrintReport(this, [report = report()](QPagedPaintDevice &device) { PaintJournalReport(device, report); });
+}
+
+std::unique_ptr<TozmTest> JournalWindow::currentResult()
+{
+    const QModelIndex current = m_filter->mapToSource(m_table->currentIndex());
+    if (!current.isValid()) {
+        Dialogs::warning(this, u"Выберите результат в таблице."_s);
+        return nullptr;
+    }
+    auto result = std::make_unique<TozmTest>();
+    const TResultCode code = result->LoadFromFile(m_model->record(current.row()).filePath);
+    if (code != rcOk) {
+        Dialogs::ask(
+            this, { u"Ошибка"_s, ResultMessages[code].toString(), Dialogs::Icon::NoIcon, Dialogs::Ok });
+        return nullptr;
+    }
+    return result;
+}
+
+void JournalWindow::saveResultPdfExecute()
+{
+    if (const std::unique_ptr<TozmTest> result = currentResult()) {
+        SaveReportAsPdf(this, saveRequest(u"Сохранить результат"_s, u"Документы PDF (*.pdf)"_s, u"pdf"_s),
+            u"Результаты тестирования"_s,
+            [&result](QPagedPaintDevice &device) { PaintResultReport(device, *result); });
+    }
+}
+
+void JournalWindow::printResultExecute()
+{
+    if (const std::unique_ptr<TozmTest> result = currentResult())
+        PrintReport(this, [&result](QPagedPaintDevice &device) { PaintResultReport(device, *result); });
 }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "Dialogs.h"
 #include "JournalStatistics.h"
 
 #include <QFutureWatcher>
 #include <QMainWindow>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 class JournalFilter;
@@ -17,13 +19,12 @@ class QFileSystemWatcher;
 class QLabel;
 class QLineEdit;
 class QListWidget;
-class QPagedPaintDevice;
 class QProgressBar;
 class QTableView;
 class QTimer;
 class ResultsLoader;
+class TozmTest;
 struct JournalReport;
-struct ResultRecord;
 
 // "Журнал результатов": every result of the results folders in one table, read in the background
 // and kept up to date while the window is open, with the statistics of one test, re-grading
@@ -44,6 +45,7 @@ private:
     void createCommands();
     void createWidgets();
     void connectLoader();
+    void watchFolders();
 
     void refillTestFilter();
     void showFailures();
@@ -65,7 +67,13 @@ private:
     void printExecute();
 
     JournalReport report() const;
-    QString chooseSavePath(const QString &caption, const QString &filter, const QString &suffix);
+    // The result of the current row, loaded again for print; nothing when there is none or it
+    // does not load (the user has been told).
+    std::unique_ptr<TozmTest> currentResult();
+    void saveResultPdfExecute();
+    void printResultExecute();
+    Dialogs::FileRequest saveRequest(
+        const QString &caption, const QString &filter, const QString &suffix) const;
     void writeFile(const QString &path, const QByteArray &bytes);
 
     QStringList m_folders;
@@ -93,6 +101,8 @@ private:
     QAction *m_exportStatistics;
     QAction *m_savePdf;
     QAction *m_print;
+    QAction *m_saveResultPdf;
+    QAction *m_printResult;
 
     std::optional<QByteArray> m_statisticsTest;
     TestStatistics m_shownStatistics;

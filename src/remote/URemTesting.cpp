@@ -271,7 +271,8 @@ void TFRemTesting::buildComponents()
     layout->addWidget(SGrid, 1);
     layout->addWidget(Panel3);
 
-    setTabOrder(DE->lineEdit(), CheckBox1);
+    setTabOrder(DE->lineEdit(), DE->browseButton());
+    setTabOrder(DE->browseButton(), CheckBox1);
     setTabOrder(CheckBox1, RxCalcEdit1);
     setTabOrder(RxCalcEdit1, SGrid);
     setTabOrder(SGrid, BitBtn1);

@@ -42,6 +42,8 @@ public:
     ~TFRemTesting() override;
 
     RemoteServer &server() const { return *SerSocket; }
+    // The window's own copy, the one sent to the students.
+    const TozmTest &testSent() const { return Test; }
     quint16 TotalSeconds() const { return m_totalSeconds; }
     quint16 ClockSeconds() const { return m_clockSeconds; }
     bool Testing() const { return m_testing; }
@@ -53,6 +55,8 @@ public:
     void Ac_TStartExecute();
     void Ac_TStopExecute();
     void Ac_CloseExecute();
+    // Esc is the Закрыть button.
+    void reject() override;
     void TimerTickTimer();
     void CircledTickTimer();
 
@@ -62,8 +66,6 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-    // Esc is the Закрыть button.
-    void reject() override;
 
 private:
     void buildComponents();

@@ -8,7 +8,6 @@
 #include "ViewerLayout.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QBoxLayout>
 #include <QCoreApplication>
 #include <QLabel>
@@ -17,7 +16,6 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStyle>
@@ -28,11 +26,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString ViewerFontPrefix = u"fv_"_s;
-constexpr int RadioLeft = 5;
-constexpr int RadioWidth = 16;
-constexpr int LabelLeft = RadioLeft + RadioWidth + 2;
-constexpr int LabelRightMargin = 4;
+const QString viewerFontPrefix = u"fv_"_s;
+constexpr int radioLeft = 5;
+constexpr int radioWidth = 16;
+constexpr int labelLeft = radioLeft + radioWidth + 2;
+constexpr int labelRightMargin = 4;
 
 // A variant's label, which chooses the variant when clicked like its radio button.
 class VariantLabel final : public QLabel
@@ -117,7 +115,7 @@ TFrViewTest::TFrViewTest(TViewMode mode, quint16 timeLimit, QWidget *parent)
     createActions();
     createLayout();
 
-    m_viewerFont = LoadFontSettings(ViewerFontPrefix);
+    m_viewerFont = LoadFontSettings(viewerFontPrefix);
     applyViewerFont();
 
     TimerTick->setObjectName(u"TimerTick"_s);
@@ -136,7 +134,7 @@ TFrViewTest::TFrViewTest(TViewMode mode, quint16 timeLimit, QWidget *parent)
 TFrViewTest::~TFrViewTest()
 {
     // A font that cannot be stored is only a preference lost; the frame goes all the same.
-    SaveFontSettings(ViewerFontPrefix, m_viewerFont);
+    SaveFontSettings(viewerFontPrefix, m_viewerFont);
     ClearVariants();
 }
 
@@ -212,6 +210,7 @@ void TFrViewTest::createLayout()
     Splitter1->setChildrenCollapsible(false);
     Memo1->setObjectName(u"Memo1"_s);
     Memo1->setReadOnly(true);
+    Memo1->setTabChangesFocus(true);
     Memo1->setMinimumWidth(400);
     Memo1->setAccessibleName(u"Текст вопроса"_s);
     setTextColour(Memo1, QPalette::Base, palette().color(QPalette::Button));
@@ -230,11 +229,13 @@ void TFrViewTest::createLayout()
 
     ScrollBox1->setObjectName(u"ScrollBox1"_s);
     ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes to the variants themselves; the area scrolls to the one with the focus.
+    ScrollBox1->setFocusPolicy(Qt::NoFocus);
     ScrollBox1->setWidget(m_variantArea);
     ScrollBox1->viewport()->installEventFilter(this);
     Label1->setObjectName(u"Label1"_s);
     Label1->setParent(m_variantArea);
-    Label1->move(RadioLeft, 4);
+    Label1->move(radioLeft, 4);
 
     for (QWidget *context : { static_cast<QWidget *>(Memo1), static_cast<QWidget *>(Panel3),
              static_cast<QWidget *>(ScrollBox1) }) {
@@ -299,6 +300,7 @@ void TFrViewTest::applyViewerFont()
 void TFrViewTest::SetTest(const TozmTest &test)
 {
     Test.Assign(test);
+    updateStatus();
     if (Test.QuestCount() == 0) {
         NumQuestEdit->setEnabled(false);
         AcListUpdate();
@@ -334,12 +336,16 @@ void TFrViewTest::ShowQuestion(int i)
     NumQuestEdit->setValue(i + 1);
     Panel5->setText(u"вопрос №%1 из %2"_s.arg(i + 1).arg(Test.QuestCount()));
 
+    // The old variants go and the new ones come in one repaint.
+    m_variantArea->setUpdatesEnabled(false);
     ClearVariants();
     if (quest.AnswerCount() > 0) {
         createVariants(quest);
         layoutVariants();
         markVariants(quest);
+        showVariants();
     }
+    m_variantArea->setUpdatesEnabled(true);
     AcListUpdate();
 }
 
@@ -368,10 +374,21 @@ void TFrViewTest::createVariants(const TQuest &quest)
             connectGuarded(radio, &QRadioButton::clicked, this, [this](bool) { ReadOnlyClick(); });
             connectGuarded(label, &VariantLabel::clicked, this, [this] { ReadOnlyClick(); });
         }
-        radio->show();
-        label->show();
         VariantRadios.append(radio);
         VariantLabels.append(label);
+    }
+}
+
+void TFrViewTest::showVariants()
+{
+    // Shown only once placed, which spares every control its moves; Tab reaches them right after
+    // the question text.
+    QWidget *previous = Memo1;
+    for (qsizetype j = 0; j < VariantRadios.size(); ++j) {
+        VariantRadios.at(j)->show();
+        VariantLabels.at(j)->show();
+        setTabOrder(previous, VariantRadios.at(j));
+        previous = VariantRadios.at(j);
     }
 }
 
@@ -382,19 +399,21 @@ void TFrViewTest::layoutVariants()
     const QSize client = ScrollBox1->viewport()->size();
     int y = Label1->y() + Label1->height() + 10;
     const int gap = variantGap(client.height() - y, int(VariantRadios.size()));
-    const int labelWidth = client.width() - LabelLeft - LabelRightMargin;
+    const int labelWidth = client.width() - labelLeft - labelRightMargin;
     for (qsizetype j = 0; j < VariantRadios.size(); ++j) {
         QRadioButton *radio = VariantRadios.at(j);
         QLabel *label = VariantLabels.at(j);
         const QFontMetrics metrics(label->font());
         const int lines = variantLineCount(metrics.horizontalAdvance(label->text()), labelWidth);
-        const int labelHeight = metrics.lineSpacing() * (lines - 1) + metrics.height();
-        radio->setGeometry(RadioLeft, y, RadioWidth, qMax(radio->sizeHint().height(), metrics.height()));
-        label->setGeometry(LabelLeft, y, labelWidth, labelHeight);
+        // The estimate can fall short when long words wrap early; a variant is never cut off.
+        const int labelHeight
+            = qMax(metrics.lineSpacing() * (lines - 1) + metrics.height(), label->heightForWidth(labelWidth));
+        radio->setGeometry(radioLeft, y, radioWidth, qMax(radio->sizeHint().height(), metrics.height()));
+        label->setGeometry(labelLeft, y, labelWidth, labelHeight);
         y += gap + labelHeight;
     }
     // Scrolls only when the variants themselves do not fit, not for the gap after the last one.
-    const int bottom = VariantLabels.constLast()->geometry().bottom() + 1 + LabelRightMargin;
+    const int bottom = VariantLabels.constLast()->geometry().bottom() + 1 + labelRightMargin;
     m_variantArea->resize(client.width(), qMax(client.height(), bottom));
 }
 
@@ -408,24 +427,20 @@ void TFrViewTest::markVariants(const TQuest &quest)
     };
     const qint32 chosen = quest.Chosen();
     const bool chosenShown = chosen >= 0 && chosen < VariantRadios.size();
+    Panel4->setText(m_status);
     switch (Mode) {
     case vmView:
         LStudName->hide();
         LStudName->clear();
-        Panel4->setText(u"Просмотр чистого теста"_s);
         markBest();
         break;
     case vmTesting:
-        showAnsweredCount();
         LStudName->setText(fromCp1251(Test.StudName()));
         LStudName->show();
         if (chosenShown)
             VariantRadios.at(chosen)->setChecked(true);
         break;
     case vmResults:
-        Panel4->setText(u"Набрано %1 баллов из %2 возможных;  Оценка: %3"_s.arg(Test.Score())
-                            .arg(Test.MaxScore())
-                            .arg(statusLineGrade(Test.Score(), Test.MaxScore())));
         LStudName->setText(fromCp1251(Test.StudName()));
         LStudName->show();
         markBest();
@@ -439,9 +454,21 @@ void TFrViewTest::markVariants(const TQuest &quest)
     }
 }
 
-void TFrViewTest::showAnsweredCount()
+void TFrViewTest::updateStatus()
 {
-    Panel4->setText(u"Число вопросов, на которые дан ответ:%1"_s.arg(Test.AnsweredCount()));
+    switch (Mode) {
+    case vmView:
+        m_status = u"Просмотр чистого теста"_s;
+        break;
+    case vmTesting:
+        m_status = u"Число вопросов, на которые дан ответ:%1"_s.arg(Test.AnsweredCount());
+        break;
+    case vmResults:
+        m_status = u"Набрано %1 баллов из %2 возможных;  Оценка: %3"_s.arg(Test.Score())
+                       .arg(Test.MaxScore())
+                       .arg(statusLineGrade(Test.Score(), Test.MaxScore()));
+        break;
+    }
 }
 
 void TFrViewTest::AcListUpdate()
@@ -481,7 +508,8 @@ void TFrViewTest::AnswerClick(int variant)
     if (!radio->isChecked())
         radio->setChecked(true);
     Test.GetQuest(CurrentIndex()).SetChosen(variant);
-    showAnsweredCount();
+    updateStatus();
+    Panel4->setText(m_status);
 }
 
 void TFrViewTest::ReadOnlyClick()

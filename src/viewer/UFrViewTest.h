@@ -103,8 +103,10 @@ private:
     void ClearVariants();
     void createVariants(const TQuest &quest);
     void layoutVariants();
+    void showVariants();
     void markVariants(const TQuest &quest);
-    void showAnsweredCount();
+    // The status line of the mode, kept so that moving between questions need not total the test.
+    void updateStatus();
     void AcListUpdate();
     void Ac_firstExecute();
     void Ac_PriorExecute();
@@ -121,6 +123,7 @@ private:
     QList<QRadioButton *> VariantRadios;
     QList<QLabel *> VariantLabels;
     QWidget *m_variantArea; // the scrolled contents of ScrollBox1
+    QString m_status; // by updateStatus()
     FontPreference m_viewerFont; // of Memo1 and ScrollBox1, stored when the frame goes
     const quint16 TotalSeconds;
     quint16 SecondsLeft;

@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QStyle>
 
@@ -134,9 +135,9 @@ void TFViewTest::BitBtn1Click()
         finish(Accepted);
         return;
     }
-    m_storing = true;
+    // No second store starts while this one asks for a name or reports a failure.
+    const QScopedValueRollback<bool> storing(m_storing, true);
     storeResult();
-    m_storing = false;
 }
 
 void TFViewTest::storeResult()

@@ -120,7 +120,8 @@ void tst_UozmelAdmin::menusHoldTheBuiltCommands_data()
                                         u"Изменить наименование теста"_s, u"-"_s, u"Отменить изменения"_s };
     QTest::newRow("Действия") << u"Действия"_s
                               << QStringList { u"Открыть и просмотреть тест"_s, u"Открыть и выполнить тест"_s,
-                                     u"Просмотр результатов тестирования"_s, u"Журнал результатов"_s };
+                                     u"Просмотр результатов тестирования"_s, u"Журнал результатов"_s, u"-"_s,
+                                     u"Удалённое тестирование"_s };
     QTest::newRow("Справка") << u"Справка"_s << QStringList { u"Содержание справки"_s, u"О программе"_s };
 }
 
@@ -164,6 +165,7 @@ void tst_UozmelAdmin::commandsCarryTheirHints_data()
     QTest::newRow("Ac_Help") << u"Ac_Help"_s << u"Справка по системе Ozmel"_s;
     QTest::newRow("Ac_Nastr") << u"Ac_Nastr"_s
                               << u"Посмотреть / изменить каталоги для хранения тестов и результатов"_s;
+    QTest::newRow("Ac_RemoteTesting") << u"Ac_RemoteTesting"_s << u"Запустить выполнение теста по сети"_s;
 }
 
 void tst_UozmelAdmin::commandsCarryTheirHints()

@@ -1,5 +1,6 @@
 #include "Cp1251.h"
 #include "FileChooser.h"
+#include "FormatGrid.h"
 #include "ScriptedDialogs.h"
 #include "Settings.h"
 #include "StartUp.h"
@@ -12,6 +13,7 @@
 #include "WhenShown.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -97,10 +99,12 @@ private Q_SLOTS:
     void initTestCase() { StartUp::setUpApplication(); }
     void captionsFollowTheEditorsTest();
     void viewingAnEmptyEditorAsksForATestFile();
+    void viewingShowsTheQuestionBeingTyped();
     void testFileThatCannotBeLoadedIsReported();
     void testingStoresTheResultAndShowsItsSummary();
     void twoStudentsOfOneNameGetTwoFiles();
     void viewingAResultShowsTheStudentsOrderAndTheSummary();
+    void resultWithoutQuestionsShowsOnlyTheSummary();
 
 private:
     TemporaryUserFolders m_folders;
@@ -149,6 +153,28 @@ void tst_ViewerCommands::viewingAnEmptyEditorAsksForATestFile()
     });
     command(window, u"Ac_ViewTest"_s)->trigger();
     QCOMPARE(window.FrETest->Test().QuestCount(), 0);
+}
+
+void tst_ViewerCommands::viewingShowsTheQuestionBeingTyped()
+{
+    ScriptedDialogs dialogs;
+    TFTestAdmin window;
+    fillTest(window.FrETest->Test(), 2);
+    window.FrETest->refillFromTest();
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    TTEZFormatStringGrid *questions = window.FrETest->sg_q;
+    QTest::mouseClick(questions->viewport(), Qt::LeftButton, {}, questions->cellRect(1, 1).center());
+    for (const QChar character : u", дополнен"_s)
+        QTest::sendKeyEvent(
+            QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, QString(character), Qt::NoModifier);
+
+    whenShown<TFViewTest>([&](TFViewTest &dialog) {
+        QCOMPARE(dialog.Viewer->Memo1->toPlainText(), u"Вопрос 1, дополнен"_s);
+        dialog.close();
+    });
+    command(window, u"Ac_ViewTest"_s)->trigger();
 }
 
 void tst_ViewerCommands::testFileThatCannotBeLoadedIsReported()
@@ -261,6 +287,23 @@ void tst_ViewerCommands::viewingAResultShowsTheStudentsOrderAndTheSummary()
         QCOMPARE(summary.Label10->text(), u"3"_s);
         QCOMPARE(summary.Label12->text(), u"5"_s);
         QVERIFY(summary.Label19->text().contains(path));
+        summary.accept();
+    });
+    command(window, u"Ac_ViewAnswers"_s)->trigger();
+}
+
+void tst_ViewerCommands::resultWithoutQuestionsShowsOnlyTheSummary()
+{
+    ScriptedDialogs dialogs;
+    TFTestAdmin window;
+    TozmTest result;
+    result.SetStudName("Empty");
+    const QString path = QDir(Settings::defaultResultsDir()).filePath(u"Empty.ozr"_s);
+    QCOMPARE(result.SaveToFile(path), rcOk);
+    dialogs.answerFile(path);
+    whenShown<TFTestResults>([&](TFTestResults &summary) {
+        QCOMPARE(summary.Label9->text(), u"0"_s);
+        QCOMPARE(summary.Label12->text(), u"5"_s);
         summary.accept();
     });
     command(window, u"Ac_ViewAnswers"_s)->trigger();

@@ -95,6 +95,14 @@ private Q_SLOTS:
         QCOMPARE(shownCell(*window->table(), u"Гусев"_s, JournalModel::GradeColumn), u"0"_s);
         QVERIFY(QFile::remove(arrived));
         QTRY_COMPARE(window->model()->rowCount(), 3);
+
+        // The recovery folder, made while the window is open.
+        const QString recovery = m_dir.filePath(u"recovery"_s);
+        QVERIFY(QDir().mkpath(recovery));
+        QVERIFY(!save(recovery + u"/Дьяков.ozr"_s, u"Алгебра"_s, u"Дьяков"_s, algebra(0, 1, 0)).isEmpty());
+        QTRY_COMPARE(window->model()->rowCount(), 4);
+        QVERIFY(QDir(recovery).removeRecursively());
+        QTRY_COMPARE(window->model()->rowCount(), 3);
     }
 
     void filtersByTestAndTypedText()
@@ -156,6 +164,8 @@ private Q_SLOTS:
         QVERIFY(window);
         QTRY_COMPARE(window->model()->rowCount(), 3);
         QTableView &table = *window->table();
+        const QString pdf = m_dir.filePath(u"from-summary.pdf"_s);
+        dialogs.answerFile(pdf);
         QString viewTitle;
         QString summaryFile;
         whenShown<TFViewTest>([&](TFViewTest &view) {
@@ -163,6 +173,7 @@ private Q_SLOTS:
             QCOMPARE(view.mode(), vmResults);
             whenShown<TFTestResults>([&](TFTestResults &summary) {
                 summaryFile = summary.Label19->text();
+                summary.findChild<QPushButton *>(u"saveResultPdf"_s)->click();
                 summary.accept();
             });
             view.BitBtn1->click();
@@ -175,6 +186,9 @@ private Q_SLOTS:
                 && viewTitle.contains(u"Борисов.ozr"_s),
             qPrintable(viewTitle));
         QVERIFY2(summaryFile.contains(u"Борисов.ozr"_s), qPrintable(summaryFile));
+        QVERIFY(dialogs.allAnswersUsed());
+        QCOMPARE(dialogs.shown().at(0).request.directory, m_results);
+        QVERIFY(readFile(pdf).startsWith("%PDF"));
     }
 
     void exportsAndPrints()
@@ -209,6 +223,21 @@ private Q_SLOTS:
         dialogs.answerPrint({});
         window->findChild<QAction *>(u"Ac_Print"_s)->trigger();
         QVERIFY(dialogs.allAnswersUsed());
+
+        // The result of the current row, the first one once the class is read.
+        QVERIFY(window->table()->currentIndex().isValid());
+        const QString result = m_dir.filePath(u"result.pdf"_s);
+        dialogs.answerFile(result);
+        window->findChild<QAction *>(u"Ac_SaveResultPdf"_s)->trigger();
+        const QString printedResult = m_dir.filePath(u"printed-result.pdf"_s);
+        dialogs.answerPrint(printedResult);
+        QTest::keyClick(window.get(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_VERIFY(dialogs.allAnswersUsed());
+        for (const QString &pdf : { result, printedResult }) {
+            const QByteArray bytes = readFile(pdf);
+            QVERIFY2(bytes.startsWith("%PDF"), qPrintable(pdf));
+            QCOMPARE(bytes.count("/Type /Page\n"), 1);
+        }
     }
 };
 

@@ -166,6 +166,34 @@ private Q_SLOTS:
         filter.setText(u"гус"_s);
         QCOMPARE(filter.rowCount(), 1);
     }
+
+    void rowsArrivingAfterRegradingAreRegraded()
+    {
+        const auto recordOf = [](const QString &student, const QList<Question> &questions) {
+            TozmTest result;
+            fill(result, u"Алгебра"_s, student, questions);
+            result.SetFileName(student + u".ozr"_s);
+            return RecordOf(result);
+        };
+        JournalModel model;
+        model.addRecords({ recordOf(u"Ёжиков"_s, algebra(0, 1, 0)) });
+        QCOMPARE(model.regradeAgainst(recordOf({}, algebra(-1, -1, -1))), 1);
+        QList<Question> removed = algebra(0, 1, 0);
+        removed.removeFirst();
+        model.addRecords({ recordOf(u"Жуков"_s, removed), recordOf(u"Аникин"_s, algebra(1, 1, 1)) });
+        QCOMPARE(model.rowCount(), 3);
+        QVERIFY(model.outcome(1) && !model.outcome(1)->matches());
+        QVERIFY(model.outcome(2) && model.outcome(2)->matches());
+
+        // Ё sorts with Е: after А, though its code comes first.
+        JournalFilter filter;
+        filter.setSourceModel(&model);
+        filter.sort(JournalModel::StudentColumn, Qt::AscendingOrder);
+        QStringList students;
+        for (int row = 0; row < filter.rowCount(); ++row)
+            students.append(filter.index(row, JournalModel::StudentColumn).data().toString());
+        QCOMPARE(students, (QStringList { u"Аникин"_s, u"Ёжиков"_s, u"Жуков"_s }));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestResultsReader)

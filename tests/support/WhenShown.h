@@ -19,23 +19,23 @@ void whenShown(
     std::function<void(Dialog &)> act, std::source_location where = std::source_location::current())
 {
     ScriptedDialogs *scope = ScriptedDialogs::current();
-    auto poll = std::make_unique<QTimer>();
-    QTimer *timer = poll.get();
     if (!scope) {
         QTest::qFail("whenShown needs a ScriptedDialogs in the test, with which its wait ends",
             where.file_name(), int(where.line()));
         // The test has failed; the dialog it is about to open is still closed, so the run goes on.
-        QObject::connect(timer, &QTimer::timeout, timer, [timer] {
+        auto *closer = new QTimer(qApp);
+        QObject::connect(closer, &QTimer::timeout, closer, [closer] {
             if (auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget())) {
                 dialog->reject();
-                timer->deleteLater();
+                closer->deleteLater();
             }
         });
-        timer->start(0);
-        QTimer::singleShot(10000, timer, &QObject::deleteLater);
-        poll.release();
+        closer->start(0);
+        QTimer::singleShot(10000, closer, &QObject::deleteLater);
         return;
     }
+    auto poll = std::make_unique<QTimer>();
+    QTimer *timer = poll.get();
     QObject::connect(timer, &QTimer::timeout, timer, [timer, act = std::move(act)] {
         auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget());
         if (!dialog)

@@ -17,9 +17,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString UnansweredQuestion
+const QString unansweredQuestion
     = u"Не на все вопросы теста были даны ответы\rВы действительно хотите завершить тест?"_s;
-const QString CancelQuestion = u"Вы действительно хотите завершить тестирование\rбез записи результата?"_s;
+const QString cancelQuestion = u"Вы действительно хотите завершить тестирование\rбез записи результата?"_s;
 
 // A test of `questions` questions in a temporary results folder, with the first `answered` answered.
 struct Run
@@ -186,7 +186,7 @@ void tst_UViewTest::okWithUnansweredQuestionsAsksFirst()
     });
     QCOMPARE(result, ViewResult::Ok);
     QCOMPARE(dialogs.messages().size(), 2);
-    checkQuestion(dialogs.messages().at(0), UnansweredQuestion);
+    checkQuestion(dialogs.messages().at(0), unansweredQuestion);
 
     TozmTest stored;
     QCOMPARE(stored.LoadFromFile(run.results.filePath(u"Student-Test.ozr"_s)), rcOk);
@@ -304,7 +304,7 @@ void tst_UViewTest::cancellingTestingAsks()
     });
     QCOMPARE(result, ViewResult::Cancel);
     QCOMPARE(dialogs.messages().size(), 2);
-    checkQuestion(dialogs.messages().at(0), CancelQuestion);
+    checkQuestion(dialogs.messages().at(0), cancelQuestion);
     QVERIFY(run.results.entryList(QDir::Files).isEmpty());
     QCOMPARE(run.test.AnsweredCount(), 3);
 }
