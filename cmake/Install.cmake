@@ -5,12 +5,9 @@ include(GNUInstallDirs)
 set(packaging ${PROJECT_SOURCE_DIR}/packaging)
 set(icon_theme ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
 
-install(TARGETS ozmel ozmel-tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${packaging}/ozmel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-if(TARGET ozmel-student)
-    install(TARGETS ozmel-student RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-    install(FILES ${packaging}/ozmel-student.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-endif()
+install(TARGETS ozmel ozmel-student ozmel-tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${packaging}/ozmel.desktop ${packaging}/ozmel-student.desktop
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
 install(FILES ${packaging}/ozmel-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME ozmel.xml)
 

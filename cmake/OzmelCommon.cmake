@@ -14,3 +14,10 @@ target_compile_definitions(ozmel_common INTERFACE
     QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
     QT_NO_FOREACH
     QT_NO_KEYWORDS)
+
+# Any undefined behaviour or memory error stops the program, so a test that meets one fails.
+if(OZMEL_SANITIZE)
+    target_compile_options(ozmel_common INTERFACE
+        -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    target_link_options(ozmel_common INTERFACE -fsanitize=address,undefined)
+endif()

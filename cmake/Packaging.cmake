@@ -26,8 +26,8 @@ Ozmel — программа учителя в системе тестирова
 времени или без него, просматривает сохранённые результаты с оценкой и проводит тестирование
 сразу на нескольких компьютерах учеников по локальной сети.
 
-The package also holds ozmel-tool, which dumps, builds and grades tests and results from the
-command line.")
+The package also holds ozmel-student, the program that takes a test on a student computer, and
+ozmel-tool, which dumps, builds and grades tests and results from the command line.")
 
 # The libraries are found from the programs themselves. Beside them: a Qt platform plugin to open a
 # window at all, Qt's translations for Russian buttons and file choosers, and Liberation Mono, which

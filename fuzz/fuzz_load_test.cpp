@@ -25,7 +25,7 @@ QByteArray written(const TozmTest &test, StringForm form)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    if (!WriteTest(test, buffer, form))
+    if (!writeTest(test, buffer, form))
         std::abort();
     return buffer.data();
 }
@@ -38,7 +38,7 @@ void checkRoundTrip(const TozmTest &test, StringForm form)
     buffer.setData(first);
     buffer.open(QIODevice::ReadOnly);
     TozmTest again;
-    if (ReadTest(again, buffer, form) != rcOk || written(again, form) != first)
+    if (readTest(again, buffer, form) != rcOk || written(again, form) != first)
         std::abort();
 }
 

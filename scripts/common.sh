@@ -10,6 +10,7 @@ OZMEL_PACKAGES=(
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n libgl-dev
     qt6-charts-dev libqt6opengl6-dev
     libbenchmark-dev
+    clang-format clang libclang-rt-14-dev
     fonts-dejavu-core fonts-liberation
     desktop-file-utils shared-mime-info man-db dpkg-dev file
 )
@@ -31,11 +32,25 @@ ozmel_install_packages() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# ozmel_build [build options...]: the main build, RelWithDebInfo, into $OZMEL_BUILD.
 ozmel_build() {
-    local configure=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+    ozmel_build_in "$OZMEL_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -- "$@"
+}
+
+# ozmel_build_in FOLDER [configure options...] [-- build options...]: configures FOLDER when it is new
+# (always under CI, which also turns warnings into errors) and builds it incrementally.
+ozmel_build_in() {
+    local folder="$1"
+    shift
+    local configure=(-G Ninja)
     [ "${CI:-}" = "true" ] && configure+=(-DOZMEL_WERROR=ON)
-    if [ ! -f "$OZMEL_BUILD/CMakeCache.txt" ] || [ "${CI:-}" = "true" ]; then
-        cmake -S "$OZMEL_ROOT" -B "$OZMEL_BUILD" "${configure[@]}"
+    while [ $# -gt 0 ] && [ "$1" != "--" ]; do
+        configure+=("$1")
+        shift
+    done
+    [ $# -gt 0 ] && shift
+    if [ ! -f "$folder/CMakeCache.txt" ] || [ "${CI:-}" = "true" ]; then
+        cmake -S "$OZMEL_ROOT" -B "$folder" "${configure[@]}"
     fi
-    cmake --build "$OZMEL_BUILD" "$@"
+    cmake --build "$folder" "$@"
 }

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTableWidget>
 
 #include <benchmark/benchmark.h>
 

@@ -44,18 +44,18 @@ private:
     AboutLinks m_links;
     bool m_isSplash = false;
 
-    QFrame *Bevel1;
-    QLabel *Im1;
-    QLabel *RxLabel1;
-    QLabel *RLl;
-    QLabel *Label1;
-    QLabel *Label3;
-    QLabel *Label4;
+    QFrame *Bevel1; // the sunken frame around the texts
+    QLabel *Im1; // the logo
+    QLabel *RxLabel1; // "Vetra", the maker
+    QLabel *RLl; // "Ozmel", the product
+    QLabel *Label1; // the version
+    QLabel *Label3; // "Домашняя страница"
+    QLabel *Label4; // "Техническая поддержка"
     QLabel *Label5; // link to the home page
     QLabel *Label6; // link to the contact mail
     QLabel *Label2; // link to the support mail
-    QPushButton *BitBtn1;
-    QTimer *Tm1;
+    QPushButton *BitBtn1; // OK
+    QTimer *Tm1; // the splash time
 };
 
 // Shows a fresh About window modally, with no owner, and destroys it when it closes.

@@ -56,6 +56,9 @@ TFNastr::TFNastr(QWidget *parent)
     BitBtn2->setObjectName(u"BitBtn2"_s);
 
     BitBtn1->setDefault(true);
+    // Screen readers name each field by its label.
+    Label1->setBuddy(DE1);
+    Label2->setBuddy(DE2);
 
     auto *buttonRow = new QHBoxLayout;
     buttonRow->addStretch();

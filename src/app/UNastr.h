@@ -15,13 +15,12 @@ class TFNastr final : public QDialog
 public:
     explicit TFNastr(QWidget *parent = nullptr);
 
-    QLabel *const Label1;
-    DirectoryEdit *const DE1;
-    QLabel *const Label2;
-    DirectoryEdit *const DE2;
-    QPushButton *const BitBtn1;
-    QPushButton *const BitBtn2;
-
+    QLabel *const Label1; // "Каталог с тестами"
+    DirectoryEdit *const DE1; // the tests directory
+    QLabel *const Label2; // "Каталог с результатами тестирования"
+    DirectoryEdit *const DE2; // the results directory
+    QPushButton *const BitBtn1; // OK
+    QPushButton *const BitBtn2; // Отмена
 private:
     void BitBtn1Click();
     bool directoryPasses(DirectoryEdit *edit, const QString &emptyWarning);

@@ -4,22 +4,30 @@
 #include "Dialogs.h"
 #include "DirectoryEdit.h"
 #include "FileChooser.h"
+#include "FormatGrid.h"
+#include "Grading.h"
 #include "HelpWindow.h"
 #include "JournalWindow.h"
+#include "ResultRecovery.h"
 #include "Settings.h"
+#include "SummaryPrintCommands.h"
 #include "UAbout.h"
 #include "UFrTestEdit.h"
 #include "UNastr.h"
 #include "URemTesting.h"
+#include "UTestNameEdit.h"
+#include "UViewTest.h"
 #include "tezUtils.h"
 
+#include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QDir>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
 #include <QSplitter>
-#include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
 
@@ -35,6 +43,10 @@ TFTestAdmin::TFTestAdmin(QWidget *parent) : QMainWindow(parent), FrETest(new TFr
     setCentralWidget(FrETest);
     createCommands();
     createMenus();
+    routeEditorFileCommands();
+    FrETest->ODialog->setFilter(u"файлы теста (*.ozt)"_s);
+    FrETest->BitBtn5->setToolTip(u"Сохранить"_s);
+    FrETest->BitBtn5->setStatusTip(u"Сохранить"_s);
     createJournalCommand();
     createRemoteTestingCommand();
 
@@ -84,6 +96,7 @@ void TFTestAdmin::createMenus()
     MainMenu1->setObjectName(u"MainMenu1"_s);
 
     m_fileMenu = MainMenu1->addMenu(u"&Файл"_s);
+    createEditorFileItems();
     m_fileMenu->addAction(Ac_Nastr);
     N27 = m_fileMenu->addSeparator();
     N27->setObjectName(u"N27"_s);
@@ -94,14 +107,117 @@ void TFTestAdmin::createMenus()
     m_designerMenu = MainMenu1->addMenu(u"&Конструктор"_s);
     createDesignerMenu();
     m_actionsMenu = MainMenu1->addMenu(u"&Действия"_s);
+    createViewerCommands();
 
     m_helpMenu = MainMenu1->addMenu(u"&Справка"_s);
     m_helpMenu->addAction(Ac_Help);
     m_helpMenu->addAction(Ac_About);
 
-    // A command's hint shows when the pointer rests on its menu item.
-    for (QMenu *menu : { m_fileMenu, m_designerMenu, m_actionsMenu, m_helpMenu })
+    // A command's hint shows when the pointer rests on its menu item. A menu hears of every change
+    // of its items, also of those added later.
+    for (QMenu *menu : { m_fileMenu, m_designerMenu, m_actionsMenu, m_helpMenu }) {
         menu->setToolTipsVisible(true);
+        menu->installEventFilter(this);
+    }
+}
+
+void TFTestAdmin::createEditorFileItems()
+{
+    m_fileMenu->addActions(
+        { FrETest->Ac_NewTest, FrETest->Ac_LoadTest, FrETest->Ac_SaveTest, FrETest->Ac_SaveAs });
+    N2 = m_fileMenu->addSeparator();
+    N2->setObjectName(u"N2"_s);
+    m_fileMenu->addAction(FrETest->Ac_FontTune);
+}
+
+void TFTestAdmin::routeEditorFileCommands()
+{
+    const std::pair<QAction *, void (TFTestAdmin::*)()> routes[] = {
+        { FrETest->Ac_NewTest, &TFTestAdmin::FrETestAc_NewTestExecute },
+        { FrETest->Ac_LoadTest, &TFTestAdmin::FrETestAc_LoadTestExecute },
+        { FrETest->Ac_SaveTest, &TFTestAdmin::FrETestAc_SaveTestExecute },
+        { FrETest->Ac_SaveAs, &TFTestAdmin::FrETestAc_SaveAsExecute },
+    };
+    for (const auto &[command, handler] : routes) {
+        QObject::disconnect(command, &QAction::triggered, FrETest, nullptr);
+        connectGuarded(command, &QAction::triggered, this, [this, handler](bool) { (this->*handler)(); });
+    }
+}
+
+void TFTestAdmin::FrETestAc_NewTestExecute()
+{
+    FrETest->Ac_NewTestExecute();
+    UpdateCaption();
+}
+
+void TFTestAdmin::FrETestAc_LoadTestExecute()
+{
+    FrETest->Ac_LoadTestExecute();
+    UpdateCaption();
+}
+
+void TFTestAdmin::openTestFile(const QString &path)
+{
+    FrETest->loadTestFile(path);
+    UpdateCaption();
+}
+
+void TFTestAdmin::FrETestAc_SaveTestExecute()
+{
+    FrETest->Ac_SaveTestExecute();
+    UpdateCaption();
+}
+
+void TFTestAdmin::FrETestAc_SaveAsExecute()
+{
+    FrETest->Ac_SaveAsExecute();
+    UpdateCaption();
+}
+
+void TFTestAdmin::UpdateCaption()
+{
+    const QString path = FrETest->Test().FileName().trimmed();
+    QString caption = u"Ozmel (администратор)"_s;
+    if (!path.isEmpty())
+        caption += u" - "_s + QDir::toNativeSeparators(path);
+    setWindowTitle(caption);
+}
+
+void TFTestAdmin::MainMenu1Change()
+{
+    QWidget *questEditor = FrETest->sg_q->Columns(1)->Editor();
+    if (!questEditor->isVisible())
+        return;
+    // The text typed so far goes into the cell first, so the question is stored with all of it.
+    FrETest->sg_q->EndCellEdit();
+    FrETest->StoreQuest(FrETest->CurrentQuest());
+    questEditor->hide();
+}
+
+bool TFTestAdmin::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ActionChanged)
+        guarded(this, [this] { MainMenu1Change(); });
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool TFTestAdmin::WMClose()
+{
+    if (!FrETest->Modified())
+        return true;
+    switch (FrETest->AskSaveChanges()) {
+    case Dialogs::Yes:
+        // A test that cannot be written keeps the window open; the error has been shown or is dropped.
+        try {
+            return FrETest->SaveTest();
+        } catch (...) {
+            return false;
+        }
+    case Dialogs::No:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void TFTestAdmin::createDesignerMenu()
@@ -131,16 +247,29 @@ void TFTestAdmin::createDesignerMenu()
 
 void TFTestAdmin::shareEditorHeight()
 {
+    // The window reaches its maximised size only once it is shown, so the two areas share every
+    // change of height until the teacher first moves the boundary; from then on the answer area
+    // keeps its height, as the editor does on its own.
+    QSplitter *splitter = FrETest->Splitter1;
     const int total = FrETest->Panel2->height() + FrETest->Panel4->height();
     const int answerArea = total / 2;
-    FrETest->Splitter1->setSizes({ total - answerArea, answerArea });
+    splitter->setSizes({ total - answerArea, answerArea });
+    splitter->setStretchFactor(1, 1);
+    connect(
+        splitter, &QSplitter::splitterMoved, this, [splitter] { splitter->setStretchFactor(1, 0); },
+        Qt::SingleShotConnection);
 }
 
 void TFTestAdmin::closeEvent(QCloseEvent *event)
 {
-    guarded(this, [&] { QMainWindow::closeEvent(event); });
+    bool closes = false;
+    guarded(this, [&] { closes = WMClose(); });
     // Stored on every close request, whether the window then closes or not.
     guarded(this, [&] { SaveDirSettings(); });
+    if (closes)
+        event->accept();
+    else
+        event->ignore();
 }
 
 void TFTestAdmin::Ac_AboutExecute()
@@ -171,6 +300,8 @@ void TFTestAdmin::SetTestsDir(const QString &path)
 {
     CreateDirPath(path);
     TestsDir = path;
+    FrETest->ODialog->setDirectory(path);
+    FrETest->SDialog->setDirectory(path);
 }
 
 void TFTestAdmin::SetResultsDir(const QString &path)
@@ -203,15 +334,117 @@ void TFTestAdmin::createJournalCommand()
 
 void TFTestAdmin::Ac_JournalExecute()
 {
-    if (!m_journal) {
-        // Results that could not be written where they belong wait in the recovery folder.
-        const QString recoveryDir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
-            + u"/Ozmel/Резервные результаты/"_s;
-        m_journal = new JournalWindow({ ResultsDir, recoveryDir }, TestsDir, this);
-    }
+    // Results that could not be written where they belong wait in the recovery folder.
+    if (!m_journal)
+        m_journal = new JournalWindow({ ResultsDir, ResultRecoveryDir() }, TestsDir, this);
     m_journal->show();
     m_journal->raise();
     m_journal->activateWindow();
+}
+
+void TFTestAdmin::createViewerCommands()
+{
+    Ac_ViewTest = addCommand(
+        u"Ac_ViewTest"_s, u"Простой просмотр"_s, u"Простой просмотр вопросов и вариантов ответов теста"_s);
+    connectGuarded(Ac_ViewTest, &QAction::triggered, this, [this](bool) { Ac_ViewTestExecute(); });
+    Ac_Testing = addCommand(u"Ac_Testing"_s, u"Выполнить тест"_s, u"Выполнить тест"_s);
+    connectGuarded(Ac_Testing, &QAction::triggered, this, [this](bool) { Ac_TestingExecute(); });
+    Ac_ViewAnswers = addCommand(
+        u"Ac_ViewAnswers"_s, u"Просмотр результатов тестирования"_s, u"Просмотр ответов студентов"_s);
+    connectGuarded(Ac_ViewAnswers, &QAction::triggered, this, [this](bool) { Ac_ViewAnswersExecute(); });
+
+    OD_ozr = new FileChooser(FileChooser::Kind::OpenFile,
+        { u"Открытие файла с результатами тестирования"_s, {}, u"результаты тестирования (*.ozr)"_s,
+            u"ozr"_s },
+        this);
+    OD_ozr->setObjectName(u"OD_ozr"_s);
+
+    m_actionsMenu->addAction(Ac_ViewTest);
+    m_actionsMenu->addAction(Ac_Testing);
+    m_actionsMenu->addAction(Ac_ViewAnswers);
+    // The captions follow the editor's test; they are seen only in this menu.
+    connect(m_actionsMenu, &QMenu::aboutToShow, this, [this] {
+        guarded(this, [this] {
+            Ac_ViewTestUpdate();
+            Ac_TestingUpdate();
+        });
+    });
+    Ac_ViewTestUpdate();
+    Ac_TestingUpdate();
+}
+
+void TFTestAdmin::Ac_ViewTestUpdate()
+{
+    Ac_ViewTest->setText(
+        FrETest->Test().QuestCount() > 0 ? u"Просмотреть тест"_s : u"Открыть и просмотреть тест"_s);
+}
+
+void TFTestAdmin::Ac_TestingUpdate()
+{
+    Ac_Testing->setText(
+        FrETest->Test().QuestCount() > 0 ? u"Выполнить тест"_s : u"Открыть и выполнить тест"_s);
+}
+
+bool TFTestAdmin::loadForViewing(TozmTest &test, const QString &path)
+{
+    const TResultCode code = test.LoadFromFile(path);
+    if (code == rcOk)
+        return true;
+    Dialogs::ask(
+        this, { u"Ошибка"_s, ResultMessages.at(code).toString(), Dialogs::Icon::NoIcon, Dialogs::Ok });
+    return false;
+}
+
+bool TFTestAdmin::takeTestForViewing(TozmTest &test)
+{
+    // What the tables hold but have not yet given to the test is part of the test the teacher sees.
+    FrETest->storeEdits();
+    if (FrETest->Test().QuestCount() > 0) {
+        test.Assign(FrETest->Test());
+        return true;
+    }
+    const QString path = FrETest->ODialog->choose();
+    return !path.isEmpty() && loadForViewing(test, path);
+}
+
+void TFTestAdmin::Ac_ViewTestExecute()
+{
+    TozmTest test;
+    if (takeTestForViewing(test))
+        ExecuteViewTest(test, vmView, 0, this);
+}
+
+void TFTestAdmin::Ac_TestingExecute()
+{
+    TozmTest test;
+    if (!takeTestForViewing(test))
+        return;
+    for (int q = 0; q < test.QuestCount(); ++q)
+        test.GetQuest(q).SetChosen(-1);
+    test.Shuffle();
+    TStudNameTime nameTime;
+    InputStudNameTime(nameTime, this);
+    test.SetStudName(nameTime.StudName);
+    test.SetFileName(MakeResultFileName(ResultsDir, test.StudName(), test.TestName()));
+    if (ExecuteViewTest(test, vmTesting, nameTime.TimeLimit, this) == ViewResult::Ok)
+        ShowPrintableTestResults(test, this);
+}
+
+void TFTestAdmin::Ac_ViewAnswersExecute()
+{
+    OD_ozr->setDirectory(ResultsDir);
+    const QString path = OD_ozr->choose();
+    if (!path.isEmpty())
+        viewResultFile(path);
+}
+
+void TFTestAdmin::viewResultFile(const QString &path)
+{
+    TozmTest result;
+    if (!loadForViewing(result, path))
+        return;
+    ExecuteViewTest(result, vmResults, 0, this);
+    ShowPrintableTestResults(result, this);
 }
 
 void TFTestAdmin::createRemoteTestingCommand()
@@ -227,19 +460,8 @@ void TFTestAdmin::createRemoteTestingCommand()
 void TFTestAdmin::Ac_RemoteTestingExecute()
 {
     TozmTest test;
-    if (FrETest->Test().QuestCount() == 0) {
-        const QString path = FrETest->ODialog->choose();
-        if (path.isEmpty())
-            return;
-        const TResultCode code = test.LoadFromFile(path);
-        if (code != rcOk) {
-            Dialogs::ask(this, { u"Ошибка"_s, ResultMessages[code].toString() });
-            return;
-        }
-    } else {
-        // A copy, unsaved changes included: the window never works on the editor's test.
-        test.Assign(FrETest->Test());
-    }
+    if (!takeTestForViewing(test))
+        return;
     for (int i = 0; i < test.QuestCount(); ++i)
         test.GetQuest(i).SetChosen(-1);
     RunRemoteTesting(test, this);

@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+class FileChooser;
 class HelpWindow;
 class JournalWindow;
 class QAction;
@@ -10,6 +11,7 @@ class QActionGroup;
 class QMenu;
 class QMenuBar;
 class TFrTestEdit;
+class TozmTest;
 
 // The main window: the main menu and the program's commands around the work area.
 class TFTestAdmin : public QMainWindow
@@ -22,6 +24,12 @@ public:
     // The test editor that fills the window and owns the program's current test.
     TFrTestEdit *const FrETest;
 
+    // Opens the test file in the editor as the open command does once its file is chosen.
+    void openTestFile(const QString &path);
+    // Shows the result file and then its summary, as the results command does once its file is
+    // chosen.
+    void viewResultFile(const QString &path);
+
 protected:
     // The one close request of the main window: the close box, Alt+F4, the system menu and
     // "Завершить работу" all arrive here. Closing the main window ends the program.
@@ -31,11 +39,38 @@ private:
     QAction *addCommand(const QString &name, const QString &caption, const QString &hint);
     void createCommands();
     void createMenus();
-    // The editor's place: the question and the answer area start about equally high.
+    // The editor's place: the question and the answer area start equally high.
     void shareEditorHeight();
     void createDesignerMenu();
+    void createEditorFileItems();
+    // The editor's file commands run through the window's handlers, which then show the file.
+    void routeEditorFileCommands();
+
+    void FrETestAc_NewTestExecute();
+    void FrETestAc_LoadTestExecute();
+    void FrETestAc_SaveTestExecute();
+    void FrETestAc_SaveAsExecute();
+    void UpdateCaption();
+    // A question text being typed is taken into the test when a main menu item changes.
+    void MainMenu1Change();
+    // Whether the window may close: asks about unsaved edits and saves when told to.
+    bool WMClose();
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void createJournalCommand();
     void createRemoteTestingCommand();
+
+    // Viewing a test, testing on this computer and viewing a stored result.
+    void createViewerCommands();
+    void Ac_ViewTestExecute();
+    void Ac_ViewTestUpdate();
+    void Ac_TestingExecute();
+    void Ac_TestingUpdate();
+    void Ac_ViewAnswersExecute();
+    // Fills `test` with a copy of the editor's test, or, when that has no questions, with a test
+    // file chosen in the editor's open dialog. False when nothing was chosen or loaded.
+    bool takeTestForViewing(TozmTest &test);
+    // Loads a test or result file; a result code is shown and gives false.
+    bool loadForViewing(TozmTest &test, const QString &path);
 
     void Ac_AboutExecute();
     void Ac_HelpExecute();
@@ -49,11 +84,16 @@ private:
     void SetResultsDir(const QString &path);
     void SaveDirSettings();
 
-    QMenuBar *MainMenu1;
-    QActionGroup *AcLAdmin;
+    QMenuBar *MainMenu1; // the main menu
+    QActionGroup *AcLAdmin; // the main window's commands
     QAction *Ac_About;
     QAction *Ac_Help;
     QAction *Ac_Nastr;
+    QAction *N2; // the separator below the test file commands
+    QAction *Ac_ViewTest;
+    QAction *Ac_Testing;
+    QAction *Ac_ViewAnswers;
+    FileChooser *OD_ozr; // opens a result file in the results directory
     QAction *N27; // the separator above "Завершить работу"
     QAction *N3; // "Завершить работу"
     QAction *Ac_Journal; // "Журнал результатов"

@@ -17,7 +17,7 @@ void dropUnholdable(QTextDocument *document, int position, int added)
     for (int at = end - 1; at >= position; --at) {
         const QChar character = document->characterAt(at);
         const bool lineBreak = character == QChar::ParagraphSeparator || character == QChar::LineSeparator;
-        if (lineBreak || Cp1251CanHold(character))
+        if (lineBreak || cp1251CanHold(character))
             continue;
         QTextCursor cursor(document);
         cursor.setPosition(at);

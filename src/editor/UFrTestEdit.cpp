@@ -7,18 +7,23 @@
 #include "Cp1251Validator.h"
 #include "Dialogs.h"
 #include "FileChooser.h"
+#include "FontChooser.h"
 #include "FormatGrid.h"
 #include "NumberEdit.h"
 #include "PictureFit.h"
 #include "TextEditCommands.h"
 #include "UGenOzmel.h"
+#include "UTestNameEdit.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
 #include <QBoxLayout>
+#include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QImage>
@@ -28,6 +33,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QSplitter>
 #include <QTextCursor>
@@ -46,6 +52,7 @@ const QString GlobCategory = u"Glob"_s;
 const QString ControlCategory = u"Control_Cat"_s;
 const QString GenTestCategory = u"GenTest_Cat"_s;
 const QString EditCategory = u"Edit"_s;
+const QString FontPrefix = u"fk_"_s;
 
 // Column indexes of both tables.
 constexpr int NumberColumn = 0;
@@ -90,9 +97,10 @@ void bindButton(QAbstractButton *button, QAction *command)
     const auto takeHint = [button](const QString &hint) {
         button->setToolTip(hint);
         button->setStatusTip(hint);
-        if (button->text().isEmpty())
-            button->setAccessibleName(hint);
+        button->setAccessibleDescription(hint);
     };
+    // Two buttons share each caption; the command's own caption, or its hint, tells them apart.
+    button->setAccessibleName(command->text().isEmpty() ? command->toolTip() : command->text());
     takeHint(command->toolTip());
     button->setEnabled(command->isEnabled());
     QObject::connect(
@@ -126,10 +134,10 @@ QByteArray toStoredText(const QString &text)
     QString holdable;
     holdable.reserve(text.size());
     for (const QChar character : text) {
-        if (Cp1251CanHold(character))
+        if (cp1251CanHold(character))
             holdable += character;
     }
-    return ToCp1251(holdable).value_or(QByteArray());
+    return toCp1251(holdable).value_or(QByteArray());
 }
 
 std::optional<double> numberIn(const TTEZFormatStringGrid *grid, int column, int row)
@@ -212,15 +220,22 @@ TFrTestEdit::TFrTestEdit(QWidget *parent)
       Bevel1(new QFrame(Panel5)),
       m_test(std::make_unique<TozmTest>())
 {
+    m_font = LoadFontSettings(FontPrefix);
+    applyTablesFont(m_font.font);
     createLayout();
     createCommands();
     createMenus();
     createButtons();
     DisableEditing();
     setUpTables();
+    AdjustRowHeights();
 }
 
-TFrTestEdit::~TFrTestEdit() = default;
+TFrTestEdit::~TFrTestEdit()
+{
+    m_font.font = sg_q->font();
+    SaveFontSettings(FontPrefix, m_font);
+}
 
 void TFrTestEdit::createLayout()
 {
@@ -375,6 +390,15 @@ void TFrTestEdit::createCommands()
         { Ac_DelAnswer, &TFrTestEdit::Ac_DelAnswerExecute },
         { Ac_a_up, &TFrTestEdit::Ac_a_upExecute },
         { Ac_a_down, &TFrTestEdit::Ac_a_downExecute },
+        { Ac_NewTest, &TFrTestEdit::Ac_NewTestExecute },
+        { Ac_LoadTest, &TFrTestEdit::Ac_LoadTestExecute },
+        { Ac_SaveTest, &TFrTestEdit::Ac_SaveTestExecute },
+        { Ac_SaveAs, &TFrTestEdit::Ac_SaveAsExecute },
+        { Ac_EditTestName, &TFrTestEdit::Ac_EditTestNameExecute },
+        { Ac_Rollback, &TFrTestEdit::Ac_RollbackExecute },
+        { Ac_LoadPicture, &TFrTestEdit::Ac_LoadPictureExecute },
+        { Ac_DeletePicture, &TFrTestEdit::Ac_DeletePictureExecute },
+        { Ac_FontTune, &TFrTestEdit::Ac_FontTuneExecute },
     };
     for (const auto &[command, handler] : handlers)
         connectGuarded(command, &QAction::triggered, this, [this, handler](bool) { (this->*handler)(); });
@@ -414,9 +438,13 @@ void TFrTestEdit::createMenus()
     SDialog = new FileChooser(
         FileChooser::Kind::SaveFile, { u"Сохранение теста"_s, {}, u"файлы теста (*.ozt)"_s, u"ozt"_s }, this);
     SDialog->setObjectName(u"SDialog"_s);
-    OPD = new FileChooser(
-        FileChooser::Kind::OpenPicture, { u"Выбор изображения"_s, {}, u"Bitmaps (*.bmp)"_s, {} }, this);
+    OPD = new FileChooser(FileChooser::Kind::OpenPicture,
+        { u"Выбор изображения"_s, {}, u"Bitmaps (*.bmp);;Все изображения (*.bmp *.png *.jpg *.jpeg *.gif)"_s,
+            {} },
+        this);
     OPD->setObjectName(u"OPD"_s);
+    FontDialog1 = new FontChooser(this);
+    FontDialog1->setObjectName(u"FontDialog1"_s);
 }
 
 void TFrTestEdit::createButtons()
@@ -452,6 +480,15 @@ void TFrTestEdit::createButtons()
     buttons->addWidget(BitBtn4, 4, 0);
     buttons->addWidget(SpeedButton4, 4, 1);
     buttons->addWidget(BitBtn5, 5, 0, 1, 2);
+    QWidget *previous = sg_a;
+    for (QWidget *next : { static_cast<QWidget *>(BitBtn1), static_cast<QWidget *>(SpeedButton1),
+             static_cast<QWidget *>(BitBtn2), static_cast<QWidget *>(SpeedButton2),
+             static_cast<QWidget *>(BitBtn3), static_cast<QWidget *>(SpeedButton3),
+             static_cast<QWidget *>(BitBtn4), static_cast<QWidget *>(SpeedButton4),
+             static_cast<QWidget *>(BitBtn5) }) {
+        setTabOrder(previous, next);
+        previous = next;
+    }
     auto *column = new QVBoxLayout(Panel5);
     column->setContentsMargins(4, 4, 4, 4);
     column->addStretch();
@@ -581,7 +618,7 @@ void TFrTestEdit::FillAnswers(int number)
     }
     const TQuest &quest = m_test->GetQuest(number - 1);
     sg_q->setCellValues(NumberColumn, number, number);
-    sg_q->setCellValues(TextColumn, number, FromCp1251(quest.Text()));
+    sg_q->setCellValues(TextColumn, number, fromCp1251(quest.Text()));
     sg_q->setCellValues(PointsColumn, number, quest.MaxPoints());
     const int count = quest.AnswerCount();
     if (count == 0) {
@@ -590,7 +627,7 @@ void TFrTestEdit::FillAnswers(int number)
         sg_a->setRowCount(count + 1);
         for (int row = 1; row <= count; ++row) {
             sg_a->setCellValues(NumberColumn, row, row);
-            sg_a->SetCellText(TextColumn, row, FromCp1251(quest.GetAnswer(row - 1)));
+            sg_a->SetCellText(TextColumn, row, fromCp1251(quest.GetAnswer(row - 1)));
             sg_a->setCellValues(PointsColumn, row, quest.GetPoints(row - 1));
         }
         sg_a->setEditingEnabled(true);
@@ -685,13 +722,13 @@ void TFrTestEdit::refillFromTest()
             for (int row = 1; row <= count; ++row) {
                 const TQuest &quest = m_test->GetQuest(row - 1);
                 sg_q->setCellValues(NumberColumn, row, row);
-                sg_q->setCellValues(TextColumn, row, FromCp1251(quest.Text()));
+                sg_q->setCellValues(TextColumn, row, fromCp1251(quest.Text()));
                 sg_q->setCellValues(PointsColumn, row, quest.MaxPoints());
             }
             ShowQuest(1);
         }
     }
-    LabelTN->setText(FromCp1251(m_test->TestName()));
+    LabelTN->setText(fromCp1251(m_test->TestName()));
     Panel3Resize();
 }
 
@@ -699,6 +736,13 @@ void TFrTestEdit::finishCellEdits()
 {
     sg_q->EndCellEdit();
     sg_a->EndCellEdit();
+}
+
+void TFrTestEdit::storeEdits()
+{
+    finishCellEdits();
+    if (CurrentQuest() > 0)
+        StoreQuest(CurrentQuest());
 }
 
 void TFrTestEdit::sg_qSelectCell(int, int row)
@@ -765,6 +809,18 @@ bool TFrTestEdit::eventFilter(QObject *watched, QEvent *event)
             });
             return handled;
         }
+        break;
+    case QEvent::MouseButtonDblClick:
+        if (watched == LabelTN && m_editingEnabled)
+            guarded(this, [this] { Ac_EditTestNameExecute(); });
+        else if (watched == Panel3 || watched == Image1)
+            guarded(this, [this] { Ac_LoadPictureExecute(); });
+        break;
+    case QEvent::ShortcutOverride:
+        // Ctrl+A adds a variant also while a text is being typed; the editors would select all.
+        if (gridEditedBy(watched)
+            && static_cast<QKeyEvent *>(event)->keyCombination() == QKeyCombination(Qt::CTRL, Qt::Key_A))
+            return true;
         break;
     case QEvent::FocusOut:
         if (auto *grid = gridEditedBy(watched))
@@ -858,9 +914,7 @@ void TFrTestEdit::showPicture(const BmpPicture &picture)
 
 void TFrTestEdit::Ac_AddQuestExecute()
 {
-    finishCellEdits();
-    if (CurrentQuest() > 0)
-        StoreQuest(CurrentQuest());
+    storeEdits();
     int added = 0;
     {
         const SelectHandlerDetached detached(this);
@@ -1022,4 +1076,202 @@ void TFrTestEdit::Ac_a_downExecute()
     if (answer > 0 && answer < AnswerRowCount())
         moveAnswerRow(answer, answer + 1);
     m_modified = true;
+}
+
+Dialogs::Button TFrTestEdit::AskSaveChanges()
+{
+    return Dialogs::ask(this,
+        { u"Подтверждение"_s, u"Тест был изменён!\rСохранить изменения?"_s, Dialogs::Icon::Question,
+            Dialogs::Yes | Dialogs::No | Dialogs::Cancel, Dialogs::Yes });
+}
+
+bool TFrTestEdit::SaveTest()
+{
+    storeEdits();
+    QString path = m_test->FileName();
+    if (path.isEmpty()) {
+        path = SDialog->choose();
+        if (path.isEmpty())
+            return false;
+    }
+    const TResultCode code = m_test->SaveToFile(path);
+    if (code != rcOk) {
+        reportResult(code);
+        return false;
+    }
+    m_modified = false;
+    return true;
+}
+
+void TFrTestEdit::reportResult(TResultCode code)
+{
+    Dialogs::error(this, ResultMessages[code].toString());
+}
+
+bool TFrTestEdit::leaveCurrentTest()
+{
+    storeEdits();
+    if (!m_modified)
+        return true;
+    switch (AskSaveChanges()) {
+    case Dialogs::Yes:
+        return SaveTest();
+    case Dialogs::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TFrTestEdit::ClearEditor()
+{
+    const SelectHandlerDetached detached(this);
+    sg_q->CancelCellEdit();
+    sg_a->CancelCellEdit();
+    m_shownQuest = 0;
+    m_test->Clear();
+    ShowQuest(0);
+}
+
+void TFrTestEdit::EditTestName()
+{
+    finishCellEdits();
+    const QByteArray name = InputTestName(m_test->TestName(), this);
+    m_test->SetTestName(name);
+    LabelTN->setText(fromCp1251(name));
+    m_modified = true;
+}
+
+void TFrTestEdit::AdjustRowHeights()
+{
+    for (TTEZFormatStringGrid *grid : { sg_q, sg_a })
+        grid->setDefaultRowHeight(rowHeightForFont(grid->font(), grid->logicalDpiY()));
+}
+
+void TFrTestEdit::applyTablesFont(const QFont &font)
+{
+    m_font.font = font;
+    applyFontPreference(*sg_q, m_font);
+    applyFontPreference(*sg_a, m_font);
+}
+
+void TFrTestEdit::Ac_NewTestExecute()
+{
+    if (!leaveCurrentTest())
+        return;
+    ClearEditor();
+    EnableEditing();
+    m_test->SetTestName(toCp1251(u"Новый тест"_s).value());
+    EditTestName();
+    UpdateStatus();
+}
+
+void TFrTestEdit::Ac_LoadTestExecute()
+{
+    storeEdits();
+    // The first row is the selected one when the loaded test is shown, so nothing of this test
+    // is stored into that one.
+    if (CurrentQuest() > 0)
+        ShowQuest(1);
+    if (!leaveCurrentTest())
+        return;
+    const QString path = ODialog->choose();
+    if (path.isEmpty()) {
+        // The test stays as it was, and so does its changed mark: closing still asks about it.
+        Panel3Resize();
+        return;
+    }
+    loadTestFile(path);
+}
+
+void TFrTestEdit::loadTestFile(const QString &path)
+{
+    {
+        // Whatever the load leaves in the test, also when it fails, is what the tables show.
+        const auto refill = qScopeGuard([this] { refillFromTest(); });
+        const TResultCode code = m_test->LoadFromFile(path);
+        if (code != rcOk)
+            reportResult(code);
+    }
+    EnableEditing();
+    m_modified = false;
+}
+
+void TFrTestEdit::Ac_SaveTestExecute()
+{
+    SaveTest();
+}
+
+void TFrTestEdit::Ac_SaveAsExecute()
+{
+    const QString path = SDialog->choose();
+    if (path.isEmpty())
+        return;
+    // A save that does not happen leaves the test with the file it came from.
+    const QString previous = m_test->FileName();
+    auto keepPrevious = qScopeGuard([this, previous] { m_test->SetFileName(previous); });
+    m_test->SetFileName(path);
+    if (SaveTest())
+        keepPrevious.dismiss();
+}
+
+void TFrTestEdit::Ac_EditTestNameExecute()
+{
+    EditTestName();
+}
+
+void TFrTestEdit::Ac_RollbackExecute()
+{
+    {
+        const auto refill = qScopeGuard([this] { refillFromTest(); });
+        TResultCode code = rcOk;
+        const QString path = m_test->FileName().trimmed();
+        if (path.isEmpty())
+            m_test->Clear();
+        else
+            code = m_test->LoadFromFile(path);
+        if (code != rcOk)
+            reportResult(code);
+    }
+    m_modified = false;
+}
+
+void TFrTestEdit::Ac_LoadPictureExecute()
+{
+    const int quest = CurrentQuest();
+    if (quest == 0)
+        return;
+    const QString path = OPD->choose();
+    if (!path.isEmpty()) {
+        QFile file(path);
+        BmpPicture picture;
+        if (!file.open(QIODevice::ReadOnly) || !picture.setImageData(file.readAll())) {
+            Dialogs::error(
+                this, u"Не могу прочитать изображение из файла\r%1"_s.arg(QDir::toNativeSeparators(path)));
+            return;
+        }
+        showPicture(picture);
+        m_modified = true;
+    }
+    m_test->GetQuest(quest - 1).Picture() = m_picture;
+    FitPicture();
+}
+
+void TFrTestEdit::Ac_DeletePictureExecute()
+{
+    const int quest = CurrentQuest();
+    if (quest == 0)
+        return;
+    m_test->GetQuest(quest - 1).Picture().clear();
+    showPicture(BmpPicture());
+    m_modified = true;
+}
+
+void TFrTestEdit::Ac_FontTuneExecute()
+{
+    const std::optional<QFont> chosen = FontDialog1->choose(sg_q->font());
+    if (!chosen)
+        return;
+    applyTablesFont(*chosen);
+    AdjustRowHeights();
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "BmpPicture.h"
+#include "Dialogs.h"
+#include "FontSettings.h"
+#include "UGenOzmel.h"
 
 #include <QIcon>
 #include <QList>
@@ -9,6 +12,7 @@
 #include <memory>
 
 class FileChooser;
+class FontChooser;
 class QAction;
 class QActionGroup;
 class QFrame;
@@ -19,7 +23,6 @@ class QSplitter;
 class QToolButton;
 class TextEditCommands;
 class TTEZFormatStringGrid;
-class TozmTest;
 
 // The test editor: the test's name, the questions table beside the picture of the question on
 // show, the answer variants of that question, the command buttons and a status line. It owns the
@@ -67,7 +70,32 @@ public:
     void refillFromTest();
     // Takes what the open cell editors of both tables hold into their cells.
     void finishCellEdits();
+    // Takes every edit of the question on show, open cell editors included, into the test, so that
+    // Test() holds what the teacher sees (for a copy of the test being edited, for instance).
+    void storeEdits();
 
+    // The question about unsaved changes: Yes, No or Cancel.
+    Dialogs::Button AskSaveChanges();
+    // Stores the question on show and writes the test to its file, asking for a file name when it
+    // has none; true when the test was written. A file that cannot be created raises TestFileError.
+    bool SaveTest();
+    void ClearEditor();
+    void EditTestName();
+    // Each table's rows fit one line of its font.
+    void AdjustRowHeights();
+
+    void Ac_NewTestExecute();
+    void Ac_LoadTestExecute();
+    // The open command once its file is chosen: a failed load shows its message, the tables show
+    // what the load left in the test, and the test is no longer marked as changed.
+    void loadTestFile(const QString &path);
+    void Ac_SaveTestExecute();
+    void Ac_SaveAsExecute();
+    void Ac_EditTestNameExecute();
+    void Ac_RollbackExecute();
+    void Ac_LoadPictureExecute();
+    void Ac_DeletePictureExecute();
+    void Ac_FontTuneExecute();
     void Ac_AddQuestExecute();
     void Ac_DelQuestExecute();
     void Ac_q_upExecute();
@@ -132,6 +160,7 @@ public:
     FileChooser *ODialog; // opens a test
     FileChooser *SDialog; // saves a test under a name
     FileChooser *OPD; // chooses a picture
+    FontChooser *FontDialog1; // chooses the tables' font
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -160,6 +189,12 @@ private:
     // A printable key on a cell opens its editor and arrives in it as the first character typed.
     bool startEditWithKey(TTEZFormatStringGrid *grid, QKeyEvent *key);
 
+    // Stores the question on show and, when the test has changed, asks whether to save it first;
+    // false when the teacher cancels or the save does not happen.
+    bool leaveCurrentTest();
+    void reportResult(TResultCode code);
+    void applyTablesFont(const QFont &font);
+
     void setQuestPlaceholder();
     void setAnswerPlaceholder();
     void showPicture(const BmpPicture &picture);
@@ -173,4 +208,5 @@ private:
     bool m_editingEnabled = false;
     BmpPicture m_picture; // what Image1 shows, a copy of the question's own
     TextEditCommands *m_textCommands = nullptr;
+    FontPreference m_font; // the tables' font with the colour and character set it was stored with
 };

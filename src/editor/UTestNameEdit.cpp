@@ -22,12 +22,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString NewTestName = u"Новый тест"_s;
-const QString StudentPrompt = u"Введите здесь Ваше имя"_s;
-const QString AnonymousName = u"Анонимный пользователь"_s;
+const QString newTestName = u"Новый тест"_s;
+const QString studentPrompt = u"Введите здесь Ваше имя"_s;
+const QString anonymousName = u"Анонимный пользователь"_s;
 
 // The longest limit whose seconds fit the 16 bits of TimeLimit.
-constexpr int MaxTimeLimitMinutes = std::numeric_limits<quint16>::max() / 60;
+constexpr int maxTimeLimitMinutes = std::numeric_limits<quint16>::max() / 60;
 
 bool isBlank(QChar character)
 {
@@ -80,9 +80,10 @@ TFStrEdit::TFStrEdit(QWidget *parent)
     BitBtn1->setDefault(true);
 
     RxCalcEdit1->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    RxCalcEdit1->setRange(0, MaxTimeLimitMinutes);
+    RxCalcEdit1->setRange(0, maxTimeLimitMinutes);
     RxCalcEdit1->setDecimals(2);
     RxCalcEdit1->setEnabled(false);
+    Label1->setBuddy(RxCalcEdit1);
     // A field left empty means no limit rather than the last number it held.
     RxCalcEdit1->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
 
@@ -166,29 +167,29 @@ void TFStrEdit::CheckBox1Click()
 QByteArray InputTestName(const QByteArray &currentName, QWidget *parent)
 {
     TFStrEdit dialog(parent);
-    const QString name = FromCp1251(currentName);
+    const QString name = fromCp1251(currentName);
     dialog.setWindowTitle(
-        name.isEmpty() || name == NewTestName ? u"Ввод названия теста"_s : u"Изменение названия теста"_s);
+        name.isEmpty() || name == newTestName ? u"Ввод названия теста"_s : u"Изменение названия теста"_s);
     dialog.Edit1->setText(name);
     if (dialog.exec() != QDialog::Accepted)
         return currentName;
-    return ToCp1251(dialog.trimmedText()).value();
+    return toCp1251(dialog.trimmedText()).value();
 }
 
 void InputStudNameTime(TStudNameTime &nameTime, QWidget *parent)
 {
     TFStrEdit dialog(parent);
     dialog.setWindowTitle(u"Ввод имени"_s);
-    dialog.Edit1->setText(StudentPrompt);
+    dialog.Edit1->setText(studentPrompt);
     dialog.BitBtn2->hide();
     dialog.Panel1->show();
     dialog.Edit1->selectAll();
 
-    QString name = dialog.exec() == QDialog::Accepted ? dialog.trimmedText() : AnonymousName;
+    QString name = dialog.exec() == QDialog::Accepted ? dialog.trimmedText() : anonymousName;
 
-    if (name == StudentPrompt)
-        name = AnonymousName;
-    nameTime.StudName = ToCp1251(name).value();
+    if (name == studentPrompt)
+        name = anonymousName;
+    nameTime.StudName = toCp1251(name).value();
     // Taken whether or not the limit is ticked: the box only enables the field, which starts at 0.
     nameTime.TimeLimit = dialog.timeLimitSeconds();
 }

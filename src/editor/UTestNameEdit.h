@@ -29,14 +29,13 @@ public:
     // The minutes of RxCalcEdit1, rounded half to even, in seconds; an empty field gives 0.
     quint16 timeLimitSeconds();
 
-    QLineEdit *const Edit1;
-    QPushButton *const BitBtn1;
-    QPushButton *const BitBtn2;
-    QWidget *const Panel1;
-    QCheckBox *const CheckBox1;
+    QLineEdit *const Edit1; // the text entered
+    QPushButton *const BitBtn1; // OK
+    QPushButton *const BitBtn2; // Отмена
+    QWidget *const Panel1; // the time limit controls
+    QCheckBox *const CheckBox1; // "Ограничение по времени"
     QDoubleSpinBox *const RxCalcEdit1; // the time limit in minutes
-    QLabel *const Label1;
-
+    QLabel *const Label1; // "минут"
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;

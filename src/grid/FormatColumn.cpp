@@ -184,7 +184,7 @@ void TFormatColumn::clearCells()
 {
     m_strings.fill(QString());
     m_values.fill(QVariant());
-    m_grid->columnTextsChanged(m_column);
+    m_grid->columnChanged(m_column);
 }
 
 void TFormatColumn::resizeRows(int rows)
@@ -196,8 +196,7 @@ void TFormatColumn::resizeRows(int rows)
 void TFormatColumn::setAlignment(quint8 alignment)
 {
     m_alignment = alignment;
-    m_grid->alignHeader(m_column);
-    m_grid->viewport()->update();
+    m_grid->columnChanged(m_column);
 }
 
 Qt::Alignment TFormatColumn::textAlignment() const

@@ -2,6 +2,7 @@
 
 #include "DropDownComboBox.h"
 #include "FormatGridDelegate.h"
+#include "FormatGridModel.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -23,8 +24,10 @@ std::pair<int, int> placeAlong(int cellStart, int cellLength, int length, int cl
 
 } // namespace
 
-TTEZFormatStringGrid::TTEZFormatStringGrid(QWidget *parent) : QTableWidget(parent)
+TTEZFormatStringGrid::TTEZFormatStringGrid(QWidget *parent)
+    : QTableView(parent), m_model(new FormatGridModel(this))
 {
+    setModel(m_model);
     setItemDelegate(new FormatGridDelegate(this));
     verticalHeader()->hide();
     verticalHeader()->setMinimumSectionSize(1);
@@ -35,9 +38,9 @@ TTEZFormatStringGrid::TTEZFormatStringGrid(QWidget *parent) : QTableWidget(paren
     setTabKeyNavigation(false);
     setWordWrap(false);
     updateEditTriggers();
-    connect(this, &QTableWidget::currentCellChanged, this, [this](int row, int column) {
-        if (row >= 0)
-            Q_EMIT cellSelected(column, row + 1);
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
+        if (current.isValid())
+            Q_EMIT cellSelected(current.column(), current.row() + 1);
     });
     // The customary string grid: 5 by 5 cells of 64 by 24 pixels, the first row and column fixed.
     horizontalHeader()->setDefaultSectionSize(64);
@@ -61,11 +64,10 @@ void TTEZFormatStringGrid::setRowCount(int count)
     // An edit of a row that goes ends first, while the row is still there to show its value.
     if (m_inEdit && m_editRow >= count)
         CancelCellEdit();
-    QTableWidget::setRowCount(count - 1);
-    for (TFormatColumn *column : std::as_const(m_columns))
-        column->resizeRows(count);
-    if (count > previous)
-        makeFixedItems(previous, count - 1);
+    m_model->resizeRows(count - 1, [this, count] {
+        for (TFormatColumn *column : std::as_const(m_columns))
+            column->resizeRows(count);
+    });
     ensureCurrentCell();
 }
 
@@ -74,32 +76,24 @@ void TTEZFormatStringGrid::setColCount(int count)
     const int previous = ColCount();
     if (count == previous)
         return;
-    if (count < previous) {
-        // Each column goes while it is still in the list: ending an edit in it reads it there.
+    // An edit in a column that goes ends while the column is still there to show its value.
+    if (m_inEdit && m_editCol >= count)
+        CancelCellEdit();
+    m_model->resizeColumns(count, [this, count] {
         while (m_columns.size() > count) {
             delete m_columns.constLast();
             m_columns.removeLast();
         }
-        setColumnCount(count);
-    } else {
-        setColumnCount(count);
-        for (int column = previous; column < count; ++column) {
-            setHorizontalHeaderItem(column, new QTableWidgetItem);
+        for (int column = int(m_columns.size()); column < count; ++column)
             m_columns.append(new TFormatColumn(this, column));
-            alignHeader(column);
-        }
-    }
+    });
     ensureCurrentCell();
 }
 
 void TTEZFormatStringGrid::setFixedCols(int count)
 {
-    for (int column = count; column < m_fixedCols; ++column) {
-        for (int row = 0; row < rowCount(); ++row)
-            delete takeItem(row, column);
-    }
     m_fixedCols = count;
-    makeFixedItems(1, RowCount() - 1);
+    m_model->fixedColumnsChanged();
     ensureCurrentCell();
     viewport()->update();
 }
@@ -111,9 +105,24 @@ QString TTEZFormatStringGrid::cellText(int column, int row) const
 
 void TTEZFormatStringGrid::SetCellText(int column, int row, const QString &text)
 {
-    setDisplayText(column, row, text);
     if (!m_inEdit)
         m_columns[column]->m_values[row] = text;
+    setDisplayText(column, row, text);
+}
+
+int TTEZFormatStringGrid::rowCount() const
+{
+    return m_model->rowCount();
+}
+
+int TTEZFormatStringGrid::columnCount() const
+{
+    return m_model->columnCount();
+}
+
+void TTEZFormatStringGrid::setCurrentCell(int row, int column)
+{
+    setCurrentIndex(m_model->index(row, column));
 }
 
 void TTEZFormatStringGrid::selectCell(int column, int row)
@@ -124,7 +133,7 @@ void TTEZFormatStringGrid::selectCell(int column, int row)
 QRect TTEZFormatStringGrid::cellRect(int column, int row) const
 {
     if (row > 0)
-        return visualRect(model()->index(row - 1, column));
+        return visualRect(m_model->index(row - 1, column));
     const int headerHeight = horizontalHeader()->height();
     return QRect(columnViewportPosition(column), -headerHeight, columnWidth(column), headerHeight);
 }
@@ -272,7 +281,7 @@ bool TTEZFormatStringGrid::edit(const QModelIndex &index, EditTrigger trigger, Q
     if (m_inEdit)
         return false;
     if (!index.isValid() || m_columns[index.column()]->Kind() == fkText)
-        return QTableWidget::edit(index, trigger, event);
+        return QTableView::edit(index, trigger, event);
     // A typed column never opens the line editor: its own editor goes over the cell.
     const bool triggered = trigger == AllEditTriggers || (editTriggers() & trigger);
     if (!triggered || !(index.flags() & Qt::ItemIsEditable) || state() == EditingState)
@@ -286,9 +295,9 @@ QModelIndex TTEZFormatStringGrid::moveCursor(CursorAction cursorAction, Qt::Keyb
     if ((cursorAction == MoveNext || cursorAction == MovePrevious) && currentIndex().isValid()) {
         const QPoint cell = cursorAction == MoveNext ? nextTabCell(currentColumn(), currentGridRow())
                                                      : previousTabCell(currentColumn(), currentGridRow());
-        return model()->index(cell.y() - 1, cell.x());
+        return m_model->index(cell.y() - 1, cell.x());
     }
-    return QTableWidget::moveCursor(cursorAction, modifiers);
+    return QTableView::moveCursor(cursorAction, modifiers);
 }
 
 bool TTEZFormatStringGrid::focusNextPrevChild(bool next)
@@ -300,7 +309,7 @@ bool TTEZFormatStringGrid::focusNextPrevChild(bool next)
         setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
         return true;
     }
-    return QTableWidget::focusNextPrevChild(next);
+    return QTableView::focusNextPrevChild(next);
 }
 
 void TTEZFormatStringGrid::keyPressEvent(QKeyEvent *event)
@@ -315,7 +324,7 @@ void TTEZFormatStringGrid::keyPressEvent(QKeyEvent *event)
     if (enter && state() != EditingState && (editTriggers() & EditKeyPressed)
         && edit(currentIndex(), EditKeyPressed, event))
         return;
-    QTableWidget::keyPressEvent(event);
+    QTableView::keyPressEvent(event);
 }
 
 QPoint TTEZFormatStringGrid::nextTabCell(int column, int row) const
@@ -332,38 +341,15 @@ QPoint TTEZFormatStringGrid::previousTabCell(int column, int row) const
     return { ColCount() - 1, row - 1 >= 1 ? row - 1 : RowCount() - 1 };
 }
 
-void TTEZFormatStringGrid::makeFixedItems(int firstRow, int lastRow)
-{
-    const int fixed = qMin(m_fixedCols, ColCount());
-    for (int row = firstRow; row <= lastRow; ++row) {
-        for (int column = 0; column < fixed; ++column) {
-            if (item(row - 1, column))
-                continue;
-            auto *cell = new QTableWidgetItem;
-            cell->setFlags(Qt::NoItemFlags);
-            setItem(row - 1, column, cell);
-        }
-    }
-}
-
 void TTEZFormatStringGrid::setDisplayText(int column, int row, const QString &text)
 {
     m_columns[column]->m_strings[row] = text;
-    if (row == 0)
-        horizontalHeaderItem(column)->setText(text);
-    else if (isVisible())
-        update(model()->index(row - 1, column));
+    m_model->cellChanged(column, row);
 }
 
-void TTEZFormatStringGrid::columnTextsChanged(int column)
+void TTEZFormatStringGrid::columnChanged(int column)
 {
-    horizontalHeaderItem(column)->setText(cellText(column, 0));
-    viewport()->update();
-}
-
-void TTEZFormatStringGrid::alignHeader(int column)
-{
-    horizontalHeaderItem(column)->setTextAlignment(m_columns[column]->textAlignment());
+    m_model->columnChanged(column);
 }
 
 void TTEZFormatStringGrid::ensureCurrentCell()

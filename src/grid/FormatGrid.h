@@ -3,7 +3,9 @@
 #include "FormatColumn.h"
 
 #include <QList>
-#include <QTableWidget>
+#include <QTableView>
+
+class FormatGridModel;
 
 // A string grid whose columns carry a kind (TFormatColumn): each cell holds a value beside the
 // text it shows, and a typed column is edited with its own editor control laid over the cell.
@@ -11,14 +13,13 @@
 // Its own interface counts rows and columns with the fixed ones: row 0 is the header row (the
 // table's horizontal header), rows 1 to RowCount() - 1 are the table's rows 0 to rowCount() - 1;
 // the first fixedCols() columns are real columns drawn as fixed, neither selectable nor editable.
-// Change the size only through the grid's setRowCount (which hides the table's and counts the
-// header row too) and setColCount, which keep one column object per column and one text and one
-// value per row and column.
+// setRowCount and setColCount keep one column object per column and one text and one value per
+// row and column.
 //
-// The texts live in the columns, not in table items: a cell costs a string and a variant, and
-// only the fixed cells have an item, to make them neither selectable nor editable. Read and
-// write texts with cellText and SetCellText; a delegate that draws cells reads cellText too.
-class TTEZFormatStringGrid : public QTableWidget
+// The texts and values live in the columns, a string and a variant a cell; the grid's own table
+// model (model()) reads them from there, the text for display and the value for editing. Read
+// and write texts with cellText and SetCellText.
+class TTEZFormatStringGrid : public QTableView
 {
     Q_OBJECT
 
@@ -27,6 +28,7 @@ public:
     ~TTEZFormatStringGrid() override;
 
     int RowCount() const { return rowCount() + 1; }
+    // Counts the header row, as RowCount does; at least 1.
     void setRowCount(int count);
     int ColCount() const { return columnCount(); }
     void setColCount(int count);
@@ -43,8 +45,14 @@ public:
     // Sets the text the cell shows and, outside an edit, its value to that text, unformatted.
     void SetCellText(int column, int row, const QString &text);
 
-    // The current cell's row counted with the header row, beside the table's currentColumn();
-    // no current cell reads as column and row -1.
+    // The table's counts and current cell, without the header row; no current cell reads as
+    // column and row -1.
+    int rowCount() const;
+    int columnCount() const;
+    int currentRow() const { return currentIndex().row(); }
+    int currentColumn() const { return currentIndex().column(); }
+    void setCurrentCell(int row, int column);
+    // The current cell's row counted with the header row.
     int currentGridRow() const { return currentRow() < 0 ? -1 : currentRow() + 1; }
     void selectCell(int column, int row);
     // In the viewport's coordinates.
@@ -92,10 +100,9 @@ private:
     friend class TFormatColumn;
     friend class FormatGridDelegate;
 
-    void makeFixedItems(int firstRow, int lastRow);
     void setDisplayText(int column, int row, const QString &text);
-    void columnTextsChanged(int column);
-    void alignHeader(int column);
+    // Every text of the column, or its alignment, changed.
+    void columnChanged(int column);
     void updateEditTriggers();
     void editorFocusLost(QWidget *editor, Qt::FocusReason reason);
     void exitEditor(QWidget *sender, bool moveAsTab);
@@ -107,6 +114,7 @@ private:
     QPoint nextTabCell(int column, int row) const;
     QPoint previousTabCell(int column, int row) const;
 
+    FormatGridModel *m_model;
     QList<TFormatColumn *> m_columns;
     int m_fixedCols = 1;
     bool m_editing = false;

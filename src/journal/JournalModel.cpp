@@ -6,14 +6,15 @@
 #include <QBrush>
 #include <QColor>
 #include <QFileInfo>
-#include <QLocale>
-#include <QSet>
 
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Day first, as a Russian reader writes a date, whatever the machine's language.
+const QString DateFormat = u"dd.MM.yyyy HH:mm"_s;
 
 QString headerText(int column)
 {
@@ -52,6 +53,15 @@ QString headerText(int column)
     return {};
 }
 
+// Names sort as a Russian reader expects without a collator, which is far too slow for sorting
+// thousands of rows as they arrive: case is ignored and Ё goes with Е.
+QString sortKey(const QString &text)
+{
+    QString key = text.toCaseFolded();
+    key.replace(u'ё', u'е');
+    return key;
+}
+
 bool isNumberColumn(int column)
 {
     return (column >= JournalModel::QuestionsColumn && column <= JournalModel::GradeColumn)
@@ -59,6 +69,14 @@ bool isNumberColumn(int column)
 }
 
 } // namespace
+
+JournalModel::Row::Row(const ResultRecord &from)
+    : record(from),
+      student(fromCp1251(from.studName)),
+      test(fromCp1251(from.testName)),
+      fileName(QFileInfo(from.filePath).fileName())
+{
+}
 
 int JournalModel::rowCount(const QModelIndex &parent) const
 {
@@ -83,6 +101,8 @@ QVariant JournalModel::data(const QModelIndex &index, int role) const
         return mismatch;
     if (role == Qt::TextAlignmentRole)
         return isNumberColumn(index.column()) ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
+    if (role == Qt::BackgroundRole)
+        return mismatch ? QVariant(QBrush(QColor(0xff, 0xe4, 0xe1))) : QVariant();
     if (role == Qt::ForegroundRole)
         return mismatch && index.column() >= MatchColumn && index.column() <= DifferencesColumn
             ? QVariant(QBrush(QColor(0xb0, 0, 0)))
@@ -102,12 +122,11 @@ QVariant JournalModel::data(const QModelIndex &index, int role) const
         = [sorting](qint64 value) { return sorting ? QVariant(value) : QVariant(QString::number(value)); };
     switch (index.column()) {
     case StudentColumn:
-        return FromCp1251(record.studName);
+        return sorting ? sortKey(row.student) : row.student;
     case TestColumn:
-        return FromCp1251(record.testName);
+        return sorting ? sortKey(row.test) : row.test;
     case DateColumn:
-        return sorting ? QVariant(record.fileDate)
-                       : QVariant(QLocale().toString(record.fileDate, QLocale::ShortFormat));
+        return sorting ? QVariant(record.fileDate) : QVariant(record.fileDate.toString(DateFormat));
     case QuestionsColumn:
         return number(figures.questions);
     case RightColumn:
@@ -120,7 +139,7 @@ QVariant JournalModel::data(const QModelIndex &index, int role) const
         return number(figures.maxScore);
     case CoefficientColumn:
         return sorting ? QVariant(double(figures.coefficient()))
-                       : QVariant(CoefficientText(figures.coefficient()));
+                       : QVariant(coefficientText(figures.coefficient()));
     case GradeColumn:
         return number(figures.grade());
     case MatchColumn:
@@ -134,7 +153,7 @@ QVariant JournalModel::data(const QModelIndex &index, int role) const
     case DifferencesColumn:
         return row.outcome ? row.outcome->differences.join(u"; "_s) : QString();
     case FileColumn:
-        return QFileInfo(record.filePath).fileName();
+        return sorting ? sortKey(row.fileName) : row.fileName;
     }
     return {};
 }
@@ -148,7 +167,7 @@ QVariant JournalModel::headerData(int section, Qt::Orientation orientation, int 
 
 void JournalModel::addRecords(const QList<ResultRecord> &records)
 {
-    const QList<QByteArray> namesBefore = testNames();
+    bool namesChanged = false;
     bool failuresTouched = false;
     QList<Row> appended;
     for (const ResultRecord &record : records) {
@@ -166,9 +185,11 @@ void JournalModel::addRecords(const QList<ResultRecord> &records)
             removeFailure(record.filePath);
             failuresTouched = true;
         }
-        Row row { record, std::nullopt };
+        Row row(record);
         regradeRow(row);
+        namesChanged |= countTest(record.testName, 1);
         if (existing != m_rowOfPath.cend()) {
+            namesChanged |= countTest(m_rows.at(*existing).record.testName, -1);
             m_rows[*existing] = std::move(row);
             Q_EMIT dataChanged(index(*existing, 0), index(*existing, ColumnCount - 1));
         } else {
@@ -186,13 +207,13 @@ void JournalModel::addRecords(const QList<ResultRecord> &records)
     }
     if (failuresTouched)
         Q_EMIT failuresChanged();
-    if (testNames() != namesBefore)
+    if (namesChanged)
         Q_EMIT testNamesChanged();
 }
 
 void JournalModel::removeFiles(const QStringList &paths)
 {
-    const QList<QByteArray> namesBefore = testNames();
+    bool namesChanged = false;
     const qsizetype failuresBefore = m_failures.size();
     for (const QString &path : paths) {
         removeFailure(path);
@@ -200,6 +221,7 @@ void JournalModel::removeFiles(const QStringList &paths)
         if (found == m_rowOfPath.cend())
             continue;
         const int row = *found;
+        namesChanged |= countTest(m_rows.at(row).record.testName, -1);
         beginRemoveRows({}, row, row);
         m_rows.removeAt(row);
         rebuildIndex();
@@ -207,30 +229,39 @@ void JournalModel::removeFiles(const QStringList &paths)
     }
     if (m_failures.size() != failuresBefore)
         Q_EMIT failuresChanged();
-    if (testNames() != namesBefore)
+    if (namesChanged)
         Q_EMIT testNamesChanged();
 }
 
 QList<QByteArray> JournalModel::testNames() const
 {
-    QSet<QByteArray> names;
-    for (const Row &row : m_rows)
-        names.insert(row.record.testName);
-    QList<QByteArray> sorted(names.cbegin(), names.cend());
+    QList<QByteArray> sorted = m_rowsOfTest.keys();
     std::sort(sorted.begin(), sorted.end(), [](const QByteArray &a, const QByteArray &b) {
-        return FromCp1251(a).localeAwareCompare(FromCp1251(b)) < 0;
+        return fromCp1251(a).localeAwareCompare(fromCp1251(b)) < 0;
     });
     return sorted;
 }
 
-QList<const ResultRecord *> JournalModel::recordsOfTest(const QByteArray &testName) const
+QList<ResultRecord> JournalModel::recordsOfTest(const QByteArray &testName) const
 {
-    QList<const ResultRecord *> records;
+    QList<ResultRecord> records;
+    records.reserve(m_rowsOfTest.value(testName));
     for (const Row &row : m_rows) {
         if (row.record.testName == testName)
-            records.append(&row.record);
+            records.append(row.record);
     }
     return records;
+}
+
+bool JournalModel::countTest(const QByteArray &testName, int change)
+{
+    int &rows = m_rowsOfTest[testName];
+    const bool wasThere = rows > 0;
+    rows += change;
+    if (rows > 0)
+        return !wasThere;
+    m_rowsOfTest.remove(testName);
+    return wasThere;
 }
 
 int JournalModel::regradeAgainst(const ResultRecord &test)
@@ -269,8 +300,6 @@ void JournalModel::rebuildIndex()
 JournalFilter::JournalFilter(QObject *parent) : QSortFilterProxyModel(parent)
 {
     setSortRole(JournalModel::SortRole);
-    setSortLocaleAware(true);
-    setSortCaseSensitivity(Qt::CaseInsensitive);
 }
 
 void JournalFilter::setTestName(const std::optional<QByteArray> &testName)
@@ -290,12 +319,11 @@ bool JournalFilter::filterAcceptsRow(int sourceRow, const QModelIndex &sourcePar
     const auto *journal = qobject_cast<const JournalModel *>(sourceModel());
     if (!journal || sourceParent.isValid())
         return true;
-    const ResultRecord &record = journal->record(sourceRow);
-    if (m_testName && record.testName != *m_testName)
+    if (m_testName && journal->record(sourceRow).testName != *m_testName)
         return false;
     if (m_text.isEmpty())
         return true;
-    return FromCp1251(record.studName).contains(m_text, Qt::CaseInsensitive)
-        || FromCp1251(record.testName).contains(m_text, Qt::CaseInsensitive)
-        || QFileInfo(record.filePath).fileName().contains(m_text, Qt::CaseInsensitive);
+    return journal->student(sourceRow).contains(m_text, Qt::CaseInsensitive)
+        || journal->test(sourceRow).contains(m_text, Qt::CaseInsensitive)
+        || journal->fileName(sourceRow).contains(m_text, Qt::CaseInsensitive);
 }

@@ -59,12 +59,16 @@ public:
     void removeFiles(const QStringList &paths);
 
     const ResultRecord &record(int row) const { return m_rows.at(row).record; }
+    // The student, test and file name of a row as shown.
+    QString student(int row) const { return m_rows.at(row).student; }
+    QString test(int row) const { return m_rows.at(row).test; }
+    QString fileName(int row) const { return m_rows.at(row).fileName; }
     const std::optional<RegradeOutcome> &outcome(int row) const { return m_rows.at(row).outcome; }
     const QList<Failure> &failures() const { return m_failures; }
     // The test names of the rows, sorted, each once.
     QList<QByteArray> testNames() const;
-    // The loaded records of one test.
-    QList<const ResultRecord *> recordsOfTest(const QByteArray &testName) const;
+    // The loaded records of one test; the copies share their data with the table's.
+    QList<ResultRecord> recordsOfTest(const QByteArray &testName) const;
 
     // Grades every row of the test's name (now and as they arrive) against the test; gives how
     // many rows were graded.
@@ -78,17 +82,26 @@ Q_SIGNALS:
 private:
     struct Row
     {
+        explicit Row(const ResultRecord &from);
+
         ResultRecord record;
         std::optional<RegradeOutcome> outcome;
+        // Decoded once: the table sorts and filters by these on every change.
+        QString student;
+        QString test;
+        QString fileName;
     };
 
     void regradeRow(Row &row) const;
+    // Keeps the count of rows per test; true when a test name came or went.
+    bool countTest(const QByteArray &testName, int change);
     void removeFailure(const QString &path);
     void rebuildIndex();
 
     QList<Row> m_rows;
     QHash<QString, int> m_rowOfPath;
     QList<Failure> m_failures;
+    QHash<QByteArray, int> m_rowsOfTest; // test name -> rows
     std::optional<ResultRecord> m_regradeTest;
 };
 

@@ -1,5 +1,7 @@
 #include "JournalReport.h"
 
+#include "ReportPages.h"
+
 #include <QFontMetricsF>
 #include <QLocale>
 #include <QPagedPaintDevice>
@@ -10,82 +12,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-constexpr qreal BodyPoints = 8.0;
-constexpr qreal TitlePoints = 14.0;
-constexpr qreal HeadingPoints = 11.0;
-
-// Lays text out down the pages of the device, opening a new page when the next line does not fit.
-class PageWriter
-{
-public:
-    explicit PageWriter(QPagedPaintDevice &device) : m_device(device), m_painter(&device)
-    {
-        m_page = QRectF(0, 0, device.width(), device.height());
-        setFont(BodyPoints, false);
-        m_bottom = m_page.bottom() - lineHeight() * 1.5;
-        m_y = m_page.top();
-        paintPageNumber();
-    }
-
-    QPainter &painter() { return m_painter; }
-    qreal width() const { return m_page.width(); }
-    qreal y() const { return m_y; }
-    int pages() const { return m_pages; }
-
-    void setFont(qreal points, bool bold)
-    {
-        QFont font(u"Liberation Sans"_s);
-        font.setPointSizeF(points);
-        font.setBold(bold);
-        m_painter.setFont(font);
-    }
-    qreal lineHeight() const { return QFontMetricsF(m_painter.font()).height() * 1.35; }
-
-    // Makes room for `height` below the current line; true when that opened a new page.
-    bool reserve(qreal height)
-    {
-        if (m_y + height <= m_bottom)
-            return false;
-        newPage();
-        return true;
-    }
-    void newPage()
-    {
-        m_device.newPage();
-        ++m_pages;
-        m_y = m_page.top();
-        paintPageNumber();
-    }
-    void advance(qreal height) { m_y += height; }
-
-    void line(const QString &text, qreal points, bool bold)
-    {
-        setFont(points, bold);
-        const qreal height = lineHeight();
-        reserve(height);
-        m_painter.drawText(QRectF(0, m_y, width(), height), Qt::AlignLeft | Qt::AlignVCenter, text);
-        m_y += height;
-        setFont(BodyPoints, false);
-    }
-
-private:
-    void paintPageNumber()
-    {
-        const QFont font = m_painter.font();
-        setFont(BodyPoints, false);
-        m_painter.drawText(QRectF(0, m_page.bottom() - lineHeight(), width(), lineHeight()),
-            Qt::AlignRight | Qt::AlignVCenter, u"Страница "_s + QString::number(m_pages));
-        m_painter.setFont(font);
-    }
-
-    QPagedPaintDevice &m_device;
-    QPainter m_painter;
-    QRectF m_page;
-    qreal m_y = 0;
-    qreal m_bottom = 0;
-    int m_pages = 1;
-};
 
 // The columns of the table that hold any text.
 QList<int> shownColumns(const TableText &table)
@@ -102,7 +28,8 @@ QList<int> shownColumns(const TableText &table)
 // Column widths from their texts, the longest capped, shrunk together when they do not fit.
 QList<qreal> columnWidths(const TableText &table, const QList<int> &columns, QPainter &painter, qreal total)
 {
-    const qreal padding = QFontMetricsF(painter.font()).averageCharWidth() * 2;
+    // Room for the padding on both sides of a cell, bold headers included.
+    const qreal padding = QFontMetricsF(painter.font()).averageCharWidth() * 3;
     QList<qreal> widths;
     for (int column : columns) {
         QFont bold = painter.font();
@@ -123,11 +50,11 @@ QList<qreal> columnWidths(const TableText &table, const QList<int> &columns, QPa
     return widths;
 }
 
-void paintRow(PageWriter &writer, const QStringList &cells, const QList<int> &columns,
+void paintRow(ReportPages &writer, const QStringList &cells, const QList<int> &columns,
     const QList<qreal> &widths, bool header)
 {
     QPainter &painter = writer.painter();
-    writer.setFont(BodyPoints, header);
+    writer.setFont(ReportPages::BodyPoints, header);
     const qreal height = writer.lineHeight();
     const qreal padding = QFontMetricsF(painter.font()).averageCharWidth();
     qreal x = 0;
@@ -144,14 +71,14 @@ void paintRow(PageWriter &writer, const QStringList &cells, const QList<int> &co
     painter.drawLine(QPointF(0, writer.y() + height), QPointF(x, writer.y() + height));
     painter.setPen(Qt::black);
     writer.advance(height);
-    writer.setFont(BodyPoints, false);
+    writer.setFont(ReportPages::BodyPoints, false);
 }
 
 // The table, its header repeated on every page it reaches.
-void paintTable(PageWriter &writer, const TableText &table)
+void paintTable(ReportPages &writer, const TableText &table)
 {
     const QList<int> columns = shownColumns(table);
-    writer.setFont(BodyPoints, false);
+    writer.setFont(ReportPages::BodyPoints, false);
     const QList<qreal> widths = columnWidths(table, columns, writer.painter(), writer.width());
     const qreal height = writer.lineHeight();
     writer.reserve(2 * height);
@@ -163,10 +90,10 @@ void paintTable(PageWriter &writer, const TableText &table)
     }
 }
 
-void paintHistogram(PageWriter &writer, const TestStatistics &statistics)
+void paintHistogram(ReportPages &writer, const TestStatistics &statistics)
 {
     QPainter &painter = writer.painter();
-    writer.setFont(BodyPoints, false);
+    writer.setFont(ReportPages::BodyPoints, false);
     const qreal label = writer.lineHeight();
     const qreal chartHeight = writer.width() * 0.22;
     writer.reserve(chartHeight + 2 * label);
@@ -194,17 +121,18 @@ void paintHistogram(PageWriter &writer, const TestStatistics &statistics)
 
 int PaintJournalReport(QPagedPaintDevice &device, const JournalReport &report)
 {
-    PageWriter writer(device);
-    writer.line(report.title, TitlePoints, true);
-    writer.line(QLocale().toString(report.date, QLocale::LongFormat), BodyPoints, false);
+    ReportPages writer(device);
+    writer.line(report.title, ReportPages::TitlePoints, true);
+    writer.line(QLocale(QLocale::Russian).toString(report.date, u"d MMMM yyyy, HH:mm"_s),
+        ReportPages::BodyPoints, false);
     writer.advance(writer.lineHeight());
     paintTable(writer, report.table);
 
     if (report.statistics) {
         writer.newPage();
-        writer.line(report.statisticsTitle, HeadingPoints, true);
+        writer.line(report.statisticsTitle, ReportPages::HeadingPoints, true);
         for (const auto &[caption, value] : StatisticsSummaryOf(*report.statistics))
-            writer.line(caption + u": "_s + value, BodyPoints, false);
+            writer.line(caption + u": "_s + value, ReportPages::BodyPoints, false);
         writer.advance(writer.lineHeight());
         paintHistogram(writer, *report.statistics);
         writer.advance(writer.lineHeight());

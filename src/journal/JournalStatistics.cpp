@@ -27,7 +27,7 @@ struct Tally
 
 } // namespace
 
-TestStatistics ComputeStatistics(const QList<const ResultRecord *> &records)
+TestStatistics ComputeStatistics(const QList<ResultRecord> &records)
 {
     TestStatistics statistics;
     for (int grade = 0; grade <= 5; ++grade)
@@ -36,15 +36,15 @@ TestStatistics ComputeStatistics(const QList<const ResultRecord *> &records)
     QList<double> coefficients;
     QHash<QuestionKey, int> tallyIndex;
     QList<Tally> tallies;
-    for (const ResultRecord *record : records) {
-        if (!record->loaded())
+    for (const ResultRecord &record : records) {
+        if (!record.loaded())
             continue;
         ++statistics.results;
-        ++statistics.gradeCounts[record->figures.grade()];
-        coefficients.append(double(record->figures.coefficient()));
+        ++statistics.gradeCounts[record.figures.grade()];
+        coefficients.append(double(record.figures.coefficient()));
 
         QHash<QByteArray, int> seen;
-        for (const RecordedQuestion &question : record->questions) {
+        for (const RecordedQuestion &question : record.questions) {
             const QuestionKey key { question.text, seen[question.text]++ };
             auto found = tallyIndex.constFind(key);
             if (found == tallyIndex.cend()) {

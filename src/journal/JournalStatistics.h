@@ -31,4 +31,4 @@ struct TestStatistics
 };
 
 // Statistics over the loaded records given (the caller picks those of one test).
-TestStatistics ComputeStatistics(const QList<const ResultRecord *> &records);
+TestStatistics ComputeStatistics(const QList<ResultRecord> &records);

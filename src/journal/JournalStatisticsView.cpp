@@ -7,8 +7,8 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QHorizontalBarSeries>
 #include <QLabel>
 #include <QStandardItemModel>
 #include <QTabWidget>
@@ -32,7 +32,7 @@ QChartView *makeChartView(QWidget *parent, const QString &name)
 
 // Puts the series into a fresh chart with a category axis and a value axis from 0 to `top`.
 void showSeries(QChartView *view, QAbstractBarSeries *series, const QStringList &categories, qreal top,
-    const QString &valueTitle, bool horizontal)
+    const QString &valueTitle)
 {
     auto *chart = new QChart;
     chart->legend()->hide();
@@ -42,9 +42,14 @@ void showSeries(QChartView *view, QAbstractBarSeries *series, const QStringList 
     auto *valueAxis = new QValueAxis;
     valueAxis->setRange(0, top);
     valueAxis->setLabelFormat(u"%d"_s);
+    // Whole numbers only: a tick per unit while there are few, otherwise round steps.
+    if (top <= 10)
+        valueAxis->setTickCount(int(top) + 1);
+    else
+        valueAxis->applyNiceNumbers();
     valueAxis->setTitleText(valueTitle);
-    chart->addAxis(categoryAxis, horizontal ? Qt::AlignLeft : Qt::AlignBottom);
-    chart->addAxis(valueAxis, horizontal ? Qt::AlignBottom : Qt::AlignLeft);
+    chart->addAxis(categoryAxis, Qt::AlignBottom);
+    chart->addAxis(valueAxis, Qt::AlignLeft);
     series->attachAxis(categoryAxis);
     series->attachAxis(valueAxis);
     QChart *old = view->chart();
@@ -80,17 +85,24 @@ JournalStatisticsView::JournalStatisticsView(QWidget *parent) : QWidget(parent)
     m_questionTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_questionTable->setWordWrap(false);
     m_questionTable->verticalHeader()->hide();
-    m_questionTable->horizontalHeader()->setStretchLastSection(true);
+    m_questionTable->verticalHeader()->setDefaultSectionSize(m_questionTable->fontMetrics().height() + 8);
+    m_questionTable->horizontalHeader()->setStretchLastSection(false);
     m_shareChart = makeChartView(m_tabs, u"shareChart"_s);
     m_shareChart->setAccessibleName(u"Доля верных ответов по вопросам"_s);
     m_tabs->addTab(m_gradeChart, u"&Оценки"_s);
     m_tabs->addTab(m_questionTable, u"&Вопросы"_s);
     m_tabs->addTab(m_shareChart, u"&Доля верных"_s);
 
-    auto *layout = new QVBoxLayout(this);
+    auto *summaryColumn = new QVBoxLayout;
+    summaryColumn->addWidget(m_title);
+    summaryColumn->addWidget(m_summary);
+    summaryColumn->addStretch(1);
+    m_title->setMinimumWidth(260);
+    m_title->setMaximumWidth(300);
+    m_summary->setMaximumWidth(300);
+    auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_title);
-    layout->addWidget(m_summary);
+    layout->addLayout(summaryColumn);
     layout->addWidget(m_tabs, 1);
     showStatistics({}, {});
 }
@@ -125,7 +137,7 @@ void JournalStatisticsView::showGrades(const TestStatistics &statistics)
     auto *series = new QBarSeries;
     series->append(counts);
     series->setLabelsVisible(true);
-    showSeries(m_gradeChart, series, grades, most + 1, u"Результатов"_s, false);
+    showSeries(m_gradeChart, series, grades, most + 1, u"Результатов"_s);
     m_gradeChart->chart()->setTitle(u"Оценки"_s);
 }
 
@@ -144,18 +156,17 @@ void JournalStatisticsView::showQuestions(const TestStatistics &statistics)
         m_questions->appendRow(items);
     }
     m_questionTable->resizeColumnsToContents();
-    m_questionTable->setColumnWidth(1, std::min(m_questionTable->columnWidth(1), 320));
+    m_questionTable->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
 
     auto *shares = new QBarSet(u"Верно, %"_s);
     QStringList numbers;
-    // Drawn from the bottom up, so the first question is listed last; reversed, it reads top down.
-    for (qsizetype index = statistics.questions.size() - 1; index >= 0; --index) {
+    for (qsizetype index = 0; index < statistics.questions.size(); ++index) {
         numbers.append(QString::number(index + 1));
         shares->append(statistics.questions.at(index).shareRight() * 100.0);
     }
     shares->setColor(QColor(0x4c, 0x9a, 0x52));
-    auto *series = new QHorizontalBarSeries;
+    auto *series = new QBarSeries;
     series->append(shares);
-    showSeries(m_shareChart, series, numbers, 100, u"Верно, %"_s, true);
+    showSeries(m_shareChart, series, numbers, 100, u"Верно, %"_s);
     m_shareChart->chart()->setTitle(u"Доля верных ответов по номеру вопроса"_s);
 }

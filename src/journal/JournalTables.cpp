@@ -29,10 +29,10 @@ TableText QuestionTableOf(const TestStatistics &statistics, const QLocale &local
         = { u"№"_s, u"Вопрос"_s, u"Ответили"_s, u"Верно, %"_s, u"Частый неверный ответ"_s, u"Выбрали его"_s };
     int number = 0;
     for (const QuestionStatistics &question : statistics.questions) {
-        table.rows.append({ QString::number(++number), FromCp1251(question.text).simplified(),
+        table.rows.append({ QString::number(++number), fromCp1251(question.text).simplified(),
             QString::number(question.answered) + u" из "_s + QString::number(question.asked),
             locale.toString(question.shareRight() * 100.0, 'f', 0),
-            FromCp1251(question.commonWrongAnswer).simplified(),
+            fromCp1251(question.commonWrongAnswer).simplified(),
             question.commonWrongCount > 0 ? QString::number(question.commonWrongCount) : QString() });
     }
     return table;
@@ -43,8 +43,8 @@ QList<std::pair<QString, QString>> StatisticsSummaryOf(
 {
     QList<std::pair<QString, QString>> lines {
         { u"Результатов"_s, QString::number(statistics.results) },
-        { u"Средний коэффициент знаний"_s, CoefficientText(statistics.meanCoefficient, locale) },
-        { u"Медиана коэффициента знаний"_s, CoefficientText(statistics.medianCoefficient, locale) },
+        { u"Средний коэффициент знаний"_s, coefficientText(statistics.meanCoefficient, locale) },
+        { u"Медиана коэффициента знаний"_s, coefficientText(statistics.medianCoefficient, locale) },
     };
     for (auto grade = statistics.gradeCounts.cend(); grade != statistics.gradeCounts.cbegin();) {
         --grade;

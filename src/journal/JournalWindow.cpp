@@ -7,8 +7,12 @@
 #include "JournalModel.h"
 #include "JournalReport.h"
 #include "JournalStatisticsView.h"
+#include "ReportOutput.h"
+#include "ResultReport.h"
 #include "ResultsReader.h"
+#include "SummaryPrintCommands.h"
 #include "UGenOzmel.h"
+#include "UViewTest.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -21,8 +25,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
-#include <QPdfWriter>
-#include <QPrinter>
 #include <QProgressBar>
 #include <QSaveFile>
 #include <QSplitter>
@@ -30,18 +32,15 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// Statistics are recomputed at most this often while results keep arriving.
+// Statistics are recomputed at most this often, and less often while a folder is being read.
 constexpr int StatisticsDelayMs = 250;
-
-QPageLayout reportPageLayout()
-{
-    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(15, 15, 15, 15));
-}
+constexpr int StatisticsWhileReadingMs = 1000;
 
 } // namespace
 
@@ -53,12 +52,13 @@ JournalWindow::JournalWindow(const QStringList &resultFolders, const QString &te
       m_filter(new JournalFilter(this)),
       m_loader(new ResultsLoader(resultFolders, this)),
       m_watcher(new QFileSystemWatcher(this)),
-      m_statisticsTimer(new QTimer(this))
+      m_statisticsTimer(new QTimer(this)),
+      m_statisticsWatcher(new QFutureWatcher<TestStatistics>(this))
 {
     setObjectName(u"FJournal"_s);
     setWindowTitle(u"Журнал результатов"_s);
     setAttribute(Qt::WA_DeleteOnClose);
-    resize(1100, 680);
+    resize(1200, 820);
     setMinimumSize(760, 480);
     m_filter->setSourceModel(m_model);
     createCommands();
@@ -67,15 +67,18 @@ JournalWindow::JournalWindow(const QStringList &resultFolders, const QString &te
 
     m_statisticsTimer->setSingleShot(true);
     m_statisticsTimer->setInterval(StatisticsDelayMs);
-    connect(
-        m_statisticsTimer, &QTimer::timeout, this, [this] { guarded(this, [this] { updateStatistics(); }); });
+    connect(m_statisticsTimer, &QTimer::timeout, this,
+        [this] { guarded(this, [this] { refreshStatistics(); }); });
+    connectGuarded(m_statisticsWatcher, &QFutureWatcher<TestStatistics>::finished, this, [this] {
+        showComputedStatistics(m_computingTest, m_statisticsWatcher->result());
+        if (std::exchange(m_statisticsAgain, false))
+            refreshStatistics();
+    });
 
-    for (const QString &folder : resultFolders) {
-        if (QFileInfo(folder).isDir())
-            m_watcher->addPath(folder);
-    }
+    watchFolders();
     connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
         guarded(this, [this] {
+            watchFolders();
             m_loader->requestScan();
             updateStatus();
         });
@@ -85,6 +88,28 @@ JournalWindow::JournalWindow(const QStringList &resultFolders, const QString &te
 }
 
 JournalWindow::~JournalWindow() = default;
+
+void JournalWindow::watchFolders()
+{
+    // A folder that does not exist yet (the recovery folder, until a result needs it) is waited
+    // for in the nearest folder above it that does.
+    QStringList wanted;
+    for (const QString &folder : std::as_const(m_folders)) {
+        QDir dir(folder);
+        while (!dir.exists() && dir.cdUp()) { }
+        if (dir.exists())
+            wanted.append(dir.absolutePath());
+    }
+    const QStringList watched = m_watcher->directories();
+    for (const QString &path : watched) {
+        if (!wanted.contains(path))
+            m_watcher->removePath(path);
+    }
+    for (const QString &path : std::as_const(wanted)) {
+        if (!watched.contains(path))
+            m_watcher->addPath(path);
+    }
+}
 
 QAction *JournalWindow::addCommand(const QString &name, const QString &caption, const QKeySequence &shortcut)
 {
@@ -112,6 +137,13 @@ void JournalWindow::createCommands()
     m_print = addCommand(u"Ac_Print"_s, u"&Печать..."_s, QKeySequence::Print);
     m_print->setStatusTip(u"Напечатать таблицу и статистику"_s);
     connectGuarded(m_print, &QAction::triggered, this, [this](bool) { printExecute(); });
+    m_saveResultPdf = addCommand(u"Ac_SaveResultPdf"_s, u"Сохранить &результат в PDF..."_s, {});
+    m_saveResultPdf->setStatusTip(u"Записать выбранный результат по вопросам в документ PDF"_s);
+    connectGuarded(m_saveResultPdf, &QAction::triggered, this, [this](bool) { saveResultPdfExecute(); });
+    m_printResult = addCommand(
+        u"Ac_PrintResult"_s, u"Напечатать р&езультат..."_s, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    m_printResult->setStatusTip(u"Напечатать выбранный результат: итоги и ответы на все вопросы"_s);
+    connectGuarded(m_printResult, &QAction::triggered, this, [this](bool) { printResultExecute(); });
     auto *closeCommand = addCommand(u"Ac_Close"_s, u"&Закрыть"_s, QKeySequence(Qt::Key_Escape));
     connectGuarded(closeCommand, &QAction::triggered, this, [this](bool) { close(); });
 
@@ -122,6 +154,9 @@ void JournalWindow::createCommands()
     journalMenu->addAction(m_exportStatistics);
     journalMenu->addAction(m_savePdf);
     journalMenu->addAction(m_print);
+    journalMenu->addSeparator();
+    journalMenu->addAction(m_saveResultPdf);
+    journalMenu->addAction(m_printResult);
     journalMenu->addSeparator();
     journalMenu->addAction(closeCommand);
 }
@@ -160,6 +195,7 @@ void JournalWindow::createWidgets()
     m_table->setAlternatingRowColors(true);
     m_table->setWordWrap(false);
     m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 8);
     m_table->horizontalHeader()->setHighlightSections(false);
     for (int column = JournalModel::MatchColumn; column <= JournalModel::DifferencesColumn; ++column)
         m_table->setColumnHidden(column, true);
@@ -168,7 +204,7 @@ void JournalWindow::createWidgets()
     m_failures = new QListWidget(central);
     m_failures->setObjectName(u"failures"_s);
     m_failures->setAccessibleName(u"Файлы, которые не удалось прочитать"_s);
-    m_failures->setMaximumHeight(90);
+    m_failures->setMaximumHeight(m_failures->fontMetrics().height() * 4);
     m_failuresLabel->setBuddy(m_failures);
     m_failuresLabel->hide();
     m_failures->hide();
@@ -182,11 +218,12 @@ void JournalWindow::createWidgets()
 
     m_statistics = new JournalStatisticsView(central);
     m_statistics->setObjectName(u"statistics"_s);
-    auto *splitter = new QSplitter(Qt::Horizontal, central);
+    auto *splitter = new QSplitter(Qt::Vertical, central);
     splitter->addWidget(tablePane);
     splitter->addWidget(m_statistics);
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 2);
+    splitter->setSizes({ 420, 300 });
     splitter->setChildrenCollapsible(false);
 
     auto *layout = new QVBoxLayout(central);
@@ -224,7 +261,7 @@ void JournalWindow::createWidgets()
     connectGuarded(m_table, &QAbstractItemView::activated, this, [this](const QModelIndex &index) {
         const QModelIndex source = m_filter->mapToSource(index);
         if (source.isValid())
-            Q_EMIT resultActivated(m_model->record(source.row()).filePath);
+            openResult(m_model->record(source.row()).filePath);
     });
 }
 
@@ -233,13 +270,19 @@ void JournalWindow::connectLoader()
     connectGuarded(m_loader, &ResultsLoader::recordsRead, this, [this](const QList<ResultRecord> &records) {
         const bool first = m_model->rowCount() == 0;
         m_model->addRecords(records);
-        if (first && m_model->rowCount() > 0)
+        if (first && m_model->rowCount() > 0) {
             m_table->resizeColumnsToContents();
+            // Statistics at once for the test of the first row.
+            if (!m_table->currentIndex().isValid())
+                m_table->setCurrentIndex(m_filter->index(0, 0));
+        }
         scheduleStatistics();
+        updateStatus();
     });
     connectGuarded(m_loader, &ResultsLoader::filesRemoved, this, [this](const QStringList &paths) {
         m_model->removeFiles(paths);
         scheduleStatistics();
+        updateStatus();
     });
     connectGuarded(m_loader, &ResultsLoader::progress, this, [this](int done, int total) {
         m_progress->setRange(0, std::max(total, 1));
@@ -249,8 +292,6 @@ void JournalWindow::connectLoader()
     connectGuarded(m_loader, &ResultsLoader::scanFinished, this, [this] { updateStatus(); });
     connectGuarded(m_model, &JournalModel::failuresChanged, this, [this] { showFailures(); });
     connectGuarded(m_model, &JournalModel::testNamesChanged, this, [this] { refillTestFilter(); });
-    connect(m_filter, &QAbstractItemModel::rowsInserted, this,
-        [this] { guarded(this, [this] { updateStatus(); }); });
 }
 
 void JournalWindow::refillTestFilter()
@@ -260,7 +301,7 @@ void JournalWindow::refillTestFilter()
     m_testFilter->clear();
     m_testFilter->addItem(u"Все тесты"_s);
     for (const QByteArray &name : m_model->testNames())
-        m_testFilter->addItem(FromCp1251(name), name);
+        m_testFilter->addItem(fromCp1251(name), name);
     const int index = current.isValid() ? m_testFilter->findData(current) : 0;
     m_testFilter->setCurrentIndex(std::max(index, 0));
     if (index < 0)
@@ -285,7 +326,31 @@ void JournalWindow::showFailures()
 void JournalWindow::scheduleStatistics()
 {
     if (!m_statisticsTimer->isActive())
-        m_statisticsTimer->start();
+        m_statisticsTimer->start(m_loader->isScanning() ? StatisticsWhileReadingMs : StatisticsDelayMs);
+}
+
+void JournalWindow::refreshStatistics()
+{
+    if (m_statisticsWatcher->isRunning()) {
+        m_statisticsAgain = true;
+        return;
+    }
+    m_computingTest = statisticsTest();
+    if (!m_computingTest) {
+        showComputedStatistics(std::nullopt, {});
+        return;
+    }
+    m_statisticsWatcher->setFuture(QtConcurrent::run(
+        [records = m_model->recordsOfTest(*m_computingTest)] { return ComputeStatistics(records); }));
+}
+
+void JournalWindow::showComputedStatistics(
+    const std::optional<QByteArray> &test, const TestStatistics &statistics)
+{
+    m_statisticsTest = test;
+    m_shownStatistics = statistics;
+    m_statistics->showStatistics(
+        test ? u"Статистика теста «%1»"_s.arg(fromCp1251(*test)) : QString(), m_shownStatistics);
 }
 
 std::optional<QByteArray> JournalWindow::statisticsTest() const
@@ -303,15 +368,8 @@ std::optional<QByteArray> JournalWindow::statisticsTest() const
 
 void JournalWindow::updateStatistics()
 {
-    m_statisticsTest = statisticsTest();
-    if (!m_statisticsTest) {
-        m_shownStatistics = {};
-        m_statistics->showStatistics({}, m_shownStatistics);
-        return;
-    }
-    m_shownStatistics = ComputeStatistics(m_model->recordsOfTest(*m_statisticsTest));
-    m_statistics->showStatistics(
-        u"Статистика теста «%1»"_s.arg(FromCp1251(*m_statisticsTest)), m_shownStatistics);
+    const std::optional<QByteArray> test = statisticsTest();
+    showComputedStatistics(test, test ? ComputeStatistics(m_model->recordsOfTest(*test)) : TestStatistics());
 }
 
 void JournalWindow::updateStatus()
@@ -323,6 +381,19 @@ void JournalWindow::updateStatus()
         text += u". "_s + m_regradeNote;
     m_status->setText(text);
     m_progress->setVisible(m_loader->isScanning());
+}
+
+void JournalWindow::openResult(const QString &filePath)
+{
+    TozmTest result;
+    const TResultCode code = result.LoadFromFile(filePath);
+    if (code != rcOk) {
+        Dialogs::ask(
+            this, { u"Ошибка"_s, ResultMessages[code].toString(), Dialogs::Icon::NoIcon, Dialogs::Ok });
+        return;
+    }
+    ExecuteViewTest(result, vmResults, 0, this);
+    ShowPrintableTestResults(result, this);
 }
 
 void JournalWindow::regradeExecute()
@@ -339,14 +410,17 @@ void JournalWindow::regradeExecute()
     }
     const ResultRecord record = RecordOf(test);
     const int graded = m_model->regradeAgainst(record);
-    const QString name = FromCp1251(record.testName);
+    const QString name = fromCp1251(record.testName);
     if (graded == 0) {
         Dialogs::warning(this, u"В журнале нет результатов теста «%1»."_s.arg(name));
         return;
     }
     for (int column = JournalModel::MatchColumn; column <= JournalModel::DifferencesColumn; ++column)
         m_table->setColumnHidden(column, false);
-    m_table->resizeColumnToContents(JournalModel::MatchColumn);
+    for (int column = JournalModel::MatchColumn; column <= JournalModel::DifferencesColumn; ++column)
+        m_table->resizeColumnToContents(column);
+    m_table->setColumnWidth(JournalModel::DifferencesColumn,
+        std::min(m_table->columnWidth(JournalModel::DifferencesColumn), 480));
     int differing = 0;
     for (int row = 0; row < m_model->rowCount(); ++row) {
         if (m_model->outcome(row) && !m_model->outcome(row)->matches())
@@ -360,21 +434,23 @@ void JournalWindow::regradeExecute()
     updateStatus();
 }
 
-QString JournalWindow::chooseSavePath(const QString &caption, const QString &filter, const QString &suffix)
+Dialogs::FileRequest JournalWindow::saveRequest(
+    const QString &caption, const QString &filter, const QString &suffix) const
 {
-    return Dialogs::provider().saveFileName(this, { caption, m_folders.value(0), filter, suffix });
+    return { caption, m_folders.value(0), filter, suffix };
 }
 
 void JournalWindow::writeFile(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        Dialogs::error(this, u"Не удалось записать файл\r\"%1\"."_s.arg(QDir::toNativeSeparators(path)));
+        ShowWriteFailure(this, path);
 }
 
 void JournalWindow::exportTableExecute()
 {
-    const QString path = chooseSavePath(u"Сохранить таблицу"_s, u"Таблицы CSV (*.csv)"_s, u"csv"_s);
+    const QString path = Dialogs::provider().saveFileName(
+        this, saveRequest(u"Сохранить таблицу"_s, u"Таблицы CSV (*.csv)"_s, u"csv"_s));
     if (!path.isEmpty())
         writeFile(path, CsvOf(TableTextOf(*m_filter)));
 }
@@ -386,9 +462,10 @@ void JournalWindow::exportStatisticsExecute()
         Dialogs::warning(this, u"Выберите тест, статистику которого нужно сохранить."_s);
         return;
     }
-    const QString path = chooseSavePath(u"Сохранить статистику"_s, u"Таблицы CSV (*.csv)"_s, u"csv"_s);
+    const QString path = Dialogs::provider().saveFileName(
+        this, saveRequest(u"Сохранить статистику"_s, u"Таблицы CSV (*.csv)"_s, u"csv"_s));
     if (!path.isEmpty())
-        writeFile(path, StatisticsCsvOf(FromCp1251(*m_statisticsTest), m_shownStatistics));
+        writeFile(path, StatisticsCsvOf(fromCp1251(*m_statisticsTest), m_shownStatistics));
 }
 
 JournalReport JournalWindow::report() const
@@ -396,9 +473,9 @@ JournalReport JournalWindow::report() const
     JournalReport report { u"Журнал результатов"_s, QDateTime::currentDateTime(), TableTextOf(*m_filter), {},
         {} };
     if (m_filter->testName())
-        report.title += u": тест «%1»"_s.arg(FromCp1251(*m_filter->testName()));
+        report.title += u": тест «%1»"_s.arg(fromCp1251(*m_filter->testName()));
     if (m_statisticsTest) {
-        report.statisticsTitle = u"Статистика теста «%1»"_s.arg(FromCp1251(*m_statisticsTest));
+        report.statisticsTitle = u"Статистика теста «%1»"_s.arg(fromCp1251(*m_statisticsTest));
         report.statistics = m_shownStatistics;
     }
     return report;
@@ -407,26 +484,45 @@ JournalReport JournalWindow::report() const
 void JournalWindow::savePdfExecute()
 {
     updateStatistics();
-    const QString path = chooseSavePath(u"Сохранить отчёт"_s, u"Документы PDF (*.pdf)"_s, u"pdf"_s);
-    if (path.isEmpty())
-        return;
-    QSaveFile file(path);
-    bool written = file.open(QIODevice::WriteOnly);
-    if (written) {
-        QPdfWriter writer(&file);
-        writer.setTitle(u"Журнал результатов"_s);
-        writer.setPageLayout(reportPageLayout());
-        PaintJournalReport(writer, report());
-    }
-    if (!written || !file.commit())
-        Dialogs::error(this, u"Не удалось записать файл\r\"%1\"."_s.arg(QDir::toNativeSeparators(path)));
+    SaveReportAsPdf(this, saveRequest(u"Сохранить отчёт"_s, u"Документы PDF (*.pdf)"_s, u"pdf"_s),
+        u"Журнал результатов"_s,
+        [report = report()](QPagedPaintDevice &device) { PaintJournalReport(device, report); });
 }
 
 void JournalWindow::printExecute()
 {
     updateStatistics();
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(reportPageLayout());
-    if (Dialogs::provider().print(this, printer))
-        PaintJournalReport(printer, report());
+    PrintReport(this, [report = report()](QPagedPaintDevice &device) { PaintJournalReport(device, report); });
+}
+
+std::unique_ptr<TozmTest> JournalWindow::currentResult()
+{
+    const QModelIndex current = m_filter->mapToSource(m_table->currentIndex());
+    if (!current.isValid()) {
+        Dialogs::warning(this, u"Выберите результат в таблице."_s);
+        return nullptr;
+    }
+    auto result = std::make_unique<TozmTest>();
+    const TResultCode code = result->LoadFromFile(m_model->record(current.row()).filePath);
+    if (code != rcOk) {
+        Dialogs::ask(
+            this, { u"Ошибка"_s, ResultMessages[code].toString(), Dialogs::Icon::NoIcon, Dialogs::Ok });
+        return nullptr;
+    }
+    return result;
+}
+
+void JournalWindow::saveResultPdfExecute()
+{
+    if (const std::unique_ptr<TozmTest> result = currentResult()) {
+        SaveReportAsPdf(this, saveRequest(u"Сохранить результат"_s, u"Документы PDF (*.pdf)"_s, u"pdf"_s),
+            u"Результаты тестирования"_s,
+            [&result](QPagedPaintDevice &device) { PaintResultReport(device, *result); });
+    }
+}
+
+void JournalWindow::printResultExecute()
+{
+    if (const std::unique_ptr<TozmTest> result = currentResult())
+        PrintReport(this, [&result](QPagedPaintDevice &device) { PaintResultReport(device, *result); });
 }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "Dialogs.h"
 #include "JournalStatistics.h"
 
+#include <QFutureWatcher>
 #include <QMainWindow>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 class JournalFilter;
@@ -16,13 +19,12 @@ class QFileSystemWatcher;
 class QLabel;
 class QLineEdit;
 class QListWidget;
-class QPagedPaintDevice;
 class QProgressBar;
 class QTableView;
 class QTimer;
 class ResultsLoader;
+class TozmTest;
 struct JournalReport;
-struct ResultRecord;
 
 // "Журнал результатов": every result of the results folders in one table, read in the background
 // and kept up to date while the window is open, with the statistics of one test, re-grading
@@ -38,23 +40,26 @@ public:
     JournalModel *model() const { return m_model; }
     QTableView *table() const { return m_table; }
 
-Q_SIGNALS:
-    // A row was opened (double click or Enter); the record is the result as the journal read it.
-    void resultActivated(const QString &filePath);
-
 private:
     QAction *addCommand(const QString &name, const QString &caption, const QKeySequence &shortcut);
     void createCommands();
     void createWidgets();
     void connectLoader();
+    void watchFolders();
 
     void refillTestFilter();
     void showFailures();
     void scheduleStatistics();
+    // Computes the statistics on a pool thread and shows them when done.
+    void refreshStatistics();
+    void showComputedStatistics(const std::optional<QByteArray> &test, const TestStatistics &statistics);
+    // Computes them at once, for the commands that write them.
     void updateStatistics();
     void updateStatus();
     std::optional<QByteArray> statisticsTest() const;
 
+    // The result in the result view, then its summary, as the results command shows them.
+    void openResult(const QString &filePath);
     void regradeExecute();
     void exportTableExecute();
     void exportStatisticsExecute();
@@ -62,7 +67,13 @@ private:
     void printExecute();
 
     JournalReport report() const;
-    QString chooseSavePath(const QString &caption, const QString &filter, const QString &suffix);
+    // The result of the current row, loaded again for print; nothing when there is none or it
+    // does not load (the user has been told).
+    std::unique_ptr<TozmTest> currentResult();
+    void saveResultPdfExecute();
+    void printResultExecute();
+    Dialogs::FileRequest saveRequest(
+        const QString &caption, const QString &filter, const QString &suffix) const;
     void writeFile(const QString &path, const QByteArray &bytes);
 
     QStringList m_folders;
@@ -72,6 +83,9 @@ private:
     ResultsLoader *m_loader;
     QFileSystemWatcher *m_watcher;
     QTimer *m_statisticsTimer;
+    QFutureWatcher<TestStatistics> *m_statisticsWatcher;
+    std::optional<QByteArray> m_computingTest;
+    bool m_statisticsAgain = false;
 
     QComboBox *m_testFilter;
     QLineEdit *m_search;
@@ -87,6 +101,8 @@ private:
     QAction *m_exportStatistics;
     QAction *m_savePdf;
     QAction *m_print;
+    QAction *m_saveResultPdf;
+    QAction *m_printResult;
 
     std::optional<QByteArray> m_statisticsTest;
     TestStatistics m_shownStatistics;

@@ -11,11 +11,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qsizetype QuotedLength = 60;
+constexpr qsizetype QuotedLength = 40;
 
 QString quoted(const QByteArray &text)
 {
-    QString shown = FromCp1251(text).simplified();
+    QString shown = fromCp1251(text).simplified();
     if (shown.size() > QuotedLength)
         shown = shown.left(QuotedLength - 1) + u'…';
     return u'«' + shown + u'»';

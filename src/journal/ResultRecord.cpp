@@ -3,8 +3,6 @@
 #include "Grading.h"
 #include "UGenOzmel.h"
 
-#include <QFileInfo>
-
 long double ResultFigures::coefficient() const
 {
     return KnowledgeCoef(score, maxScore);
@@ -29,25 +27,24 @@ ResultFigures FiguresOf(const TozmTest &result)
     return { result.QuestCount(), result.CorrectCount(), result.Score(), result.MaxScore() };
 }
 
-ResultRecord RecordOf(const TozmTest &result, TextPool *pool)
+ResultRecord RecordOf(const TozmTest &result)
 {
-    const auto share = [pool](const QByteArray &text) { return pool ? pool->shared(text) : text; };
     ResultRecord record;
     record.filePath = result.FileName();
-    record.studName = share(result.StudName());
-    record.testName = share(result.TestName());
+    record.studName = result.StudName();
+    record.testName = result.TestName();
     record.figures = FiguresOf(result);
     record.questions.reserve(result.QuestCount());
     for (int index = 0; index < result.QuestCount(); ++index) {
         const TQuest &quest = result.GetQuest(index);
         RecordedQuestion question;
-        question.text = share(quest.Text());
+        question.text = quest.Text();
         question.chosen = quest.Chosen();
         question.maxPoints = quest.MaxPoints();
         question.answers.reserve(quest.AnswerCount());
         question.points.reserve(quest.AnswerCount());
         for (int variant = 0; variant < quest.AnswerCount(); ++variant) {
-            question.answers.append(share(quest.GetAnswer(variant)));
+            question.answers.append(quest.GetAnswer(variant));
             question.points.append(quest.GetPoints(variant));
         }
         record.questions.append(std::move(question));
@@ -55,20 +52,30 @@ ResultRecord RecordOf(const TozmTest &result, TextPool *pool)
     return record;
 }
 
-ResultRecord ReadResultFile(const QString &path, TextPool *pool)
+void ShareTexts(ResultRecord &record, TextPool &pool)
+{
+    record.testName = pool.shared(record.testName);
+    for (RecordedQuestion &question : record.questions) {
+        question.text = pool.shared(question.text);
+        for (QByteArray &answer : question.answers)
+            answer = pool.shared(answer);
+    }
+}
+
+ResultRecord ReadResultFile(const QString &path, const QDateTime &fileDate)
 {
     TozmTest result;
     ResultRecord record;
     try {
         const TResultCode code = result.LoadFromFile(path);
         if (code == rcOk)
-            record = RecordOf(result, pool);
+            record = RecordOf(result);
         else
             record.failure = ResultMessages[code].toString();
     } catch (const TestFileError &error) {
         record.failure = QString::fromUtf8(error.what());
     }
     record.filePath = path;
-    record.fileDate = QFileInfo(path).lastModified();
+    record.fileDate = fileDate;
     return record;
 }

@@ -63,9 +63,11 @@ private:
 
 ResultFigures FiguresOf(const TozmTest &result);
 
-// The record of a loaded result; `pool`, when given, shares its texts.
-ResultRecord RecordOf(const TozmTest &result, TextPool *pool = nullptr);
+ResultRecord RecordOf(const TozmTest &result);
 
-// Loads a result file. A file that cannot be opened or does not load gives a record with the
-// message that the program shows for it.
-ResultRecord ReadResultFile(const QString &path, TextPool *pool = nullptr);
+// Makes the record's texts the pool's copies of them.
+void ShareTexts(ResultRecord &record, TextPool &pool);
+
+// Loads a result file written at `fileDate`. A file that cannot be opened or does not load gives
+// a record with the message that the program shows for it.
+ResultRecord ReadResultFile(const QString &path, const QDateTime &fileDate);

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentMap>
 
 using namespace Qt::StringLiterals;
 
@@ -13,10 +14,33 @@ namespace {
 // most this many records, so the user-interface thread takes each in a short step.
 constexpr qint64 BatchMilliseconds = 40;
 constexpr int BatchRecords = 200;
+// Records handed to the window in one pass of its event loop.
+constexpr qsizetype DeliveryRecords = 500;
+// Each of the pool's threads reads a piece of this many files at a time; the results of a piece
+// share their texts.
+constexpr qsizetype PieceFiles = 16;
+constexpr qsizetype PiecesPerRound = 8;
+constexpr int MaxReadingThreads = 4;
+
+QList<ResultRecord> readPiece(const QList<QFileInfo> &files)
+{
+    TextPool pool;
+    QList<ResultRecord> records;
+    records.reserve(files.size());
+    for (const QFileInfo &file : files) {
+        records.append(ReadResultFile(file.absoluteFilePath(), file.lastModified()));
+        ShareTexts(records.last(), pool);
+    }
+    return records;
+}
 
 } // namespace
 
-ResultsReader::ResultsReader(const QStringList &folders) : m_folders(folders) { }
+ResultsReader::ResultsReader(const QStringList &folders) : m_folders(folders)
+{
+    // A few threads, so reading goes quickly and the window's thread keeps a core.
+    m_pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, MaxReadingThreads));
+}
 
 void ResultsReader::scan()
 {
@@ -56,11 +80,18 @@ void ResultsReader::scan()
     QElapsedTimer sinceBatch;
     sinceBatch.start();
     int done = 0;
-    for (const QFileInfo &file : std::as_const(toRead)) {
+    for (qsizetype first = 0; first < toRead.size(); first += PieceFiles * PiecesPerRound) {
         if (m_cancelled)
             return;
-        batch.append(ReadResultFile(file.absoluteFilePath(), &m_pool));
-        ++done;
+        QList<QList<QFileInfo>> pieces;
+        for (qsizetype piece = first; piece < std::min(toRead.size(), first + PieceFiles * PiecesPerRound);
+             piece += PieceFiles)
+            pieces.append(toRead.mid(piece, PieceFiles));
+        const QList<QList<ResultRecord>> read = QtConcurrent::blockingMapped(&m_pool, pieces, readPiece);
+        for (const QList<ResultRecord> &records : read) {
+            done += int(records.size());
+            batch.append(records);
+        }
         if (batch.size() >= BatchRecords || sinceBatch.elapsed() >= BatchMilliseconds || done == total) {
             Q_EMIT recordsRead(batch);
             Q_EMIT progress(done, total);
@@ -76,12 +107,23 @@ ResultsLoader::ResultsLoader(const QStringList &folders, QObject *parent)
 {
     m_reader->moveToThread(&m_thread);
     connect(&m_thread, &QThread::finished, m_reader, &QObject::deleteLater);
-    connect(m_reader, &ResultsReader::recordsRead, this, &ResultsLoader::recordsRead);
-    connect(m_reader, &ResultsReader::filesRemoved, this, &ResultsLoader::filesRemoved);
+    m_delivery = new QTimer(this);
+    m_delivery->setSingleShot(true);
+    m_delivery->setInterval(0);
+    connect(m_delivery, &QTimer::timeout, this, &ResultsLoader::deliverSome);
+    connect(m_reader, &ResultsReader::recordsRead, this, [this](const QList<ResultRecord> &records) {
+        m_pending.append(records);
+        m_delivery->start();
+    });
+    connect(m_reader, &ResultsReader::filesRemoved, this, [this](const QStringList &paths) {
+        // Records read before the removal go first, so a removed file does not come back.
+        deliverAll();
+        Q_EMIT filesRemoved(paths);
+    });
     connect(m_reader, &ResultsReader::progress, this, &ResultsLoader::progress);
     connect(m_reader, &ResultsReader::scanFinished, this, [this] {
-        m_scanning = m_scanPending;
-        Q_EMIT scanFinished();
+        m_finishPending = true;
+        m_delivery->start();
     });
     m_thread.setObjectName(u"ResultsLoader"_s);
     m_thread.start();
@@ -92,6 +134,30 @@ ResultsLoader::~ResultsLoader()
     m_reader->cancel();
     m_thread.quit();
     m_thread.wait();
+}
+
+void ResultsLoader::deliverSome()
+{
+    const qsizetype count = std::min(m_pending.size(), DeliveryRecords);
+    if (count > 0) {
+        const QList<ResultRecord> records = m_pending.first(count);
+        m_pending.remove(0, count);
+        Q_EMIT recordsRead(records);
+    }
+    if (!m_pending.isEmpty()) {
+        m_delivery->start();
+    } else if (std::exchange(m_finishPending, false)) {
+        m_scanning = m_scanPending;
+        Q_EMIT scanFinished();
+    }
+}
+
+void ResultsLoader::deliverAll()
+{
+    if (m_pending.isEmpty())
+        return;
+    const QList<ResultRecord> records = std::exchange(m_pending, {});
+    Q_EMIT recordsRead(records);
 }
 
 void ResultsLoader::requestScan()

@@ -7,12 +7,15 @@
 #include <QObject>
 #include <QStringList>
 #include <QThread>
+#include <QThreadPool>
+#include <QTimer>
 
 #include <atomic>
 
-// Reads every result file (".ozr") of some folders; lives in a worker thread. Each scan reads the
-// files that are new or changed since the last one and reports the files that have gone, so
-// scanning again after a folder changes brings the journal up to date.
+// Reads every result file (".ozr") of some folders; lives in a worker thread and reads the files
+// themselves on the threads of the global pool. Each scan reads the files that are new or changed
+// since the last one and reports the files that have gone, so scanning again after a folder changes
+// brings the journal up to date.
 class ResultsReader : public QObject
 {
     Q_OBJECT
@@ -43,12 +46,14 @@ private:
 
     QStringList m_folders;
     QHash<QString, Stamp> m_known;
-    TextPool m_pool;
+    QThreadPool m_pool;
     std::atomic_bool m_cancelled = false;
 };
 
 // Runs a ResultsReader in its own thread for the user-interface thread: scans on request, never
-// two at once, and stops the thread when destroyed.
+// two at once, and stops the thread when destroyed. Records are handed on a few at a time, one
+// hand-over per pass of the event loop, so the window never takes a long step however fast the
+// files are read.
 class ResultsLoader : public QObject
 {
     Q_OBJECT
@@ -68,8 +73,14 @@ Q_SIGNALS:
     void scanFinished();
 
 private:
+    void deliverSome();
+    void deliverAll();
+
     QThread m_thread;
     ResultsReader *m_reader;
+    QTimer *m_delivery;
+    QList<ResultRecord> m_pending;
+    bool m_finishPending = false;
     std::atomic_bool m_scanPending = false;
     bool m_scanning = false;
 };

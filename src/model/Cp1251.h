@@ -8,9 +8,9 @@
 // The model keeps every text as bytes in code page 1251, exactly as files and the wire carry it;
 // these convert at the edge to and from what widgets and paths use.
 
-QString FromCp1251(const QByteArray &bytes);
+QString fromCp1251(const QByteArray &bytes);
 
 // Gives nothing when the text holds a character that code page 1251 has no byte for.
-std::optional<QByteArray> ToCp1251(const QString &text);
+std::optional<QByteArray> toCp1251(const QString &text);
 
-bool Cp1251CanHold(QChar character);
+bool cp1251CanHold(QChar character);

@@ -66,7 +66,7 @@ QString truncatedToUtf8Bytes(const QString &text, qsizetype maxBytes)
 
 QString fileNamePart(const QByteArray &name)
 {
-    QString part = CleanNamePart(FromCp1251(name));
+    QString part = CleanNamePart(fromCp1251(name));
     part.removeIf([](QChar character) { return character.category() == QChar::Other_Control; });
     return part;
 }
@@ -79,7 +79,7 @@ bool isTaken(const QString &path)
 }
 
 // File systems limit a name to 255 bytes; this leaves room for "-<counter>.ozr".
-constexpr qsizetype NamePartsBudget = 255 - 15 - 1;
+constexpr qsizetype namePartsBudget = 255 - 15 - 1;
 
 } // namespace
 
@@ -95,12 +95,12 @@ int FivePointGrade(qint32 score, qint32 maxScore)
     return fivePointGrade(score, maxScore, HalfRule::ToEven);
 }
 
-int StatusLineGrade(qint32 score, qint32 maxScore)
+int statusLineGrade(qint32 score, qint32 maxScore)
 {
     return fivePointGrade(score, maxScore, HalfRule::AwayFromZero);
 }
 
-QString CoefficientText(long double coef, const QLocale &locale)
+QString coefficientText(long double coef, const QLocale &locale)
 {
     // A coefficient is a ratio of whole numbers, so a decimal half such as 0.1235 may be held as
     // 0.123499999...; a value within rounding noise of a half is taken as that half.
@@ -119,10 +119,10 @@ QString MakeResultFileName(const QString &directory, const QByteArray &studName,
     QString student = fileNamePart(studName);
     QString test = fileNamePart(testName);
     const qsizetype testBytes = test.toUtf8().size();
-    if (student.toUtf8().size() + testBytes > NamePartsBudget) {
+    if (student.toUtf8().size() + testBytes > namePartsBudget) {
         // Each part keeps at least half of the room, and a short part leaves the rest to the other.
-        student = truncatedToUtf8Bytes(student, std::max(NamePartsBudget / 2, NamePartsBudget - testBytes));
-        test = truncatedToUtf8Bytes(test, NamePartsBudget - student.toUtf8().size());
+        student = truncatedToUtf8Bytes(student, std::max(namePartsBudget / 2, namePartsBudget - testBytes));
+        test = truncatedToUtf8Bytes(test, namePartsBudget - student.toUtf8().size());
     }
 
     const QString separator = directory.endsWith(u'/') ? QString() : u"/"_s;

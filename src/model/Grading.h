@@ -15,11 +15,11 @@ int FivePointGrade(qint32 score, qint32 maxScore);
 
 // The grade of the viewer's status line: 5 S / M rounded with an exact half going away from zero;
 // 5 when M is 0.
-int StatusLineGrade(qint32 score, qint32 maxScore);
+int statusLineGrade(qint32 score, qint32 maxScore);
 
 // The coefficient with exactly three decimals, a half rounded away from zero, written with the
 // locale's decimal separator and no group separator.
-QString CoefficientText(long double coef, const QLocale &locale = QLocale());
+QString coefficientText(long double coef, const QLocale &locale = QLocale());
 
 // A path in `directory` for a new result file, "<student>-<test>.ozr", or with "-1", "-2", ...
 // before the extension when that name is taken. The names (code page 1251) lose backslashes,

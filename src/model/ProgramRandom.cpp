@@ -24,12 +24,12 @@ int Random(int n)
     return generator().bounded(n);
 }
 
-void Randomize()
+void randomize()
 {
     generator().seed(clockSeed());
 }
 
-void SetRandomSeed(quint32 seed)
+void setRandomSeed(quint32 seed)
 {
     generator().seed(seed);
 }

@@ -9,6 +9,6 @@
 int Random(int n);
 
 // Seeds the generator from the system clock; the program calls it once at start.
-void Randomize();
+void randomize();
 
-void SetRandomSeed(quint32 seed);
+void setRandomSeed(quint32 seed);

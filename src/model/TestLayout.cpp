@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr qsizetype MaxCount = 0xFFFF;
+constexpr qsizetype maxCount = 0xFFFF;
 
 // The key byte of position p is the low byte of ScrambleMultiplier * p + ScrambleAddend.
 constexpr quint32 ScrambleMultiplier = 167;
@@ -30,7 +30,7 @@ public:
         }
         m_scratch.resize(bytes.size());
         std::copy(bytes.begin(), bytes.end(), m_scratch.begin());
-        ScrambleString(m_scratch.data(), m_scratch.size());
+        scrambleString(m_scratch.data(), m_scratch.size());
         writeBytes(m_scratch.constData(), m_scratch.size());
     }
 
@@ -81,7 +81,7 @@ public:
         if (m_device.read(bytes.data(), *length) != *length)
             return std::nullopt;
         if (m_form == StringForm::Scrambled)
-            ScrambleString(bytes.data(), bytes.size());
+            scrambleString(bytes.data(), bytes.size());
         return bytes;
     }
 
@@ -108,10 +108,10 @@ private:
 
 bool fitsLayout(const TozmTest &test)
 {
-    if (test.QuestCount() > MaxCount)
+    if (test.QuestCount() > maxCount)
         return false;
     for (int i = 0; i < test.QuestCount(); ++i) {
-        if (test.GetQuest(i).AnswerCount() > MaxCount)
+        if (test.GetQuest(i).AnswerCount() > maxCount)
             return false;
     }
     return true;
@@ -176,13 +176,13 @@ bool readQuest(LayoutReader &reader, TQuest &quest)
 
 } // namespace
 
-void ScrambleString(char *bytes, qsizetype size)
+void scrambleString(char *bytes, qsizetype size)
 {
     for (qsizetype position = 0; position < size; ++position)
         bytes[position] ^= char(quint8(ScrambleMultiplier * quint32(position) + ScrambleAddend));
 }
 
-bool WriteTest(const TozmTest &test, QIODevice &device, StringForm form)
+bool writeTest(const TozmTest &test, QIODevice &device, StringForm form)
 {
     if (!fitsLayout(test))
         return false;
@@ -196,7 +196,7 @@ bool WriteTest(const TozmTest &test, QIODevice &device, StringForm form)
     return writer.ok();
 }
 
-TResultCode ReadTest(TozmTest &test, QIODevice &device, StringForm form)
+TResultCode readTest(TozmTest &test, QIODevice &device, StringForm form)
 {
     // A pipe or a socket cannot say how many bytes are left, so a length could not be told from
     // data still on its way: what it holds is taken in first and read from memory.
@@ -204,7 +204,7 @@ TResultCode ReadTest(TozmTest &test, QIODevice &device, StringForm form)
         QBuffer buffer;
         buffer.setData(device.readAll());
         buffer.open(QIODevice::ReadOnly);
-        return ReadTest(test, buffer, form);
+        return readTest(test, buffer, form);
     }
     LayoutReader reader(device, form);
     const auto signature = reader.readString();

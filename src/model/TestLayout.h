@@ -9,14 +9,14 @@ class QIODevice;
 enum class StringForm { Scrambled, Plain };
 
 // Scrambles or unscrambles (the operation is its own inverse) the bytes of one string.
-void ScrambleString(char *bytes, qsizetype size);
+void scrambleString(char *bytes, qsizetype size);
 
 // Writes the whole test at the device's position. Gives false when the device does not take every
 // byte, or when the test has more questions, or a question more variants, than the layout counts
 // (65535); in that case nothing is written.
-bool WriteTest(const TozmTest &test, QIODevice &device, StringForm form);
+bool writeTest(const TozmTest &test, QIODevice &device, StringForm form);
 
 // Reads a test from the device's position into `test`, which must be empty. On rcLoadError the
 // test keeps what had been read, the partly read question included. A sequential device (a pipe,
 // a socket) is read to its end, since it cannot say how much of it the test takes.
-TResultCode ReadTest(TozmTest &test, QIODevice &device, StringForm form);
+TResultCode readTest(TozmTest &test, QIODevice &device, StringForm form);

@@ -219,6 +219,11 @@ void TozmTest::Shuffle()
             const int first = Random(answerCount);
             const int second = Random(answerCount);
             quest->ExchangeAnswers(first, second);
+            // A chosen variant stays chosen where it goes: the answer is the variant, not its place.
+            if (quest->Chosen() == first)
+                quest->SetChosen(second);
+            else if (quest->Chosen() == second)
+                quest->SetChosen(first);
         }
     }
 }
@@ -229,7 +234,7 @@ TResultCode TozmTest::SaveToFile(const QString &path)
     if (!file.open(QIODevice::WriteOnly))
         throwFileError("Cannot create file ", path);
     // Without commit() the file that was there before stays as it was.
-    if (!WriteTest(*this, file, StringForm::Scrambled) || !file.commit())
+    if (!writeTest(*this, file, StringForm::Scrambled) || !file.commit())
         return rcWriteError;
     m_fileName = path;
     return rcOk;
@@ -241,7 +246,7 @@ TResultCode TozmTest::LoadFromFile(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         throwFileError("Cannot open file ", path);
     Clear();
-    const TResultCode code = ReadTest(*this, file, StringForm::Scrambled);
+    const TResultCode code = readTest(*this, file, StringForm::Scrambled);
     if (code == rcOk)
         m_fileName = path;
     return code;
@@ -249,12 +254,12 @@ TResultCode TozmTest::LoadFromFile(const QString &path)
 
 void TozmTest::SaveToStream(QIODevice &stream) const
 {
-    if (!WriteTest(*this, stream, StringForm::Plain))
+    if (!writeTest(*this, stream, StringForm::Plain))
         throw TestFileError("Cannot write the test to the stream");
 }
 
 TResultCode TozmTest::LoadFromStream(QIODevice &stream)
 {
     Clear();
-    return ReadTest(*this, stream, StringForm::Plain);
+    return readTest(*this, stream, StringForm::Plain);
 }

@@ -125,7 +125,7 @@ TFRemTesting::TFRemTesting(const TozmTest &test, QWidget *parent, RemoteTestingS
     DE->setText(Settings().resultsDir());
     DE->lineEdit()->setCursorPosition(0);
     Test.Assign(test);
-    Label2->setText(FromCp1251(Test.TestName()));
+    Label2->setText(fromCp1251(Test.TestName()));
 
     SGrid->setColCount(3);
     SGrid->setFixedCols(1);
@@ -333,7 +333,7 @@ QByteArray TFRemTesting::studentName(int row) const
 {
     // The cell shows a name that came in code page 1251, so it goes back without loss.
     const QString shown = SGrid->cellText(2, row);
-    return ToCp1251(shown).value_or(shown.toUtf8());
+    return toCp1251(shown).value_or(shown.toUtf8());
 }
 
 void TFRemTesting::SerSocketClientConnect(int index)
@@ -378,7 +378,7 @@ void TFRemTesting::HandleFrame(int index, const QByteArray &body)
             SerSocket->SendCode(index, rmRefused);
             return;
         }
-        SGrid->SetCellText(2, row, FromCp1251(*name));
+        SGrid->SetCellText(2, row, fromCp1251(*name));
         setStatus(index, WaitingForTest);
         SerSocket->SendTest(index);
         return;

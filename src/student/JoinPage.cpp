@@ -132,7 +132,7 @@ quint16 JoinPage::port() const
 
 QByteArray JoinPage::name() const
 {
-    return ToCp1251(m_name->text().trimmed()).value_or(QByteArray());
+    return toCp1251(m_name->text().trimmed()).value_or(QByteArray());
 }
 
 void JoinPage::updateJoinButton()

@@ -5,7 +5,7 @@
 
 #include <QtEndian>
 
-QByteArray MakeStudentNameFrame(const QByteArray &name)
+QByteArray makeStudentNameFrame(const QByteArray &name)
 {
     Q_ASSERT(!name.isEmpty() && name.size() <= MaxStudentNameBytes);
     QByteArray payload;
@@ -15,7 +15,7 @@ QByteArray MakeStudentNameFrame(const QByteArray &name)
     return makeFrame(rmStudentName, payload);
 }
 
-QByteArray MakeResultsFrame(const TozmTest &results)
+QByteArray makeResultsFrame(const TozmTest &results)
 {
     // rmResults carries the test exactly as rmTest does; only the code differs.
     QByteArray frame = makeTestFrame(results);
@@ -23,7 +23,7 @@ QByteArray MakeResultsFrame(const TozmTest &results)
     return frame;
 }
 
-quint16 DecodeStartLimit(QByteArrayView body)
+quint16 decodeStartLimit(QByteArrayView body)
 {
     const QByteArrayView payload = body.sliced(MsgCodeSize);
     if (payload.size() < 4)
@@ -31,7 +31,7 @@ quint16 DecodeStartLimit(QByteArrayView body)
     return quint16(qMin(qFromLittleEndian<quint32>(payload.data()), quint32(0xFFFF)));
 }
 
-TResultCode DecodeTest(const QByteArray &body, TozmTest &test)
+TResultCode decodeTest(const QByteArray &body, TozmTest &test)
 {
     // An rmTest body has the layout of an rmResults body: the code, then the test's stream form.
     return decodeResults(body, test);

@@ -13,12 +13,12 @@ enum TResultCode : int;
 constexpr int MaxStudentNameBytes = 255;
 
 // rmStudentName: one byte with the name's length, then the name. `name` holds 1 to 255 bytes.
-QByteArray MakeStudentNameFrame(const QByteArray &name);
+QByteArray makeStudentNameFrame(const QByteArray &name);
 // rmResults with the answered test in its stream form.
-QByteArray MakeResultsFrame(const TozmTest &results);
+QByteArray makeResultsFrame(const TozmTest &results);
 
 // The time limit of an rmStart body in seconds, 0 for none. A limit beyond what 16 bits hold is
 // taken as the longest one they hold; a payload too short to hold a limit gives no limit.
-quint16 DecodeStartLimit(QByteArrayView body);
+quint16 decodeStartLimit(QByteArrayView body);
 // Reads the test of an rmTest body into the empty `test`.
-TResultCode DecodeTest(const QByteArray &body, TozmTest &test);
+TResultCode decodeTest(const QByteArray &body, TozmTest &test);

@@ -63,7 +63,10 @@ bool StudentSession::resume(const JournalRecord &record)
     m_secondsLeft = record.secondsLeft;
     m_failure.clear();
     m_retryDelay = FirstRetryDelay;
-    setStage(record.stage == JournalRecord::Stage::Delivering ? Stage::Delivering : Stage::Answering);
+    // A limited test whose time has gone is only delivered.
+    const bool timeIsUp = m_totalSeconds > 0 && m_secondsLeft == 0;
+    setStage(
+        record.stage == JournalRecord::Stage::Delivering || timeIsUp ? Stage::Delivering : Stage::Answering);
     connectNow();
     return true;
 }
@@ -171,7 +174,7 @@ void StudentSession::onConnected()
     m_aliveIn = AliveInterval;
     m_silentFor = 0;
     // The teacher's computer acts on nothing before the name, also after a reconnection.
-    send(MakeStudentNameFrame(m_name));
+    send(makeStudentNameFrame(m_name));
     Q_EMIT statusChanged();
 }
 
@@ -232,7 +235,7 @@ bool StudentSession::handleFrame(const QByteArray &body)
         break;
     case rmStart:
         if (m_stage == Stage::Ready)
-            startAnswering(DecodeStartLimit(body));
+            startAnswering(decodeStartLimit(body));
         break;
     case rmStop:
         if (m_stage == Stage::Answering)
@@ -266,10 +269,9 @@ void StudentSession::takeTest(const QByteArray &body)
     m_connection = Connection::Accepted;
     m_retryDelay = FirstRetryDelay;
     switch (m_stage) {
-    case Stage::Joining:
-    case Stage::Ready: {
+    case Stage::Joining: {
         auto test = std::make_unique<TozmTest>();
-        const TResultCode code = DecodeTest(body, *test);
+        const TResultCode code = decodeTest(body, *test);
         if (code != rcOk) {
             fail(u"Тест, полученный с компьютера преподавателя, повреждён: %1"_s.arg(ResultMessages[code]));
             return;
@@ -287,11 +289,13 @@ void StudentSession::takeTest(const QByteArray &body)
         setStage(Stage::Ready);
         break;
     }
+    case Stage::Ready:
     case Stage::Answering:
+        // The test held already stays, in the order the student sees it; only the readiness is new.
         send(makeFrame(rmReady));
         break;
     case Stage::Delivering:
-        send(MakeResultsFrame(*m_test));
+        send(makeResultsFrame(*m_test));
         break;
     default:
         break;
@@ -312,10 +316,11 @@ void StudentSession::startAnswering(quint16 limit)
 
 void StudentSession::deliver()
 {
+    Q_EMIT answeringEnds();
     m_stage = Stage::Delivering;
     writeJournal();
     if (m_connection == Connection::Accepted)
-        send(MakeResultsFrame(*m_test));
+        send(makeResultsFrame(*m_test));
     Q_EMIT stageChanged(m_stage);
 }
 

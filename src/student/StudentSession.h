@@ -42,7 +42,7 @@ public:
 
     static constexpr int AliveInterval = 10; // ticks between signs of life; the teacher waits 120 s
     static constexpr int ConnectTimeout = 10; // ticks a connection attempt may take
-    static constexpr int SilenceLimit = 30; // ticks without a frame after which a link counts as lost
+    static constexpr int SilenceLimit = 60; // ticks without a frame after which a link counts as lost
     static constexpr int FirstRetryDelay = 1;
     static constexpr int LongestRetryDelay = 30;
     static constexpr int JournalInterval = 5; // ticks between journal writes of the time left
@@ -85,6 +85,9 @@ Q_SIGNALS:
     // The link, the pause before the next attempt or the state of the journal changed.
     void statusChanged();
     void secondsLeftChanged(quint16 secondsLeft);
+    // The answers are about to become final, whether the student, the clock or the teacher ends the
+    // test: answers still on their way to setChosen() are taken now.
+    void answeringEnds();
 
 private:
     enum class Connection { None, Connecting, Named, Accepted };

@@ -62,6 +62,7 @@ StudentWindow::StudentWindow(StudentSession &session, StudentJournal journal, QW
     connect(&m_session, &StudentSession::stageChanged, this, &StudentWindow::showStage);
     connect(&m_session, &StudentSession::statusChanged, this, &StudentWindow::showStatus);
     connect(&m_session, &StudentSession::secondsLeftChanged, m_test, &TestPage::showTime);
+    connect(&m_session, &StudentSession::answeringEnds, m_test, &TestPage::takeAnswers);
     showStage();
 }
 
@@ -75,7 +76,12 @@ void StudentWindow::start(const StudentOptions &options)
         m_join->setName(options.name);
     if (resumeFromJournal())
         return;
-    if (!options.server.isEmpty() && !options.name.isEmpty() && m_join->name() == ToCp1251(options.name))
+    const bool nameKept = m_join->name() == toCp1251(options.name);
+    if (!nameKept) {
+        m_join->setMessage(u"Имя из командной строки содержит знаки, которые нельзя передать на компьютер "
+                           u"преподавателя, или длиннее 255 знаков. Проверьте его."_s);
+    }
+    if (!options.server.isEmpty() && !options.name.isEmpty() && nameKept)
         join();
 }
 
@@ -91,7 +97,7 @@ bool StudentWindow::resumeFromJournal()
     }
     if (record->stage == JournalRecord::Stage::Answering) {
         QString text = u"На этом компьютере остался незавершённый тест «%1» учащегося %2.\r%3"_s.arg(
-            FromCp1251(test->TestName()), FromCp1251(record->name), answeredText(*test));
+            fromCp1251(test->TestName()), fromCp1251(record->name), answeredText(*test));
         if (record->totalSeconds > 0)
             text += u" Осталось времени: %1."_s.arg(ClockFace::timeText(record->secondsLeft));
         text += u"\rПродолжить этот тест с сохранёнными ответами?"_s;
@@ -131,10 +137,6 @@ void StudentWindow::showStage()
 {
     using Stage = StudentSession::Stage;
     const Stage stage = m_session.stage();
-    if (stage != Stage::Answering && m_testShown) {
-        // The time ran out or the teacher stopped the test: what the student chose last counts.
-        m_test->takeAnswers();
-    }
     switch (stage) {
     case Stage::Idle:
     case Stage::Refused:
@@ -147,7 +149,7 @@ void StudentWindow::showStage()
     case Stage::Joining:
     case Stage::Ready:
         m_testShown = false;
-        m_waiting->setTitle(stage == Stage::Ready ? FromCp1251(m_session.test().TestName()) : QString());
+        m_waiting->setTitle(stage == Stage::Ready ? fromCp1251(m_session.test().TestName()) : QString());
         showPage(m_waiting);
         break;
     case Stage::Answering:
@@ -159,7 +161,7 @@ void StudentWindow::showStage()
         break;
     case Stage::Delivering:
     case Stage::Finished:
-        m_done->setTitle(FromCp1251(m_session.test().TestName()));
+        m_done->setTitle(fromCp1251(m_session.test().TestName()));
         m_done->setHeadline(stage == Stage::Finished
                 ? u"Результаты получены компьютером преподавателя"_s
                 : u"Результаты отправляются на компьютер преподавателя…"_s);
@@ -188,7 +190,7 @@ void StudentWindow::showPage(QWidget *page)
     m_pages->setCurrentWidget(page);
     const bool testing = page == m_test;
     setWindowTitle(
-        testing ? u"Тестирование - %1"_s.arg(FromCp1251(m_session.test().TestName())) : WindowTitle);
+        testing ? u"Тестирование - %1"_s.arg(fromCp1251(m_session.test().TestName())) : WindowTitle);
     if (testing && !isFullScreen())
         showFullScreen();
     else if (!testing && isFullScreen())

@@ -41,9 +41,9 @@ QJsonObject questToJson(const TQuest &quest)
     QJsonArray answers;
     for (int i = 0; i < quest.AnswerCount(); ++i)
         answers.append(QJsonObject {
-            { u"text"_s, FromCp1251(quest.GetAnswer(i)) }, { u"points"_s, quest.GetPoints(i) } });
+            { u"text"_s, fromCp1251(quest.GetAnswer(i)) }, { u"points"_s, quest.GetPoints(i) } });
     return QJsonObject {
-        { u"text"_s, FromCp1251(quest.Text()) },
+        { u"text"_s, fromCp1251(quest.Text()) },
         { u"answers"_s, answers },
         { u"chosen"_s, quest.Chosen() },
         { u"spareIndex"_s, quest.SpareIndex() },
@@ -75,7 +75,7 @@ public:
             report(error, fieldPath(key) + u": a text is expected"_s);
             return std::nullopt;
         }
-        auto bytes = ToCp1251(value.toString());
+        auto bytes = toCp1251(value.toString());
         if (!bytes)
             report(error,
                 fieldPath(key) + u": \""_s + value.toString()
@@ -182,7 +182,7 @@ bool readQuest(const QJsonObject &json, const QString &path, TQuest &quest, QStr
 
 } // namespace
 
-QJsonObject TestToJson(const TozmTest &test)
+QJsonObject testToJson(const TozmTest &test)
 {
     QJsonArray quests;
     for (int i = 0; i < test.QuestCount(); ++i)
@@ -199,14 +199,14 @@ QJsonObject TestToJson(const TozmTest &test)
         { u"grade"_s, FivePointGrade(score, maxScore) },
     };
     return QJsonObject {
-        { u"testName"_s, FromCp1251(test.TestName()) },
-        { u"studName"_s, FromCp1251(test.StudName()) },
+        { u"testName"_s, fromCp1251(test.TestName()) },
+        { u"studName"_s, fromCp1251(test.StudName()) },
         { u"questions"_s, quests },
         { u"totals"_s, totals },
     };
 }
 
-std::optional<QString> TestFromJson(const QJsonObject &json, TozmTest &test)
+std::optional<QString> testFromJson(const QJsonObject &json, TozmTest &test)
 {
     QString error;
     const FieldReader fields(json, QString());

@@ -90,14 +90,14 @@ QStringList figures(const TozmTest &test)
         QString::number(questions - correct),
         QString::number(score),
         QString::number(maxScore),
-        CoefficientText(KnowledgeCoef(score, maxScore), QLocale::c()),
+        coefficientText(KnowledgeCoef(score, maxScore), QLocale::c()),
         QString::number(FivePointGrade(score, maxScore)),
     };
 }
 
 } // namespace
 
-int DumpCommand(const QString &path, Form form)
+int dumpCommand(const QString &path, Form form)
 {
     TozmTest test;
     TResultCode code;
@@ -105,11 +105,11 @@ int DumpCommand(const QString &path, Form form)
         code = load(test, path, form);
     } catch (const TestFileError &error) {
         writeError(QString::fromUtf8(error.what()));
-        return ExitCannotOpen;
+        return exitCannotOpen;
     }
-    writeOut(QJsonDocument(TestToJson(test)).toJson(QJsonDocument::Indented));
+    writeOut(QJsonDocument(testToJson(test)).toJson(QJsonDocument::Indented));
     if (!flushOutput())
-        return ExitWriteError;
+        return exitWriteError;
     if (code != rcOk) {
         writeError(ResultMessages[code].toString());
         return code;
@@ -117,12 +117,12 @@ int DumpCommand(const QString &path, Form form)
     return 0;
 }
 
-int BuildCommand(const QString &jsonPath, const QString &outputPath, Form form)
+int buildCommand(const QString &jsonPath, const QString &outputPath, Form form)
 {
     QFile jsonFile(jsonPath);
     if (!jsonFile.open(QIODevice::ReadOnly)) {
         writeError(u"Cannot open file "_s + jsonPath);
-        return ExitCannotOpen;
+        return exitCannotOpen;
     }
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(jsonFile.readAll(), &parseError);
@@ -130,12 +130,12 @@ int BuildCommand(const QString &jsonPath, const QString &outputPath, Form form)
         const QString reason = parseError.error != QJsonParseError::NoError ? parseError.errorString()
                                                                             : u"a test object is expected"_s;
         writeError(jsonPath + u": "_s + reason);
-        return ExitUsage;
+        return exitUsage;
     }
     TozmTest test;
-    if (const auto error = TestFromJson(document.object(), test)) {
+    if (const auto error = testFromJson(document.object(), test)) {
         writeError(jsonPath + u": "_s + *error);
-        return ExitUsage;
+        return exitUsage;
     }
     try {
         const TResultCode code = save(test, outputPath, form);
@@ -145,12 +145,12 @@ int BuildCommand(const QString &jsonPath, const QString &outputPath, Form form)
         }
     } catch (const TestFileError &error) {
         writeError(QString::fromUtf8(error.what()));
-        return ExitCannotOpen;
+        return exitCannotOpen;
     }
     return 0;
 }
 
-int GradeCommand(const QStringList &paths, const std::optional<QString> &testPath)
+int gradeCommand(const QStringList &paths, const std::optional<QString> &testPath)
 {
     std::optional<ResultRecord> test;
     if (testPath) {
@@ -162,7 +162,7 @@ int GradeCommand(const QStringList &paths, const std::optional<QString> &testPat
             }
         } catch (const TestFileError &error) {
             writeError(QString::fromUtf8(error.what()));
-            return ExitCannotOpen;
+            return exitCannotOpen;
         }
         test = RecordOf(loaded);
     }
@@ -182,7 +182,7 @@ int GradeCommand(const QStringList &paths, const std::optional<QString> &testPat
         } catch (const TestFileError &error) {
             problem = QString::fromUtf8(error.what());
         }
-        QStringList row { path, FromCp1251(result.StudName()), FromCp1251(result.TestName()) };
+        QStringList row { path, fromCp1251(result.StudName()), fromCp1251(result.TestName()) };
         if (problem.isEmpty()) {
             row += figures(result);
             if (test) {
@@ -192,11 +192,11 @@ int GradeCommand(const QStringList &paths, const std::optional<QString> &testPat
             }
         } else {
             row.append(problem);
-            status = ExitCannotOpen;
+            status = exitCannotOpen;
         }
         writeOut(csvRow(row).toUtf8());
     }
     if (!flushOutput())
-        return ExitWriteError;
+        return exitWriteError;
     return status;
 }

@@ -9,19 +9,19 @@
 // success, 1 when a file cannot be opened or created, 2 for input that cannot be used, 3 when the
 // output cannot be written, and for a failed load or save the result code itself (3, 4 or 5).
 
-inline constexpr int ExitCannotOpen = 1;
-inline constexpr int ExitUsage = 2;
-inline constexpr int ExitWriteError = 3;
+inline constexpr int exitCannotOpen = 1;
+inline constexpr int exitUsage = 2;
+inline constexpr int exitWriteError = 3;
 
 enum class Form { File, Stream };
 
 // Prints the test or result as JSON, as far as it could be loaded.
-int DumpCommand(const QString &path, Form form);
+int dumpCommand(const QString &path, Form form);
 
 // Writes the test that the JSON file describes; nothing is written when the JSON cannot be stored.
-int BuildCommand(const QString &jsonPath, const QString &outputPath, Form form);
+int buildCommand(const QString &jsonPath, const QString &outputPath, Form form);
 
 // Prints one CSV row of figures per result file; a file that does not load gets its message in
 // place of the figures and makes the exit status 1. With a test, each result is also graded again
 // against it, and the row says whether the result matches the test and what differs.
-int GradeCommand(const QStringList &paths, const std::optional<QString> &testPath = std::nullopt);
+int gradeCommand(const QStringList &paths, const std::optional<QString> &testPath = std::nullopt);

@@ -8,7 +8,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr auto Usage = "Usage:\n"
+constexpr auto usage = "Usage:\n"
                        "  ozmel-tool dump [--stream] FILE        print a test or result as JSON\n"
                        "  ozmel-tool build [--stream] JSON OUT   write the test that JSON describes\n"
                        "  ozmel-tool grade FILE...               print the figures of result files as CSV\n"
@@ -17,8 +17,8 @@ constexpr auto Usage = "Usage:\n"
 
 int usageError()
 {
-    std::fputs(Usage, stderr);
-    return ExitUsage;
+    std::fputs(usage, stderr);
+    return exitUsage;
 }
 
 } // namespace
@@ -35,10 +35,10 @@ int main(int argc, char *argv[])
         if (arguments.size() < 3)
             return usageError();
         const QString testPath = arguments.at(1);
-        return GradeCommand(arguments.mid(2), testPath);
+        return gradeCommand(arguments.mid(2), testPath);
     }
     if (command == u"grade"_s)
-        return arguments.isEmpty() ? usageError() : GradeCommand(arguments);
+        return arguments.isEmpty() ? usageError() : gradeCommand(arguments);
 
     Form form = Form::File;
     if (!arguments.isEmpty() && arguments.first() == u"--stream"_s) {
@@ -46,8 +46,8 @@ int main(int argc, char *argv[])
         arguments.removeFirst();
     }
     if (command == u"dump"_s && arguments.size() == 1)
-        return DumpCommand(arguments.at(0), form);
+        return dumpCommand(arguments.at(0), form);
     if (command == u"build"_s && arguments.size() == 2)
-        return BuildCommand(arguments.at(0), arguments.at(1), form);
+        return buildCommand(arguments.at(0), arguments.at(1), form);
     return usageError();
 }

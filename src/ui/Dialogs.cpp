@@ -10,6 +10,11 @@ namespace {
 Provider *installed = nullptr;
 }
 
+bool Provider::print(QWidget *, QPrinter &)
+{
+    return false;
+}
+
 Provider &provider()
 {
     if (installed)

@@ -48,8 +48,9 @@ public:
     virtual QString openPictureName(QWidget *parent, const FileRequest &request) = 0;
     virtual QString existingDirectory(QWidget *parent, const QString &caption, const QString &start) = 0;
     virtual std::optional<QFont> font(QWidget *parent, const QFont &initial) = 0;
-    // The print chooser sets up the printer; true when the user chose to print.
-    virtual bool print(QWidget *parent, QPrinter &printer) = 0;
+    // The print chooser sets up the printer; true when the user chose to print. A provider without
+    // one answers as if it were cancelled.
+    virtual bool print(QWidget *parent, QPrinter &printer);
 };
 
 Provider &provider();

@@ -1,8 +1,11 @@
 #include "QtDialogs.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
+#include <QGridLayout>
 #include <QImageReader>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPushButton>
@@ -55,6 +58,39 @@ QFileDialog *makeFileDialog(
     return dialog;
 }
 
+// A pane beside the file list that shows the picture under the cursor, scaled to fit.
+void addPicturePreview(QFileDialog *dialog)
+{
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    auto *layout = qobject_cast<QGridLayout *>(dialog->layout());
+    if (!layout)
+        return;
+    constexpr int side = 200;
+    auto *preview = new QLabel(dialog);
+    preview->setObjectName(u"picturePreview"_s);
+    preview->setFixedSize(side, side);
+    preview->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    preview->setAlignment(Qt::AlignCenter);
+    preview->setWordWrap(true);
+    preview->setText(u"Просмотр рисунка"_s);
+    layout->addWidget(preview, 0, layout->columnCount(), layout->rowCount(), 1);
+    dialog->resize(840, 460);
+    QObject::connect(dialog, &QFileDialog::currentChanged, preview, [preview](const QString &path) {
+        QImageReader reader(path);
+        reader.setAutoTransform(true);
+        const QSize size = reader.size();
+        if (size.isValid() && (size.width() > side - 4 || size.height() > side - 4))
+            reader.setScaledSize(size.scaled(side - 4, side - 4, Qt::KeepAspectRatio));
+        const QImage image = reader.read();
+        if (image.isNull()) {
+            preview->setPixmap(QPixmap());
+            preview->setText(QFileInfo(path).isFile() ? u"Не изображение"_s : u"Просмотр рисунка"_s);
+        } else {
+            preview->setPixmap(QPixmap::fromImage(image));
+        }
+    });
+}
+
 QString runFileDialog(QFileDialog *dialog)
 {
     const std::unique_ptr<QFileDialog> owner(dialog);
@@ -103,6 +139,7 @@ QString QtDialogs::openPictureName(QWidget *parent, const Dialogs::FileRequest &
             patterns << u"*."_s + QString::fromLatin1(format);
         dialog->setNameFilter(u"Изображения ("_s + patterns.join(u' ') + u')');
     }
+    addPicturePreview(dialog);
     return runFileDialog(dialog);
 }
 

@@ -30,9 +30,20 @@ int storedNumber(const QSettings &store, const QString &key, int fallback)
     return valid ? number : fallback;
 }
 
+QString &settingsApplication()
+{
+    static QString name = u"ozmel"_s;
+    return name;
+}
+
 } // namespace
 
-Settings::Settings() : m_store(u"tez"_s, u"ozmel"_s) { }
+Settings::Settings() : m_store(u"tez"_s, settingsApplication()) { }
+
+void Settings::useApplication(const QString &name)
+{
+    settingsApplication() = name;
+}
 
 QString Settings::testsDir() const
 {

@@ -23,6 +23,10 @@ class Settings
 public:
     Settings();
 
+    // The application whose settings every later Settings object keeps: "ozmel" unless a program
+    // that shares the windows, such as the student program, names its own.
+    static void useApplication(const QString &name);
+
     // The stored directories, or the defaults while nothing is stored. Reading writes nothing.
     QString testsDir() const;
     QString resultsDir() const;

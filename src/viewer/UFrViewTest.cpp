@@ -8,7 +8,6 @@
 #include "ViewerLayout.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QBoxLayout>
 #include <QCoreApplication>
 #include <QLabel>
@@ -17,7 +16,6 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStyle>
@@ -28,10 +26,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int RadioLeft = 5;
-constexpr int RadioWidth = 16;
-constexpr int LabelLeft = RadioLeft + RadioWidth + 2;
-constexpr int LabelRightMargin = 4;
+const QString viewerFontPrefix = u"fv_"_s;
+constexpr int radioLeft = 5;
+constexpr int radioWidth = 16;
+constexpr int labelLeft = radioLeft + radioWidth + 2;
+constexpr int labelRightMargin = 4;
 
 // A variant's label, which chooses the variant when clicked like its radio button.
 class VariantLabel final : public QLabel
@@ -116,8 +115,8 @@ TFrViewTest::TFrViewTest(TViewMode mode, quint16 timeLimit, QWidget *parent)
     createActions();
     createLayout();
 
-    QFont viewerFont(u"Courier New"_s, 9);
-    setViewerFont(viewerFont, palette().color(QPalette::WindowText));
+    m_viewerFont = LoadFontSettings(viewerFontPrefix);
+    applyViewerFont();
 
     TimerTick->setObjectName(u"TimerTick"_s);
     TimerTick->setInterval(1000);
@@ -134,6 +133,8 @@ TFrViewTest::TFrViewTest(TViewMode mode, quint16 timeLimit, QWidget *parent)
 
 TFrViewTest::~TFrViewTest()
 {
+    // A font that cannot be stored is only a preference lost; the frame goes all the same.
+    SaveFontSettings(viewerFontPrefix, m_viewerFont);
     ClearVariants();
 }
 
@@ -209,6 +210,7 @@ void TFrViewTest::createLayout()
     Splitter1->setChildrenCollapsible(false);
     Memo1->setObjectName(u"Memo1"_s);
     Memo1->setReadOnly(true);
+    Memo1->setTabChangesFocus(true);
     Memo1->setMinimumWidth(400);
     Memo1->setAccessibleName(u"Текст вопроса"_s);
     setTextColour(Memo1, QPalette::Base, palette().color(QPalette::Button));
@@ -227,11 +229,13 @@ void TFrViewTest::createLayout()
 
     ScrollBox1->setObjectName(u"ScrollBox1"_s);
     ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes to the variants themselves; the area scrolls to the one with the focus.
+    ScrollBox1->setFocusPolicy(Qt::NoFocus);
     ScrollBox1->setWidget(m_variantArea);
     ScrollBox1->viewport()->installEventFilter(this);
     Label1->setObjectName(u"Label1"_s);
     Label1->setParent(m_variantArea);
-    Label1->move(RadioLeft, 4);
+    Label1->move(radioLeft, 4);
 
     for (QWidget *context : { static_cast<QWidget *>(Memo1), static_cast<QWidget *>(Panel3),
              static_cast<QWidget *>(ScrollBox1) }) {
@@ -286,18 +290,17 @@ void TFrViewTest::createLayout()
     column->addWidget(Panel1);
 }
 
-void TFrViewTest::setViewerFont(const QFont &font, const QColor &colour)
+void TFrViewTest::applyViewerFont()
 {
-    Memo1->setFont(font);
-    ScrollBox1->setFont(font);
-    setTextColour(Memo1, QPalette::Text, colour);
-    setTextColour(ScrollBox1, QPalette::WindowText, colour);
+    applyFontPreference(*Memo1, m_viewerFont);
+    applyFontPreference(*ScrollBox1, m_viewerFont);
     Label1->adjustSize();
 }
 
 void TFrViewTest::SetTest(const TozmTest &test)
 {
     Test.Assign(test);
+    updateStatus();
     if (Test.QuestCount() == 0) {
         NumQuestEdit->setEnabled(false);
         AcListUpdate();
@@ -321,7 +324,7 @@ void TFrViewTest::GoToQuestion(int i)
 void TFrViewTest::ShowQuestion(int i)
 {
     const TQuest &quest = Test.GetQuest(i);
-    LabelTN->setText(FromCp1251(Test.TestName()));
+    LabelTN->setText(fromCp1251(Test.TestName()));
 
     const bool hasPicture = !quest.Picture().isEmpty();
     Panel3->setVisible(hasPicture);
@@ -329,16 +332,20 @@ void TFrViewTest::ShowQuestion(int i)
     if (hasPicture)
         FitPicture();
 
-    Memo1->setPlainText(FromCp1251(quest.Text()));
+    Memo1->setPlainText(fromCp1251(quest.Text()));
     NumQuestEdit->setValue(i + 1);
     Panel5->setText(u"вопрос №%1 из %2"_s.arg(i + 1).arg(Test.QuestCount()));
 
+    // The old variants go and the new ones come in one repaint.
+    m_variantArea->setUpdatesEnabled(false);
     ClearVariants();
     if (quest.AnswerCount() > 0) {
         createVariants(quest);
         layoutVariants();
         markVariants(quest);
+        showVariants();
     }
+    m_variantArea->setUpdatesEnabled(true);
     AcListUpdate();
 }
 
@@ -355,7 +362,7 @@ void TFrViewTest::createVariants(const TQuest &quest)
     for (int j = 0; j < quest.AnswerCount(); ++j) {
         auto *radio = new QRadioButton(m_variantArea);
         radio->setObjectName(u"pn%1"_s.arg(j));
-        auto *label = new VariantLabel(FromCp1251(quest.GetAnswer(j)), m_variantArea);
+        auto *label = new VariantLabel(fromCp1251(quest.GetAnswer(j)), m_variantArea);
         label->setObjectName(u"pl%1"_s.arg(j));
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -367,10 +374,21 @@ void TFrViewTest::createVariants(const TQuest &quest)
             connectGuarded(radio, &QRadioButton::clicked, this, [this](bool) { ReadOnlyClick(); });
             connectGuarded(label, &VariantLabel::clicked, this, [this] { ReadOnlyClick(); });
         }
-        radio->show();
-        label->show();
         VariantRadios.append(radio);
         VariantLabels.append(label);
+    }
+}
+
+void TFrViewTest::showVariants()
+{
+    // Shown only once placed, which spares every control its moves; Tab reaches them right after
+    // the question text.
+    QWidget *previous = Memo1;
+    for (qsizetype j = 0; j < VariantRadios.size(); ++j) {
+        VariantRadios.at(j)->show();
+        VariantLabels.at(j)->show();
+        setTabOrder(previous, VariantRadios.at(j));
+        previous = VariantRadios.at(j);
     }
 }
 
@@ -381,18 +399,22 @@ void TFrViewTest::layoutVariants()
     const QSize client = ScrollBox1->viewport()->size();
     int y = Label1->y() + Label1->height() + 10;
     const int gap = variantGap(client.height() - y, int(VariantRadios.size()));
-    const int labelWidth = client.width() - LabelLeft - LabelRightMargin;
+    const int labelWidth = client.width() - labelLeft - labelRightMargin;
     for (qsizetype j = 0; j < VariantRadios.size(); ++j) {
         QRadioButton *radio = VariantRadios.at(j);
         QLabel *label = VariantLabels.at(j);
         const QFontMetrics metrics(label->font());
         const int lines = variantLineCount(metrics.horizontalAdvance(label->text()), labelWidth);
-        const int labelHeight = metrics.lineSpacing() * (lines - 1) + metrics.height();
-        radio->setGeometry(RadioLeft, y, RadioWidth, qMax(radio->sizeHint().height(), metrics.height()));
-        label->setGeometry(LabelLeft, y, labelWidth, labelHeight);
+        // The estimate can fall short when long words wrap early; a variant is never cut off.
+        const int labelHeight
+            = qMax(metrics.lineSpacing() * (lines - 1) + metrics.height(), label->heightForWidth(labelWidth));
+        radio->setGeometry(radioLeft, y, radioWidth, qMax(radio->sizeHint().height(), metrics.height()));
+        label->setGeometry(labelLeft, y, labelWidth, labelHeight);
         y += gap + labelHeight;
     }
-    m_variantArea->resize(client.width(), qMax(client.height(), y));
+    // Scrolls only when the variants themselves do not fit, not for the gap after the last one.
+    const int bottom = VariantLabels.constLast()->geometry().bottom() + 1 + labelRightMargin;
+    m_variantArea->resize(client.width(), qMax(client.height(), bottom));
 }
 
 void TFrViewTest::markVariants(const TQuest &quest)
@@ -405,25 +427,21 @@ void TFrViewTest::markVariants(const TQuest &quest)
     };
     const qint32 chosen = quest.Chosen();
     const bool chosenShown = chosen >= 0 && chosen < VariantRadios.size();
+    Panel4->setText(m_status);
     switch (Mode) {
     case vmView:
         LStudName->hide();
         LStudName->clear();
-        Panel4->setText(u"Просмотр чистого теста"_s);
         markBest();
         break;
     case vmTesting:
-        showAnsweredCount();
-        LStudName->setText(FromCp1251(Test.StudName()));
+        LStudName->setText(fromCp1251(Test.StudName()));
         LStudName->show();
         if (chosenShown)
             VariantRadios.at(chosen)->setChecked(true);
         break;
     case vmResults:
-        Panel4->setText(u"Набрано %1 баллов из %2 возможных;  Оценка: %3"_s.arg(Test.Score())
-                            .arg(Test.MaxScore())
-                            .arg(StatusLineGrade(Test.Score(), Test.MaxScore())));
-        LStudName->setText(FromCp1251(Test.StudName()));
+        LStudName->setText(fromCp1251(Test.StudName()));
         LStudName->show();
         markBest();
         if (chosenShown) {
@@ -436,9 +454,21 @@ void TFrViewTest::markVariants(const TQuest &quest)
     }
 }
 
-void TFrViewTest::showAnsweredCount()
+void TFrViewTest::updateStatus()
 {
-    Panel4->setText(u"Число вопросов, на которые дан ответ:%1"_s.arg(Test.AnsweredCount()));
+    switch (Mode) {
+    case vmView:
+        m_status = u"Просмотр чистого теста"_s;
+        break;
+    case vmTesting:
+        m_status = u"Число вопросов, на которые дан ответ:%1"_s.arg(Test.AnsweredCount());
+        break;
+    case vmResults:
+        m_status = u"Набрано %1 баллов из %2 возможных;  Оценка: %3"_s.arg(Test.Score())
+                       .arg(Test.MaxScore())
+                       .arg(statusLineGrade(Test.Score(), Test.MaxScore()));
+        break;
+    }
 }
 
 void TFrViewTest::AcListUpdate()
@@ -478,7 +508,8 @@ void TFrViewTest::AnswerClick(int variant)
     if (!radio->isChecked())
         radio->setChecked(true);
     Test.GetQuest(CurrentIndex()).SetChosen(variant);
-    showAnsweredCount();
+    updateStatus();
+    Panel4->setText(m_status);
 }
 
 void TFrViewTest::ReadOnlyClick()
@@ -510,7 +541,8 @@ void TFrViewTest::Ac_FontExecute()
     const std::optional<QFont> chosen = Dialogs::provider().font(this, Memo1->font());
     if (!chosen)
         return;
-    setViewerFont(*chosen, Memo1->palette().color(QPalette::Text));
+    m_viewerFont.font = *chosen;
+    applyViewerFont();
     if (Test.QuestCount() > 0)
         ShowQuestion(CurrentIndex());
 }

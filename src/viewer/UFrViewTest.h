@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FontSettings.h"
 #include "UGenOzmel.h"
 
 #include <QEvent>
@@ -102,8 +103,10 @@ private:
     void ClearVariants();
     void createVariants(const TQuest &quest);
     void layoutVariants();
+    void showVariants();
     void markVariants(const TQuest &quest);
-    void showAnsweredCount();
+    // The status line of the mode, kept so that moving between questions need not total the test.
+    void updateStatus();
     void AcListUpdate();
     void Ac_firstExecute();
     void Ac_PriorExecute();
@@ -113,13 +116,15 @@ private:
     void ReadOnlyClick();
     void FitPicture();
     void Ac_FontExecute();
-    void setViewerFont(const QFont &font, const QColor &colour);
+    void applyViewerFont();
 
     TozmTest Test;
     const TViewMode Mode;
     QList<QRadioButton *> VariantRadios;
     QList<QLabel *> VariantLabels;
     QWidget *m_variantArea; // the scrolled contents of ScrollBox1
+    QString m_status; // by updateStatus()
+    FontPreference m_viewerFont; // of Memo1 and ScrollBox1, stored when the frame goes
     const quint16 TotalSeconds;
     quint16 SecondsLeft;
 };

@@ -14,8 +14,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int ValueLeft = 166;
-constexpr int ValueWidth = 404;
+constexpr int valueLeft = 166;
+constexpr int valueWidth = 404;
 
 enum class Look { Normal, Blue, Red, BlueBold };
 
@@ -24,7 +24,7 @@ QLabel *valueLabel(const QString &name, Look look)
     auto *label = new QLabel;
     label->setObjectName(name);
     label->setWordWrap(true);
-    label->setMinimumWidth(ValueWidth);
+    label->setMinimumWidth(valueWidth);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     if (look == Look::Normal)
         return label;
@@ -69,7 +69,7 @@ TFTestResults::TFTestResults(QWidget *parent)
 
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(8);
-    grid->setColumnMinimumWidth(0, ValueLeft - 8 - 12);
+    grid->setColumnMinimumWidth(0, valueLeft - 8 - 12);
     int row = 0;
     const auto addRow = [&](const QString &name, const QString &caption, QLabel *value) {
         auto *label = new QLabel(caption);
@@ -122,14 +122,14 @@ void TFTestResults::showResult(const TozmTest &test)
     const qint32 correct = test.CorrectCount();
     const qint32 score = test.Score();
     const qint32 maxScore = test.MaxScore();
-    Label7->setText(FromCp1251(test.TestName()));
-    Label8->setText(FromCp1251(test.StudName()));
+    Label7->setText(fromCp1251(test.TestName()));
+    Label8->setText(fromCp1251(test.StudName()));
     Label9->setText(QString::number(questions));
     Label10->setText(QString::number(correct));
     Label11->setText(QString::number(questions - correct));
     Label14->setText(QString::number(score));
     Label16->setText(QString::number(maxScore));
-    Label18->setText(CoefficientText(KnowledgeCoef(score, maxScore)));
+    Label18->setText(coefficientText(KnowledgeCoef(score, maxScore)));
     Label12->setText(QString::number(FivePointGrade(score, maxScore)));
     Label19->setText(u"Результаты тестирования записаны в файле\n\"%1\""_s.arg(test.FileName()));
     setFixedSize(sizeHint().expandedTo(QSize(571, 332)));

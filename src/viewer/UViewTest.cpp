@@ -8,6 +8,8 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScopedValueRollback>
+#include <QScreen>
 #include <QStyle>
 
 using namespace Qt::StringLiterals;
@@ -71,7 +73,8 @@ TFViewTest::TFViewTest(TViewMode mode, quint16 timeLimit, QWidget *parent)
     column->addWidget(Viewer, 1);
     column->addWidget(Panel1);
 
-    // The dialog fills the desktop's work area.
+    // The dialog fills the desktop's work area, also where no window manager maximises it.
+    setGeometry(screen()->availableGeometry());
     setWindowState(windowState() | Qt::WindowMaximized);
 }
 
@@ -132,9 +135,9 @@ void TFViewTest::BitBtn1Click()
         finish(Accepted);
         return;
     }
-    m_storing = true;
+    // No second store starts while this one asks for a name or reports a failure.
+    const QScopedValueRollback<bool> storing(m_storing, true);
     storeResult();
-    m_storing = false;
 }
 
 void TFViewTest::storeResult()

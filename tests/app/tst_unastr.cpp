@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -62,7 +63,7 @@ private Q_SLOTS:
     void homeAndRelativePathsBecomeAbsolute_data();
     void homeAndRelativePathsBecomeAbsolute();
     void unwritableResultsDirectoryIsWarned();
-    void folderButtonsAreReachedWithTab();
+    void fieldsAreReachedWithTabAndNamedByTheirLabels();
     void folderChooserFillsTheBox_data();
     void folderChooserFillsTheBox();
 };
@@ -245,13 +246,15 @@ void tst_UNastr::unwritableResultsDirectoryIsWarned()
     QCOMPARE(QApplication::focusWidget(), nastr.dialog.DE2->lineEdit());
 }
 
-void tst_UNastr::folderButtonsAreReachedWithTab()
+void tst_UNastr::fieldsAreReachedWithTabAndNamedByTheirLabels()
 {
     ScriptedDialogs dialogs;
     dialogs.answerDirectory(u"/srv/Тесты"_s);
     ShownDialog nastr;
     QVERIFY(nastr.ready);
     QCOMPARE(nastr.dialog.DE1->browseButton()->accessibleName(), u"Выбрать каталог"_s);
+    QCOMPARE(nastr.dialog.Label1->buddy(), nastr.dialog.DE1);
+    QCOMPARE(nastr.dialog.Label2->buddy(), nastr.dialog.DE2);
 
     nastr.dialog.DE1->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

@@ -2,6 +2,7 @@
 #include "FormatGrid.h"
 #include "PictureFit.h"
 #include "ScriptedDialogs.h"
+#include "TemporaryUserFolders.h"
 #include "UFrTestEdit.h"
 #include "UGenOzmel.h"
 
@@ -38,12 +39,12 @@ struct Quest
 
 QByteArray cp1251(const QString &text)
 {
-    return ToCp1251(text).value();
+    return toCp1251(text).value();
 }
 
 QString textOf(const QByteArray &bytes)
 {
-    return FromCp1251(bytes);
+    return fromCp1251(bytes);
 }
 
 // A frame on screen, active, so keys and clicks reach it as they reach a teacher's window.
@@ -165,6 +166,10 @@ private Q_SLOTS:
     void deletingTheOnlyVariantLeavesThePlaceholder();
     void movedVariantsReachTheTestInTheirNewOrder();
     void editCommandsActOnTheFocusedTextBox();
+
+private:
+    // The frame reads and writes the user's font settings.
+    TemporaryUserFolders m_userFolders;
 };
 
 void tst_UFrTestEdit::freshFrameWorksOnlyWithTheGlobalCommands()
@@ -192,6 +197,9 @@ void tst_UFrTestEdit::freshFrameWorksOnlyWithTheGlobalCommands()
 
     // Nothing opens or changes before a test is there: not the name, not a table.
     QTest::mouseDClick(frame->LabelTN, Qt::LeftButton);
+    clickCell(frame->sg_a, 2, 1);
+    QCOMPARE(frame->sg_q->cellText(2, 0), u"М.балл"_s);
+    QCOMPARE(frame->sg_q->cellText(2, 1), QString());
     frame->sg_q->setFocus();
     type(u"x"_s);
     QVERIFY(!frame->sg_q->InEdit());
@@ -842,6 +850,14 @@ void tst_UFrTestEdit::addingAVariantToAQuestionWithoutVariants()
     QCOMPARE(frame->AnswerRowCount(), 2);
     QCOMPARE(frame->CurrentAnswer(), 2);
     QCOMPARE(frame->Test().GetQuest(0).AnswerCount(), 2);
+
+    // Typing a variant and adding the next one from the keyboard keeps what was typed.
+    clickCell(frame->sg_a, 1, 2);
+    type(u"Второй"_s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(frame->AnswerRowCount(), 3);
+    QCOMPARE(frame->sg_a->cellText(1, 2), u"Второй"_s);
+    QCOMPARE(frame->CurrentAnswer(), 3);
 }
 
 void tst_UFrTestEdit::deletingTheOnlyVariantLeavesThePlaceholder()

@@ -19,7 +19,7 @@ namespace {
 
 QByteArray cp1251(const QString &text)
 {
-    return ToCp1251(text).value();
+    return toCp1251(text).value();
 }
 
 // Types each character as a key press; QTest::keyClicks takes Latin-1 letters only.

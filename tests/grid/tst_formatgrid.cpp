@@ -5,6 +5,7 @@
 #include "NumberEdit.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 
 using namespace Qt::StringLiterals;
 
@@ -96,6 +98,7 @@ private Q_SLOTS:
     void setCellTextOutsideAnEditStoresTheText();
     void colCountKeepsOneColumnObjectPerColumn();
     void rowCountKeepsOneValuePerRow();
+    void modelAndScreenReaderSeeTheCells();
 
     void fixedColumnIsOutOfReach();
     void textColumnKeepsTheLineEditor();
@@ -103,6 +106,9 @@ private Q_SLOTS:
     void editKeysOpenTheColumnEditor();
     void editorPlacement_data();
     void editorPlacement();
+    void numberEditorStoresWhatItShows_data();
+    void numberEditorStoresWhatItShows();
+    void numberEditorSaysWhatItRefuses();
     void passingThroughAnEditorKeepsTheValue_data();
     void passingThroughAnEditorKeepsTheValue();
     void leavingTheEditorMovesOnAsTab_data();
@@ -302,12 +308,52 @@ void tst_FormatGrid::rowCountKeepsOneValuePerRow()
     QCOMPARE(grid.Columns(1)->Values(),
         QList<QVariant>({ QVariant(), 10, 20, QVariant(), QVariant(), QVariant() }));
     QCOMPARE(grid.Columns(2)->Values().size(), 6);
-    QCOMPARE(grid.item(4, 0)->flags(), Qt::NoItemFlags); // row 5 of the fixed column
+    QCOMPARE(grid.model()->flags(grid.model()->index(4, 0)), Qt::NoItemFlags); // row 5 of the fixed column
 
     grid.setRowCount(2);
     QCOMPARE(grid.Columns(1)->Values(), QList<QVariant>({ QVariant(), 10 }));
     QCOMPARE(grid.RowCount(), 2);
     QCOMPARE(grid.rowCount(), 1);
+}
+
+void tst_FormatGrid::modelAndScreenReaderSeeTheCells()
+{
+    TTEZFormatStringGrid grid;
+    grid.setColCount(3);
+    grid.setRowCount(3);
+    grid.Columns(2)->SetKind(fkCurrency);
+    grid.SetCellText(0, 0, u"№"_s);
+    grid.SetCellText(1, 0, u"Вопрос"_s);
+    grid.SetCellText(2, 0, u"Баллы"_s);
+    grid.SetCellText(0, 1, u"1"_s);
+    grid.SetCellText(1, 1, u"Сколько будет 2 + 2?"_s);
+    grid.setCellValues(2, 1, 2.5);
+    grid.SetCellText(0, 2, u"2"_s);
+    grid.SetCellText(1, 2, u"Столица Франции?"_s);
+    grid.setCellValues(2, 2, CellValue::null());
+    grid.show();
+
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&grid);
+    QVERIFY(accessible);
+    QAccessibleTableInterface *table = accessible->tableInterface();
+    QVERIFY(table);
+    QCOMPARE(table->rowCount(), 2);
+    QCOMPARE(table->columnCount(), 3);
+    const QAbstractItemModel *model = grid.model();
+    for (int column = 0; column < 3; ++column) {
+        QCOMPARE(table->columnDescription(column), grid.cellText(column, 0));
+        for (int row = 1; row < 3; ++row) {
+            QAccessibleInterface *cell = table->cellAt(row - 1, column);
+            QVERIFY(cell);
+            QCOMPARE(cell->text(QAccessible::Name), grid.cellText(column, row));
+            QCOMPARE(model->data(model->index(row - 1, column), Qt::EditRole), grid.CellValues(column, row));
+        }
+    }
+    QCOMPARE(grid.cellText(2, 1), u"2.50р."_s);
+
+    // What the grid draws after a change is what the model gives.
+    grid.SetCellText(1, 2, u"Столица Италии?"_s);
+    QCOMPARE(table->cellAt(1, 1)->text(QAccessible::Name), u"Столица Италии?"_s);
 }
 
 void tst_FormatGrid::fixedColumnIsOutOfReach()
@@ -436,6 +482,78 @@ void tst_FormatGrid::editorPlacement()
     grid.BeginCellEdit(cell.x(), cell.y());
 
     QCOMPARE(column->Editor()->geometry(), expected);
+}
+
+void tst_FormatGrid::numberEditorStoresWhatItShows_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<TFormatColumnKind>("kind");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<double>("stored");
+    const QLocale c = QLocale::c();
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    QTest::newRow("C, comma") << c << fkCurrency << u"12,75"_s << u"12.75"_s << 12.75;
+    QTest::newRow("C, comma first") << c << fkCurrency << u"1,5"_s << u"1.5"_s << 1.5;
+    QTest::newRow("C, comma last") << c << fkCurrency << u"12,"_s << u"12."_s << 12.0;
+    QTest::newRow("C, third decimal") << c << fkCurrency << u"1.234"_s << u"1.23"_s << 1.23;
+    QTest::newRow("C, negative") << c << fkCurrency << u"-0.5"_s << u"-0.5"_s << -0.5;
+    QTest::newRow("C, integer with a point") << c << fkInteger << u"12.75"_s << u"1275"_s << 1275.0;
+    QTest::newRow("German, full stop") << german << fkCurrency << u"12.75"_s << u"12,75"_s << 12.75;
+    QTest::newRow("German, comma") << german << fkCurrency << u"12,75"_s << u"12,75"_s << 12.75;
+    QTest::newRow("German, integer with a comma") << german << fkInteger << u"1,5"_s << u"15"_s << 15.0;
+    QTest::newRow("Russian, full stop") << russian << fkCurrency << u"12.75"_s << u"12,75"_s << 12.75;
+    QTest::newRow("Russian, a blank") << russian << fkCurrency << u"1 5"_s << u"15"_s << 15.0;
+    QTest::newRow("Russian, integer with a blank") << russian << fkInteger << u"1 5"_s << u"15"_s << 15.0;
+    QTest::newRow("Russian, letters") << russian << fkInteger << u"2e3x"_s << u"23"_s << 23.0;
+    QTest::newRow("sixteen digits") << c << fkInteger << u"1234567890123456"_s << u"123456789012345"_s
+                                    << 123456789012345.0;
+}
+
+void tst_FormatGrid::numberEditorStoresWhatItShows()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(TFormatColumnKind, kind);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(double, stored);
+    GridFixture fixture;
+    TTEZFormatStringGrid &grid = fixture.grid;
+    grid.setLocale(locale);
+    QVERIFY(fixture.activate());
+    grid.setEditingEnabled(true);
+    grid.Columns(1)->SetKind(kind);
+
+    auto *editor = qobject_cast<NumberEdit *>(fixture.openEditor(1, 1));
+    QTest::keyClicks(editor, typed);
+    QCOMPARE(editor->text(), shown);
+    QTest::keyClick(editor, Qt::Key_Tab);
+
+    QCOMPARE(grid.CellValues(1, 1), QVariant(stored));
+}
+
+void tst_FormatGrid::numberEditorSaysWhatItRefuses()
+{
+    GridFixture fixture;
+    TTEZFormatStringGrid &grid = fixture.grid;
+    QVERIFY(fixture.activate());
+    grid.setEditingEnabled(true);
+    grid.Columns(1)->SetKind(fkInteger);
+    auto *points = qobject_cast<NumberEdit *>(grid.Columns(1)->Editor());
+    points->setRange(0, 65535);
+
+    fixture.openEditor(1, 1);
+    QTest::keyClick(points, Qt::Key_Minus);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), u"Целое число от 0 до 65535"_s);
+    QToolTip::hideText();
+    QTRY_VERIFY(!QToolTip::isVisible());
+    QTest::keyClicks(points, u"70000"_s);
+    QCOMPARE(points->text(), u"65535"_s); // never a shortened 7000
+    QTRY_VERIFY(QToolTip::isVisible());
+    QTest::keyClick(points, Qt::Key_Tab);
+    QCOMPARE(grid.CellValues(1, 1), QVariant(65535.0));
 }
 
 void tst_FormatGrid::passingThroughAnEditorKeepsTheValue_data()

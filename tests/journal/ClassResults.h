@@ -24,13 +24,13 @@ inline void fill(
     TozmTest &test, const QString &testName, const QString &student, const QList<Question> &questions)
 {
     test.Clear();
-    test.SetTestName(*ToCp1251(testName));
-    test.SetStudName(*ToCp1251(student));
+    test.SetTestName(*toCp1251(testName));
+    test.SetStudName(*toCp1251(student));
     for (const Question &question : questions) {
         TQuest &quest = test.GetQuest(test.AddQuest());
-        quest.SetText(*ToCp1251(question.text));
+        quest.SetText(*toCp1251(question.text));
         for (const auto &[text, points] : question.variants)
-            quest.AddAnswer(*ToCp1251(text), points);
+            quest.AddAnswer(*toCp1251(text), points);
         quest.SetChosen(question.chosen);
     }
 }

@@ -2,6 +2,7 @@
 #include "JournalCsv.h"
 #include "JournalModel.h"
 #include "JournalReport.h"
+#include "ResultReport.h"
 
 #include <QFile>
 #include <QPdfWriter>
@@ -77,7 +78,7 @@ private:
         model.addRecords(records);
         JournalReport report { u"Журнал результатов"_s, QDateTime::currentDateTime(), TableTextOf(model),
             u"Статистика теста «Алгебра»"_s,
-            ComputeStatistics(model.recordsOfTest(*ToCp1251(u"Алгебра"_s))) };
+            ComputeStatistics(model.recordsOfTest(*toCp1251(u"Алгебра"_s))) };
         return report;
     }
 
@@ -125,6 +126,36 @@ private Q_SLOTS:
         QCOMPARE(rows.at(header + 1),
             (QStringList { u"1"_s, u"2 + 2 ="_s, u"3 из 3"_s, u"33"_s, u"5"_s, u"1"_s }));
         QCOMPARE(rows.size(), header + 4);
+    }
+
+    void resultReportRunsOverPages_data()
+    {
+        QTest::addColumn<int>("questions");
+        QTest::addColumn<bool>("severalPages");
+        QTest::newRow("three questions") << 1 << false;
+        QTest::newRow("ninety questions") << 30 << true;
+    }
+
+    void resultReportRunsOverPages()
+    {
+        QFETCH(int, questions);
+        QFETCH(bool, severalPages);
+        QList<Question> asked;
+        for (int copy = 0; copy < questions; ++copy)
+            asked += algebra(copy % 3, -1, 1);
+        TozmTest result;
+        fill(result, u"Алгебра"_s, u"Иванов"_s, asked);
+        const QString path = m_dir.filePath(u"result.pdf"_s);
+        int pages = 0;
+        {
+            QPdfWriter writer(path);
+            pages = PaintResultReport(writer, result);
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray pdf = file.readAll();
+        QCOMPARE(pdfPageCount(pdf), pages);
+        QCOMPARE(pages > 1, severalPages);
     }
 
     void pdfPages_data()

@@ -31,11 +31,7 @@ private Q_SLOTS:
         ResultRecord failed;
         failed.failure = u"Не могу загрузить тест"_s;
         records.append(failed);
-        QList<const ResultRecord *> pointers;
-        for (const ResultRecord &each : std::as_const(records))
-            pointers.append(&each);
-
-        const TestStatistics statistics = ComputeStatistics(pointers);
+        const TestStatistics statistics = ComputeStatistics(records);
         QCOMPARE(statistics.results, 4);
         QCOMPARE(statistics.gradeCounts,
             (QMap<int, int> { { 0, 1 }, { 1, 0 }, { 2, 1 }, { 3, 1 }, { 4, 0 }, { 5, 1 } }));
@@ -44,21 +40,21 @@ private Q_SLOTS:
 
         QCOMPARE(statistics.questions.size(), 3);
         const QuestionStatistics &sum = statistics.questions.at(0);
-        QCOMPARE(sum.text, *ToCp1251(u"2 + 2 ="_s));
+        QCOMPARE(sum.text, *toCp1251(u"2 + 2 ="_s));
         QCOMPARE(sum.asked, 4);
         QCOMPARE(sum.answered, 4);
         QCOMPARE(sum.right, 1);
         QCOMPARE(sum.shareRight(), 0.25);
         // "5" twice, "22" once.
-        QCOMPARE(sum.commonWrongAnswer, *ToCp1251(u"5"_s));
+        QCOMPARE(sum.commonWrongAnswer, *toCp1251(u"5"_s));
         QCOMPARE(sum.commonWrongCount, 2);
 
         const QuestionStatistics &root = statistics.questions.at(2);
-        QCOMPARE(root.text, *ToCp1251(u"Корень из 9"_s));
+        QCOMPARE(root.text, *toCp1251(u"Корень из 9"_s));
         // Either of the two right variants counts; one student left it out.
         QCOMPARE(root.answered, 3);
         QCOMPARE(root.right, 2);
-        QCOMPARE(root.commonWrongAnswer, *ToCp1251(u"81"_s));
+        QCOMPARE(root.commonWrongAnswer, *toCp1251(u"81"_s));
 
         const QuestionStatistics &product = statistics.questions.at(1);
         QCOMPARE(product.right, 3);
@@ -72,11 +68,11 @@ private Q_SLOTS:
             { { u"Да?"_s, { { u"да"_s, 1 }, { u"нет"_s, 0 } }, 0 },
                 { u"Да?"_s, { { u"да"_s, 1 }, { u"нет"_s, 0 } }, 1 } });
         const ResultRecord record = RecordOf(test);
-        const TestStatistics statistics = ComputeStatistics({ &record });
+        const TestStatistics statistics = ComputeStatistics({ record });
         QCOMPARE(statistics.questions.size(), 2);
         QCOMPARE(statistics.questions.at(0).right, 1);
         QCOMPARE(statistics.questions.at(1).right, 0);
-        QCOMPARE(statistics.questions.at(1).commonWrongAnswer, *ToCp1251(u"нет"_s));
+        QCOMPARE(statistics.questions.at(1).commonWrongAnswer, *toCp1251(u"нет"_s));
     }
 
     void noResults()

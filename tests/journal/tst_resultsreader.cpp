@@ -30,7 +30,7 @@ private:
     int rowOf(const JournalModel &model, const QString &student)
     {
         for (int row = 0; row < model.rowCount(); ++row) {
-            if (model.record(row).studName == *ToCp1251(student))
+            if (model.record(row).studName == *toCp1251(student))
                 return row;
         }
         return -1;
@@ -100,7 +100,7 @@ private Q_SLOTS:
         QVERIFY(!model.failures().at(0).message.isEmpty());
         QVERIFY(std::find(ResultMessages.cbegin(), ResultMessages.cend(), model.failures().at(0).message)
             != ResultMessages.cend());
-        QCOMPARE(model.testNames(), (QList<QByteArray> { *ToCp1251(u"Алгебра"_s), *ToCp1251(u"Физика"_s) }));
+        QCOMPARE(model.testNames(), (QList<QByteArray> { *toCp1251(u"Алгебра"_s), *toCp1251(u"Физика"_s) }));
     }
 
     void aScanAgainBringsArrivalsChangesAndRemovals()
@@ -128,7 +128,7 @@ private Q_SLOTS:
         scan(loader);
 
         QCOMPARE(model.rowCount(), 1);
-        QCOMPARE(model.record(0).studName, *ToCp1251(u"В"_s));
+        QCOMPARE(model.record(0).studName, *toCp1251(u"В"_s));
         QCOMPARE(model.failures().size(), 1);
         QCOMPARE(model.failures().at(0).filePath, first);
 
@@ -157,7 +157,7 @@ private Q_SLOTS:
         QCOMPARE(filter.index(0, JournalModel::ScoreColumn).data().toString(), u"3"_s);
         QCOMPARE(filter.index(3, JournalModel::ScoreColumn).data().toString(), u"5"_s);
 
-        filter.setTestName(*ToCp1251(u"Алгебра"_s));
+        filter.setTestName(*toCp1251(u"Алгебра"_s));
         QCOMPARE(filter.rowCount(), 3);
         filter.setText(u"ОР"_s);
         QCOMPARE(filter.rowCount(), 1);
@@ -165,6 +165,34 @@ private Q_SLOTS:
         filter.setTestName(std::nullopt);
         filter.setText(u"гус"_s);
         QCOMPARE(filter.rowCount(), 1);
+    }
+
+    void rowsArrivingAfterRegradingAreRegraded()
+    {
+        const auto recordOf = [](const QString &student, const QList<Question> &questions) {
+            TozmTest result;
+            fill(result, u"Алгебра"_s, student, questions);
+            result.SetFileName(student + u".ozr"_s);
+            return RecordOf(result);
+        };
+        JournalModel model;
+        model.addRecords({ recordOf(u"Ёжиков"_s, algebra(0, 1, 0)) });
+        QCOMPARE(model.regradeAgainst(recordOf({}, algebra(-1, -1, -1))), 1);
+        QList<Question> removed = algebra(0, 1, 0);
+        removed.removeFirst();
+        model.addRecords({ recordOf(u"Жуков"_s, removed), recordOf(u"Аникин"_s, algebra(1, 1, 1)) });
+        QCOMPARE(model.rowCount(), 3);
+        QVERIFY(model.outcome(1) && !model.outcome(1)->matches());
+        QVERIFY(model.outcome(2) && model.outcome(2)->matches());
+
+        // Ё sorts with Е: after А, though its code comes first.
+        JournalFilter filter;
+        filter.setSourceModel(&model);
+        filter.sort(JournalModel::StudentColumn, Qt::AscendingOrder);
+        QStringList students;
+        for (int row = 0; row < filter.rowCount(); ++row)
+            students.append(filter.index(row, JournalModel::StudentColumn).data().toString());
+        QCOMPARE(students, (QStringList { u"Аникин"_s, u"Ёжиков"_s, u"Жуков"_s }));
     }
 };
 

@@ -24,7 +24,7 @@ public:
         int32(qint32(text.size()));
         QByteArray stored = text;
         if (m_form == StringForm::Scrambled)
-            ScrambleString(stored.data(), stored.size());
+            scrambleString(stored.data(), stored.size());
         return raw(stored);
     }
     LayoutBuilder &header(const QByteArray &testName = {}, const QByteArray &studName = {})

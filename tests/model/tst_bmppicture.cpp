@@ -53,7 +53,7 @@ void verifyStoredAsPlainBmp(const BmpPicture &picture)
 
 Q_DECLARE_METATYPE(BmpHeaderFields)
 
-class TestBmpPicture : public QObject
+class tst_BmpPicture : public QObject
 {
     Q_OBJECT
 
@@ -67,7 +67,7 @@ private Q_SLOTS:
     void sizeComesFromTheHeaders();
 };
 
-void TestBmpPicture::otherImageKindsAreStoredAsBmp_data()
+void tst_BmpPicture::otherImageKindsAreStoredAsBmp_data()
 {
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<QSize>("size");
@@ -77,7 +77,7 @@ void TestBmpPicture::otherImageKindsAreStoredAsBmp_data()
     QTest::newRow("bmp with a version 5 header") << fixture("v5header.bmp") << QSize(3, 2);
 }
 
-void TestBmpPicture::otherImageKindsAreStoredAsBmp()
+void tst_BmpPicture::otherImageKindsAreStoredAsBmp()
 {
     QFETCH(QByteArray, data);
     QFETCH(QSize, size);
@@ -90,7 +90,7 @@ void TestBmpPicture::otherImageKindsAreStoredAsBmp()
     QCOMPARE(picture.toImage().convertToFormat(QImage::Format_RGB32), original);
 }
 
-void TestBmpPicture::transparencyIsShownOnWhite()
+void tst_BmpPicture::transparencyIsShownOnWhite()
 {
     QImage image(2, 1, QImage::Format_ARGB32);
     image.setPixel(0, 0, qRgba(0, 0, 0, 0));
@@ -102,7 +102,7 @@ void TestBmpPicture::transparencyIsShownOnWhite()
     QCOMPARE(picture.toImage().pixel(1, 0), qRgb(255, 0, 0));
 }
 
-void TestBmpPicture::plainBmpIsKeptAsGiven()
+void tst_BmpPicture::plainBmpIsKeptAsGiven()
 {
     QByteArray bmp = encoded(sampleImage(), "BMP");
     bmp[38] = 0x13; // an unusual resolution that a rewrite would not keep
@@ -112,7 +112,7 @@ void TestBmpPicture::plainBmpIsKeptAsGiven()
     QCOMPARE(picture.toImage().convertToFormat(QImage::Format_RGB32), sampleImage());
 }
 
-void TestBmpPicture::unreadableDataLeavesThePicture()
+void tst_BmpPicture::unreadableDataLeavesThePicture()
 {
     BmpPicture picture;
     QVERIFY(picture.setImage(sampleImage()));
@@ -123,7 +123,7 @@ void TestBmpPicture::unreadableDataLeavesThePicture()
     QCOMPARE(picture.bmpData(), before);
 }
 
-void TestBmpPicture::sizeComesFromTheHeaders_data()
+void tst_BmpPicture::sizeComesFromTheHeaders_data()
 {
     QTest::addColumn<BmpHeaderFields>("fields");
     QTest::addColumn<QSize>("size");
@@ -139,7 +139,7 @@ void TestBmpPicture::sizeComesFromTheHeaders_data()
     QTest::newRow("core header") << core << QSize(6, 1);
 }
 
-void TestBmpPicture::sizeComesFromTheHeaders()
+void tst_BmpPicture::sizeComesFromTheHeaders()
 {
     QFETCH(BmpHeaderFields, fields);
     QFETCH(QSize, size);
@@ -152,5 +152,5 @@ void TestBmpPicture::sizeComesFromTheHeaders()
     QVERIFY(buffer.atEnd());
 }
 
-QTEST_GUILESS_MAIN(TestBmpPicture)
+QTEST_GUILESS_MAIN(tst_BmpPicture)
 #include "tst_bmppicture.moc"

@@ -4,7 +4,7 @@
 
 using namespace Qt::StringLiterals;
 
-class TestCp1251 : public QObject
+class tst_Cp1251 : public QObject
 {
     Q_OBJECT
 
@@ -15,24 +15,24 @@ private Q_SLOTS:
     void charactersOutsideTheCodePage();
 };
 
-void TestCp1251::everyByteSurvivesARoundTrip()
+void tst_Cp1251::everyByteSurvivesARoundTrip()
 {
     QByteArray bytes;
     for (int value = 0; value < 256; ++value)
         bytes.append(char(value));
-    const QString text = FromCp1251(bytes);
+    const QString text = fromCp1251(bytes);
     QCOMPARE(text.size(), 256);
-    QCOMPARE(ToCp1251(text), std::optional<QByteArray>(bytes));
+    QCOMPARE(toCp1251(text), std::optional<QByteArray>(bytes));
 }
 
-void TestCp1251::russianText()
+void tst_Cp1251::russianText()
 {
     const QByteArray bytes("\xC8\xE2\xE0\xED\xEE\xE2 \xB8\xE6 \xB9 1\r\n");
-    QCOMPARE(FromCp1251(bytes), u"Иванов ёж № 1\r\n"_s);
-    QCOMPARE(ToCp1251(u"Иванов ёж № 1\r\n"_s), std::optional<QByteArray>(bytes));
+    QCOMPARE(fromCp1251(bytes), u"Иванов ёж № 1\r\n"_s);
+    QCOMPARE(toCp1251(u"Иванов ёж № 1\r\n"_s), std::optional<QByteArray>(bytes));
 }
 
-void TestCp1251::charactersOutsideTheCodePage_data()
+void tst_Cp1251::charactersOutsideTheCodePage_data()
 {
     QTest::addColumn<QString>("character");
     QTest::addColumn<bool>("held");
@@ -43,13 +43,13 @@ void TestCp1251::charactersOutsideTheCodePage_data()
     QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << false;
 }
 
-void TestCp1251::charactersOutsideTheCodePage()
+void tst_Cp1251::charactersOutsideTheCodePage()
 {
     QFETCH(QString, character);
     QFETCH(bool, held);
-    QCOMPARE(Cp1251CanHold(character.at(0)), held);
-    QCOMPARE(ToCp1251(u"ab"_s + character).has_value(), held);
+    QCOMPARE(cp1251CanHold(character.at(0)), held);
+    QCOMPARE(toCp1251(u"ab"_s + character).has_value(), held);
 }
 
-QTEST_GUILESS_MAIN(TestCp1251)
+QTEST_GUILESS_MAIN(tst_Cp1251)
 #include "tst_cp1251.moc"

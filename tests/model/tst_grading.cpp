@@ -19,7 +19,7 @@ void touch(const QString &path)
 
 } // namespace
 
-class TestGrading : public QObject
+class tst_Grading : public QObject
 {
     Q_OBJECT
 
@@ -33,7 +33,7 @@ private Q_SLOTS:
     void longNamesAreShortenedToFit();
 };
 
-void TestGrading::grades_data()
+void tst_Grading::grades_data()
 {
     QTest::addColumn<qint32>("score");
     QTest::addColumn<qint32>("maxScore");
@@ -57,23 +57,23 @@ void TestGrading::grades_data()
     QTest::newRow("tiny negative") << -1 << 3000 << u"0.000"_s << 0 << 0;
 }
 
-void TestGrading::grades()
+void tst_Grading::grades()
 {
     QFETCH(qint32, score);
     QFETCH(qint32, maxScore);
-    QTEST(CoefficientText(KnowledgeCoef(score, maxScore), QLocale::c()), "coefficient");
+    QTEST(coefficientText(KnowledgeCoef(score, maxScore), QLocale::c()), "coefficient");
     QTEST(FivePointGrade(score, maxScore), "summaryGrade");
-    QTEST(StatusLineGrade(score, maxScore), "statusLineGrade");
+    QTEST(statusLineGrade(score, maxScore), "statusLineGrade");
 }
 
-void TestGrading::coefficientUsesTheLocaleSeparator()
+void tst_Grading::coefficientUsesTheLocaleSeparator()
 {
-    QCOMPARE(CoefficientText(KnowledgeCoef(1, 2), QLocale(QLocale::Russian, QLocale::Russia)), u"0,500"_s);
-    QCOMPARE(CoefficientText(KnowledgeCoef(3000, 2), QLocale(QLocale::English, QLocale::UnitedStates)),
+    QCOMPARE(coefficientText(KnowledgeCoef(1, 2), QLocale(QLocale::Russian, QLocale::Russia)), u"0,500"_s);
+    QCOMPARE(coefficientText(KnowledgeCoef(3000, 2), QLocale(QLocale::English, QLocale::UnitedStates)),
         u"1500.000"_s);
 }
 
-void TestGrading::resultFileName_data()
+void tst_Grading::resultFileName_data()
 {
     QTest::addColumn<QString>("directoryEnding");
     QTest::addColumn<QByteArray>("studName");
@@ -90,7 +90,7 @@ void TestGrading::resultFileName_data()
         << QString() << QByteArray("Ivan\r\nov\t") << QByteArray("T\x01") << u"Ivanov-T.ozr"_s;
 }
 
-void TestGrading::resultFileName()
+void tst_Grading::resultFileName()
 {
     QFETCH(QString, directoryEnding);
     QFETCH(QByteArray, studName);
@@ -101,7 +101,7 @@ void TestGrading::resultFileName()
         MakeResultFileName(dir.path() + directoryEnding, studName, testName), dir.path() + u'/' + fileName);
 }
 
-void TestGrading::resultFileNameCounter()
+void tst_Grading::resultFileNameCounter()
 {
     QTemporaryDir dir;
     const QString base = dir.path() + u"/-"_s;
@@ -116,7 +116,7 @@ void TestGrading::resultFileNameCounter()
     QVERIFY(!QFileInfo::exists(base + u"-3.ozr"_s));
 }
 
-void TestGrading::longNamesAreShortenedToFit()
+void tst_Grading::longNamesAreShortenedToFit()
 {
     QTemporaryDir dir;
     const QByteArray longCyrillic(300, '\xE6'); // ж, two bytes in UTF-8
@@ -140,5 +140,5 @@ void TestGrading::longNamesAreShortenedToFit()
     }
 }
 
-QTEST_GUILESS_MAIN(TestGrading)
+QTEST_GUILESS_MAIN(tst_Grading)
 #include "tst_grading.moc"

@@ -114,7 +114,7 @@ protected:
 
 } // namespace
 
-class TestLayout : public QObject
+class tst_TestLayout : public QObject
 {
     Q_OBJECT
 
@@ -146,14 +146,14 @@ private Q_SLOTS:
     void tooManyQuestionsAreNotSaved();
 };
 
-void TestLayout::emptyTestIsThirtyBytes_data()
+void tst_TestLayout::emptyTestIsThirtyBytes_data()
 {
     QTest::addColumn<StringForm>("form");
     QTest::newRow("stream") << StringForm::Plain;
     QTest::newRow("file") << StringForm::Scrambled;
 }
 
-void TestLayout::emptyTestIsThirtyBytes()
+void tst_TestLayout::emptyTestIsThirtyBytes()
 {
     QFETCH(StringForm, form);
     const QByteArray expected = LayoutBuilder(form).header().word(0).bytes();
@@ -169,25 +169,25 @@ void TestLayout::emptyTestIsThirtyBytes()
     TozmTest test;
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    QVERIFY(WriteTest(test, buffer, form));
+    QVERIFY(writeTest(test, buffer, form));
     QCOMPARE(buffer.data(), expected);
 
     buffer.close();
     buffer.open(QIODevice::ReadOnly);
     test.SetTestName("old");
     test.AddQuest();
-    QCOMPARE(ReadTest(test, buffer, form), rcOk);
-    QCOMPARE(test.QuestCount(), 1); // ReadTest appends; the public loaders clear first
+    QCOMPARE(readTest(test, buffer, form), rcOk);
+    QCOMPARE(test.QuestCount(), 1); // readTest appends; the public loaders clear first
     QCOMPARE(test.TestName(), QByteArray());
 }
 
-void TestLayout::writerFollowsTheLayout_data()
+void tst_TestLayout::writerFollowsTheLayout_data()
 {
     emptyTestIsThirtyBytes_data();
 }
 
 // Both forms carry the same counts, points, indices, flags and pictures; only string bytes differ.
-void TestLayout::writerFollowsTheLayout()
+void tst_TestLayout::writerFollowsTheLayout()
 {
     QFETCH(StringForm, form);
     TozmTest test;
@@ -202,11 +202,11 @@ void TestLayout::writerFollowsTheLayout()
 
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    QVERIFY(WriteTest(test, buffer, form));
+    QVERIFY(writeTest(test, buffer, form));
     QCOMPARE(buffer.data().toHex(' '), expected.bytes().toHex(' '));
 }
 
-void TestLayout::fileRoundTripKeepsEveryField()
+void tst_TestLayout::fileRoundTripKeepsEveryField()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("sample.ozr"));
@@ -233,7 +233,7 @@ void TestLayout::fileRoundTripKeepsEveryField()
     QCOMPARE(loaded.GetQuest(1).Chosen(), -1);
 }
 
-void TestLayout::pointsKeepTheirLowSixteenBits()
+void tst_TestLayout::pointsKeepTheirLowSixteenBits()
 {
     TozmTest test;
     TQuest &quest = test.GetQuest(test.AddQuest());
@@ -251,7 +251,7 @@ void TestLayout::pointsKeepTheirLowSixteenBits()
     QCOMPARE(loaded.GetQuest(0).Chosen(), -1);
 }
 
-void TestLayout::chosenOutsideTheVariantsReadsAsUnanswered()
+void tst_TestLayout::chosenOutsideTheVariantsReadsAsUnanswered()
 {
     const QByteArray bytes = LayoutBuilder()
                                  .header()
@@ -267,7 +267,7 @@ void TestLayout::chosenOutsideTheVariantsReadsAsUnanswered()
     QCOMPARE(test.GetQuest(1).SpareIndex(), 1);
 }
 
-void TestLayout::signatureMustMatchExactly_data()
+void tst_TestLayout::signatureMustMatchExactly_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("empty file") << QByteArray();
@@ -280,7 +280,7 @@ void TestLayout::signatureMustMatchExactly_data()
     QTest::newRow("negative length") << LayoutBuilder().int32(-16).raw("ozm 1.0         ").bytes();
 }
 
-void TestLayout::signatureMustMatchExactly()
+void tst_TestLayout::signatureMustMatchExactly()
 {
     QFETCH(QByteArray, bytes);
     TozmTest test;
@@ -292,7 +292,7 @@ void TestLayout::signatureMustMatchExactly()
     QCOMPARE(test.FileName(), QString());
 }
 
-void TestLayout::damagedDataGivesLoadError_data()
+void tst_TestLayout::damagedDataGivesLoadError_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("questCount");
@@ -346,7 +346,7 @@ void TestLayout::damagedDataGivesLoadError_data()
                                                        << 1;
 }
 
-void TestLayout::damagedDataGivesLoadError()
+void tst_TestLayout::damagedDataGivesLoadError()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(int, questCount);
@@ -357,7 +357,7 @@ void TestLayout::damagedDataGivesLoadError()
     QCOMPARE(test.FileName(), QString());
 }
 
-void TestLayout::lengthClaimsAreCheckedBeforeReading_data()
+void tst_TestLayout::lengthClaimsAreCheckedBeforeReading_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("question text") << LayoutBuilder().header().word(1).int32(0x7FFFFFFF).raw("text").bytes();
@@ -373,7 +373,7 @@ void TestLayout::lengthClaimsAreCheckedBeforeReading_data()
     }
 }
 
-void TestLayout::lengthClaimsAreCheckedBeforeReading()
+void tst_TestLayout::lengthClaimsAreCheckedBeforeReading()
 {
     QFETCH(QByteArray, bytes);
     ReadRecordingBuffer device;
@@ -384,7 +384,7 @@ void TestLayout::lengthClaimsAreCheckedBeforeReading()
     QVERIFY2(device.largestRead <= 64 * 1024, qPrintable(QString::number(device.largestRead)));
 }
 
-void TestLayout::negativeLengthInStreamIsEmptyString()
+void tst_TestLayout::negativeLengthInStreamIsEmptyString()
 {
     const QByteArray stream
         = LayoutBuilder().header().word(1).int32(-5).word(0).word(0xFFFF).word(0).word(0).bytes();
@@ -408,7 +408,7 @@ void TestLayout::negativeLengthInStreamIsEmptyString()
     QCOMPARE(test.QuestCount(), 1);
 }
 
-void TestLayout::cutShortFileKeepsWhatWasRead()
+void tst_TestLayout::cutShortFileKeepsWhatWasRead()
 {
     TozmTest saved;
     for (const char *text : { "first", "second", "third" }) {
@@ -436,7 +436,7 @@ void TestLayout::cutShortFileKeepsWhatWasRead()
     QCOMPARE(loaded.GetQuest(2).GetAnswer(0), QByteArray("yes"));
 }
 
-void TestLayout::picturesAreDelimitedByTheirHeaders_data()
+void tst_TestLayout::picturesAreDelimitedByTheirHeaders_data()
 {
     QTest::addColumn<QByteArray>("first");
     QTest::addColumn<QByteArray>("second");
@@ -465,7 +465,7 @@ void TestLayout::picturesAreDelimitedByTheirHeaders_data()
     QTest::newRow("bit fields") << makeBmp(bitFields) << makeBmp(sized);
 }
 
-void TestLayout::picturesAreDelimitedByTheirHeaders()
+void tst_TestLayout::picturesAreDelimitedByTheirHeaders()
 {
     QFETCH(QByteArray, first);
     QFETCH(QByteArray, second);
@@ -486,7 +486,7 @@ void TestLayout::picturesAreDelimitedByTheirHeaders()
     QCOMPARE(test.GetQuest(2).Chosen(), 0);
 }
 
-void TestLayout::unchangedPictureIsWrittenBackAsRead()
+void tst_TestLayout::unchangedPictureIsWrittenBackAsRead()
 {
     BmpHeaderFields wide;
     wide.width = 7;
@@ -498,7 +498,7 @@ void TestLayout::unchangedPictureIsWrittenBackAsRead()
     QCOMPARE(streamBytes(test), stream);
 }
 
-void TestLayout::streamsWorkAtTheCurrentPosition()
+void tst_TestLayout::streamsWorkAtTheCurrentPosition()
 {
     TozmTest test;
     fillSample(test);
@@ -515,7 +515,7 @@ void TestLayout::streamsWorkAtTheCurrentPosition()
     QVERIFY(buffer.atEnd());
 }
 
-void TestLayout::loadFromStreamEmptiesFileName()
+void tst_TestLayout::loadFromStreamEmptiesFileName()
 {
     TozmTest test;
     test.SetFileName(QStringLiteral("/tmp/previous.ozt"));
@@ -523,7 +523,7 @@ void TestLayout::loadFromStreamEmptiesFileName()
     QCOMPARE(test.FileName(), QString());
 }
 
-void TestLayout::sequentialStreamIsReadWhole()
+void tst_TestLayout::sequentialStreamIsReadWhole()
 {
     TozmTest test;
     fillSample(test);
@@ -534,7 +534,7 @@ void TestLayout::sequentialStreamIsReadWhole()
     QCOMPARE(streamBytes(loaded), bytes);
 }
 
-void TestLayout::fileErrorsRaiseAndLeaveTheTest()
+void tst_TestLayout::fileErrorsRaiseAndLeaveTheTest()
 {
     QTemporaryDir dir;
     TozmTest test;
@@ -561,7 +561,7 @@ void TestLayout::fileErrorsRaiseAndLeaveTheTest()
     QCOMPARE(test.FileName(), QStringLiteral("/tmp/kept.ozt"));
 }
 
-void TestLayout::writerReportsAFailingDevice()
+void tst_TestLayout::writerReportsAFailingDevice()
 {
     TozmTest test;
     fillSample(test);
@@ -569,15 +569,15 @@ void TestLayout::writerReportsAFailingDevice()
     for (const qint64 capacity : { qint64(0), qint64(3), qint64(20), total / 2, total - 1 }) {
         FailingDevice device(capacity);
         device.open(QIODevice::WriteOnly);
-        QVERIFY2(!WriteTest(test, device, StringForm::Scrambled), qPrintable(QString::number(capacity)));
+        QVERIFY2(!writeTest(test, device, StringForm::Scrambled), qPrintable(QString::number(capacity)));
         QVERIFY_THROWS_EXCEPTION(TestFileError, test.SaveToStream(device));
     }
     FailingDevice roomy(total);
     roomy.open(QIODevice::WriteOnly);
-    QVERIFY(WriteTest(test, roomy, StringForm::Scrambled));
+    QVERIFY(writeTest(test, roomy, StringForm::Scrambled));
 }
 
-void TestLayout::failedSaveKeepsTheEarlierFile()
+void tst_TestLayout::failedSaveKeepsTheEarlierFile()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("kept.ozt"));
@@ -609,7 +609,7 @@ void TestLayout::failedSaveKeepsTheEarlierFile()
         QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("kept.ozt") });
 }
 
-void TestLayout::tooManyQuestionsAreNotSaved()
+void tst_TestLayout::tooManyQuestionsAreNotSaved()
 {
     TozmTest test;
     for (int i = 0; i < 65536; ++i)
@@ -625,5 +625,5 @@ void TestLayout::tooManyQuestionsAreNotSaved()
     QCOMPARE(loaded.QuestCount(), 65535);
 }
 
-QTEST_GUILESS_MAIN(TestLayout)
+QTEST_GUILESS_MAIN(tst_TestLayout)
 #include "tst_testlayout.moc"

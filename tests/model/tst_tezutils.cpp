@@ -7,7 +7,7 @@
 
 using namespace Qt::StringLiterals;
 
-class TestTezUtils : public QObject
+class tst_TezUtils : public QObject
 {
     Q_OBJECT
 
@@ -20,7 +20,7 @@ private Q_SLOTS:
     void minInt();
 };
 
-void TestTezUtils::createDirPath_data()
+void tst_TezUtils::createDirPath_data()
 {
     QTest::addColumn<QString>("relativePath");
     QTest::addColumn<bool>("result");
@@ -31,7 +31,7 @@ void TestTezUtils::createDirPath_data()
     QTest::newRow("empty") << QString() << false;
 }
 
-void TestTezUtils::createDirPath()
+void tst_TezUtils::createDirPath()
 {
     QFETCH(QString, relativePath);
     QFETCH(bool, result);
@@ -47,7 +47,7 @@ void TestTezUtils::createDirPath()
             QDir(root.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList { u"file"_s });
 }
 
-void TestTezUtils::cleanNamePart_data()
+void tst_TezUtils::cleanNamePart_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("cleaned");
@@ -57,13 +57,13 @@ void TestTezUtils::cleanNamePart_data()
     QTest::newRow("blanks and hyphens kept") << u"Петров-Водкин П. П."_s << u"Петров-Водкин П П"_s;
 }
 
-void TestTezUtils::cleanNamePart()
+void tst_TezUtils::cleanNamePart()
 {
     QFETCH(QString, text);
     QTEST(CleanNamePart(text), "cleaned");
 }
 
-void TestTezUtils::minInt_data()
+void tst_TezUtils::minInt_data()
 {
     QTest::addColumn<qint32>("a");
     QTest::addColumn<qint32>("b");
@@ -73,12 +73,12 @@ void TestTezUtils::minInt_data()
     QTest::newRow("a smaller") << qint32(-0x7FFFFFFF - 1) << 0x7FFFFFFF << qint32(-0x7FFFFFFF - 1);
 }
 
-void TestTezUtils::minInt()
+void tst_TezUtils::minInt()
 {
     QFETCH(qint32, a);
     QFETCH(qint32, b);
     QTEST(MinInt(a, b), "smaller");
 }
 
-QTEST_GUILESS_MAIN(TestTezUtils)
+QTEST_GUILESS_MAIN(tst_TezUtils)
 #include "tst_tezutils.moc"

@@ -1,7 +1,11 @@
 #include "ProgramRandom.h"
 #include "UGenOzmel.h"
 
+#include <QImage>
+#include <QMap>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -43,11 +47,37 @@ QList<QByteArray> order(const TozmTest &test)
     return texts;
 }
 
+// What belongs to one question, in an order that does not depend on the variants' order.
+struct QuestParts
+{
+    QList<QByteArray> variants; // "<text>=<points>", sorted
+    QByteArray chosenVariant;
+    QSize pictureSize;
+
+    friend bool operator==(const QuestParts &, const QuestParts &) = default;
+};
+
+QMap<QByteArray, QuestParts> partsByText(const TozmTest &test)
+{
+    QMap<QByteArray, QuestParts> parts;
+    for (int q = 0; q < test.QuestCount(); ++q) {
+        const TQuest &quest = test.GetQuest(q);
+        QuestParts &questParts = parts[quest.Text()];
+        for (int a = 0; a < quest.AnswerCount(); ++a)
+            questParts.variants.append(quest.GetAnswer(a) + '=' + QByteArray::number(quest.GetPoints(a)));
+        std::sort(questParts.variants.begin(), questParts.variants.end());
+        if (quest.Chosen() >= 0)
+            questParts.chosenVariant = quest.GetAnswer(quest.Chosen());
+        questParts.pictureSize = quest.Picture().size();
+    }
+    return parts;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(QList<QuestCase>)
 
-class TestTozmTest : public QObject
+class tst_TozmTest : public QObject
 {
     Q_OBJECT
 
@@ -58,13 +88,14 @@ private Q_SLOTS:
     void deleteAndExchangeQuests();
     void clearEmptiesEverything();
     void assignCopiesNamesAndIndependentQuestions();
-    void shuffleDrawsAsTheAlgorithmSays_data();
-    void shuffleDrawsAsTheAlgorithmSays();
-    void shuffleLeavesChosenAndCorrectVariants();
+    void shuffleKeepsEveryQuestionWithItsOwnParts_data();
+    void shuffleKeepsEveryQuestionWithItsOwnParts();
+    void shuffleReorders();
+    void shuffleLeavesSpareIndex();
     void questIndexOutOfRangeRaises();
 };
 
-void TestTozmTest::totals_data()
+void tst_TozmTest::totals_data()
 {
     QTest::addColumn<QList<QuestCase>>("quests");
     QTest::addColumn<qint32>("maxScore");
@@ -83,7 +114,7 @@ void TestTozmTest::totals_data()
                                           << 9 << 6 << 3 << 2;
 }
 
-void TestTozmTest::totals()
+void tst_TozmTest::totals()
 {
     QFETCH(QList<QuestCase>, quests);
     TozmTest test;
@@ -95,7 +126,7 @@ void TestTozmTest::totals()
     QTEST(test.CorrectCount(), "correct");
 }
 
-void TestTozmTest::totalsWrapLikeSigned32Bits()
+void tst_TozmTest::totalsWrapLikeSigned32Bits()
 {
     TozmTest test;
     addQuest(test, { { 0x7FFFFFFF }, 0 });
@@ -104,7 +135,7 @@ void TestTozmTest::totalsWrapLikeSigned32Bits()
     QCOMPARE(test.Score(), qint32(-0x7FFFFFFF));
 }
 
-void TestTozmTest::deleteAndExchangeQuests()
+void tst_TozmTest::deleteAndExchangeQuests()
 {
     TozmTest test;
     fillNumbered(test, { 0, 0, 0 });
@@ -118,7 +149,7 @@ void TestTozmTest::deleteAndExchangeQuests()
     QCOMPARE(test.GetQuest(1).Text(), QByteArray("1"));
 }
 
-void TestTozmTest::clearEmptiesEverything()
+void tst_TozmTest::clearEmptiesEverything()
 {
     TozmTest test;
     fillNumbered(test, { 2 });
@@ -132,7 +163,7 @@ void TestTozmTest::clearEmptiesEverything()
     QVERIFY(test.FileName().isEmpty());
 }
 
-void TestTozmTest::assignCopiesNamesAndIndependentQuestions()
+void tst_TozmTest::assignCopiesNamesAndIndependentQuestions()
 {
     TozmTest source;
     fillNumbered(source, { 2, 3 });
@@ -158,7 +189,7 @@ void TestTozmTest::assignCopiesNamesAndIndependentQuestions()
     QCOMPARE(source.GetQuest(1).AnswerCount(), 3);
 }
 
-void TestTozmTest::shuffleDrawsAsTheAlgorithmSays_data()
+void tst_TozmTest::shuffleKeepsEveryQuestionWithItsOwnParts_data()
 {
     QTest::addColumn<QList<int>>("answerCounts");
     QTest::addColumn<quint32>("seed");
@@ -168,73 +199,68 @@ void TestTozmTest::shuffleDrawsAsTheAlgorithmSays_data()
     QTest::newRow("another seed") << QList<int> { 5, 5, 5 } << 99u;
 }
 
-// Replays the draws of the same seed: (n + 1) / 2 + 1 question exchanges, then for every question
-// with two or more variants (a + 1) / 2 + 1 variant exchanges, each from two draws.
-void TestTozmTest::shuffleDrawsAsTheAlgorithmSays()
+// Whatever the order, each question keeps its text, its variants with their points, its picture and
+// the variant that was chosen; nothing is lost or doubled.
+void tst_TozmTest::shuffleKeepsEveryQuestionWithItsOwnParts()
 {
     QFETCH(QList<int>, answerCounts);
     QFETCH(quint32, seed);
     TozmTest test;
     fillNumbered(test, answerCounts);
-
-    SetRandomSeed(seed);
-    QList<int> questOrder;
-    const int n = int(answerCounts.size());
-    for (int q = 0; q < n; ++q)
-        questOrder.append(q);
-    if (n > 0) {
-        for (int attempt = 0; attempt < (n + 1) / 2 + 1; ++attempt) {
-            const int i = Random(n);
-            const int j = Random(n);
-            questOrder.swapItemsAt(i, j);
-        }
+    for (int q = 0; q < test.QuestCount(); ++q) {
+        TQuest &quest = test.GetQuest(q);
+        QImage image(q + 1, 1, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QVERIFY(quest.Picture().setImage(image));
+        quest.SetChosen(quest.AnswerCount() - 1);
     }
-    QList<QByteArray> expectedOrder;
-    for (const int q : questOrder) {
-        QList<int> variants;
-        for (int a = 0; a < answerCounts[q]; ++a)
-            variants.append(a);
-        const int a = int(variants.size());
-        if (a >= 2) {
-            for (int attempt = 0; attempt < (a + 1) / 2 + 1; ++attempt) {
-                const int i = Random(a);
-                const int j = Random(a);
-                variants.swapItemsAt(i, j);
-            }
-        }
-        QByteArray line = QByteArray::number(q) + ':';
-        for (const int v : variants)
-            line += ' ' + QByteArray::number(q) + '.' + QByteArray::number(v) + '='
-                + QByteArray::number(q * 100 + v);
-        expectedOrder.append(line);
-    }
-    const int nextDraw = Random(1000000);
+    const QMap<QByteArray, QuestParts> before = partsByText(test);
 
-    SetRandomSeed(seed);
+    setRandomSeed(seed);
     test.Shuffle();
-    QCOMPARE(order(test), expectedOrder);
-    QCOMPARE(Random(1000000), nextDraw);
+
+    QCOMPARE(test.QuestCount(), answerCounts.size());
+    QCOMPARE(partsByText(test), before);
 }
 
-void TestTozmTest::shuffleLeavesChosenAndCorrectVariants()
+// Over a few seeds, the questions and the variants of each question come out in other orders; a
+// single question stays where it is.
+void tst_TozmTest::shuffleReorders()
+{
+    TozmTest single;
+    fillNumbered(single, { 6 });
+    TozmTest several;
+    fillNumbered(several, { 3, 3, 3, 3, 3, 3 });
+    const QList<QByteArray> singleBefore = order(single);
+    const QList<QByteArray> severalBefore = order(several);
+    bool variantsMoved = false;
+    bool questionsMoved = false;
+
+    for (quint32 seed = 1; seed <= 20; ++seed) {
+        setRandomSeed(seed);
+        single.Shuffle();
+        QCOMPARE(single.GetQuest(0).Text(), QByteArray("0"));
+        variantsMoved |= order(single) != singleBefore;
+        several.Shuffle();
+        questionsMoved |= several.GetQuest(0).Text() != "0" || several.GetQuest(5).Text() != "5";
+    }
+
+    QVERIFY(variantsMoved);
+    QVERIFY(questionsMoved);
+    QVERIFY(order(several) != severalBefore);
+}
+
+void tst_TozmTest::shuffleLeavesSpareIndex()
 {
     TozmTest test;
     addQuest(test, { { 0, 5, 1, 5 }, 2 });
     test.GetQuest(0).SetSpareIndex(3);
-    SetRandomSeed(7);
+    setRandomSeed(7);
     test.Shuffle();
-    const TQuest &quest = test.GetQuest(0);
-    QCOMPARE(quest.Chosen(), 2);
-    QCOMPARE(quest.SpareIndex(), 3);
-    int best = 0;
-    for (int a = 0; a < quest.AnswerCount(); ++a) {
-        QCOMPARE(quest.GetAnswer(a), QByteArray::number(quest.GetPoints(a)));
-        best += quest.GetPoints(a) == 5;
-    }
-    QCOMPARE(best, 2);
+    QCOMPARE(test.GetQuest(0).SpareIndex(), 3);
 }
 
-void TestTozmTest::questIndexOutOfRangeRaises()
+void tst_TozmTest::questIndexOutOfRangeRaises()
 {
     TozmTest test;
     test.AddQuest();
@@ -243,5 +269,5 @@ void TestTozmTest::questIndexOutOfRangeRaises()
     QVERIFY_THROWS_EXCEPTION(std::out_of_range, test.ExchangeQuests(0, 1));
 }
 
-QTEST_GUILESS_MAIN(TestTozmTest)
+QTEST_GUILESS_MAIN(tst_TozmTest)
 #include "tst_tozmtest.moc"

@@ -15,7 +15,7 @@ TQuest questWithPoints(const QList<qint32> &points)
 
 } // namespace
 
-class TestTQuest : public QObject
+class tst_TQuest : public QObject
 {
     Q_OBJECT
 
@@ -31,7 +31,7 @@ private Q_SLOTS:
     void assignMakesAnIndependentCopy();
 };
 
-void TestTQuest::newQuestionHasDefaults()
+void tst_TQuest::newQuestionHasDefaults()
 {
     const TQuest quest;
     QCOMPARE(quest.Chosen(), -1);
@@ -42,7 +42,7 @@ void TestTQuest::newQuestionHasDefaults()
     QVERIFY(quest.Picture().isEmpty());
 }
 
-void TestTQuest::maxPointsIsNeverBelowZero_data()
+void tst_TQuest::maxPointsIsNeverBelowZero_data()
 {
     QTest::addColumn<QList<qint32>>("points");
     QTest::addColumn<qint32>("maxPoints");
@@ -52,14 +52,14 @@ void TestTQuest::maxPointsIsNeverBelowZero_data()
     QTest::newRow("best last") << QList<qint32> { 1, -5, 7 } << 7;
 }
 
-void TestTQuest::maxPointsIsNeverBelowZero()
+void tst_TQuest::maxPointsIsNeverBelowZero()
 {
     QFETCH(QList<qint32>, points);
     QFETCH(qint32, maxPoints);
     QCOMPARE(questWithPoints(points).MaxPoints(), maxPoints);
 }
 
-void TestTQuest::setChosenKeepsItInRange_data()
+void tst_TQuest::setChosenKeepsItInRange_data()
 {
     QTest::addColumn<int>("answerCount");
     QTest::addColumn<qint32>("value");
@@ -72,7 +72,7 @@ void TestTQuest::setChosenKeepsItInRange_data()
     QTest::newRow("no variants, -1 taken") << 0 << -1 << -1;
 }
 
-void TestTQuest::setChosenKeepsItInRange()
+void tst_TQuest::setChosenKeepsItInRange()
 {
     QFETCH(int, answerCount);
     QFETCH(qint32, value);
@@ -86,7 +86,7 @@ void TestTQuest::setChosenKeepsItInRange()
     QCOMPARE(quest.SpareIndex(), answerCount == 0 ? (value == -1 ? -1 : 0) : expected);
 }
 
-void TestTQuest::deleteAnswerMovesLaterVariantsDown()
+void tst_TQuest::deleteAnswerMovesLaterVariantsDown()
 {
     TQuest quest;
     quest.AddAnswer("A", 1);
@@ -105,7 +105,7 @@ void TestTQuest::deleteAnswerMovesLaterVariantsDown()
     QVERIFY_THROWS_EXCEPTION(std::out_of_range, quest.GetPoints(2));
 }
 
-void TestTQuest::exchangeAnswersSwapsTextsAndPoints()
+void tst_TQuest::exchangeAnswersSwapsTextsAndPoints()
 {
     TQuest quest;
     quest.AddAnswer("A", 1);
@@ -121,7 +121,7 @@ void TestTQuest::exchangeAnswersSwapsTextsAndPoints()
     QCOMPARE(quest.GetAnswer(1), QByteArray("A"));
 }
 
-void TestTQuest::indexOutOfRangeRaises()
+void tst_TQuest::indexOutOfRangeRaises()
 {
     TQuest quest;
     quest.AddAnswer("A", 1);
@@ -131,7 +131,7 @@ void TestTQuest::indexOutOfRangeRaises()
     QVERIFY_THROWS_EXCEPTION(std::out_of_range, quest.ExchangeAnswers(0, 1));
 }
 
-void TestTQuest::assignMakesAnIndependentCopy()
+void tst_TQuest::assignMakesAnIndependentCopy()
 {
     TQuest source;
     source.SetText("text");
@@ -166,5 +166,5 @@ void TestTQuest::assignMakesAnIndependentCopy()
     QCOMPARE(source.AnswerCount(), 0);
 }
 
-QTEST_GUILESS_MAIN(TestTQuest)
+QTEST_GUILESS_MAIN(tst_TQuest)
 #include "tst_tquest.moc"

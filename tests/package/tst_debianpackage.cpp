@@ -98,8 +98,10 @@ void TestDebianPackage::contents_data()
 {
     QTest::addColumn<QString>("path");
     QTest::newRow("program") << u"./usr/bin/ozmel"_s;
+    QTest::newRow("student program") << u"./usr/bin/ozmel-student"_s;
     QTest::newRow("tool") << u"./usr/bin/ozmel-tool"_s;
     QTest::newRow("menu entry") << u"./usr/share/applications/ozmel.desktop"_s;
+    QTest::newRow("student menu entry") << u"./usr/share/applications/ozmel-student.desktop"_s;
     QTest::newRow("file types") << u"./usr/share/mime/packages/ozmel.xml"_s;
     QTest::newRow("icon") << u"./usr/share/icons/hicolor/scalable/apps/ozmel.svg"_s;
     QTest::newRow("manual page") << u"./usr/share/man/man1/ozmel-tool.1.gz"_s;

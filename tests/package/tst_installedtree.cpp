@@ -119,7 +119,7 @@ void TestInstalledTree::everyMenuEntryIsValid()
 {
     const QDir applications(DataDir + u"/applications"_s);
     const QStringList entries = applications.entryList({ u"*.desktop"_s }, QDir::Files);
-    QVERIFY(entries.contains(u"ozmel.desktop"_s));
+    QVERIFY(entries.contains(u"ozmel.desktop"_s) && entries.contains(u"ozmel-student.desktop"_s));
     for (const QString &name : entries) {
         const QString path = applications.filePath(name);
         const Run validation = run(u"desktop-file-validate"_s, { path });

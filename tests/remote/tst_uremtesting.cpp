@@ -30,7 +30,7 @@ namespace {
 
 QByteArray cp1251(const QString &text)
 {
-    return *ToCp1251(text);
+    return *toCp1251(text);
 }
 
 void fillTest(TozmTest &test)

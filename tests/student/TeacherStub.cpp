@@ -39,6 +39,8 @@ quint16 TeacherStub::port() const
 QList<qint32> TeacherStub::codes(int index) const
 {
     QList<qint32> result;
+    if (index >= peerCount())
+        return result;
     for (const Frame &frame : peer(index).frames)
         result.append(frame.code);
     return result;

@@ -46,7 +46,7 @@ public:
 
     int peerCount() const { return int(m_peers.size()); }
     const Peer &peer(int index) const { return *m_peers.at(index); }
-    // The codes a connection has sent, in order.
+    // The codes a connection has sent, in order; none while it has not come.
     QList<qint32> codes(int index) const;
     int count(int index, qint32 code) const;
     // The stream forms of the results that read as a test and were answered, in arrival order.

@@ -19,7 +19,7 @@ private Q_SLOTS:
 
 void tst_StudentFrames::longestNameFitsItsLengthByte()
 {
-    const QByteArray frame = MakeStudentNameFrame(QByteArray(MaxStudentNameBytes, '\xFF'));
+    const QByteArray frame = makeStudentNameFrame(QByteArray(MaxStudentNameBytes, '\xFF'));
     QCOMPARE(frame.size(), 9 + 255);
     QCOMPARE(frame.left(9), QByteArray("\x04\x01\x00\x00\x0A\x00\x00\x00\xFF", 9));
 }
@@ -38,7 +38,7 @@ void tst_StudentFrames::startLimit()
 {
     QFETCH(QByteArray, body);
     QFETCH(int, limit);
-    QCOMPARE(int(DecodeStartLimit(body)), limit);
+    QCOMPARE(int(decodeStartLimit(body)), limit);
 }
 
 void tst_StudentFrames::resultsCarryTheStreamForm()
@@ -51,13 +51,13 @@ void tst_StudentFrames::resultsCarryTheStreamForm()
     QBuffer device(&stream);
     device.open(QIODevice::WriteOnly);
     test.SaveToStream(device);
-    const QByteArray results = MakeResultsFrame(test);
+    const QByteArray results = makeResultsFrame(test);
     QCOMPARE(qFromLittleEndian<qint32>(results.constData()), 4 + stream.size());
     QCOMPARE(results.mid(4, 4), QByteArray("\x1B\x00\x00\x00", 4));
     QCOMPARE(results.mid(8), stream);
 
     TozmTest back;
-    QCOMPARE(DecodeTest(results.mid(FrameLengthSize), back), rcOk);
+    QCOMPARE(decodeTest(results.mid(FrameLengthSize), back), rcOk);
     QCOMPARE(back.StudName(), QByteArray("Student"));
     QCOMPARE(back.GetQuest(0).Chosen(), 0);
 }

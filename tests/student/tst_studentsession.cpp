@@ -59,10 +59,14 @@ private Q_SLOTS:
     void stopSendsTheAnswersGivenSoFar();
     void timeRunningOutSendsTheAnswers();
     void signsOfLifeWhileConnected();
+    void silentTeacherCountsAsLost();
     void leavingSaysGoodbye();
+    void reconnectionWhileWaitingKeepsTheTest();
     void droppedConnectionDuringTheTest();
     void resultsDeliveredAfterReconnection();
     void restartResumesFromTheJournal();
+    void journalThatCannotBeWrittenIsReported();
+    void journalWithTheTimeGoneIsDelivered();
     void damagedTestIsAClearError_data();
     void damagedTestIsAClearError();
     void conversationWithTheRemoteServer();
@@ -204,6 +208,24 @@ void tst_StudentSession::signsOfLifeWhileConnected()
     QVERIFY(StudentSession::AliveInterval <= 30);
 }
 
+void tst_StudentSession::silentTeacherCountsAsLost()
+{
+    joinAndGetReady();
+    for (int i = 0; i < StudentSession::SilenceLimit; ++i)
+        m_session->tick();
+    QCOMPARE(m_session->link(), StudentSession::Link::Online);
+    // Any frame shows the teacher's computer is there.
+    m_teacher->sendToAll(TeacherStub::startFrame(0));
+    QTRY_COMPARE(m_session->stage(), Stage::Answering);
+    for (int i = 0; i < StudentSession::SilenceLimit; ++i)
+        m_session->tick();
+    QCOMPARE(m_session->link(), StudentSession::Link::Online);
+    m_session->tick();
+    QCOMPARE(m_session->link(), StudentSession::Link::Offline);
+    QCOMPARE(m_session->stage(), Stage::Answering);
+    QTRY_VERIFY(m_teacher->peer(0).socket->state() != QAbstractSocket::ConnectedState);
+}
+
 void tst_StudentSession::leavingSaysGoodbye()
 {
     joinAndGetReady();
@@ -211,6 +233,20 @@ void tst_StudentSession::leavingSaysGoodbye()
     QCOMPARE(m_session->stage(), Stage::Idle);
     QTRY_COMPARE(m_teacher->codes(0).value(2), rmLeaving);
     QTRY_VERIFY(m_teacher->peer(0).socket->state() != QAbstractSocket::ConnectedState);
+}
+
+void tst_StudentSession::reconnectionWhileWaitingKeepsTheTest()
+{
+    joinAndGetReady();
+    const TozmTest *held = &m_session->test();
+    m_teacher->dropAll();
+    QTRY_COMPARE(m_session->link(), StudentSession::Link::Offline);
+    QCOMPARE(m_session->stage(), Stage::Ready);
+    tickUntil([this] { return m_teacher->count(1, rmReady) == 1; });
+    QCOMPARE(m_teacher->codes(1), (QList<qint32> { rmStudentName, rmReady }));
+    QCOMPARE(&m_session->test(), held);
+    m_teacher->sendToAll(TeacherStub::startFrame(0));
+    QTRY_COMPARE(m_session->stage(), Stage::Answering);
 }
 
 void tst_StudentSession::droppedConnectionDuringTheTest()
@@ -309,6 +345,43 @@ void tst_StudentSession::restartResumesFromTheJournal()
     QVERIFY(results);
     QCOMPARE(results->GetQuest(0).Chosen(), 2);
     QCOMPARE(results->GetQuest(0).Text(), shownFirst);
+}
+
+void tst_StudentSession::journalThatCannotBeWrittenIsReported()
+{
+    QFile blocker(m_folder->filePath(u"plain file"_s));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    m_session = std::make_unique<StudentSession>(
+        StudentJournal(blocker.fileName() + u"/journal.dat"_s), StudentSession::Ticking::Manual);
+    joinAndGetReady();
+    QVERIFY(m_session->journalWritten());
+    QSignalSpy status(m_session.get(), &StudentSession::statusChanged);
+    m_teacher->sendToAll(TeacherStub::startFrame(0));
+    QTRY_COMPARE(m_session->stage(), Stage::Answering);
+    QVERIFY(!m_session->journalWritten());
+    QVERIFY(!status.isEmpty());
+    // The test goes on all the same.
+    m_session->setChosen(0, 0);
+    m_session->finish();
+    QTRY_COMPARE(m_session->stage(), Stage::Finished);
+}
+
+void tst_StudentSession::journalWithTheTimeGoneIsDelivered()
+{
+    const auto test = readStream(sampleTest());
+    test->GetQuest(0).SetChosen(1);
+    JournalRecord record;
+    record.server = u"127.0.0.1"_s;
+    record.port = m_teacher->port();
+    record.name = StudentName;
+    record.totalSeconds = 60;
+    record.secondsLeft = 0;
+    record.test = TeacherStub::streamOf(*test);
+    QVERIFY(m_session->resume(record));
+    QCOMPARE(m_session->stage(), Stage::Delivering);
+    QTRY_COMPARE(m_session->stage(), Stage::Finished);
+    QCOMPARE(m_teacher->codes(0), (QList<qint32> { rmStudentName, rmResults }));
 }
 
 void tst_StudentSession::damagedTestIsAClearError_data()

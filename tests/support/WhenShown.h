@@ -22,6 +22,16 @@ void whenShown(
     if (!scope) {
         QTest::qFail("whenShown needs a ScriptedDialogs in the test, with which its wait ends",
             where.file_name(), int(where.line()));
+        // The test has failed; the dialog it is about to open is still closed, so the run goes on.
+        auto *closer = new QTimer(qApp);
+        QObject::connect(closer, &QTimer::timeout, closer, [closer] {
+            if (auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget())) {
+                dialog->reject();
+                closer->deleteLater();
+            }
+        });
+        closer->start(0);
+        QTimer::singleShot(10000, closer, &QObject::deleteLater);
         return;
     }
     auto poll = std::make_unique<QTimer>();

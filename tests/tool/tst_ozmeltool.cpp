@@ -95,7 +95,7 @@ QJsonObject dumped(const Run &run)
 
 } // namespace
 
-class TestOzmelTool : public QObject
+class tst_OzmelTool : public QObject
 {
     Q_OBJECT
 
@@ -115,14 +115,14 @@ private Q_SLOTS:
     void gradeAgainstTestMarksWhatDiffers();
 };
 
-void TestOzmelTool::buildThenDumpKeepsEveryField_data()
+void tst_OzmelTool::buildThenDumpKeepsEveryField_data()
 {
     QTest::addColumn<bool>("stream");
     QTest::newRow("file") << false;
     QTest::newRow("stream") << true;
 }
 
-void TestOzmelTool::buildThenDumpKeepsEveryField()
+void tst_OzmelTool::buildThenDumpKeepsEveryField()
 {
     QFETCH(bool, stream);
     QTemporaryDir dir;
@@ -168,7 +168,7 @@ void TestOzmelTool::buildThenDumpKeepsEveryField()
     QCOMPARE(readFile(again), readFile(output));
 }
 
-void TestOzmelTool::dumpGivesTheNearestCoefficient()
+void tst_OzmelTool::dumpGivesTheNearestCoefficient()
 {
     // 569 / 15241 is a ratio whose extended-precision quotient, narrowed, misses the nearest double.
     QTemporaryDir dir;
@@ -183,7 +183,7 @@ void TestOzmelTool::dumpGivesTheNearestCoefficient()
     QVERIFY2(coefficient == 569.0 / 15241.0, qPrintable(QString::number(coefficient, 'g', 17)));
 }
 
-void TestOzmelTool::dumpReportsWhatTheLoadLeft()
+void tst_OzmelTool::dumpReportsWhatTheLoadLeft()
 {
     QTemporaryDir dir;
     const QString output = dir.filePath(u"cut.ozr"_s);
@@ -198,7 +198,7 @@ void TestOzmelTool::dumpReportsWhatTheLoadLeft()
     QCOMPARE(json[u"totals"_s].toObject()[u"questions"_s].toInt(), 3);
 }
 
-void TestOzmelTool::dumpFailures_data()
+void tst_OzmelTool::dumpFailures_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
@@ -214,7 +214,7 @@ void TestOzmelTool::dumpFailures_data()
     QTest::newRow("grade without files") << QStringList { u"grade"_s } << 2 << u"Usage:"_s;
 }
 
-void TestOzmelTool::dumpFailures()
+void tst_OzmelTool::dumpFailures()
 {
     QFETCH(QStringList, arguments);
     QFETCH(int, exitCode);
@@ -230,7 +230,7 @@ void TestOzmelTool::dumpFailures()
     QVERIFY2(run.err.startsWith(message.replace(u"@missing"_s, missing)), qPrintable(run.err));
 }
 
-void TestOzmelTool::buildRefusesWhatCannotBeStored_data()
+void tst_OzmelTool::buildRefusesWhatCannotBeStored_data()
 {
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<QString>("message");
@@ -289,7 +289,7 @@ void TestOzmelTool::buildRefusesWhatCannotBeStored_data()
     QTest::newRow("questions not a list") << QByteArray("{\"questions\": 3}") << u"questions: "_s;
 }
 
-void TestOzmelTool::buildRefusesWhatCannotBeStored()
+void tst_OzmelTool::buildRefusesWhatCannotBeStored()
 {
     QFETCH(QByteArray, json);
     QFETCH(QString, message);
@@ -305,7 +305,7 @@ void TestOzmelTool::buildRefusesWhatCannotBeStored()
     }
 }
 
-void TestOzmelTool::gradePrintsOneRowPerFile()
+void tst_OzmelTool::gradePrintsOneRowPerFile()
 {
     QTemporaryDir dir;
     const QString first = dir.filePath(u"first.ozr"_s);
@@ -334,7 +334,7 @@ void TestOzmelTool::gradePrintsOneRowPerFile()
         }));
 }
 
-void TestOzmelTool::spareIndexOfAQuestionWithoutVariantsIsKept()
+void tst_OzmelTool::spareIndexOfAQuestionWithoutVariantsIsKept()
 {
     // A new question has spare index 0 even without variants, and its dump must build again.
     QTemporaryDir dir;
@@ -347,14 +347,14 @@ void TestOzmelTool::spareIndexOfAQuestionWithoutVariantsIsKept()
     QCOMPARE(dumped(run)[u"questions"_s].toArray()[0].toObject()[u"spareIndex"_s].toInt(), 0);
 }
 
-void TestOzmelTool::unwritableOutputFails_data()
+void tst_OzmelTool::unwritableOutputFails_data()
 {
     QTest::addColumn<QString>("command");
     QTest::newRow("dump") << u"dump"_s;
     QTest::newRow("grade") << u"grade"_s;
 }
 
-void TestOzmelTool::unwritableOutputFails()
+void tst_OzmelTool::unwritableOutputFails()
 {
     QFETCH(QString, command);
     QTemporaryDir dir;
@@ -370,7 +370,7 @@ void TestOzmelTool::unwritableOutputFails()
         QString::fromUtf8(process.readAllStandardError()).trimmed(), u"Cannot write to standard output"_s);
 }
 
-void TestOzmelTool::gradeAgainstTestMarksWhatDiffers()
+void tst_OzmelTool::gradeAgainstTestMarksWhatDiffers()
 {
     const auto question = [](const QString &text, int wrongPoints, int chosen) {
         return QJsonObject { { u"text"_s, text },
@@ -410,5 +410,5 @@ void TestOzmelTool::gradeAgainstTestMarksWhatDiffers()
     QVERIFY(missingTest.out.isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestOzmelTool)
+QTEST_GUILESS_MAIN(tst_OzmelTool)
 #include "tst_ozmeltool.moc"

@@ -11,15 +11,15 @@ inline void addQuestion(TozmTest &test, const QList<qint32> &points, qint32 chos
 {
     const int number = test.AddQuest() + 1;
     TQuest &quest = test.GetQuest(number - 1);
-    quest.SetText(ToCp1251(QStringLiteral("Вопрос %1").arg(number)).value());
+    quest.SetText(toCp1251(QStringLiteral("Вопрос %1").arg(number)).value());
     for (qsizetype m = 0; m < points.size(); ++m)
-        quest.AddAnswer(ToCp1251(QStringLiteral("Вариант %1.%2").arg(number).arg(m + 1)).value(), points[m]);
+        quest.AddAnswer(toCp1251(QStringLiteral("Вариант %1.%2").arg(number).arg(m + 1)).value(), points[m]);
     quest.SetChosen(chosen);
 }
 
 inline void fillSample(TozmTest &test, int questions, const QList<qint32> &points = { 1, 0, 0 })
 {
-    test.SetTestName(ToCp1251(QStringLiteral("Проверочный тест")).value());
+    test.SetTestName(toCp1251(QStringLiteral("Проверочный тест")).value());
     for (int q = 0; q < questions; ++q)
         addQuestion(test, points);
 }

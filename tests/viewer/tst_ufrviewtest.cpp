@@ -1,15 +1,18 @@
 #include "ClockFace.h"
 #include "SampleTests.h"
 #include "ScriptedDialogs.h"
+#include "TemporaryUserFolders.h"
 #include "UFrViewTest.h"
 #include "ViewerLayout.h"
 
 #include <QAction>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QSettings>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTest>
@@ -78,8 +81,10 @@ class tst_UFrViewTest : public QObject
 
 private Q_SLOTS:
     void showsTheQuestionAndItsVariants();
+    void partsKeepTheirSizes();
     void variantsAreLaidOutWithTheGapOfTheirSpace();
     void emptyVariantTextStillGetsOneLine();
+    void longWordsThatWrapEarlyAreNotCutOff();
     void questionWithoutVariantsKeepsTheStatusLine();
     void choosingAnotherVariantMovesTheAnswer();
     void answeredCountGrowsOncePerQuestion();
@@ -92,8 +97,14 @@ private Q_SLOTS:
     void fontChosenLaysOutTheVariantsAnew();
     void clockStartsWithTheLimit_data();
     void clockStartsWithTheLimit();
+    void lastSecondStopsTheClockAndPostsOneNotice_data();
     void lastSecondStopsTheClockAndPostsOneNotice();
+    void contextMenuHoldsTheNavigationAndTheFont();
     void frameWithoutParentJustStops();
+
+private:
+    // The viewer font is read and stored by every frame.
+    TemporaryUserFolders m_folders;
 };
 
 void tst_UFrViewTest::showsTheQuestionAndItsVariants()
@@ -113,6 +124,28 @@ void tst_UFrViewTest::showsTheQuestionAndItsVariants()
     QCOMPARE(viewer->variantRadios().at(1)->objectName(), u"pn1"_s);
     QVERIFY(!viewer->Panel3->isVisible());
     QCOMPARE(viewer->Panel4->text(), u"Число вопросов, на которые дан ответ:0"_s);
+}
+
+void tst_UFrViewTest::partsKeepTheirSizes()
+{
+    TozmTest test;
+    fillSample(test, 1);
+    QImage picture(10, 10, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QVERIFY(test.GetQuest(0).Picture().setImage(picture));
+    ShownViewer viewer(vmTesting, test, 60);
+    QCOMPARE(viewer->minimumSize(), QSize(600, 520));
+    QCOMPARE(viewer->Panel6->height(), 32);
+    QCOMPARE(viewer->clockbox->width(), 78);
+    QCOMPARE(viewer->Panel2->height(), 288);
+    QCOMPARE(viewer->Panel1->height(), 23);
+    QVERIFY(viewer->Memo1->width() >= 400);
+    QVERIFY(viewer->Panel3->width() >= 180);
+    QVERIFY(viewer->Panel5->width() >= 136);
+    QVERIFY(viewer->Panel4->width() >= 287);
+    QVERIFY(viewer->NumQuestEdit->width() >= 33);
+    // The clock stands at the right end of the title bar.
+    QCOMPARE(viewer->clockbox->geometry().right(), viewer->Panel6->width() - 1);
 }
 
 void tst_UFrViewTest::variantsAreLaidOutWithTheGapOfTheirSpace()
@@ -145,6 +178,26 @@ void tst_UFrViewTest::emptyVariantTextStillGetsOneLine()
     ShownViewer viewer(vmView, test);
     const QLabel *label = viewer->variantLabels().at(1);
     QCOMPARE(label->height(), QFontMetrics(label->font()).height());
+}
+
+void tst_UFrViewTest::longWordsThatWrapEarlyAreNotCutOff()
+{
+    TozmTest test;
+    addQuestion(test, { 1, 0 });
+    ShownViewer viewer(vmView, test);
+    const QLabel *shown = viewer->variantLabels().at(0);
+    const QFontMetrics metrics(shown->font());
+    // Three words a little over half the label wide: a line and two thirds by width, three lines
+    // when wrapped.
+    QString word;
+    while (metrics.horizontalAdvance(word) < shown->width() * 55 / 100)
+        word += u'ш';
+    test.GetQuest(0).SetAnswer(0, toCp1251(QStringList({ word, word, word }).join(u' ')).value());
+    viewer->SetTest(test);
+    const QLabel *label = viewer->variantLabels().at(0);
+    QVERIFY(label->height() >= label->heightForWidth(label->width()));
+    QVERIFY(label->height() >= 3 * metrics.height());
+    QVERIFY(viewer->variantRadios().at(1)->y() > label->geometry().bottom());
 }
 
 void tst_UFrViewTest::questionWithoutVariantsKeepsTheStatusLine()
@@ -208,7 +261,9 @@ void tst_UFrViewTest::keyboardChoosesAVariantAndMovesBetweenQuestions()
     ShownViewer viewer(vmTesting, test);
     viewer->activateWindow();
 
-    viewer->variantRadios().at(0)->setFocus();
+    viewer->Memo1->setFocus();
+    QTest::keyClick(viewer->Memo1, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), viewer->variantRadios().at(0));
     QTest::keyClick(viewer->variantRadios().at(0), Qt::Key_Down);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QCOMPARE(viewer->test().GetQuest(0).Chosen(), 1);
@@ -244,7 +299,7 @@ void tst_UFrViewTest::viewMarksEveryBestVariantAndChoosesNothing()
 void tst_UFrViewTest::resultsShowTheStudentsAnswerAndTheGrade()
 {
     TozmTest test;
-    test.SetStudName(ToCp1251(u"Иванов И.И."_s).value());
+    test.SetStudName(toCp1251(u"Иванов И.И."_s).value());
     addQuestion(test, { 0, 1 }, 0);
     addQuestion(test, { 1, 0, -1 }, 0);
     ShownViewer viewer(vmResults, test);
@@ -360,6 +415,14 @@ void tst_UFrViewTest::fontChosenLaysOutTheVariantsAnew()
     QCOMPARE(label->font().pointSize(), 20);
     QCOMPARE(label->height(), QFontMetrics(label->font()).height());
     QCOMPARE(checkedStates(*viewer.frame), QList<bool>({ false, true, false }));
+
+    // Stored as the frame goes, and used by the next one.
+    viewer.frame.reset();
+    QCOMPARE(QSettings(u"tez"_s, u"ozmel"_s).value(u"fv_size"_s).toString(), u"20"_s);
+    const TFrViewTest next(vmView, 0);
+    QCOMPARE(next.Memo1->font().family(), u"Liberation Serif"_s);
+    QCOMPARE(next.ScrollBox1->font().pointSize(), 20);
+    QVERIFY(!QSettings(u"tez"_s, u"ozmel"_s).contains(u"fk_size"_s));
 }
 
 void tst_UFrViewTest::clockStartsWithTheLimit_data()
@@ -396,17 +459,28 @@ void tst_UFrViewTest::clockStartsWithTheLimit()
     }
 }
 
+void tst_UFrViewTest::lastSecondStopsTheClockAndPostsOneNotice_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::newRow("one second") << 1;
+    QTest::newRow("three seconds") << 3;
+}
+
 void tst_UFrViewTest::lastSecondStopsTheClockAndPostsOneNotice()
 {
+    QFETCH(int, limit);
     NoticeCounter window;
     TozmTest test;
     fillSample(test, 1);
-    auto *frame = new TFrViewTest(vmTesting, 2, &window);
+    auto *frame = new TFrViewTest(vmTesting, quint16(limit), &window);
     frame->SetTest(test);
 
-    frame->TimerTickTimer();
-    QCoreApplication::sendPostedEvents(&window);
-    QCOMPARE(window.notices, 0);
+    for (int second = 1; second < limit; ++second) {
+        frame->TimerTickTimer();
+        QCoreApplication::sendPostedEvents(&window);
+        QCOMPARE(window.notices, 0);
+        QVERIFY(frame->TimerTick->isActive());
+    }
     frame->TimerTickTimer();
     QCOMPARE(frame->secondsLeft(), 0);
     QVERIFY(!frame->TimerTick->isActive());
@@ -425,6 +499,27 @@ void tst_UFrViewTest::lastSecondStopsTheClockAndPostsOneNotice()
     stopped.StopClock();
     QVERIFY(!stopped.TimerTick->isActive());
     QCOMPARE(stopped.secondsLeft(), 99);
+}
+
+void tst_UFrViewTest::contextMenuHoldsTheNavigationAndTheFont()
+{
+    TozmTest test;
+    fillSample(test, 3);
+    ShownViewer viewer(vmView, test);
+    QCOMPARE(viewer->PopupMenu1->actions().size(), 6);
+    QCOMPARE(viewer->PopupMenu1->actions().at(2), viewer->Ac_Next);
+    QVERIFY(viewer->PopupMenu1->actions().at(4)->isSeparator());
+    QCOMPARE(viewer->PopupMenu1->actions().at(5), viewer->Ac_Font);
+    QCOMPARE(viewer->Ac_Next->toolTip(), u"Перейти к следующему вопросу"_s);
+    QCOMPARE(viewer->Ac_Font->text(), u"Выбор шрифта"_s);
+    for (QWidget *area : { static_cast<QWidget *>(viewer->Memo1), static_cast<QWidget *>(viewer->Panel3),
+             static_cast<QWidget *>(viewer->ScrollBox1) })
+        QCOMPARE(area->contextMenuPolicy(), Qt::CustomContextMenu);
+    Q_EMIT viewer->ScrollBox1->customContextMenuRequested(QPoint(5, 5));
+    QTRY_VERIFY(viewer->PopupMenu1->isVisible());
+    viewer->PopupMenu1->close();
+    QVERIFY(!viewer->SpeedButton3->accessibleName().isEmpty());
+    QCOMPARE(viewer->clockbox->toolTip(), u"Время, оставшееся до завершения тестирования"_s);
 }
 
 void tst_UFrViewTest::frameWithoutParentJustStops()

@@ -1,4 +1,5 @@
 #include "SampleTests.h"
+#include "ScriptedDialogs.h"
 #include "UTestResults.h"
 #include "WhenShown.h"
 
@@ -39,8 +40,8 @@ private Q_SLOTS:
 void tst_UTestResults::showsTheCountsOfAResult()
 {
     TozmTest result;
-    result.SetTestName(ToCp1251(u"Алгебра 9/2"_s).value());
-    result.SetStudName(ToCp1251(u"Петров П.П."_s).value());
+    result.SetTestName(toCp1251(u"Алгебра 9/2"_s).value());
+    result.SetStudName(toCp1251(u"Петров П.П."_s).value());
     result.SetFileName(u"/home/teacher/Ozmel/Results/Петров ПП-Алгебра 92.ozr"_s);
     addQuestion(result, { 2, 0 }, 0);
     addQuestion(result, { 2, 0 }, 1);
@@ -108,6 +109,7 @@ void tst_UTestResults::showTestResultsIsModalAndClosesWithOk()
 {
     TozmTest result;
     addQuestion(result, { 0, -1 }, 1);
+    ScriptedDialogs dialogs;
     bool seen = false;
     whenShown<TFTestResults>([&](TFTestResults &window) {
         seen = true;

@@ -17,9 +17,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString UnansweredQuestion
+const QString unansweredQuestion
     = u"Не на все вопросы теста были даны ответы\rВы действительно хотите завершить тест?"_s;
-const QString CancelQuestion = u"Вы действительно хотите завершить тестирование\rбез записи результата?"_s;
+const QString cancelQuestion = u"Вы действительно хотите завершить тестирование\rбез записи результата?"_s;
 
 // A test of `questions` questions in a temporary results folder, with the first `answered` answered.
 struct Run
@@ -46,16 +46,17 @@ struct Run
     }
 };
 
-// Shows every message as a real modal box of its own, so the dialog's timers and notices run
-// inside the box's event loop as they do in the program; the box is left for the code to close.
+// Stands in for the scripted provider while it lives and shows every message as a real modal box
+// of its own, so the dialog's timers and notices run inside the box's event loop as they do in the
+// program; the box is left for the code to close.
 class ModalBoxes final : public Dialogs::Provider
 {
 public:
     std::function<void()> whileOpen;
     bool closedByTheCode = false;
 
-    ModalBoxes() { Dialogs::install(this); }
-    ~ModalBoxes() override { Dialogs::install(nullptr); }
+    explicit ModalBoxes(ScriptedDialogs &scripted) : m_scripted(scripted) { Dialogs::install(this); }
+    ~ModalBoxes() override { Dialogs::install(&m_scripted); }
 
     Dialogs::Button message(QWidget *parent, const Dialogs::Message &) override
     {
@@ -72,6 +73,9 @@ public:
     QString existingDirectory(QWidget *, const QString &, const QString &) override { return {}; }
     std::optional<QFont> font(QWidget *, const QFont &) override { return {}; }
     bool print(QWidget *, QPrinter &) override { return false; }
+
+private:
+    ScriptedDialogs &m_scripted;
 };
 
 void tickToTheEnd(TFViewTest &dialog)
@@ -116,6 +120,10 @@ private Q_SLOTS:
     void resultWithoutFileNameAsksForOne();
     void resultThatCannotBeWrittenGoesToTheRecoveryFolder();
     void resultThatCannotBeWrittenAnywhereKeepsTheDialogOpen();
+
+private:
+    // Where the viewer font goes in the tests that need no folders of their own.
+    TemporaryUserFolders m_folders;
 };
 
 void tst_UViewTest::captionAndButtonsFollowTheMode_data()
@@ -178,7 +186,7 @@ void tst_UViewTest::okWithUnansweredQuestionsAsksFirst()
     });
     QCOMPARE(result, ViewResult::Ok);
     QCOMPARE(dialogs.messages().size(), 2);
-    checkQuestion(dialogs.messages().at(0), UnansweredQuestion);
+    checkQuestion(dialogs.messages().at(0), unansweredQuestion);
 
     TozmTest stored;
     QCOMPARE(stored.LoadFromFile(run.results.filePath(u"Student-Test.ozr"_s)), rcOk);
@@ -251,7 +259,8 @@ void tst_UViewTest::timeUpWhileAQuestionIsOpenStoresAndEndsTheRun()
 
 void tst_UViewTest::timeUpClosesTheOpenQuestionWithTheDialog()
 {
-    ModalBoxes boxes;
+    ScriptedDialogs dialogs;
+    ModalBoxes boxes(dialogs);
     Run run(10, 3);
     TFViewTest *running = nullptr;
     boxes.whileOpen = [&] { tickToTheEnd(*running); };
@@ -295,7 +304,7 @@ void tst_UViewTest::cancellingTestingAsks()
     });
     QCOMPARE(result, ViewResult::Cancel);
     QCOMPARE(dialogs.messages().size(), 2);
-    checkQuestion(dialogs.messages().at(0), CancelQuestion);
+    checkQuestion(dialogs.messages().at(0), cancelQuestion);
     QVERIFY(run.results.entryList(QDir::Files).isEmpty());
     QCOMPARE(run.test.AnsweredCount(), 3);
 }

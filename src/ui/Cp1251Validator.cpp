@@ -8,7 +8,7 @@ QValidator::State Cp1251Validator::validate(QString &input, int &position) const
     kept.reserve(input.size());
     int keptPosition = position;
     for (qsizetype i = 0; i < input.size(); ++i) {
-        if (Cp1251CanHold(input.at(i)))
+        if (cp1251CanHold(input.at(i)))
             kept += input.at(i);
         else if (i < position)
             --keptPosition;

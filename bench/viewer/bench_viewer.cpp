@@ -1,0 +1,118 @@
+// Moving to the next question in a test of 10,000 questions against the same move in a test of 10,
+// both of five variants, and showing one question of 100 variants (its controls made and laid out)
+// against one frame of the screen, 16 ms.
+
+#include "TemporaryUserFolders.h"
+#include "UFrViewTest.h"
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+void fillTest(TozmTest &test, int questions, int variants)
+{
+    test.SetTestName("Benchmark");
+    for (int q = 0; q < questions; ++q) {
+        TQuest &quest = test.GetQuest(test.AddQuest());
+        quest.SetText("Question " + QByteArray::number(q + 1) + " of the benchmark, a line of text");
+        for (int v = 0; v < variants; ++v)
+            quest.AddAnswer("Variant " + QByteArray::number(v + 1) + " of the question", v == 0 ? 1 : 0);
+    }
+}
+
+std::unique_ptr<TFrViewTest> shownViewer(int questions, int variants)
+{
+    TozmTest test;
+    fillTest(test, questions, variants);
+    auto viewer = std::make_unique<TFrViewTest>(vmTesting, 0);
+    viewer->resize(1024, 768);
+    viewer->show();
+    viewer->SetTest(test);
+    QApplication::processEvents();
+    return viewer;
+}
+
+void measureNext(benchmark::State &state, int questions)
+{
+    const std::unique_ptr<TFrViewTest> viewer = shownViewer(questions, 5);
+    const int last = questions - 1;
+    for (auto _ : state) {
+        // Walks the first ten questions, so both tests do exactly the same moves.
+        const int next = viewer->CurrentIndex() + 1;
+        viewer->GoToQuestion(next % 10 == 0 ? 0 : qMin(next, last));
+    }
+}
+
+void BM_NextIn10Questions(benchmark::State &state)
+{
+    measureNext(state, 10);
+}
+
+void BM_NextIn10000Questions(benchmark::State &state)
+{
+    measureNext(state, 10000);
+}
+
+void BM_Show100Variants(benchmark::State &state)
+{
+    const std::unique_ptr<TFrViewTest> viewer = shownViewer(2, 100);
+    int question = 0;
+    for (auto _ : state) {
+        question = 1 - question;
+        viewer->ShowQuestion(question);
+    }
+}
+
+BENCHMARK(BM_NextIn10Questions)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_NextIn10000Questions)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_Show100Variants)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+
+// Keeps each benchmark's median time per iteration, in nanoseconds, for the ratios at the end.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                m_nanoseconds[run.run_name.function_name]
+                    = run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+    }
+
+    double median(const std::string &name) const
+    {
+        const auto found = m_nanoseconds.find(name);
+        return found == m_nanoseconds.end() ? 0 : found->second;
+    }
+
+private:
+    std::map<std::string, double> m_nanoseconds;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    // The viewer stores its font as it goes; that must not reach the user's settings.
+    const TemporaryUserFolders folders;
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double small = reporter.median("BM_NextIn10Questions");
+    if (small > 0)
+        std::printf("Next question, 10,000 questions / 10 questions: %.2f (target: within 1.5)\n",
+            reporter.median("BM_NextIn10000Questions") / small);
+    std::printf("Question of 100 variants shown / one frame of 16 ms: %.3f (target: well under 1)\n",
+        reporter.median("BM_Show100Variants") / 16e6);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,76 @@
+#include "FormatGridModel.h"
+
+#include "FormatGrid.h"
+
+FormatGridModel::FormatGridModel(TTEZFormatStringGrid *grid) : QAbstractTableModel(grid), m_grid(grid) { }
+
+int FormatGridModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_rows;
+}
+
+int FormatGridModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_columns;
+}
+
+QVariant FormatGridModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const TFormatColumn *column = m_grid->Columns(index.column());
+    switch (role) {
+    case Qt::DisplayRole:
+        return column->Strings()[index.row() + 1];
+    case Qt::EditRole:
+        return column->GetValue(index.row() + 1);
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(column->textAlignment());
+    default:
+        return {};
+    }
+}
+
+QVariant FormatGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Vertical || section < 0 || section >= m_columns)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    switch (role) {
+    case Qt::DisplayRole:
+        return m_grid->cellText(section, 0);
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(m_grid->Columns(section)->textAlignment());
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags FormatGridModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.column() < m_grid->fixedCols())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
+}
+
+void FormatGridModel::cellChanged(int column, int row)
+{
+    if (row == 0) {
+        Q_EMIT headerDataChanged(Qt::Horizontal, column, column);
+    } else {
+        const QModelIndex changed = index(row - 1, column);
+        Q_EMIT dataChanged(changed, changed, { Qt::DisplayRole, Qt::EditRole });
+    }
+}
+
+void FormatGridModel::columnChanged(int column)
+{
+    Q_EMIT headerDataChanged(Qt::Horizontal, column, column);
+    if (m_rows > 0)
+        Q_EMIT dataChanged(index(0, column), index(m_rows - 1, column));
+}
+
+void FormatGridModel::fixedColumnsChanged()
+{
+    if (m_rows > 0 && m_columns > 0)
+        Q_EMIT dataChanged(index(0, 0), index(m_rows - 1, m_columns - 1));
+}

@@ -1,0 +1,48 @@
+#include "ReportOutput.h"
+
+#include <QDir>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QSaveFile>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QPageLayout reportPageLayout()
+{
+    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(15, 15, 15, 15));
+}
+
+} // namespace
+
+void SaveReportAsPdf(
+    QWidget *parent, const Dialogs::FileRequest &request, const QString &title, const PagePainter &paint)
+{
+    const QString path = Dialogs::provider().saveFileName(parent, request);
+    if (path.isEmpty())
+        return;
+    QSaveFile file(path);
+    const bool opened = file.open(QIODevice::WriteOnly);
+    if (opened) {
+        QPdfWriter writer(&file);
+        writer.setTitle(title);
+        writer.setPageLayout(reportPageLayout());
+        paint(writer);
+    }
+    if (!opened || !file.commit())
+        ShowWriteFailure(parent, path);
+}
+
+void PrintReport(QWidget *parent, const PagePainter &paint)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(reportPageLayout());
+    if (Dialogs::provider().print(parent, printer))
+        paint(printer);
+}
+
+void ShowWriteFailure(QWidget *parent, const QString &path)
+{
+    Dialogs::error(parent, u"Не удалось записать файл\r\"%1\"."_s.arg(QDir::toNativeSeparators(path)));
+}

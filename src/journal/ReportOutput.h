@@ -1,0 +1,21 @@
+#pragma once
+
+#include "Dialogs.h"
+
+#include <functional>
+
+class QPagedPaintDevice;
+class QWidget;
+
+// Where printed reports go: a PDF file chosen with the save chooser, or the printer chosen in the
+// print chooser, both landscape A4.
+using PagePainter = std::function<void(QPagedPaintDevice &)>;
+
+// Asks for the file (nothing happens when cancelled) and writes the pages into it; a file that
+// cannot be written is reported.
+void SaveReportAsPdf(
+    QWidget *parent, const Dialogs::FileRequest &request, const QString &title, const PagePainter &paint);
+void PrintReport(QWidget *parent, const PagePainter &paint);
+
+// "Не удалось записать файл" with the path.
+void ShowWriteFailure(QWidget *parent, const QString &path);

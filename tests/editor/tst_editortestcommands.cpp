@@ -1,0 +1,761 @@
+#include "Cp1251.h"
+#include "FormatGrid.h"
+#include "ScriptedDialogs.h"
+#include "TemporaryUserFolders.h"
+#include "UFrTestEdit.h"
+#include "UGenOzmel.h"
+#include "UTestNameEdit.h"
+#include "WhenShown.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray cp1251(const QString &text)
+{
+    return toCp1251(text).value();
+}
+
+// A test file of `count` questions named "Вопрос 1" ... with two variants each.
+QString writeTest(const QString &path, const QString &name, int count)
+{
+    TozmTest test;
+    test.SetTestName(cp1251(name));
+    for (int i = 1; i <= count; ++i) {
+        TQuest &quest = test.GetQuest(test.AddQuest());
+        quest.SetText(cp1251(u"Вопрос %1"_s.arg(i)));
+        quest.AddAnswer(cp1251(u"Да"_s), i);
+        quest.AddAnswer(cp1251(u"Нет"_s), 0);
+    }
+    if (test.SaveToFile(path) != rcOk)
+        qWarning("cannot write the sample test");
+    return path;
+}
+
+// The test as a separate reader finds it in the file.
+std::unique_ptr<TozmTest> readBack(const QString &path)
+{
+    auto test = std::make_unique<TozmTest>();
+    if (test->LoadFromFile(path) != rcOk)
+        return nullptr;
+    return test;
+}
+
+std::unique_ptr<TFrTestEdit> shownFrame()
+{
+    auto frame = std::make_unique<TFrTestEdit>();
+    frame->resize(900, 640);
+    frame->show();
+    frame->activateWindow();
+    if (!QTest::qWaitForWindowActive(frame.get()))
+        qWarning("the frame's window did not become active");
+    return frame;
+}
+
+void clickCell(TTEZFormatStringGrid *grid, int column, int row)
+{
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->cellRect(column, row).center());
+}
+
+void type(const QString &text)
+{
+    for (const QChar character : text)
+        QTest::sendKeyEvent(
+            QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, QString(character), Qt::NoModifier);
+}
+
+// Opens the file through the open command, answering the open dialog.
+void open(ScriptedDialogs &dialogs, TFrTestEdit &frame, const QString &path)
+{
+    dialogs.answerFile(path);
+    frame.Ac_LoadTest->trigger();
+}
+
+// Answers the name dialog with a name, or cancels it when the name is empty.
+void answerNameDialog(const QString &name, QString *shownText = nullptr, QString *caption = nullptr)
+{
+    whenShown<TFStrEdit>([=](TFStrEdit &dialog) {
+        if (shownText)
+            *shownText = dialog.Edit1->text();
+        if (caption)
+            *caption = dialog.windowTitle();
+        if (name.isEmpty()) {
+            QTest::mouseClick(dialog.BitBtn2, Qt::LeftButton);
+            return;
+        }
+        dialog.Edit1->setText(name);
+        QTest::mouseClick(dialog.BitBtn1, Qt::LeftButton);
+    });
+}
+
+Dialogs::Message saveQuestion()
+{
+    return { u"Подтверждение"_s, u"Тест был изменён!\rСохранить изменения?"_s, Dialogs::Icon::Question,
+        Dialogs::Yes | Dialogs::No | Dialogs::Cancel, Dialogs::Yes };
+}
+
+void compareMessage(const Dialogs::Message &shown, const Dialogs::Message &expected)
+{
+    QCOMPARE(shown.caption, expected.caption);
+    QCOMPARE(shown.text, expected.text);
+    QCOMPARE(shown.icon, expected.icon);
+    QCOMPARE(shown.buttons, expected.buttons);
+}
+
+void comparesError(const Dialogs::Message &shown, TResultCode code)
+{
+    compareMessage(
+        shown, { u"Ошибка"_s, ResultMessages[code].toString(), Dialogs::Icon::Error, Dialogs::Ok });
+}
+
+QList<ScriptedDialogs::Kind> kindsShown(const ScriptedDialogs &dialogs)
+{
+    QList<ScriptedDialogs::Kind> kinds;
+    for (const ScriptedDialogs::Shown &shown : dialogs.shown())
+        kinds << shown.kind;
+    return kinds;
+}
+
+} // namespace
+
+class tst_EditorTestCommands : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void openingShowsTheTestAndEnablesEditing();
+    void openingAChangedTestAsksFirst_data();
+    void openingAChangedTestAsksFirst();
+    void cancellingTheOpenDialogKeepsTheEditsMarked();
+    void yesSavesTheUnstoredEditOfTheQuestionOnShow();
+    void aFileThatIsNotATestShowsItsMessage();
+    void aTestWithoutQuestionsShowsThePlaceholders();
+    void newTestAsksForAName_data();
+    void newTestAsksForAName();
+    void newTestAsksToSaveAChangedTest_data();
+    void newTestAsksToSaveAChangedTest();
+    void savingANewTestAsksForANameOnce();
+    void cancellingTheFileNameKeepsTheTestMarked();
+    void aSaveThatCannotCreateTheFileShowsItsError();
+    void saveAsWritesToTheNewFile();
+    void editAfterSavingReachesTheTest();
+    void rollingBackANeverSavedTestEmptiesIt();
+    void rollingBackARenamedTestShowsTheOldName();
+    void doubleClickOnTheNameRenames();
+    void picturesNeedAQuestion();
+    void aChosenPictureGoesToTheQuestion_data();
+    void aChosenPictureGoesToTheQuestion();
+    void aFileThatIsNoPictureLeavesThePictureAsItWas();
+    void cancellingThePictureDialogChangesNothing();
+    void deletingAPictureEmptiesThePane();
+    void aUserWithoutSettingsGetsTheDefaultFont();
+    void storedFontIsReadValueByValue_data();
+    void storedFontIsReadValueByValue();
+    void choosingAFontChangesBothTablesAndTheirRows();
+
+private:
+    TemporaryUserFolders m_userFolders;
+    std::unique_ptr<QTemporaryDir> m_files;
+
+    QString file(const QString &name) const { return m_files->filePath(name); }
+};
+
+void tst_EditorTestCommands::init()
+{
+    m_files = std::make_unique<QTemporaryDir>();
+    QSettings(u"tez"_s, u"ozmel"_s).clear();
+}
+
+void tst_EditorTestCommands::openingShowsTheTestAndEnablesEditing()
+{
+    ScriptedDialogs dialogs;
+    const auto frame = shownFrame();
+    const QString path = writeTest(file(u"физика.ozt"_s), u"Физика"_s, 3);
+
+    open(dialogs, *frame, path);
+
+    QCOMPARE(dialogs.shown().size(), 1);
+    QCOMPARE(dialogs.shown().constFirst().request.caption, u"Открытие теста"_s);
+    QCOMPARE(dialogs.shown().constFirst().request.defaultSuffix, u"ozt"_s);
+    QCOMPARE(frame->LabelTN->text(), u"Физика"_s);
+    QCOMPARE(frame->QuestRowCount(), 3);
+    QCOMPARE(frame->ShownQuest(), 1);
+    QCOMPARE(frame->sg_q->cellText(1, 3), u"Вопрос 3"_s);
+    QCOMPARE(frame->sg_q->cellText(2, 2), u"2"_s);
+    QCOMPARE(frame->sg_a->cellText(1, 1), u"Да"_s);
+    QCOMPARE(frame->Label1->text(), u"Текущий вопрос № 1   Всего вопросов в тесте: 3"_s);
+    QCOMPARE(frame->Test().FileName(), path);
+    QVERIFY(!frame->Modified());
+    for (const QAction *command : frame->AcList1->actions()) {
+        if (command->property("category").toString() != u"Edit"_s)
+            QVERIFY2(command->isEnabled(), qPrintable(command->objectName()));
+    }
+}
+
+void tst_EditorTestCommands::openingAChangedTestAsksFirst_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("opened");
+
+    QTest::newRow("cancel") << int(Dialogs::Cancel) << false;
+    QTest::newRow("no") << int(Dialogs::No) << true;
+    QTest::newRow("yes") << int(Dialogs::Yes) << true;
+}
+
+void tst_EditorTestCommands::openingAChangedTestAsksFirst()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, opened);
+    ScriptedDialogs dialogs;
+    const auto frame = shownFrame();
+    const QString first = writeTest(file(u"first.ozt"_s), u"Первый"_s, 2);
+    const QString second = writeTest(file(u"second.ozt"_s), u"Второй"_s, 4);
+    open(dialogs, *frame, first);
+    clickCell(frame->sg_a, 1, 1);
+    type(u"Изменено"_s);
+
+    dialogs.answerMessage(Dialogs::Button(answer));
+    if (opened)
+        dialogs.answerFile(second);
+    frame->Ac_LoadTest->trigger();
+
+    compareMessage(dialogs.messages().constLast(), saveQuestion());
+    QCOMPARE(frame->LabelTN->text(), opened ? u"Второй"_s : u"Первый"_s);
+    QCOMPARE(frame->QuestRowCount(), opened ? 4 : 2);
+    QCOMPARE(frame->Modified(), !opened);
+    // Yes wrote the edit into the first file before the second was opened.
+    const auto firstFile = readBack(first);
+    QVERIFY(firstFile);
+    QCOMPARE(
+        fromCp1251(firstFile->GetQuest(0).GetAnswer(0)), answer == Dialogs::Yes ? u"Изменено"_s : u"Да"_s);
+}
+
+void tst_EditorTestCommands::cancellingTheOpenDialogKeepsTheEditsMarked()
+{
+    ScriptedDialogs dialogs;
+    const auto frame = shownFrame();
+    open(dialogs, *frame, writeTest(file(u"t.ozt"_s), u"Тест"_s, 2));
+    clickCell(frame->sg_a, 1, 2);
+    type(u"Правка"_s);
+
+    dialogs.answerMessage(Dialogs::No);
+    dialogs.answerFile(QString());
+    frame->Ac_LoadTest->trigger();
+
+    QVERIFY(frame->Modified());
+    QCOMPARE(fromCp1251(frame->Test().GetQuest(0).GetAnswer(1)), u"Правка"_s);
+    QCOMPARE(frame->sg_a->cellText(1, 2), u"Правка"_s);
+}
+
+void tst_EditorTestCommands::yesSavesTheUnstoredEditOfTheQuestionOnShow()
+{
+    ScriptedDialogs dialogs;
+    const auto frame = shownFrame();
+    const QString path = writeTest(file(u"t.ozt"_s), u"Тест"_s, 3);
+    open(dialogs, *frame, path);
+    clickCell(frame->sg_q, 1, 3);
+    clickCell(frame->sg_a, 2, 2);
+    type(u"9"_s);
+
+    // The edit is still in the points editor when the command comes from its shortcut.
+    QVERIFY(frame->sg_a->InEdit());
+    dialogs.answerMessage(Dialogs::Yes);
+    dialogs.answerFile(QString());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
+
+    QCOMPARE(kindsShown(dialogs).mid(1),
+        (QList { ScriptedDialogs::Kind::Message, ScriptedDialogs::Kind::OpenFile }));
+    const auto written = readBack(path);
+    QVERIFY(written);
+    QCOMPARE(written->GetQuest(2).GetPoints(1), 9);
+    QCOMPARE(written->GetQuest(2).GetPoints(0), 3);
+    QVERIFY(!frame->Modified());
+}
+
+void tst_EditorTestCommands::aFileThatIsNotATestShowsItsMessage()
+{
+    ScriptedDialogs dialogs;
+    const auto frame = shownFrame();
+    open(dialogs, *frame, writeTest(file(u"t.ozt"_s), u"Тест"_s, 3));
+    QFile notATest(file(u"notes.ozt"_s));
+    QVERIFY(notATest.open(QIODevice::WriteOnly));
+    notATest.write("This is a shopping list, not a test.\n");
+    notATest.close();
+
+    dialogs.answerFile(notATest.fileName());
+    dialogs.answerMessage(Dialogs::Ok);
+    frame->Ac_LoadTest->trigger();
+
+    comparesError(dialogs.messages().constLast(), rcBadFormat);
+    QVERIFY(!frame->Modified());
+    // The tables show what the test holds after the failed load, never the test before it.
+    QCOMPARE(frame->QuestRowCount(), frame->Test().QuestCount());
+    QVERIFY(frame->Ac_AddQuest->isEnabled());
+}
+
+void tst_EditorTestCommands::aTestWithoutQuestionsShowsThePlaceholders()
+{
+    ScriptedDialogs dialogs;
+    const auto frame = shownFrame();
+    open(dialogs, *frame, writeTest(file(u"full.ozt"_s), u"Полный"_s, 5));
+
+    open(dialogs, *frame, writeTest(file(u"empty.ozt"_s), u"Пустой"_s, 0));
+
+    QCOMPARE(frame->LabelTN->text(), u"Пустой"_s);
+    QCOMPARE(frame->sg_q->RowCount(), 2);
+    QCOMPARE(frame->QuestRowCount(), 0);
+    QCOMPARE(frame->AnswerRowCount(), 0);
+    QCOMPARE(frame->Label1->text(), u"В тесте нет ни одного вопроса"_s);
+    QCOMPARE(frame->Panel3->text(), u"Изображения нет"_s);
+}
+
+void tst_EditorTestCommands::newTestAsksForAName_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("named") << u"История"_s << u"История"_s;
+    QTest::newRow("cancelled") << QString() << u"Новый тест"_s;
+}
+
+void tst_EditorTestCommands::newTestAsksForAName()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, name);
+    ScriptedDialogs dialogs;
+    const auto frame = shownFrame();
+
+    QString shownText;
+    QString caption;
+    answerNameDialog(typed, &shownText, &caption);
+    frame->Ac_NewTest->trigger();
+
+    QCOMPARE(shownText, u"Новый тест"_s);
+    QCOMPARE(caption, u"Ввод названия теста"_s);
+    QCOMPARE(fromCp1251(frame->Test().TestName()), name);
+    QCOMPARE(frame->LabelTN->text(), name);
+    QCOMPARE(frame->Label1->text(), u"В тесте нет ни одного вопроса"_s);
+    QVERIFY(frame->Test().FileName().isEmpty());
+    QVERIFY(frame->Modified());
+    QVERIFY(frame->Ac_AddQuest->isEnabled());
+}
+
+void tst_EditorTestCommands::newTestAsksToSaveAChangedTest_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("created");
+
+    QTest::newRow("cancel") << int(Dialogs::Cancel) << false;
+    QTest::newRow("no") << int(Dialogs::No) << true;
+    QTest::newRow("yes") << int(Dialogs::Yes) << true;
+}
+
+void tst_EditorTestCommands::newTestAsksToSaveAChangedTest()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, created);
+    ScriptedDialogs dialogs;
+    const auto frame = shownFrame();
+    const QString path = writeTest(file(u"t.ozt"_s), u"Старый"_s, 2);
+    open(dialogs, *frame, path);
+    clickCell(frame->sg_a, 1, 1);
+    type(u"Правка"_s);
+
+    dialogs.answerMessage(Dialogs::Button(answer));
+    if (created)
+        answerNameDialog(u"Новый"_s);
+    frame->Ac_NewTest->trigger();
+
+    compareMessage(dialogs.messages().constLast(), saveQuestion());
+    QCOMPARE(frame->LabelTN->text(), created ? u"Новый"_s : u"Старый"_s);
+    QCOMPARE(frame->QuestRowCount(), created ? 0 : 2);
+    QVERIFY(frame->Modified());
+    const auto written = readBack(path);
+    QVERIFY(written);
+    QCOMPARE(fromCp1251(written->GetQuest(0).GetAnswer(0)), answer == Dialogs::Yes ? u"Правка"_s : u"Да"_s);
+}
+
+void tst_EditorTestCommands::savingANewTestAsksForANameOnce()
+{
+    ScriptedDialogs dialogs;
+    const auto frame = shownFrame();
+    answerNameDialog(u"Химия"_s);
+    frame->Ac_NewTest->trigger();
+    // The name dialog has gone; the frame's window is the active one again.
+    frame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+    QTest::mouseClick(frame->BitBtn1, Qt::LeftButton);
+    clickCell(frame->sg_q, 1, 1);
+    type(u"Что такое вода?"_s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+
+    const QString path = file(u"химия.ozt"_s);
+    dialogs.answerFile(path);
+    QTest::mouseClick(frame->BitBtn5, Qt::LeftButton);
+    QCOMPARE(dialogs.shown().constLast().kind, ScriptedDialogs::Kind::SaveFile);
+    QCOMPARE(dialogs.shown().constLast().request.caption, u"Сохранение теста"_s);
+    QCOMPARE(dialogs.shown().constLast().request.filter, u"файлы теста (*.ozt)"_s);
+    QVERIFY(!frame->Modified());
+
+    clickCell(frame->sg_q, 1, 1);
+    type(u"Что такое лёд?"_s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    QCOMPARE(dialogs.shown().size(), 1); // the save chooser, once
+
+    const auto written = readBack(path);
+    QVERIFY(written);
+    QCOMPARE(fromCp1251(written->TestName()), u"Химия"_s);
+    QCOMPARE(fromCp1251(written->GetQuest(0).Text()), u"Что такое вода?Что такое лёд?"_s);
+    QVERIFY(!frame->Modified());
+}
+
+void tst_EditorTestCommands::cancellingTheFileNameKeepsTheTestMarked()
+{
+    ScriptedDialogs dialogs;
+    const auto frame = shownFrame();
+    answerNameDialog(u"Химия"_s);
+    frame->Ac_NewTest->trigger();
+
+    dialogs.answerFile(QString());
+    QVERIFY(!frame->SaveTest());
+
+    QVERIFY(frame->Modified());
+    QVERIFY(frame->Test().FileName().isEmpty());
+}
+
+void tst_EditorTestCommands::aSaveThatCannotCreateTheFileShowsItsError()
+{
+    ScriptedDialogs dialogs;
+    const auto frame = shownFrame();
+    answerNameDialog(u"Химия"_s);
+    frame->Ac_NewTest->trigger();
+    // A folder that is not there, like one the teacher may not write into, takes no file.
+    const QString path = file(u"no such folder/test.ozt"_s);
+
+    dialogs.answerFile(path);
+    dialogs.answerMessage(Dialogs::Ok);
+    frame->Ac_SaveTest->trigger();
+
+    QCOMPARE(dialogs.messages().constLast().icon, Dialogs::Icon::Error);
+    QVERIFY(dialogs.messages().constLast().text.contains(u"Cannot create file"_s));
+    QVERIFY(frame->Modified());
+}
+
+void tst_EditorTestCommands::saveAsWritesToTheNewFile()
+{
+    ScriptedDialogs dialogs;
+    const auto frame = shownFrame();
+    const QString original = writeTest(file(u"a.ozt"_s), u"Тест"_s, 2);
+    open(dialogs, *frame, original);
+    const QString copy = file(u"b.ozt"_s);
+
+    dialogs.answerFile(copy);
+    frame->Ac_SaveAs->trigger();
+    QCOMPARE(frame->Test().FileName(), copy);
+    QVERIFY(readBack(copy));
+
+    // A save as that cannot happen leaves the test with its file.
+    dialogs.answerFile(file(u"no such folder/c.ozt"_s));
+    dialogs.answerMessage(Dialogs::Ok);
+    frame->Ac_SaveAs->trigger();
+    QCOMPARE(frame->Test().FileName(), copy);
+
+    // Cancelled: nothing at all.
+    dialogs.answerFile(QString());
+    frame->Ac_SaveAs->trigger();
+    QCOMPARE(frame->Test().FileName(), copy);
+}
+
+void tst_EditorTestCommands::editAfterSavingReachesTheTest()
+{
+    ScriptedDialogs dialogs;
+    const auto frame = shownFrame();
+    const QString path = writeTest(file(u"t.ozt"_s), u"Тест"_s, 2);
+    open(dialogs, *frame, path);
+    QVERIFY(frame->SaveTest());
+
+    clickCell(frame->sg_a, 1, 1);
+    type(u"После"_s);
+    clickCell(frame->sg_q, 1, 2);
+
+    QCOMPARE(fromCp1251(frame->Test().GetQuest(0).GetAnswer(0)), u"После"_s);
+    QVERIFY(frame->Modified());
+}
+
+void tst_EditorTestCommands::rollingBackANeverSavedTestEmptiesIt()
+{
+    ScriptedDialogs dialogs;
+    const auto frame = shownFrame();
+    answerNameDialog(u"Черновик"_s);
+    frame->Ac_NewTest->trigger();
+    frame->Ac_AddQuest->trigger();
+    frame->Ac_AddQuest->trigger();
+
+    frame->Ac_Rollback->trigger();
+
+    QVERIFY(dialogs.messages().isEmpty());
+    QCOMPARE(frame->Test().QuestCount(), 0);
+    QVERIFY(frame->Test().TestName().isEmpty());
+    QCOMPARE(frame->LabelTN->text(), QString());
+    QCOMPARE(frame->QuestRowCount(), 0);
+    QCOMPARE(frame->Label1->text(), u"В тесте нет ни одного вопроса"_s);
+    QVERIFY(!frame->Modified());
+}
+
+void tst_EditorTestCommands::rollingBackARenamedTestShowsTheOldName()
+{
+    ScriptedDialogs dialogs;
+    const auto frame = shownFrame();
+    const QString path = writeTest(file(u"t.ozt"_s), u"Старое имя"_s, 3);
+    open(dialogs, *frame, path);
+    answerNameDialog(u"Новое имя"_s);
+    QTest::keyClick(frame->sg_q, Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(frame->LabelTN->text(), u"Новое имя"_s);
+    QVERIFY(frame->Modified());
+    dialogs.answerMessage(Dialogs::Yes);
+    QTest::mouseClick(frame->BitBtn2, Qt::LeftButton);
+    QCOMPARE(frame->QuestRowCount(), 2);
+
+    frame->Ac_Rollback->trigger();
+
+    QCOMPARE(frame->LabelTN->text(), u"Старое имя"_s);
+    QCOMPARE(frame->QuestRowCount(), 3);
+    QCOMPARE(frame->sg_q->cellText(1, 1), u"Вопрос 1"_s);
+    QCOMPARE(frame->ShownQuest(), 1);
+    QVERIFY(!frame->Modified());
+}
+
+void tst_EditorTestCommands::doubleClickOnTheNameRenames()
+{
+    ScriptedDialogs dialogs;
+    const auto frame = shownFrame();
+    open(dialogs, *frame, writeTest(file(u"t.ozt"_s), u"Тест"_s, 1));
+
+    QString caption;
+    answerNameDialog(u"Переименован"_s, nullptr, &caption);
+    QTest::mouseDClick(frame->LabelTN, Qt::LeftButton);
+
+    QCOMPARE(caption, u"Изменение названия теста"_s);
+    QCOMPARE(frame->LabelTN->text(), u"Переименован"_s);
+    QVERIFY(frame->Modified());
+}
+
+void tst_EditorTestCommands::picturesNeedAQuestion()
+{
+    ScriptedDialogs dialogs;
+    const auto frame = shownFrame();
+    open(dialogs, *frame, writeTest(file(u"empty.ozt"_s), u"Пустой"_s, 0));
+
+    frame->Ac_LoadPicture->trigger();
+    frame->Ac_DeletePicture->trigger();
+    QTest::mouseDClick(frame->Panel3, Qt::LeftButton);
+
+    QCOMPARE(dialogs.shown().size(), 1); // the open dialog only
+    QVERIFY(!frame->Modified());
+}
+
+void tst_EditorTestCommands::aChosenPictureGoesToTheQuestion_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::newRow("bitmap") << u"BMP"_s;
+    QTest::newRow("png") << u"PNG"_s;
+    QTest::newRow("jpeg") << u"JPG"_s;
+}
+
+void tst_EditorTestCommands::aChosenPictureGoesToTheQuestion()
+{
+    QFETCH(QString, format);
+    ScriptedDialogs dialogs;
+    const auto frame = shownFrame();
+    const QString path = writeTest(file(u"t.ozt"_s), u"Тест"_s, 2);
+    open(dialogs, *frame, path);
+    QImage image(120, 60, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    const QString picture = file(u"picture."_s + format.toLower());
+    QVERIFY(image.save(picture, format.toLatin1().constData()));
+    clickCell(frame->sg_q, 1, 2);
+
+    dialogs.answerFile(picture);
+    QTest::mouseDClick(frame->Panel3, Qt::LeftButton);
+
+    const Dialogs::FileRequest request = dialogs.shown().constLast().request;
+    QCOMPARE(request.caption, u"Выбор изображения"_s);
+    QVERIFY(request.filter.startsWith(u"Bitmaps (*.bmp)"_s));
+    QVERIFY(frame->Modified());
+    QVERIFY(frame->Image1->isVisible());
+    QCOMPARE(frame->Panel3->text(), QString());
+    QVERIFY(frame->SaveTest());
+    const auto written = readBack(path);
+    QVERIFY(written);
+    QCOMPARE(written->GetQuest(1).Picture().size(), QSize(120, 60));
+    QVERIFY(written->GetQuest(1).Picture().bmpData().startsWith("BM"));
+    QVERIFY(written->GetQuest(0).Picture().isEmpty());
+}
+
+void tst_EditorTestCommands::aFileThatIsNoPictureLeavesThePictureAsItWas()
+{
+    ScriptedDialogs dialogs;
+    const auto frame = shownFrame();
+    open(dialogs, *frame, writeTest(file(u"t.ozt"_s), u"Тест"_s, 1));
+    QImage image(30, 20, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QVERIFY(frame->Test().GetQuest(0).Picture().setImage(image));
+    frame->ShowQuest(1);
+    const BmpPicture before = frame->Test().GetQuest(0).Picture();
+    QFile text(file(u"readme.bmp"_s));
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("not a picture");
+    text.close();
+
+    dialogs.answerFile(text.fileName());
+    dialogs.answerMessage(Dialogs::Ok);
+    frame->Ac_LoadPicture->trigger();
+
+    const Dialogs::Message shown = dialogs.messages().constLast();
+    QCOMPARE(shown.caption, u"Ошибка"_s);
+    QCOMPARE(shown.icon, Dialogs::Icon::Error);
+    QVERIFY(shown.text.contains(QDir::toNativeSeparators(text.fileName())));
+    QVERIFY(frame->Test().GetQuest(0).Picture() == before);
+    QVERIFY(frame->Image1->isVisible());
+    QVERIFY(!frame->Modified());
+}
+
+void tst_EditorTestCommands::cancellingThePictureDialogChangesNothing()
+{
+    ScriptedDialogs dialogs;
+    const auto frame = shownFrame();
+    open(dialogs, *frame, writeTest(file(u"t.ozt"_s), u"Тест"_s, 1));
+
+    dialogs.answerFile(QString());
+    QTest::keyClick(frame->sg_q, Qt::Key_P, Qt::ControlModifier);
+
+    QCOMPARE(dialogs.shown().constLast().kind, ScriptedDialogs::Kind::OpenPicture);
+    QVERIFY(!frame->Modified());
+    QVERIFY(frame->Test().GetQuest(0).Picture().isEmpty());
+}
+
+void tst_EditorTestCommands::deletingAPictureEmptiesThePane()
+{
+    ScriptedDialogs dialogs;
+    const auto frame = shownFrame();
+    const QString path = writeTest(file(u"t.ozt"_s), u"Тест"_s, 1);
+    open(dialogs, *frame, path);
+    QImage image(30, 20, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QVERIFY(frame->Test().GetQuest(0).Picture().setImage(image));
+    frame->ShowQuest(1);
+
+    QTest::keyClick(frame->sg_q, Qt::Key_P, Qt::AltModifier);
+
+    QVERIFY(dialogs.messages().isEmpty());
+    QVERIFY(frame->Test().GetQuest(0).Picture().isEmpty());
+    QCOMPARE(frame->Panel3->text(), u"Изображения нет"_s);
+    QVERIFY(!frame->Image1->isVisible());
+    QVERIFY(frame->Modified());
+}
+
+void tst_EditorTestCommands::aUserWithoutSettingsGetsTheDefaultFont()
+{
+    {
+        TFrTestEdit frame;
+        for (const TTEZFormatStringGrid *grid : { frame.sg_q, frame.sg_a }) {
+            QCOMPARE(grid->font().family(), u"Courier New"_s);
+            QCOMPARE(grid->font().pointSize(), 9);
+            QVERIFY(!grid->font().bold() && !grid->font().italic());
+            if (grid->logicalDpiY() == 96)
+                QCOMPARE(grid->defaultRowHeight(), 20);
+        }
+    }
+    const QSettings stored(u"tez"_s, u"ozmel"_s);
+    QCOMPARE(stored.value(u"fk_name"_s).toString(), u"Courier New"_s);
+    QCOMPARE(stored.value(u"fk_charset"_s).toString(), u"204"_s);
+    QCOMPARE(stored.value(u"fk_color"_s).toString(), u"-2147483640"_s);
+    QCOMPARE(stored.value(u"fk_size"_s).toString(), u"9"_s);
+    QCOMPARE(stored.value(u"fk_style"_s).toString(), u"0"_s);
+}
+
+void tst_EditorTestCommands::storedFontIsReadValueByValue_data()
+{
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<int>("pointSize");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<bool>("italic");
+
+    QTest::newRow("bold italic, 12") << u"12"_s << u"3"_s << 12 << true << true;
+    QTest::newRow("letters in the size") << u"abc"_s << u"1"_s << 9 << true << false;
+}
+
+void tst_EditorTestCommands::storedFontIsReadValueByValue()
+{
+    QFETCH(QString, size);
+    QFETCH(QString, style);
+    QFETCH(int, pointSize);
+    QFETCH(bool, bold);
+    QFETCH(bool, italic);
+    {
+        QSettings stored(u"tez"_s, u"ozmel"_s);
+        stored.setValue(u"fk_size"_s, size);
+        stored.setValue(u"fk_style"_s, style);
+    }
+    {
+        TFrTestEdit frame;
+        QCOMPARE(frame.sg_a->font().pointSize(), pointSize);
+        QCOMPARE(frame.sg_a->font().bold(), bold);
+        QCOMPARE(frame.sg_a->font().italic(), italic);
+        QCOMPARE(frame.sg_q->font().family(), u"Courier New"_s);
+    }
+    const QSettings stored(u"tez"_s, u"ozmel"_s);
+    QCOMPARE(stored.value(u"fk_style"_s).toString(), style);
+    QCOMPARE(stored.value(u"fk_size"_s).toString(), QString::number(pointSize));
+}
+
+void tst_EditorTestCommands::choosingAFontChangesBothTablesAndTheirRows()
+{
+    ScriptedDialogs dialogs;
+    auto frame = shownFrame();
+    QFont chosen(u"DejaVu Sans"_s, 16);
+    chosen.setBold(true);
+    chosen.setItalic(true);
+
+    dialogs.answerFont(chosen);
+    frame->Ac_FontTune->trigger();
+
+    for (const TTEZFormatStringGrid *grid : { frame->sg_q, frame->sg_a }) {
+        QCOMPARE(grid->font().pointSize(), 16);
+        QVERIFY(grid->font().bold());
+        QCOMPARE(grid->defaultRowHeight(), qRound(16 * grid->logicalDpiY() / 72.0) + 8);
+    }
+    const QWidget *questEditor = frame->sg_q->Columns(1)->Editor();
+    QCOMPARE(questEditor->font().family(), u"Courier New"_s);
+    QCOMPARE(questEditor->font().pointSize(), 9);
+    QVERIFY(!frame->Modified());
+
+    // A cancelled chooser leaves the font.
+    dialogs.answerFont(std::nullopt);
+    frame->Ac_FontTune->trigger();
+    QCOMPARE(frame->sg_q->font().pointSize(), 16);
+
+    frame.reset();
+    QCOMPARE(QSettings(u"tez"_s, u"ozmel"_s).value(u"fk_style"_s).toString(), u"3"_s);
+}
+
+QTEST_MAIN(tst_EditorTestCommands)
+#include "tst_editortestcommands.moc"

@@ -1,0 +1,245 @@
+#include "ClassResults.h"
+#include "JournalModel.h"
+#include "JournalWindow.h"
+#include "ScriptedDialogs.h"
+#include "UTestResults.h"
+#include "UViewTest.h"
+#include "WhenShown.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace ClassResults;
+
+// The journal window driven as a teacher would, its choosers answered by ScriptedDialogs.
+class TestJournalWindow : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_results;
+    QString m_test;
+
+    QByteArray readFile(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // A window over the results folder and a recovery folder that does not exist, with the class read.
+    std::unique_ptr<JournalWindow> openJournal()
+    {
+        auto window = std::make_unique<JournalWindow>(
+            QStringList { m_results, m_dir.filePath(u"recovery"_s) }, m_dir.path());
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            return nullptr;
+        return window;
+    }
+
+    QString shownCell(const QTableView &table, const QString &student, int column)
+    {
+        const QAbstractItemModel *model = table.model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (model->index(row, JournalModel::StudentColumn).data().toString() == student)
+                return model->index(row, column).data().toString();
+        }
+        return u"(no row)"_s;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+        m_results = m_dir.filePath(u"results"_s);
+        QVERIFY(QDir().mkpath(m_results));
+        m_test = save(m_dir.filePath(u"Алгебра.ozt"_s), u"Алгебра"_s, {}, algebra(-1, -1, -1));
+        QVERIFY(!m_test.isEmpty());
+        QVERIFY(!save(m_results + u"/Аникин.ozr"_s, u"Алгебра"_s, u"Аникин"_s, algebra(0, 1, 0)).isEmpty());
+        QList<Question> raised = algebra(1, 1, 0);
+        raised[0].variants[1].second = 2;
+        QVERIFY(!save(m_results + u"/Борисов.ozr"_s, u"Алгебра"_s, u"Борисов"_s, raised).isEmpty());
+        QVERIFY(!save(m_results + u"/Власов.ozr"_s, u"Физика"_s, u"Власов"_s, algebra(0, 0, 0)).isEmpty());
+        QFile damaged(m_results + u"/Испорчен.ozr"_s);
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write("ozm 1.0         ");
+    }
+
+    void readsTheClassListsDamagedFilesAndTakesArrivals()
+    {
+        const auto window = openJournal();
+        QVERIFY(window);
+        QTRY_COMPARE(window->model()->rowCount(), 3);
+        const auto *failures = window->findChild<QListWidget *>(u"failures"_s);
+        QTRY_COMPARE(failures->count(), 1);
+        QVERIFY(failures->isVisible());
+        QVERIFY(failures->item(0)->text().contains(u"Испорчен.ozr"_s));
+        const QString listed = failures->item(0)->text();
+        QVERIFY(std::any_of(ResultMessages.cbegin(), ResultMessages.cend(),
+            [&](QStringView message) { return listed.endsWith(u": "_s + message.toString()); }));
+
+        const QString arrived = m_results + u"/Гусев.ozr"_s;
+        QVERIFY(!save(arrived, u"Алгебра"_s, u"Гусев"_s, algebra(2, 0, -1)).isEmpty());
+        QTRY_COMPARE(window->model()->rowCount(), 4);
+        QCOMPARE(shownCell(*window->table(), u"Гусев"_s, JournalModel::GradeColumn), u"0"_s);
+        QVERIFY(QFile::remove(arrived));
+        QTRY_COMPARE(window->model()->rowCount(), 3);
+
+        // The recovery folder, made while the window is open.
+        const QString recovery = m_dir.filePath(u"recovery"_s);
+        QVERIFY(QDir().mkpath(recovery));
+        QVERIFY(!save(recovery + u"/Дьяков.ozr"_s, u"Алгебра"_s, u"Дьяков"_s, algebra(0, 1, 0)).isEmpty());
+        QTRY_COMPARE(window->model()->rowCount(), 4);
+        QVERIFY(QDir(recovery).removeRecursively());
+        QTRY_COMPARE(window->model()->rowCount(), 3);
+    }
+
+    void filtersByTestAndTypedText()
+    {
+        const auto window = openJournal();
+        QVERIFY(window);
+        QTRY_COMPARE(window->model()->rowCount(), 3);
+        auto *testFilter = window->findChild<QComboBox *>(u"testFilter"_s);
+        QCOMPARE(testFilter->count(), 3);
+        testFilter->setFocus();
+        QTest::keyClick(testFilter, Qt::Key_Down);
+        QCOMPARE(testFilter->currentText(), u"Алгебра"_s);
+        QCOMPARE(window->table()->model()->rowCount(), 2);
+
+        auto *search = window->findChild<QLineEdit *>(u"search"_s);
+        // Typed as a Russian keyboard sends it.
+        for (const QChar character : u"бор"_s)
+            QTest::sendKeyEvent(QTest::Click, search, Qt::Key_unknown, QString(character), Qt::NoModifier);
+        QCOMPARE(window->table()->model()->rowCount(), 1);
+        QCOMPARE(
+            window->table()->model()->index(0, JournalModel::StudentColumn).data().toString(), u"Борисов"_s);
+    }
+
+    void regradeMarksTheTamperedResult()
+    {
+        const auto window = openJournal();
+        QVERIFY(window);
+        QTRY_COMPARE(window->model()->rowCount(), 3);
+        QVERIFY(window->table()->isColumnHidden(JournalModel::MatchColumn));
+        ScriptedDialogs dialogs;
+        dialogs.answerFile(m_test);
+        window->findChild<QAction *>(u"Ac_Regrade"_s)->trigger();
+        QVERIFY(dialogs.allAnswersUsed());
+        QCOMPARE(dialogs.shown().at(0).request.directory, m_dir.path());
+
+        const QTableView &table = *window->table();
+        QVERIFY(!table.isColumnHidden(JournalModel::MatchColumn));
+        QCOMPARE(table.model()->rowCount(), 2);
+        QCOMPARE(shownCell(table, u"Аникин"_s, JournalModel::MatchColumn), MatchMark.toString());
+        QCOMPARE(shownCell(table, u"Борисов"_s, JournalModel::MatchColumn), MismatchMark.toString());
+        QCOMPARE(shownCell(table, u"Борисов"_s, JournalModel::ScoreColumn), u"6"_s);
+        QCOMPARE(shownCell(table, u"Борисов"_s, JournalModel::RegradedScoreColumn), u"4"_s);
+        QCOMPARE(shownCell(table, u"Борисов"_s, JournalModel::DifferencesColumn),
+            u"изменены баллы варианта «5» в вопросе «2 + 2 =»: 2 вместо 0"_s);
+
+        // A test none of whose results are in the journal.
+        const QString other = save(m_dir.filePath(u"Химия.ozt"_s), u"Химия"_s, {}, algebra(-1, -1, -1));
+        dialogs.answerFile(other);
+        dialogs.answerMessage(Dialogs::Ok);
+        window->findChild<QAction *>(u"Ac_Regrade"_s)->trigger();
+        QCOMPARE(dialogs.messages().size(), 1);
+        QCOMPARE(dialogs.messages().at(0).text, u"В журнале нет результатов теста «Химия»."_s);
+    }
+
+    void doubleClickShowsTheResultThenItsSummary()
+    {
+        ScriptedDialogs dialogs;
+        const auto window = openJournal();
+        QVERIFY(window);
+        QTRY_COMPARE(window->model()->rowCount(), 3);
+        QTableView &table = *window->table();
+        const QString pdf = m_dir.filePath(u"from-summary.pdf"_s);
+        dialogs.answerFile(pdf);
+        QString viewTitle;
+        QString summaryFile;
+        whenShown<TFViewTest>([&](TFViewTest &view) {
+            viewTitle = view.windowTitle();
+            QCOMPARE(view.mode(), vmResults);
+            whenShown<TFTestResults>([&](TFTestResults &summary) {
+                summaryFile = summary.Label19->text();
+                summary.findChild<QPushButton *>(u"saveResultPdf"_s)->click();
+                summary.accept();
+            });
+            view.BitBtn1->click();
+        });
+        const QRect cell = table.visualRect(table.model()->index(1, JournalModel::StudentColumn));
+        // A double click comes after the click that made the row current.
+        QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(table.viewport(), Qt::LeftButton, {}, cell.center());
+        QVERIFY2(viewTitle.startsWith(u"Просмотр результата тестирования"_s)
+                && viewTitle.contains(u"Борисов.ozr"_s),
+            qPrintable(viewTitle));
+        QVERIFY2(summaryFile.contains(u"Борисов.ozr"_s), qPrintable(summaryFile));
+        QVERIFY(dialogs.allAnswersUsed());
+        QCOMPARE(dialogs.shown().at(0).request.directory, m_results);
+        QVERIFY(readFile(pdf).startsWith("%PDF"));
+    }
+
+    void exportsAndPrints()
+    {
+        const auto window = openJournal();
+        QVERIFY(window);
+        QTRY_COMPARE(window->model()->rowCount(), 3);
+        ScriptedDialogs dialogs;
+        const QString csv = m_dir.filePath(u"journal.csv"_s);
+        dialogs.answerFile(csv);
+        QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+        QTRY_VERIFY(dialogs.allAnswersUsed());
+        const QStringList lines
+            = QString::fromUtf8(readFile(csv).mid(3)).split(u"\r\n"_s, Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 4);
+        QVERIFY(lines.at(0).startsWith(u"Тестируемый;Тест;Дата;"_s));
+
+        const QString printed = m_dir.filePath(u"printed.pdf"_s);
+        dialogs.answerPrint(printed);
+        window->findChild<QAction *>(u"Ac_Print"_s)->trigger();
+        const QString saved = m_dir.filePath(u"saved.pdf"_s);
+        dialogs.answerFile(saved);
+        window->findChild<QAction *>(u"Ac_SavePdf"_s)->trigger();
+        QVERIFY(dialogs.allAnswersUsed());
+        for (const QString &pdf : { printed, saved }) {
+            const QByteArray bytes = readFile(pdf);
+            QVERIFY2(bytes.startsWith("%PDF"), qPrintable(pdf));
+            // The table on one page, the statistics of the first row's test on the next.
+            QCOMPARE(bytes.count("/Type /Page\n"), 2);
+        }
+
+        dialogs.answerPrint({});
+        window->findChild<QAction *>(u"Ac_Print"_s)->trigger();
+        QVERIFY(dialogs.allAnswersUsed());
+
+        // The result of the current row, the first one once the class is read.
+        QVERIFY(window->table()->currentIndex().isValid());
+        const QString result = m_dir.filePath(u"result.pdf"_s);
+        dialogs.answerFile(result);
+        window->findChild<QAction *>(u"Ac_SaveResultPdf"_s)->trigger();
+        const QString printedResult = m_dir.filePath(u"printed-result.pdf"_s);
+        dialogs.answerPrint(printedResult);
+        QTest::keyClick(window.get(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_VERIFY(dialogs.allAnswersUsed());
+        for (const QString &pdf : { result, printedResult }) {
+            const QByteArray bytes = readFile(pdf);
+            QVERIFY2(bytes.startsWith("%PDF"), qPrintable(pdf));
+            QCOMPARE(bytes.count("/Type /Page\n"), 1);
+        }
+    }
+};
+
+QTEST_MAIN(TestJournalWindow)
+#include "tst_journalwindow.moc"
