@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
+#include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
@@ -52,6 +53,7 @@ constexpr int StatusColumnWidth = 130;
 constexpr int NameColumnSlack = 8;
 constexpr auto TickInterval = 1000ms;
 constexpr auto SilenceLimit = 120000ms;
+constexpr int MostServedClients = 250;
 constexpr int MaxLimitMinutes = std::numeric_limits<quint16>::max() / 60;
 
 const QString WaitingForInfo = u"Ожидание информации"_s;
@@ -98,13 +100,15 @@ QWidget *makePanel(QWidget *parent, int height)
 
 TFRemTesting::TFRemTesting(const TozmTest &test, QWidget *parent, RemoteTestingSetup setup)
     : QDialog(parent),
-      Panel1(makePanel(this, 66)),
+      Panel1(makePanel(this, 94)),
       Label2(new QLabel(Panel1)),
       Label3(new QLabel(u"Куда записывать результаты"_s, Panel1)),
       DE(new DirectoryEdit(Panel1)),
       CheckBox1(new QCheckBox(u"Ограничение по времени"_s, Panel1)),
       RxCalcEdit1(new MinutesEdit(MaxLimitMinutes, Panel1)),
       Label1(new QLabel(u"минут"_s, Panel1)),
+      m_placesLabel(new QLabel(u"Мест для учащихся"_s, Panel1)),
+      m_placesEdit(new QSpinBox(Panel1)),
       clockbox(new ClockFace(ClockFace::WithoutLimit::ShownTime, Panel1)),
       Panel2(makePanel(this, 3)),
       SGrid(new TTEZFormatStringGrid(this)),
@@ -122,7 +126,11 @@ TFRemTesting::TFRemTesting(const TozmTest &test, QWidget *parent, RemoteTestingS
 {
     buildComponents();
 
-    DE->setText(Settings().resultsDir());
+    const Settings settings;
+    DE->setText(settings.resultsDir());
+    m_placesEdit->setValue(settings.maxServedClients());
+    SerSocket->setMaxServed(m_placesEdit->value());
+    connect(m_placesEdit, &QSpinBox::valueChanged, SerSocket, &RemoteServer::setMaxServed);
     DE->lineEdit()->setCursorPosition(0);
     Test.Assign(test);
     Label2->setText(fromCp1251(Test.TestName()));
@@ -174,7 +182,10 @@ void TFRemTesting::buildComponents()
     QFont windowFont(u"MS Sans Serif"_s);
     windowFont.setPixelSize(11);
     setFont(windowFont);
-    setFixedSize(ClientWidth, ClientHeight);
+    // A whole class fits in view once the window is made larger or maximised.
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
+    setMinimumSize(ClientWidth, ClientHeight);
+    resize(ClientWidth, ClientHeight);
 
     const std::pair<QObject *, const char16_t *> names[] = { { Panel1, u"Panel1" }, { Label2, u"Label2" },
         { Label3, u"Label3" }, { DE, u"DE" }, { CheckBox1, u"CheckBox1" }, { RxCalcEdit1, u"RxCalcEdit1" },
@@ -216,22 +227,39 @@ void TFRemTesting::buildComponents()
     clockbox->setPalette(clockColours);
     showClock();
 
-    auto *settingsRow = new QHBoxLayout;
-    settingsRow->setContentsMargins(8, 0, 8, 4);
-    settingsRow->addWidget(Label3);
-    settingsRow->addWidget(DE, 1);
-    settingsRow->addSpacing(8);
-    settingsRow->addWidget(CheckBox1);
-    settingsRow->addWidget(RxCalcEdit1);
-    settingsRow->addSpacing(4);
-    settingsRow->addWidget(Label1);
-    settingsRow->addSpacing(8);
-    settingsRow->addWidget(clockbox, 0, Qt::AlignTop | Qt::AlignRight);
+    m_placesEdit->setObjectName(u"placesEdit"_s);
+    m_placesLabel->setBuddy(m_placesEdit);
+    m_placesEdit->setRange(1, MostServedClients);
+    m_placesEdit->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    m_placesEdit->setAlignment(Qt::AlignRight);
+    m_placesEdit->setFixedWidth(40);
+    m_placesEdit->setAccessibleName(m_placesLabel->text());
+    m_placesEdit->setToolTip(u"Сколько компьютеров учащихся получают тест одновременно"_s);
+
+    auto *directoryRow = new QHBoxLayout;
+    directoryRow->setContentsMargins(8, 0, 8, 2);
+    directoryRow->addWidget(Label3);
+    directoryRow->addSpacing(4);
+    directoryRow->addWidget(DE, 1);
+    directoryRow->addSpacing(8);
+    directoryRow->addWidget(clockbox, 0, Qt::AlignTop | Qt::AlignRight);
+    auto *limitRow = new QHBoxLayout;
+    limitRow->setContentsMargins(8, 0, 8, 4);
+    limitRow->addWidget(m_placesLabel);
+    limitRow->addSpacing(4);
+    limitRow->addWidget(m_placesEdit);
+    limitRow->addSpacing(16);
+    limitRow->addWidget(CheckBox1);
+    limitRow->addWidget(RxCalcEdit1);
+    limitRow->addSpacing(4);
+    limitRow->addWidget(Label1);
+    limitRow->addStretch(1);
     auto *panel1Layout = new QVBoxLayout(Panel1);
     panel1Layout->setContentsMargins(0, 0, 0, 0);
     panel1Layout->setSpacing(0);
     panel1Layout->addWidget(Label2);
-    panel1Layout->addLayout(settingsRow);
+    panel1Layout->addLayout(directoryRow);
+    panel1Layout->addLayout(limitRow);
 
     SGrid->setItemDelegate(new ClientTableDelegate(this, SGrid));
     SGrid->viewport()->installEventFilter(this);
@@ -274,7 +302,8 @@ void TFRemTesting::buildComponents()
     layout->addWidget(Panel3);
 
     setTabOrder(DE->lineEdit(), DE->browseButton());
-    setTabOrder(DE->browseButton(), CheckBox1);
+    setTabOrder(DE->browseButton(), m_placesEdit);
+    setTabOrder(m_placesEdit, CheckBox1);
     setTabOrder(CheckBox1, RxCalcEdit1);
     setTabOrder(RxCalcEdit1, SGrid);
     setTabOrder(SGrid, BitBtn1);
@@ -573,6 +602,12 @@ void TFRemTesting::closeEvent(QCloseEvent *event)
     }
     event->accept();
     done(QDialog::Accepted);
+}
+
+void TFRemTesting::done(int result)
+{
+    Settings().writeMaxServedClients(m_placesEdit->value());
+    QDialog::done(result);
 }
 
 void TFRemTesting::reject()

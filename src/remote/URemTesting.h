@@ -16,6 +16,7 @@ class MinutesEdit;
 class QAction;
 class QCheckBox;
 class QLabel;
+class QSpinBox;
 class QStyleOptionViewItem;
 class QTimer;
 class QToolButton;
@@ -62,6 +63,8 @@ public:
     void Ac_CloseExecute();
     // Esc is the Закрыть button.
     void reject() override;
+    // Keeps the number of places for the next time.
+    void done(int result) override;
     void TimerTickTimer();
     void CircledTickTimer();
 
@@ -104,6 +107,8 @@ private:
     QCheckBox *CheckBox1;
     MinutesEdit *RxCalcEdit1; // the time limit in minutes
     QLabel *Label1;
+    QLabel *m_placesLabel;
+    QSpinBox *m_placesEdit; // how many student computers are served at once
     ClockFace *clockbox;
     QWidget *Panel2;
     TTEZFormatStringGrid *SGrid; // the client table

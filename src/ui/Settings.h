@@ -39,6 +39,11 @@ public:
     // Writes the five values as text: name, charset (its low byte), color, size, style.
     bool writeFont(const QString &prefix, const StoredFont &font);
 
+    // How many student computers the remote testing window serves at once: 1 to 250, and 3 while
+    // nothing valid is stored.
+    int maxServedClients() const;
+    bool writeMaxServedClients(int count);
+
     // Where the settings are kept: a file, or a registry key on Windows.
     QString location() const { return m_store.fileName(); }
 
