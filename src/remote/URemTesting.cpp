@@ -22,6 +22,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPainter>
 #include <QPointer>
 #include <QSpinBox>
@@ -116,6 +117,7 @@ TFRemTesting::TFRemTesting(const TozmTest &test, QWidget *parent, RemoteTestingS
       BitBtn1(new QToolButton(Panel3)),
       BitBtn2(new QToolButton(Panel3)),
       BitBtn3(new QToolButton(Panel3)),
+      m_counts(new QLabel(Panel3)),
       Ac_TStart(new QAction(u"Пуск"_s, this)),
       Ac_TStop(new QAction(u"Стоп"_s, this)),
       Ac_Close(new QAction(u"Закрыть"_s, this)),
@@ -161,6 +163,7 @@ TFRemTesting::TFRemTesting(const TozmTest &test, QWidget *parent, RemoteTestingS
     connectGuarded(SerSocket, &RemoteServer::clientStarted, this,
         [this](int index) { setStatus(index, TestingUnderWay); });
 
+    showCounts();
     CircledTick->setInterval(TickInterval);
     SerSocket->listen(setup.address, setup.port);
     CircledTick->start();
@@ -283,6 +286,8 @@ void TFRemTesting::buildComponents()
 
     auto *buttonRow = new QHBoxLayout(Panel3);
     buttonRow->setContentsMargins(8, 4, 8, 6);
+    m_counts->setObjectName(u"counts"_s);
+    buttonRow->addWidget(m_counts);
     buttonRow->addStretch(1);
     for (auto [button, action] : { std::pair { BitBtn1, Ac_TStart }, std::pair { BitBtn2, Ac_TStop },
              std::pair { BitBtn3, Ac_Close } }) {
@@ -356,6 +361,20 @@ void TFRemTesting::setStatus(int index, const QString &text)
     SGrid->SetCellText(1, index + 1, text);
     // The name takes the colour of its status.
     SGrid->viewport()->update();
+    showCounts();
+}
+
+void TFRemTesting::showCounts()
+{
+    QMap<QString, int> byStatus;
+    for (int index = 0; index < SerSocket->connectionCount(); ++index)
+        ++byStatus[status(index)];
+    m_counts->setText(u"Подключено: %1   готовы: %2   идёт тестирование: %3   результаты записаны: %4   "
+                      u"прервана связь: %5"_s.arg(SerSocket->connectionCount())
+                          .arg(byStatus.value(ReadyForTesting))
+                          .arg(byStatus.value(TestingUnderWay))
+                          .arg(byStatus.value(ResultsStored))
+                          .arg(byStatus.value(ConnectionLost)));
 }
 
 QByteArray TFRemTesting::studentName(int row) const
@@ -373,6 +392,7 @@ void TFRemTesting::SerSocketClientConnect(int index)
     SGrid->SetCellText(0, row, QString::number(row));
     SGrid->SetCellText(1, row, WaitingForInfo);
     SGrid->SetCellText(2, row, QString());
+    showCounts();
 }
 
 void TFRemTesting::SerSocketClientDisconnect(int index)
@@ -388,6 +408,7 @@ void TFRemTesting::SerSocketClientDisconnect(int index)
         SGrid->setRowCount(SGrid->RowCount() - 1);
     else
         SGrid->SetCellText(0, 1, u"0"_s);
+    showCounts();
 }
 
 void TFRemTesting::SerSocketClientError(int index, int code)

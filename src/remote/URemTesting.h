@@ -92,6 +92,7 @@ private:
 
     QString status(int index) const;
     void setStatus(int index, const QString &text);
+    void showCounts();
     QByteArray studentName(int row) const;
     std::function<QString()> resultFileNamer(int row) const;
 
@@ -116,6 +117,7 @@ private:
     QToolButton *BitBtn1;
     QToolButton *BitBtn2;
     QToolButton *BitBtn3;
+    QLabel *m_counts; // how many clients are in which state
     QAction *Ac_TStart;
     QAction *Ac_TStop;
     QAction *Ac_Close;

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
 #include <QSignalSpy>
@@ -90,6 +91,7 @@ private Q_SLOTS:
     void placesAreWrittenOnClosing();
     void aWholeClassTakesTheTest();
     void raisingThePlacesServesAWaitingClient();
+    void countLineFollowsTheStatuses();
 
 private:
     StudentSide &connectStudent();
@@ -791,6 +793,35 @@ void tst_URemTesting::raisingThePlacesServesAWaitingClient()
     waiting.sendName("Waiting");
     QVERIFY(waiting.waitForReply(rmTest));
     QCOMPARE(cell(2, MaxServedClients + 1), u"Waiting"_s);
+}
+
+void tst_URemTesting::countLineFollowsTheStatuses()
+{
+    auto *counts = m_window->findChild<QLabel *>(u"counts"_s);
+    QCOMPARE(counts->text(),
+        u"Подключено: 0   готовы: 0   идёт тестирование: 0   результаты записаны: 0   прервана связь: 0"_s);
+    StudentSide &tested = namedStudent("Tested");
+    StudentSide &ready = namedStudent("Ready");
+    StudentSide &leaving = namedStudent("Leaving");
+    connectStudent();
+    tested.sendCode(rmReady);
+    QTRY_COMPARE(cell(1, 1), u"Готов к тестированию"_s);
+    start(0);
+    ready.sendCode(rmReady);
+    QTRY_COMPARE(cell(1, 2), u"Идёт тестирование"_s);
+    m_window->findChild<QAction *>(u"Ac_TStop"_s)->trigger();
+    TozmTest results;
+    fillTest(results);
+    tested.sendResults(results);
+    QVERIFY(tested.waitForReply(rmResultsTaken));
+    leaving.leave();
+    QTRY_COMPARE(m_grid->RowCount(), 4);
+    QCOMPARE(counts->text(),
+        u"Подключено: 3   готовы: 0   идёт тестирование: 1   результаты записаны: 1   прервана связь: 0"_s);
+    m_now += 200s;
+    m_window->CircledTickTimer();
+    QCOMPARE(counts->text(),
+        u"Подключено: 3   готовы: 0   идёт тестирование: 0   результаты записаны: 0   прервана связь: 3"_s);
 }
 
 QTEST_MAIN(tst_URemTesting)
