@@ -50,6 +50,18 @@ QString recoveryNote(const StoredResult &stored)
     return u"Результаты сохранены в резервной копии:\r"_s + QDir::toNativeSeparators(stored.recoveryCopy);
 }
 
+// Grey text halfway between the text and its background, as the system's grey text is: the
+// disabled text colour of many styles is too faint to read a whole class by.
+QColor greyText(const QPalette &palette)
+{
+    const QColor text = palette.color(QPalette::Active, QPalette::Text);
+    const QColor base = palette.color(QPalette::Active, QPalette::Base);
+    constexpr double TextShare = 0.55;
+    auto mix = [&](int ofText, int ofBase) { return int(ofText * TextShare + ofBase * (1 - TextShare)); };
+    return QColor(
+        mix(text.red(), base.red()), mix(text.green(), base.green()), mix(text.blue(), base.blue()));
+}
+
 constexpr int ClientWidth = 742;
 constexpr int ClientHeight = 498;
 constexpr int StatusColumnWidth = 130;
@@ -729,7 +741,7 @@ void TFRemTesting::SGridDrawCell(
     else if (SGrid->cellText(1, row) == TestingUnderWay)
         textColour = Qt::red;
     else
-        textColour = option.palette.color(QPalette::Disabled, QPalette::Text);
+        textColour = greyText(palette);
     painter.setPen(textColour);
     painter.setFont(option.font);
 

@@ -706,7 +706,11 @@ void tst_URemTesting::cellsAreDrawnInTheStatusColours()
             }
         return false;
     };
-    const QColor grey = m_grid->palette().color(QPalette::Disabled, QPalette::Text);
+    // Grey, and dark enough to read on the table's background.
+    const QColor text = m_grid->palette().color(QPalette::Text);
+    const QColor base = m_grid->palette().color(QPalette::Base);
+    const QColor grey(
+        (text.red() + base.red()) / 2, (text.green() + base.green()) / 2, (text.blue() + base.blue()) / 2);
     QVERIFY(drawnIn(1, 1, Qt::red));
     QVERIFY(drawnIn(2, 1, Qt::red));
     QVERIFY(!drawnIn(1, 2, Qt::red));
