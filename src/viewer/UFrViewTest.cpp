@@ -5,9 +5,11 @@
 #include "Cp1251.h"
 #include "Dialogs.h"
 #include "Grading.h"
+#include "PictureFit.h"
 #include "ViewerLayout.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QCoreApplication>
 #include <QLabel>
@@ -338,12 +340,19 @@ void TFrViewTest::ShowQuestion(int i)
 
     // The old variants go and the new ones come in one repaint.
     m_variantArea->setUpdatesEnabled(false);
+    // A variant that has the focus takes it along when it goes, and the keys of the frame would
+    // then reach nothing: the focus moves on to the new question's variants instead.
+    const bool variantHadFocus = m_variantArea->isAncestorOf(QApplication::focusWidget());
+    if (variantHadFocus)
+        Memo1->setFocus();
     ClearVariants();
     if (quest.AnswerCount() > 0) {
         createVariants(quest);
         layoutVariants();
         markVariants(quest);
         showVariants();
+        if (variantHadFocus)
+            focusVariant();
     }
     m_variantArea->setUpdatesEnabled(true);
     AcListUpdate();
@@ -390,6 +399,13 @@ void TFrViewTest::showVariants()
         setTabOrder(previous, VariantRadios.at(j));
         previous = VariantRadios.at(j);
     }
+}
+
+void TFrViewTest::focusVariant()
+{
+    const auto checked = std::find_if(VariantRadios.cbegin(), VariantRadios.cend(),
+        [](const QRadioButton *radio) { return radio->isChecked(); });
+    (checked != VariantRadios.cend() ? *checked : VariantRadios.constFirst())->setFocus();
 }
 
 void TFrViewTest::layoutVariants()
@@ -533,7 +549,7 @@ void TFrViewTest::FitPicture()
         return;
     }
     Panel3->clear();
-    Img->setGeometry(fittedPictureRect(picture.size(), Panel3->size()));
+    Img->setGeometry(fitPicture(picture.size(), Panel3->size()));
 }
 
 void TFrViewTest::Ac_FontExecute()

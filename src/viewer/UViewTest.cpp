@@ -214,3 +214,22 @@ ViewResult ExecuteViewTest(TozmTest &test, TViewMode mode, quint16 timeLimit, QW
     test.Assign(dialog.Viewer->test());
     return result == QDialog::Accepted ? ViewResult::Ok : ViewResult::Cancel;
 }
+
+bool LoadForViewing(TozmTest &test, const QString &path, QWidget *parent)
+{
+    const TResultCode code = test.LoadFromFile(path);
+    if (code == rcOk)
+        return true;
+    Dialogs::ask(
+        parent, { u"Ошибка"_s, ResultMessages.at(code).toString(), Dialogs::Icon::NoIcon, Dialogs::Ok });
+    return false;
+}
+
+void ViewResultFile(const QString &path, QWidget *parent, ShowSummary showSummary)
+{
+    TozmTest result;
+    if (!LoadForViewing(result, path, parent))
+        return;
+    ExecuteViewTest(result, vmResults, 0, parent);
+    showSummary(result, parent);
+}

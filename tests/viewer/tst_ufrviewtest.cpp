@@ -1,4 +1,5 @@
 #include "ClockFace.h"
+#include "PictureFit.h"
 #include "SampleTests.h"
 #include "ScriptedDialogs.h"
 #include "TemporaryUserFolders.h"
@@ -383,11 +384,11 @@ void tst_UFrViewTest::pictureFillsItsPaneKeepingItsProportions()
     QVERIFY(viewer->Panel3->isVisible());
     QCOMPARE(viewer->Panel3->text(), QString());
     QCOMPARE(viewer->Img->pixmap().size(), QSize(64, 32));
-    QCOMPARE(viewer->Img->geometry(), fittedPictureRect(QSize(64, 32), viewer->Panel3->size()));
+    QCOMPARE(viewer->Img->geometry(), fitPicture(QSize(64, 32), viewer->Panel3->size()));
 
     // The pane is widened by its splitter.
     viewer->Splitter1->setSizes({ 450, 300 });
-    QTRY_COMPARE(viewer->Img->geometry(), fittedPictureRect(QSize(64, 32), viewer->Panel3->size()));
+    QTRY_COMPARE(viewer->Img->geometry(), fitPicture(QSize(64, 32), viewer->Panel3->size()));
     QVERIFY(viewer->Img->width() > 200);
 }
 
