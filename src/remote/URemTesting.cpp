@@ -5,6 +5,7 @@
 #include "Cp1251.h"
 #include "Dialogs.h"
 #include "DirectoryEdit.h"
+#include "ExtraTimeDialog.h"
 #include "FormatGrid.h"
 #include "Grading.h"
 #include "MinutesEdit.h"
@@ -29,6 +30,7 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <exception>
@@ -46,6 +48,18 @@ QString recoveryNote(const StoredResult &stored)
     if (stored.recoveryCopy.isEmpty())
         return u"Резервную копию результатов записать тоже не удалось."_s;
     return u"Результаты сохранены в резервной копии:\r"_s + QDir::toNativeSeparators(stored.recoveryCopy);
+}
+
+// Grey text halfway between the text and its background, as the system's grey text is: the
+// disabled text colour of many styles is too faint to read a whole class by.
+QColor greyText(const QPalette &palette)
+{
+    const QColor text = palette.color(QPalette::Active, QPalette::Text);
+    const QColor base = palette.color(QPalette::Active, QPalette::Base);
+    constexpr double TextShare = 0.55;
+    auto mix = [&](int ofText, int ofBase) { return int(ofText * TextShare + ofBase * (1 - TextShare)); };
+    return QColor(
+        mix(text.red(), base.red()), mix(text.green(), base.green()), mix(text.blue(), base.blue()));
 }
 
 constexpr int ClientWidth = 742;
@@ -118,9 +132,11 @@ TFRemTesting::TFRemTesting(const TozmTest &test, QWidget *parent, RemoteTestingS
       BitBtn2(new QToolButton(Panel3)),
       BitBtn3(new QToolButton(Panel3)),
       m_counts(new QLabel(Panel3)),
+      m_addTimeButton(new QToolButton(Panel3)),
       Ac_TStart(new QAction(u"Пуск"_s, this)),
       Ac_TStop(new QAction(u"Стоп"_s, this)),
       Ac_Close(new QAction(u"Закрыть"_s, this)),
+      m_addTime(new QAction(u"Добавить время…"_s, this)),
       SerSocket(new RemoteServer(MaxServedClients, std::move(setup.clock), this)),
       TimerTick(new QTimer(this)),
       CircledTick(new QTimer(this)),
@@ -289,6 +305,16 @@ void TFRemTesting::buildComponents()
     m_counts->setObjectName(u"counts"_s);
     buttonRow->addWidget(m_counts);
     buttonRow->addStretch(1);
+    m_addTime->setObjectName(u"addTime"_s);
+    m_addTime->setToolTip(u"Добавить время к ограничению выбранным в таблице учащимся"_s);
+    m_addTime->setStatusTip(m_addTime->toolTip());
+    connectGuarded(m_addTime, &QAction::triggered, this, [this](bool) { addExtraTime(); });
+    connect(
+        SGrid->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { updateActions(); });
+    m_addTimeButton->setDefaultAction(m_addTime);
+    m_addTimeButton->setFocusPolicy(Qt::StrongFocus);
+    buttonRow->addWidget(m_addTimeButton);
+    buttonRow->addSpacing(8);
     for (auto [button, action] : { std::pair { BitBtn1, Ac_TStart }, std::pair { BitBtn2, Ac_TStop },
              std::pair { BitBtn3, Ac_Close } }) {
         button->setDefaultAction(action);
@@ -311,7 +337,8 @@ void TFRemTesting::buildComponents()
     setTabOrder(m_placesEdit, CheckBox1);
     setTabOrder(CheckBox1, RxCalcEdit1);
     setTabOrder(RxCalcEdit1, SGrid);
-    setTabOrder(SGrid, BitBtn1);
+    setTabOrder(SGrid, m_addTimeButton);
+    setTabOrder(m_addTimeButton, BitBtn1);
     setTabOrder(BitBtn1, BitBtn2);
     setTabOrder(BitBtn2, BitBtn3);
 
@@ -344,6 +371,53 @@ void TFRemTesting::updateActions()
     Ac_TStart->setEnabled(!m_testing && Test.QuestCount() > 0);
     Ac_TStop->setEnabled(m_testing);
     Ac_Close->setEnabled(!m_testing);
+    m_addTime->setEnabled(!selectedClients().isEmpty());
+}
+
+QList<QPointer<RemoteConnection>> TFRemTesting::selectedClients() const
+{
+    QList<QPointer<RemoteConnection>> clients;
+    QList<int> rows;
+    for (const QModelIndex &cell : SGrid->selectionModel()->selectedIndexes()) {
+        if (!rows.contains(cell.row()) && cell.row() < SerSocket->connectionCount())
+            rows.append(cell.row());
+    }
+    std::sort(rows.begin(), rows.end());
+    for (const int index : std::as_const(rows))
+        clients.append(SerSocket->connection(index));
+    return clients;
+}
+
+void TFRemTesting::addExtraTime()
+{
+    const QList<QPointer<RemoteConnection>> clients = selectedClients();
+    if (clients.isEmpty())
+        return;
+    ExtraTimeDialog dialog(this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // The dialog ran a nested loop: clients may have moved or gone.
+    const int minutes = dialog.minutes();
+    QStringList lengthened;
+    QStringList started;
+    for (const QPointer<RemoteConnection> &client : clients) {
+        const int index = SerSocket->indexOf(client);
+        if (index < 0)
+            continue;
+        const QString name = SGrid->cellText(2, index + 1);
+        const QString shown = name.isEmpty() ? u"№ %1"_s.arg(index + 1) : name;
+        if (client->data().Started) {
+            started.append(shown);
+            continue;
+        }
+        client->setExtraSeconds(quint16(minutes * 60));
+        lengthened.append(shown);
+    }
+    QString text = u"Дополнительное время (%1 мин) получат при запуске: %2"_s.arg(minutes).arg(
+        lengthened.isEmpty() ? u"никто"_s : lengthened.join(u", "_s));
+    if (!started.isEmpty())
+        text += u"\rТест уже запущен, время не изменится: "_s + started.join(u", "_s);
+    Dialogs::ask(this, { u"Добавить время"_s, text, Dialogs::Icon::Information });
 }
 
 void TFRemTesting::showClock()
@@ -667,7 +741,7 @@ void TFRemTesting::SGridDrawCell(
     else if (SGrid->cellText(1, row) == TestingUnderWay)
         textColour = Qt::red;
     else
-        textColour = option.palette.color(QPalette::Disabled, QPalette::Text);
+        textColour = greyText(palette);
     painter.setPen(textColour);
     painter.setFont(option.font);
 

@@ -81,6 +81,8 @@ private:
     void CheckBox1Click();
     void updateActions();
     void showClock();
+    QList<QPointer<RemoteConnection>> selectedClients() const;
+    void addExtraTime();
 
     void SerSocketClientConnect(int index);
     void SerSocketClientDisconnect(int index);
@@ -118,9 +120,11 @@ private:
     QToolButton *BitBtn2;
     QToolButton *BitBtn3;
     QLabel *m_counts; // how many clients are in which state
+    QToolButton *m_addTimeButton;
     QAction *Ac_TStart;
     QAction *Ac_TStop;
     QAction *Ac_Close;
+    QAction *m_addTime; // extra time for the selected clients
     RemoteServer *SerSocket;
     QTimer *TimerTick; // the countdown
     QTimer *CircledTick; // keep-alive probes and the silence watch

@@ -1,6 +1,7 @@
 #include "ClockFace.h"
 #include "Cp1251.h"
 #include "DirectoryEdit.h"
+#include "ExtraTimeDialog.h"
 #include "FormatGrid.h"
 #include "MinutesEdit.h"
 #include "RemoteServer.h"
@@ -9,6 +10,7 @@
 #include "StudentSide.h"
 #include "TemporaryUserFolders.h"
 #include "URemTesting.h"
+#include "WhenShown.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -92,6 +94,7 @@ private Q_SLOTS:
     void aWholeClassTakesTheTest();
     void raisingThePlacesServesAWaitingClient();
     void countLineFollowsTheStatuses();
+    void extraTimeReachesOnlyTheSelectedClients();
 
 private:
     StudentSide &connectStudent();
@@ -703,7 +706,11 @@ void tst_URemTesting::cellsAreDrawnInTheStatusColours()
             }
         return false;
     };
-    const QColor grey = m_grid->palette().color(QPalette::Disabled, QPalette::Text);
+    // Grey, and dark enough to read on the table's background.
+    const QColor text = m_grid->palette().color(QPalette::Text);
+    const QColor base = m_grid->palette().color(QPalette::Base);
+    const QColor grey(
+        (text.red() + base.red()) / 2, (text.green() + base.green()) / 2, (text.blue() + base.blue()) / 2);
     QVERIFY(drawnIn(1, 1, Qt::red));
     QVERIFY(drawnIn(2, 1, Qt::red));
     QVERIFY(!drawnIn(1, 2, Qt::red));
@@ -822,6 +829,46 @@ void tst_URemTesting::countLineFollowsTheStatuses()
     m_window->CircledTickTimer();
     QCOMPARE(counts->text(),
         u"Подключено: 3   готовы: 0   идёт тестирование: 0   результаты записаны: 0   прервана связь: 3"_s);
+}
+
+void tst_URemTesting::extraTimeReachesOnlyTheSelectedClients()
+{
+    StudentSide &slow = namedStudent("Slow");
+    StudentSide &other = namedStudent("Other");
+    slow.sendCode(rmReady);
+    other.sendCode(rmReady);
+    QTRY_COMPARE(cell(1, 2), u"Готов к тестированию"_s);
+    auto *addTime = m_window->findChild<QAction *>(u"addTime"_s);
+    m_grid->clearSelection();
+    QVERIFY(!addTime->isEnabled());
+    const QRect slowRow = m_grid->visualRect(m_grid->model()->index(0, 2));
+    QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {}, slowRow.center());
+    QVERIFY(addTime->isEnabled());
+
+    auto addMinutes = [&](const QString &minutes) {
+        whenShown<ExtraTimeDialog>([&](ExtraTimeDialog &dialog) {
+            dialog.minutesEdit()->selectAll();
+            QTest::keyClicks(dialog.minutesEdit(), minutes);
+            dialog.accept();
+        });
+        m_dialogs->answerMessage(Dialogs::Ok);
+        addTime->trigger();
+    };
+    addMinutes(u"10"_s);
+    QCOMPARE(
+        m_dialogs->messages().constLast().text, u"Дополнительное время (10 мин) получат при запуске: Slow"_s);
+    start(5);
+    QVERIFY(slow.waitForReply(rmStart));
+    QVERIFY(other.waitForReply(rmStart));
+    QCOMPARE(slow.last(rmStart).toHex(), QByteArray("1a00000084030000"));
+    QCOMPARE(other.last(rmStart).toHex(), QByteArray("1a0000002c010000"));
+
+    // Once started, nothing is resent.
+    QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {}, slowRow.center());
+    addMinutes(u"3"_s);
+    QVERIFY(m_dialogs->messages().constLast().text.endsWith(u"Тест уже запущен, время не изменится: Slow"_s));
+    QTest::qWait(50);
+    QCOMPARE(slow.replies().count(rmStart), 1);
 }
 
 QTEST_MAIN(tst_URemTesting)
