@@ -7,6 +7,7 @@
 #include "FormatGrid.h"
 #include "NumberEdit.h"
 
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QFocusEvent>
 #include <QImage>
@@ -416,8 +417,12 @@ bool TFormatColumn::eventFilter(QObject *watched, QEvent *event)
         if (key == Qt::Key_Escape) {
             m_grid->CancelCellEdit(); // the key goes on to the editor
         } else if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
-            // Tab leaves the editor at once, also one that would walk its own fields with it.
-            m_grid->focusNextPrevChild(key == Qt::Key_Tab);
+            // Tab leaves the editor at once, also one that would walk its own fields with it;
+            // Ctrl+Tab is the grid's own key.
+            if (static_cast<QKeyEvent *>(event)->modifiers() & Qt::ControlModifier)
+                QCoreApplication::sendEvent(m_grid, event);
+            else
+                m_grid->focusNextPrevChild(key == Qt::Key_Tab);
             return true;
         } else if (event->type() == QEvent::FocusOut) {
             m_grid->editorFocusLost(m_editor, static_cast<QFocusEvent *>(event)->reason());

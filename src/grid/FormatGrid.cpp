@@ -314,6 +314,17 @@ bool TTEZFormatStringGrid::focusNextPrevChild(bool next)
 
 void TTEZFormatStringGrid::keyPressEvent(QKeyEvent *event)
 {
+    // With Tab moving between cells, Ctrl+Tab and Ctrl+Shift+Tab leave the table, as they leave a
+    // text box that takes Tab; otherwise the keyboard could never get out of it.
+    const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+    if (tab && (event->modifiers() & Qt::ControlModifier) && tabKeyNavigation()) {
+        const bool next = event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier);
+        if (m_inEdit)
+            EndCellEdit();
+        QWidget::focusNextPrevChild(next);
+        event->accept();
+        return;
+    }
     // A key that an open column editor passes on (Up at the top of its list, Page Down in a
     // one-line box) must not move the current cell away from the cell being edited.
     if (m_inEdit) {

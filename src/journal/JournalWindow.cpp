@@ -408,15 +408,7 @@ void JournalWindow::updateStatus()
 
 void JournalWindow::openResult(const QString &filePath)
 {
-    TozmTest result;
-    const TResultCode code = result.LoadFromFile(filePath);
-    if (code != rcOk) {
-        Dialogs::ask(
-            this, { u"Ошибка"_s, ResultMessages[code].toString(), Dialogs::Icon::NoIcon, Dialogs::Ok });
-        return;
-    }
-    ExecuteViewTest(result, vmResults, 0, this);
-    ShowPrintableTestResults(result, this);
+    ViewResultFile(filePath, this, ShowPrintableTestResults);
 }
 
 void JournalWindow::regradeExecute()
@@ -526,12 +518,8 @@ std::unique_ptr<TozmTest> JournalWindow::currentResult()
         return nullptr;
     }
     auto result = std::make_unique<TozmTest>();
-    const TResultCode code = result->LoadFromFile(m_model->record(current.row()).filePath);
-    if (code != rcOk) {
-        Dialogs::ask(
-            this, { u"Ошибка"_s, ResultMessages[code].toString(), Dialogs::Icon::NoIcon, Dialogs::Ok });
+    if (!LoadForViewing(*result, m_model->record(current.row()).filePath, this))
         return nullptr;
-    }
     return result;
 }
 

@@ -35,6 +35,8 @@ public:
 
     int connectionCount() const { return int(m_connections.size()); }
     int maxServed() const { return m_maxServed; }
+    // A connection that comes within the served ones is served from its next frame on.
+    void setMaxServed(int count) { m_maxServed = count; }
     // The served connections are those with an index below this.
     int servedCount() const;
 
@@ -85,6 +87,6 @@ private:
     qint32 m_maxFrameLength = MinFrameLengthLimit;
     qint64 m_maxPendingOutput = MinPendingOutputLimit;
     int m_maxOpen = MaxOpenConnections;
-    const int m_maxServed;
+    int m_maxServed;
     const Clock m_clock;
 };

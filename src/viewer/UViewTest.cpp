@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QStyle>
 
@@ -134,9 +135,9 @@ void TFViewTest::BitBtn1Click()
         finish(Accepted);
         return;
     }
-    m_storing = true;
+    // No second store starts while this one asks for a name or reports a failure.
+    const QScopedValueRollback<bool> storing(m_storing, true);
     storeResult();
-    m_storing = false;
 }
 
 void TFViewTest::storeResult()
@@ -212,4 +213,23 @@ ViewResult ExecuteViewTest(TozmTest &test, TViewMode mode, quint16 timeLimit, QW
     const int result = dialog.exec();
     test.Assign(dialog.Viewer->test());
     return result == QDialog::Accepted ? ViewResult::Ok : ViewResult::Cancel;
+}
+
+bool LoadForViewing(TozmTest &test, const QString &path, QWidget *parent)
+{
+    const TResultCode code = test.LoadFromFile(path);
+    if (code == rcOk)
+        return true;
+    Dialogs::ask(
+        parent, { u"Ошибка"_s, ResultMessages.at(code).toString(), Dialogs::Icon::NoIcon, Dialogs::Ok });
+    return false;
+}
+
+void ViewResultFile(const QString &path, QWidget *parent, ShowSummary showSummary)
+{
+    TozmTest result;
+    if (!LoadForViewing(result, path, parent))
+        return;
+    ExecuteViewTest(result, vmResults, 0, parent);
+    showSummary(result, parent);
 }

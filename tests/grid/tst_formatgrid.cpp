@@ -6,6 +6,7 @@
 
 #include <QAbstractItemView>
 #include <QAccessible>
+#include <QBoxLayout>
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -126,6 +127,8 @@ private Q_SLOTS:
     void comboBoxListOpensOnTheCellsText();
     void tabLeavesEveryEditorAtOnce_data();
     void tabLeavesEveryEditorAtOnce();
+    void controlTabLeavesAGridThatTabsBetweenCells_data();
+    void controlTabLeavesAGridThatTabsBetweenCells();
 
     void glyphOnlyOnTheSelectedCell_data();
     void glyphOnlyOnTheSelectedCell();
@@ -941,6 +944,57 @@ void tst_FormatGrid::tabLeavesEveryEditorAtOnce()
     QCOMPARE(exited.size(), 1);
     QCOMPARE(QPoint(grid.currentColumn(), grid.currentGridRow()), QPoint(2, 3));
     QCOMPARE(grid.CellValues(1, 3), stored);
+}
+
+void tst_FormatGrid::controlTabLeavesAGridThatTabsBetweenCells_data()
+{
+    QTest::addColumn<bool>("editing");
+    QTest::addColumn<bool>("forward");
+    QTest::newRow("from a cell, forward") << false << true;
+    QTest::newRow("from a cell, back") << false << false;
+    QTest::newRow("from an open editor, forward") << true << true;
+    QTest::newRow("from an open editor, back") << true << false;
+}
+
+void tst_FormatGrid::controlTabLeavesAGridThatTabsBetweenCells()
+{
+    QFETCH(bool, editing);
+    QFETCH(bool, forward);
+    QWidget window;
+    auto *before = new QLineEdit;
+    auto *grid = new TTEZFormatStringGrid;
+    auto *after = new QLineEdit;
+    auto *layout = new QVBoxLayout(&window);
+    for (QWidget *control :
+        { static_cast<QWidget *>(before), static_cast<QWidget *>(grid), static_cast<QWidget *>(after) })
+        layout->addWidget(control);
+    grid->setColCount(3);
+    grid->setRowCount(4);
+    grid->setEditingEnabled(true);
+    grid->setTabKeyNavigation(true);
+    grid->Columns(1)->setEditMask(QString());
+    grid->Columns(1)->SetKind(fkMask);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    grid->setFocus();
+    grid->selectCell(1, 2);
+    if (editing) {
+        QTest::keyClick(grid, Qt::Key_F2);
+        QVERIFY(grid->InEdit());
+        QTest::keyClicks(QApplication::focusWidget(), u"typed"_s);
+    }
+
+    // Tab alone walks the cells and never leaves the table; Ctrl+Tab is the way out.
+    const Qt::KeyboardModifiers modifiers
+        = forward ? Qt::ControlModifier : Qt::ControlModifier | Qt::ShiftModifier;
+    QTest::keyClick(QApplication::focusWidget(), forward ? Qt::Key_Tab : Qt::Key_Backtab, modifiers);
+
+    QTRY_VERIFY((forward ? after : before)->hasFocus());
+    QVERIFY(!grid->InEdit());
+    QCOMPARE(QPoint(grid->currentColumn(), grid->currentGridRow()), QPoint(1, 2));
+    if (editing)
+        QCOMPARE(grid->CellValues(1, 2), QVariant(u"typed"_s));
 }
 
 void tst_FormatGrid::glyphOnlyOnTheSelectedCell_data()
