@@ -923,6 +923,8 @@ void TFrTestEdit::Ac_AddQuestExecute()
         showPicture(BmpPicture());
         added = m_test->AddQuest() + 1;
         ShowQuest(added);
+        // The new question's text is what comes next; "М.балл" would swallow what is typed.
+        sg_q->selectCell(TextColumn, added);
     }
     m_shownQuest = added;
     UpdateStatus();

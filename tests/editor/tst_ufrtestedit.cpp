@@ -166,6 +166,8 @@ private Q_SLOTS:
     void deletingTheOnlyVariantLeavesThePlaceholder();
     void movedVariantsReachTheTestInTheirNewOrder();
     void editCommandsActOnTheFocusedTextBox();
+    void keyboardReachesEveryPartOfTheFrame();
+    void newQuestionTakesTypedTextWhereverTheCursorWas();
 
 private:
     // The frame reads and writes the user's font settings.
@@ -938,4 +940,37 @@ void tst_UFrTestEdit::editCommandsActOnTheFocusedTextBox()
 }
 
 QTEST_MAIN(tst_UFrTestEdit)
+void tst_UFrTestEdit::keyboardReachesEveryPartOfTheFrame()
+{
+    const auto frame = shownFrame();
+    load(*frame, numberedQuests(2));
+    frame->sg_q->setFocus();
+
+    // Tab leaves the questions table; in the answers table it walks the cells, and Ctrl+Tab goes on.
+    pressKey(Qt::Key_Tab);
+    QVERIFY(frame->sg_a->hasFocus());
+    pressKey(Qt::Key_Tab);
+    QVERIFY(frame->sg_a->hasFocus());
+    pressKey(Qt::Key_Tab, Qt::ControlModifier);
+    QVERIFY(frame->BitBtn1->hasFocus());
+    pressKey(Qt::Key_Backtab);
+    QVERIFY(frame->sg_a->hasFocus());
+    pressKey(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(frame->sg_q->hasFocus());
+}
+
+void tst_UFrTestEdit::newQuestionTakesTypedTextWhereverTheCursorWas()
+{
+    const auto frame = shownFrame();
+    load(*frame, numberedQuests(2));
+    clickCell(frame->sg_q, 2, 2);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q, Qt::ControlModifier);
+    type(u"Третий"_s);
+    pressKey(Qt::Key_Tab);
+    frame->StoreQuest(3);
+
+    QCOMPARE(textOf(frame->Test().GetQuest(2).Text()), u"Третий"_s);
+}
+
 #include "tst_ufrtestedit.moc"
