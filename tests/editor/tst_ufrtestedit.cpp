@@ -559,6 +559,7 @@ void tst_UFrTestEdit::pictureIsFittedToThePane_data()
     QTest::newRow("wide") << QSize(200, 100) << QSize(185, 225) << QRect(1, 66, 183, 92);
     QTest::newRow("tall") << QSize(100, 300) << QSize(185, 225) << QRect(55, 1, 74, 223);
     QTest::newRow("half rounds to even") << QSize(4, 1) << QSize(12, 100) << QRect(1, 49, 10, 2);
+    QTest::newRow("empty picture") << QSize(0, 50) << QSize(185, 225) << QRect();
 }
 
 void tst_UFrTestEdit::pictureIsFittedToThePane()

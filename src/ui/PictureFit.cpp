@@ -14,6 +14,8 @@ int roundHalfEven(double value)
 
 QRect fitPicture(QSize picture, QSize client)
 {
+    if (picture.isEmpty())
+        return {};
     const double w = picture.width();
     const double h = picture.height();
     int width = client.width() - 2;
