@@ -6,6 +6,7 @@
 #include "UFrTestEdit.h"
 #include "UGenOzmel.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -168,6 +169,7 @@ private Q_SLOTS:
     void editCommandsActOnTheFocusedTextBox();
     void keyboardReachesEveryPartOfTheFrame();
     void newQuestionTakesTypedTextWhereverTheCursorWas();
+    void screenReaderNamesTheTablesAndTheirEditors();
 
 private:
     // The frame reads and writes the user's font settings.
@@ -972,6 +974,24 @@ void tst_UFrTestEdit::newQuestionTakesTypedTextWhereverTheCursorWas()
     frame->StoreQuest(3);
 
     QCOMPARE(textOf(frame->Test().GetQuest(2).Text()), u"Третий"_s);
+}
+
+void tst_UFrTestEdit::screenReaderNamesTheTablesAndTheirEditors()
+{
+    const auto frame = shownFrame();
+    QList<QWidget *> widgets { frame->sg_q, frame->sg_a, frame->Image1 };
+    for (TTEZFormatStringGrid *grid : { frame->sg_q, frame->sg_a }) {
+        for (int column = 1; column < grid->ColCount(); ++column)
+            widgets << grid->Columns(column)->Editor();
+    }
+
+    QSet<QString> names;
+    for (QWidget *widget : std::as_const(widgets)) {
+        const QString name = QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+        QVERIFY2(!name.isEmpty(), qPrintable(widget->objectName()));
+        names << name;
+    }
+    QCOMPARE(names.size(), widgets.size());
 }
 
 #include "tst_ufrtestedit.moc"
