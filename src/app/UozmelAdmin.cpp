@@ -409,8 +409,7 @@ void TFTestAdmin::Ac_TestingExecute()
     TozmTest test;
     if (!takeTestForViewing(test))
         return;
-    for (int q = 0; q < test.QuestCount(); ++q)
-        test.GetQuest(q).SetChosen(-1);
+    test.clearChosen();
     test.Shuffle();
     TStudNameTime nameTime;
     InputStudNameTime(nameTime, this);
@@ -448,7 +447,6 @@ void TFTestAdmin::Ac_RemoteTestingExecute()
     TozmTest test;
     if (!takeTestForViewing(test))
         return;
-    for (int i = 0; i < test.QuestCount(); ++i)
-        test.GetQuest(i).SetChosen(-1);
+    test.clearChosen();
     RunRemoteTesting(test, this);
 }

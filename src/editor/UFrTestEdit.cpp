@@ -566,6 +566,14 @@ void TFrTestEdit::setUpTables()
         for (int column = grid->fixedCols(); column < grid->ColCount(); ++column)
             grid->Columns(column)->Editor()->installEventFilter(this);
     }
+
+    // What a screen reader says when the focus reaches a table or one of its editors.
+    const std::pair<QWidget *, QString> spoken[] = { { sg_q, u"Вопросы теста"_s },
+        { sg_a, u"Варианты ответа"_s }, { memo, u"Текст вопроса"_s },
+        { maxPoints->Editor(), u"Наибольший балл вопроса"_s }, { answerEditor, u"Текст варианта ответа"_s },
+        { pointsEditor, u"Балл варианта ответа"_s }, { Image1, u"Изображение вопроса"_s } };
+    for (const auto &[widget, name] : spoken)
+        widget->setAccessibleName(name);
 }
 
 int TFrTestEdit::QuestRowCount() const
@@ -923,6 +931,8 @@ void TFrTestEdit::Ac_AddQuestExecute()
         showPicture(BmpPicture());
         added = m_test->AddQuest() + 1;
         ShowQuest(added);
+        // The new question's text is what comes next; "М.балл" would swallow what is typed.
+        sg_q->selectCell(TextColumn, added);
     }
     m_shownQuest = added;
     UpdateStatus();

@@ -161,6 +161,12 @@ void TozmTest::Clear()
     m_quests.clear();
 }
 
+void TozmTest::clearChosen()
+{
+    for (const std::unique_ptr<TQuest> &quest : m_quests)
+        quest->SetChosen(-1);
+}
+
 void TozmTest::Assign(const TozmTest &other)
 {
     if (&other == this)

@@ -108,6 +108,8 @@ public:
 
     void Clear();
     void Assign(const TozmTest &other);
+    // Every question unanswered, as a test is handed out for a new run.
+    void clearChosen();
 
     const QByteArray &TestName() const { return m_testName; }
     void SetTestName(const QByteArray &name) { m_testName = name; }

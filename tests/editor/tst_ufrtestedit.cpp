@@ -6,6 +6,7 @@
 #include "UFrTestEdit.h"
 #include "UGenOzmel.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -166,6 +167,9 @@ private Q_SLOTS:
     void deletingTheOnlyVariantLeavesThePlaceholder();
     void movedVariantsReachTheTestInTheirNewOrder();
     void editCommandsActOnTheFocusedTextBox();
+    void keyboardReachesEveryPartOfTheFrame();
+    void newQuestionTakesTypedTextWhereverTheCursorWas();
+    void screenReaderNamesTheTablesAndTheirEditors();
 
 private:
     // The frame reads and writes the user's font settings.
@@ -557,6 +561,7 @@ void tst_UFrTestEdit::pictureIsFittedToThePane_data()
     QTest::newRow("wide") << QSize(200, 100) << QSize(185, 225) << QRect(1, 66, 183, 92);
     QTest::newRow("tall") << QSize(100, 300) << QSize(185, 225) << QRect(55, 1, 74, 223);
     QTest::newRow("half rounds to even") << QSize(4, 1) << QSize(12, 100) << QRect(1, 49, 10, 2);
+    QTest::newRow("empty picture") << QSize(0, 50) << QSize(185, 225) << QRect();
 }
 
 void tst_UFrTestEdit::pictureIsFittedToThePane()
@@ -938,4 +943,55 @@ void tst_UFrTestEdit::editCommandsActOnTheFocusedTextBox()
 }
 
 QTEST_MAIN(tst_UFrTestEdit)
+void tst_UFrTestEdit::keyboardReachesEveryPartOfTheFrame()
+{
+    const auto frame = shownFrame();
+    load(*frame, numberedQuests(2));
+    frame->sg_q->setFocus();
+
+    // Tab leaves the questions table; in the answers table it walks the cells, and Ctrl+Tab goes on.
+    pressKey(Qt::Key_Tab);
+    QVERIFY(frame->sg_a->hasFocus());
+    pressKey(Qt::Key_Tab);
+    QVERIFY(frame->sg_a->hasFocus());
+    pressKey(Qt::Key_Tab, Qt::ControlModifier);
+    QVERIFY(frame->BitBtn1->hasFocus());
+    pressKey(Qt::Key_Backtab);
+    QVERIFY(frame->sg_a->hasFocus());
+    pressKey(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(frame->sg_q->hasFocus());
+}
+
+void tst_UFrTestEdit::newQuestionTakesTypedTextWhereverTheCursorWas()
+{
+    const auto frame = shownFrame();
+    load(*frame, numberedQuests(2));
+    clickCell(frame->sg_q, 2, 2);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q, Qt::ControlModifier);
+    type(u"Третий"_s);
+    pressKey(Qt::Key_Tab);
+    frame->StoreQuest(3);
+
+    QCOMPARE(textOf(frame->Test().GetQuest(2).Text()), u"Третий"_s);
+}
+
+void tst_UFrTestEdit::screenReaderNamesTheTablesAndTheirEditors()
+{
+    const auto frame = shownFrame();
+    QList<QWidget *> widgets { frame->sg_q, frame->sg_a, frame->Image1 };
+    for (TTEZFormatStringGrid *grid : { frame->sg_q, frame->sg_a }) {
+        for (int column = 1; column < grid->ColCount(); ++column)
+            widgets << grid->Columns(column)->Editor();
+    }
+
+    QSet<QString> names;
+    for (QWidget *widget : std::as_const(widgets)) {
+        const QString name = QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+        QVERIFY2(!name.isEmpty(), qPrintable(widget->objectName()));
+        names << name;
+    }
+    QCOMPARE(names.size(), widgets.size());
+}
+
 #include "tst_ufrtestedit.moc"

@@ -87,6 +87,7 @@ private Q_SLOTS:
     void totalsWrapLikeSigned32Bits();
     void deleteAndExchangeQuests();
     void clearEmptiesEverything();
+    void clearChosenLeavesEveryQuestionUnanswered();
     void assignCopiesNamesAndIndependentQuestions();
     void shuffleKeepsEveryQuestionWithItsOwnParts_data();
     void shuffleKeepsEveryQuestionWithItsOwnParts();
@@ -161,6 +162,19 @@ void tst_TozmTest::clearEmptiesEverything()
     QVERIFY(test.TestName().isEmpty());
     QVERIFY(test.StudName().isEmpty());
     QVERIFY(test.FileName().isEmpty());
+}
+
+void tst_TozmTest::clearChosenLeavesEveryQuestionUnanswered()
+{
+    TozmTest test;
+    addQuest(test, { { 1, 2 }, 1 });
+    addQuest(test, { { 3 }, -1 });
+    addQuest(test, { { 0, 4, 5 }, 2 });
+    test.clearChosen();
+    for (int q = 0; q < test.QuestCount(); ++q)
+        QCOMPARE(test.GetQuest(q).Chosen(), -1);
+    QCOMPARE(test.GetQuest(2).AnswerCount(), 3);
+    QCOMPARE(test.AnsweredCount(), 0);
 }
 
 void tst_TozmTest::assignCopiesNamesAndIndependentQuestions()
