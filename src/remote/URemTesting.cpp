@@ -761,8 +761,8 @@ void TFRemTesting::SGridDrawCell(
     painter.restore();
 }
 
-void RunRemoteTesting(const TozmTest &test, QWidget *parent)
+void RunRemoteTesting(const TozmTest &test, QWidget *parent, const RemoteTestingSetup &setup)
 {
-    TFRemTesting window(test, parent);
+    TFRemTesting window(test, parent, setup);
     window.exec();
 }
