@@ -171,6 +171,8 @@ QByteArray InputTestName(const QByteArray &currentName, QWidget *parent)
     dialog.setWindowTitle(
         name.isEmpty() || name == newTestName ? u"Ввод названия теста"_s : u"Изменение названия теста"_s);
     dialog.Edit1->setText(name);
+    // The offered name is selected, so a name typed straight away replaces it.
+    dialog.Edit1->selectAll();
     if (dialog.exec() != QDialog::Accepted)
         return currentName;
     return toCp1251(dialog.trimmedText()).value();

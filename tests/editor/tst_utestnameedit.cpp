@@ -46,6 +46,7 @@ private Q_SLOTS:
     void testNameCaptionAndCancel();
     void confirmedTestNameIsTrimmed_data();
     void confirmedTestNameIsTrimmed();
+    void typingReplacesTheOfferedTestName();
     void blankEntryIsRefused_data();
     void blankEntryIsRefused();
     void unholdableCharactersAreDropped();
@@ -109,6 +110,21 @@ void tst_UTestNameEdit::confirmedTestNameIsTrimmed()
     });
 
     QCOMPARE(InputTestName(cp1251(u"Новый тест"_s)), cp1251(name));
+}
+
+void tst_UTestNameEdit::typingReplacesTheOfferedTestName()
+{
+    ScriptedDialogs dialogs;
+
+    // The teacher types the name straight away, as the dialog opens.
+    whenShown<TFStrEdit>([&](TFStrEdit &dialog) {
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QTRY_VERIFY(dialog.Edit1->hasFocus());
+        type(dialog.Edit1, u"Физика"_s);
+        QTest::keyClick(dialog.Edit1, Qt::Key_Return);
+    });
+
+    QCOMPARE(InputTestName(cp1251(u"Новый тест"_s)), cp1251(u"Физика"_s));
 }
 
 void tst_UTestNameEdit::blankEntryIsRefused_data()
