@@ -78,6 +78,7 @@ void tst_UTestNameEdit::testNameCaptionAndCancel()
 
     whenShown<TFStrEdit>([&](TFStrEdit &dialog) {
         QCOMPARE(dialog.windowTitle(), caption);
+        QCOMPARE(dialog.Edit1->accessibleName(), caption);
         QCOMPARE(dialog.Edit1->text(), current);
         QVERIFY(dialog.BitBtn2->isVisible());
         QVERIFY(!dialog.Panel1->isVisible());
@@ -200,6 +201,7 @@ void tst_UTestNameEdit::studentName()
 
     whenShown<TFStrEdit>([&](TFStrEdit &dialog) {
         QCOMPARE(dialog.windowTitle(), u"Ввод имени"_s);
+        QCOMPARE(dialog.Edit1->accessibleName(), u"Ввод имени"_s);
         QCOMPARE(dialog.Edit1->selectedText(), u"Введите здесь Ваше имя"_s);
         QVERIFY(!dialog.BitBtn2->isVisible());
         QVERIFY(dialog.Panel1->isVisible());
