@@ -12,7 +12,7 @@ OZMEL_PACKAGES=(
     libbenchmark-dev
     clang-format clang libclang-rt-14-dev
     fonts-dejavu-core fonts-liberation
-    desktop-file-utils shared-mime-info man-db dpkg-dev file
+    desktop-file-utils shared-mime-info man-db dpkg-dev file poppler-utils
 )
 
 ozmel_install_packages() {

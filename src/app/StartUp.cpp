@@ -1,13 +1,11 @@
 #include "StartUp.h"
 
+#include "QtTranslations.h"
 #include "UAbout.h"
 #include "UozmelAdmin.h"
 
 #include <QGuiApplication>
 #include <QIcon>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 
 using namespace Qt::StringLiterals;
 
@@ -22,11 +20,7 @@ void setUpApplication()
     QGuiApplication::setDesktopFileName(u"ozmel"_s);
     QGuiApplication::setWindowIcon(QIcon(u":/ozmel.png"_s));
 
-    // Qt's own texts (the buttons of message boxes, the file choosers) in Russian like the rest.
-    auto *translator = new QTranslator(QCoreApplication::instance());
-    if (translator->load(QLocale(QLocale::Russian), u"qtbase"_s, u"_"_s,
-            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(translator);
+    installQtTranslations();
 }
 
 std::unique_ptr<TFTestAdmin> buildMainWindowUnderSplash()

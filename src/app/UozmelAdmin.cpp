@@ -10,12 +10,12 @@
 #include "JournalWindow.h"
 #include "ResultRecovery.h"
 #include "Settings.h"
+#include "SummaryPrintCommands.h"
 #include "UAbout.h"
 #include "UFrTestEdit.h"
 #include "UNastr.h"
 #include "URemTesting.h"
 #include "UTestNameEdit.h"
-#include "UTestResults.h"
 #include "UViewTest.h"
 #include "tezUtils.h"
 
@@ -385,16 +385,6 @@ void TFTestAdmin::Ac_TestingUpdate()
         FrETest->Test().QuestCount() > 0 ? u"Выполнить тест"_s : u"Открыть и выполнить тест"_s);
 }
 
-bool TFTestAdmin::loadForViewing(TozmTest &test, const QString &path)
-{
-    const TResultCode code = test.LoadFromFile(path);
-    if (code == rcOk)
-        return true;
-    Dialogs::ask(
-        this, { u"Ошибка"_s, ResultMessages.at(code).toString(), Dialogs::Icon::NoIcon, Dialogs::Ok });
-    return false;
-}
-
 bool TFTestAdmin::takeTestForViewing(TozmTest &test)
 {
     // What the tables hold but have not yet given to the test is part of the test the teacher sees.
@@ -404,7 +394,7 @@ bool TFTestAdmin::takeTestForViewing(TozmTest &test)
         return true;
     }
     const QString path = FrETest->ODialog->choose();
-    return !path.isEmpty() && loadForViewing(test, path);
+    return !path.isEmpty() && LoadForViewing(test, path, this);
 }
 
 void TFTestAdmin::Ac_ViewTestExecute()
@@ -426,7 +416,7 @@ void TFTestAdmin::Ac_TestingExecute()
     test.SetStudName(nameTime.StudName);
     test.SetFileName(MakeResultFileName(ResultsDir, test.StudName(), test.TestName()));
     if (ExecuteViewTest(test, vmTesting, nameTime.TimeLimit, this) == ViewResult::Ok)
-        ShowTestResults(test, this);
+        ShowPrintableTestResults(test, this);
 }
 
 void TFTestAdmin::Ac_ViewAnswersExecute()
@@ -439,11 +429,7 @@ void TFTestAdmin::Ac_ViewAnswersExecute()
 
 void TFTestAdmin::viewResultFile(const QString &path)
 {
-    TozmTest result;
-    if (!loadForViewing(result, path))
-        return;
-    ExecuteViewTest(result, vmResults, 0, this);
-    ShowTestResults(result, this);
+    ViewResultFile(path, this, ShowPrintableTestResults);
 }
 
 void TFTestAdmin::createRemoteTestingCommand()

@@ -69,8 +69,6 @@ private:
     // Fills `test` with a copy of the editor's test, or, when that has no questions, with a test
     // file chosen in the editor's open dialog. False when nothing was chosen or loaded.
     bool takeTestForViewing(TozmTest &test);
-    // Loads a test or result file; a result code is shown and gives false.
-    bool loadForViewing(TozmTest &test, const QString &path);
 
     void Ac_AboutExecute();
     void Ac_HelpExecute();

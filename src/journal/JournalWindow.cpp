@@ -12,7 +12,6 @@
 #include "ResultsReader.h"
 #include "SummaryPrintCommands.h"
 #include "UGenOzmel.h"
-#include "UTestResults.h"
 #include "UViewTest.h"
 
 #include <QComboBox>
@@ -84,6 +83,8 @@ JournalWindow::JournalWindow(const QStringList &resultFolders, const QString &te
             updateStatus();
         });
     });
+    connect(m_watcher, &QFileSystemWatcher::fileChanged, this,
+        [this] { guarded(this, [this] { m_loader->requestScan(); }); });
     m_loader->requestScan();
     updateStatus();
 }
@@ -107,6 +108,24 @@ void JournalWindow::watchFolders()
             m_watcher->removePath(path);
     }
     for (const QString &path : std::as_const(wanted)) {
+        if (!watched.contains(path))
+            m_watcher->addPath(path);
+    }
+}
+
+void JournalWindow::watchFailures()
+{
+    // A file copied into the folder appears before its bytes are written, and the folder does not
+    // change again when they arrive: a file that did not load is watched until it does.
+    QStringList failed;
+    for (const JournalModel::Failure &failure : m_model->failures())
+        failed.append(failure.filePath);
+    const QStringList watched = m_watcher->files();
+    for (const QString &path : watched) {
+        if (!failed.contains(path))
+            m_watcher->removePath(path);
+    }
+    for (const QString &path : std::as_const(failed)) {
         if (!watched.contains(path))
             m_watcher->addPath(path);
     }
@@ -291,7 +310,10 @@ void JournalWindow::connectLoader()
         updateStatus();
     });
     connectGuarded(m_loader, &ResultsLoader::scanFinished, this, [this] { updateStatus(); });
-    connectGuarded(m_model, &JournalModel::failuresChanged, this, [this] { showFailures(); });
+    connectGuarded(m_model, &JournalModel::failuresChanged, this, [this] {
+        showFailures();
+        watchFailures();
+    });
     connectGuarded(m_model, &JournalModel::testNamesChanged, this, [this] { refillTestFilter(); });
 }
 
@@ -386,18 +408,7 @@ void JournalWindow::updateStatus()
 
 void JournalWindow::openResult(const QString &filePath)
 {
-    TozmTest result;
-    const TResultCode code = result.LoadFromFile(filePath);
-    if (code != rcOk) {
-        Dialogs::ask(
-            this, { u"Ошибка"_s, ResultMessages[code].toString(), Dialogs::Icon::NoIcon, Dialogs::Ok });
-        return;
-    }
-    ExecuteViewTest(result, vmResults, 0, this);
-    TFTestResults summary(this);
-    summary.showResult(result);
-    AddResultPrintCommands(summary, result);
-    summary.exec();
+    ViewResultFile(filePath, this, ShowPrintableTestResults);
 }
 
 void JournalWindow::regradeExecute()
@@ -507,12 +518,8 @@ std::unique_ptr<TozmTest> JournalWindow::currentResult()
         return nullptr;
     }
     auto result = std::make_unique<TozmTest>();
-    const TResultCode code = result->LoadFromFile(m_model->record(current.row()).filePath);
-    if (code != rcOk) {
-        Dialogs::ask(
-            this, { u"Ошибка"_s, ResultMessages[code].toString(), Dialogs::Icon::NoIcon, Dialogs::Ok });
+    if (!LoadForViewing(*result, m_model->record(current.row()).filePath, this))
         return nullptr;
-    }
     return result;
 }
 

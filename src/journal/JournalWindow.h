@@ -46,6 +46,7 @@ private:
     void createWidgets();
     void connectLoader();
     void watchFolders();
+    void watchFailures();
 
     void refillTestFilter();
     void showFailures();

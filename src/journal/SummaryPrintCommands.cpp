@@ -57,3 +57,11 @@ void AddResultPrintCommands(TFTestResults &summary, const TozmTest &result)
     }
     summary.BitBtn1->setDefault(true);
 }
+
+void ShowPrintableTestResults(const TozmTest &result, QWidget *parent)
+{
+    TFTestResults summary(parent);
+    summary.showResult(result);
+    AddResultPrintCommands(summary, result);
+    summary.exec();
+}

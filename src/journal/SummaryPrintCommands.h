@@ -7,3 +7,8 @@ class TozmTest;
 // summary, for the result it shows: the summary's rows, then every question with the student's
 // answer and the right one. The result must outlive the window.
 void AddResultPrintCommands(TFTestResults &summary, const TozmTest &result);
+
+class QWidget;
+
+// The results summary of the result, modal over `parent`, with those commands.
+void ShowPrintableTestResults(const TozmTest &result, QWidget *parent = nullptr);

@@ -31,6 +31,10 @@ public:
     // A peer that lets more output than this pile up unread is closed as failed.
     void setMaxPendingOutput(qint64 bytes) { m_maxPendingOutput = bytes; }
 
+    // Seconds this client gets beyond the common time limit, when there is one.
+    quint16 extraSeconds() const { return m_extraSeconds; }
+    void setExtraSeconds(quint16 seconds) { m_extraSeconds = seconds; }
+
     bool isHandlingFrame() const { return m_handling; }
     // Set once the client's name has been accepted; only such a client may store results.
     bool nameAccepted() const { return m_nameAccepted; }
@@ -67,6 +71,7 @@ private:
     bool m_closing = false; // an error was reported, or the server shut the connection
     bool m_gone = false;
     bool m_nameAccepted = false;
+    quint16 m_extraSeconds = 0;
     bool m_disconnectionWaiting = false;
     std::optional<int> m_failureWaiting;
 };

@@ -117,7 +117,10 @@ void RemoteServer::StartClient(int index, quint16 totalSeconds)
     RemoteConnection *connection = m_connections.at(index);
     if (connection->data().Started)
         return;
-    connection->send(makeStartFrame(totalSeconds));
+    const quint16 limit = totalSeconds == 0
+        ? 0
+        : quint16(qMin(int(std::numeric_limits<quint16>::max()), totalSeconds + connection->extraSeconds()));
+    connection->send(makeStartFrame(limit));
     connection->data().Started = true;
     Q_EMIT clientStarted(index);
 }

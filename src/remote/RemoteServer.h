@@ -35,6 +35,8 @@ public:
 
     int connectionCount() const { return int(m_connections.size()); }
     int maxServed() const { return m_maxServed; }
+    // A connection that comes within the served ones is served from its next frame on.
+    void setMaxServed(int count) { m_maxServed = count; }
     // The served connections are those with an index below this.
     int servedCount() const;
 
@@ -57,7 +59,8 @@ public:
     // wait unsent for a slow peer.
     void setTest(const TozmTest &test);
     void SendTest(int index);
-    // Sends rmStart with the limit, unless this connection has been started before.
+    // Sends rmStart with the limit, unless this connection has been started before. A limit is
+    // lengthened by the connection's extra seconds, up to the longest one; no limit stays none.
     void StartClient(int index, quint16 totalSeconds);
     // rmStop to every connection, served or not, in connection order.
     void SendStopAll();
@@ -85,6 +88,6 @@ private:
     qint32 m_maxFrameLength = MinFrameLengthLimit;
     qint64 m_maxPendingOutput = MinPendingOutputLimit;
     int m_maxOpen = MaxOpenConnections;
-    const int m_maxServed;
+    int m_maxServed;
     const Clock m_clock;
 };

@@ -5,12 +5,13 @@
 #include "Cp1251.h"
 #include "Dialogs.h"
 #include "DirectoryEdit.h"
+#include "ExtraTimeDialog.h"
 #include "FormatGrid.h"
 #include "Grading.h"
 #include "MinutesEdit.h"
 #include "RemoteConnection.h"
 #include "RemoteServer.h"
-#include "ResultRecovery.h"
+#include "ResultStore.h"
 #include "Settings.h"
 #include "tezUtils.h"
 
@@ -22,11 +23,14 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPainter>
 #include <QPointer>
+#include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <exception>
@@ -38,13 +42,24 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Keeps a result that could not be written where it belongs, and says where it went.
-QString recoveryNote(TozmTest &results, const QString &intendedPath)
+// Where a result that could not be written where it belongs went instead.
+QString recoveryNote(const StoredResult &stored)
 {
-    const QString copy = SaveResultRecoveryCopy(results, intendedPath);
-    if (copy.isEmpty())
+    if (stored.recoveryCopy.isEmpty())
         return u"Резервную копию результатов записать тоже не удалось."_s;
-    return u"Результаты сохранены в резервной копии:\r"_s + QDir::toNativeSeparators(copy);
+    return u"Результаты сохранены в резервной копии:\r"_s + QDir::toNativeSeparators(stored.recoveryCopy);
+}
+
+// Grey text halfway between the text and its background, as the system's grey text is: the
+// disabled text colour of many styles is too faint to read a whole class by.
+QColor greyText(const QPalette &palette)
+{
+    const QColor text = palette.color(QPalette::Active, QPalette::Text);
+    const QColor base = palette.color(QPalette::Active, QPalette::Base);
+    constexpr double TextShare = 0.55;
+    auto mix = [&](int ofText, int ofBase) { return int(ofText * TextShare + ofBase * (1 - TextShare)); };
+    return QColor(
+        mix(text.red(), base.red()), mix(text.green(), base.green()), mix(text.blue(), base.blue()));
 }
 
 constexpr int ClientWidth = 742;
@@ -53,6 +68,7 @@ constexpr int StatusColumnWidth = 130;
 constexpr int NameColumnSlack = 8;
 constexpr auto TickInterval = 1000ms;
 constexpr auto SilenceLimit = 120000ms;
+constexpr int MostServedClients = 250;
 constexpr int MaxLimitMinutes = std::numeric_limits<quint16>::max() / 60;
 
 const QString WaitingForInfo = u"Ожидание информации"_s;
@@ -99,13 +115,15 @@ QWidget *makePanel(QWidget *parent, int height)
 
 TFRemTesting::TFRemTesting(const TozmTest &test, QWidget *parent, RemoteTestingSetup setup)
     : QDialog(parent),
-      Panel1(makePanel(this, 66)),
+      Panel1(makePanel(this, 94)),
       Label2(new QLabel(Panel1)),
       Label3(new QLabel(u"Куда записывать результаты"_s, Panel1)),
       DE(new DirectoryEdit(Panel1)),
       CheckBox1(new QCheckBox(u"Ограничение по времени"_s, Panel1)),
       RxCalcEdit1(new MinutesEdit(MaxLimitMinutes, Panel1)),
       Label1(new QLabel(u"минут"_s, Panel1)),
+      m_placesLabel(new QLabel(u"Мест для учащихся"_s, Panel1)),
+      m_placesEdit(new QSpinBox(Panel1)),
       clockbox(new ClockFace(ClockFace::WithoutLimit::ShownTime, Panel1)),
       Panel2(makePanel(this, 3)),
       SGrid(new TTEZFormatStringGrid(this)),
@@ -113,16 +131,24 @@ TFRemTesting::TFRemTesting(const TozmTest &test, QWidget *parent, RemoteTestingS
       BitBtn1(new QToolButton(Panel3)),
       BitBtn2(new QToolButton(Panel3)),
       BitBtn3(new QToolButton(Panel3)),
+      m_counts(new QLabel(Panel3)),
+      m_addTimeButton(new QToolButton(Panel3)),
       Ac_TStart(new QAction(u"Пуск"_s, this)),
       Ac_TStop(new QAction(u"Стоп"_s, this)),
       Ac_Close(new QAction(u"Закрыть"_s, this)),
+      m_addTime(new QAction(u"Добавить время…"_s, this)),
       SerSocket(new RemoteServer(MaxServedClients, std::move(setup.clock), this)),
       TimerTick(new QTimer(this)),
-      CircledTick(new QTimer(this))
+      CircledTick(new QTimer(this)),
+      m_store(new ResultStore(this))
 {
     buildComponents();
 
-    DE->setText(Settings().resultsDir());
+    const Settings settings;
+    DE->setText(settings.resultsDir());
+    m_placesEdit->setValue(settings.maxServedClients());
+    SerSocket->setMaxServed(m_placesEdit->value());
+    connect(m_placesEdit, &QSpinBox::valueChanged, SerSocket, &RemoteServer::setMaxServed);
     DE->lineEdit()->setCursorPosition(0);
     Test.Assign(test);
     Label2->setText(fromCp1251(Test.TestName()));
@@ -153,6 +179,7 @@ TFRemTesting::TFRemTesting(const TozmTest &test, QWidget *parent, RemoteTestingS
     connectGuarded(SerSocket, &RemoteServer::clientStarted, this,
         [this](int index) { setStatus(index, TestingUnderWay); });
 
+    showCounts();
     CircledTick->setInterval(TickInterval);
     SerSocket->listen(setup.address, setup.port);
     CircledTick->start();
@@ -161,7 +188,9 @@ TFRemTesting::TFRemTesting(const TozmTest &test, QWidget *parent, RemoteTestingS
 
 TFRemTesting::~TFRemTesting()
 {
-    // The connections close before the table they report to goes.
+    // Results still being written are finished; then the connections close before the table they
+    // report to goes.
+    delete m_store;
     delete SerSocket;
 }
 
@@ -172,7 +201,10 @@ void TFRemTesting::buildComponents()
     QFont windowFont(u"MS Sans Serif"_s);
     windowFont.setPixelSize(11);
     setFont(windowFont);
-    setFixedSize(ClientWidth, ClientHeight);
+    // A whole class fits in view once the window is made larger or maximised.
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
+    setMinimumSize(ClientWidth, ClientHeight);
+    resize(ClientWidth, ClientHeight);
 
     const std::pair<QObject *, const char16_t *> names[] = { { Panel1, u"Panel1" }, { Label2, u"Label2" },
         { Label3, u"Label3" }, { DE, u"DE" }, { CheckBox1, u"CheckBox1" }, { RxCalcEdit1, u"RxCalcEdit1" },
@@ -214,22 +246,39 @@ void TFRemTesting::buildComponents()
     clockbox->setPalette(clockColours);
     showClock();
 
-    auto *settingsRow = new QHBoxLayout;
-    settingsRow->setContentsMargins(8, 0, 8, 4);
-    settingsRow->addWidget(Label3);
-    settingsRow->addWidget(DE, 1);
-    settingsRow->addSpacing(8);
-    settingsRow->addWidget(CheckBox1);
-    settingsRow->addWidget(RxCalcEdit1);
-    settingsRow->addSpacing(4);
-    settingsRow->addWidget(Label1);
-    settingsRow->addSpacing(8);
-    settingsRow->addWidget(clockbox, 0, Qt::AlignTop | Qt::AlignRight);
+    m_placesEdit->setObjectName(u"placesEdit"_s);
+    m_placesLabel->setBuddy(m_placesEdit);
+    m_placesEdit->setRange(1, MostServedClients);
+    m_placesEdit->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    m_placesEdit->setAlignment(Qt::AlignRight);
+    m_placesEdit->setFixedWidth(40);
+    m_placesEdit->setAccessibleName(m_placesLabel->text());
+    m_placesEdit->setToolTip(u"Сколько компьютеров учащихся получают тест одновременно"_s);
+
+    auto *directoryRow = new QHBoxLayout;
+    directoryRow->setContentsMargins(8, 0, 8, 2);
+    directoryRow->addWidget(Label3);
+    directoryRow->addSpacing(4);
+    directoryRow->addWidget(DE, 1);
+    directoryRow->addSpacing(8);
+    directoryRow->addWidget(clockbox, 0, Qt::AlignTop | Qt::AlignRight);
+    auto *limitRow = new QHBoxLayout;
+    limitRow->setContentsMargins(8, 0, 8, 4);
+    limitRow->addWidget(m_placesLabel);
+    limitRow->addSpacing(4);
+    limitRow->addWidget(m_placesEdit);
+    limitRow->addSpacing(16);
+    limitRow->addWidget(CheckBox1);
+    limitRow->addWidget(RxCalcEdit1);
+    limitRow->addSpacing(4);
+    limitRow->addWidget(Label1);
+    limitRow->addStretch(1);
     auto *panel1Layout = new QVBoxLayout(Panel1);
     panel1Layout->setContentsMargins(0, 0, 0, 0);
     panel1Layout->setSpacing(0);
     panel1Layout->addWidget(Label2);
-    panel1Layout->addLayout(settingsRow);
+    panel1Layout->addLayout(directoryRow);
+    panel1Layout->addLayout(limitRow);
 
     SGrid->setItemDelegate(new ClientTableDelegate(this, SGrid));
     SGrid->viewport()->installEventFilter(this);
@@ -253,7 +302,19 @@ void TFRemTesting::buildComponents()
 
     auto *buttonRow = new QHBoxLayout(Panel3);
     buttonRow->setContentsMargins(8, 4, 8, 6);
+    m_counts->setObjectName(u"counts"_s);
+    buttonRow->addWidget(m_counts);
     buttonRow->addStretch(1);
+    m_addTime->setObjectName(u"addTime"_s);
+    m_addTime->setToolTip(u"Добавить время к ограничению выбранным в таблице учащимся"_s);
+    m_addTime->setStatusTip(m_addTime->toolTip());
+    connectGuarded(m_addTime, &QAction::triggered, this, [this](bool) { addExtraTime(); });
+    connect(
+        SGrid->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { updateActions(); });
+    m_addTimeButton->setDefaultAction(m_addTime);
+    m_addTimeButton->setFocusPolicy(Qt::StrongFocus);
+    buttonRow->addWidget(m_addTimeButton);
+    buttonRow->addSpacing(8);
     for (auto [button, action] : { std::pair { BitBtn1, Ac_TStart }, std::pair { BitBtn2, Ac_TStop },
              std::pair { BitBtn3, Ac_Close } }) {
         button->setDefaultAction(action);
@@ -272,10 +333,12 @@ void TFRemTesting::buildComponents()
     layout->addWidget(Panel3);
 
     setTabOrder(DE->lineEdit(), DE->browseButton());
-    setTabOrder(DE->browseButton(), CheckBox1);
+    setTabOrder(DE->browseButton(), m_placesEdit);
+    setTabOrder(m_placesEdit, CheckBox1);
     setTabOrder(CheckBox1, RxCalcEdit1);
     setTabOrder(RxCalcEdit1, SGrid);
-    setTabOrder(SGrid, BitBtn1);
+    setTabOrder(SGrid, m_addTimeButton);
+    setTabOrder(m_addTimeButton, BitBtn1);
     setTabOrder(BitBtn1, BitBtn2);
     setTabOrder(BitBtn2, BitBtn3);
 
@@ -308,6 +371,53 @@ void TFRemTesting::updateActions()
     Ac_TStart->setEnabled(!m_testing && Test.QuestCount() > 0);
     Ac_TStop->setEnabled(m_testing);
     Ac_Close->setEnabled(!m_testing);
+    m_addTime->setEnabled(!selectedClients().isEmpty());
+}
+
+QList<QPointer<RemoteConnection>> TFRemTesting::selectedClients() const
+{
+    QList<QPointer<RemoteConnection>> clients;
+    QList<int> rows;
+    for (const QModelIndex &cell : SGrid->selectionModel()->selectedIndexes()) {
+        if (!rows.contains(cell.row()) && cell.row() < SerSocket->connectionCount())
+            rows.append(cell.row());
+    }
+    std::sort(rows.begin(), rows.end());
+    for (const int index : std::as_const(rows))
+        clients.append(SerSocket->connection(index));
+    return clients;
+}
+
+void TFRemTesting::addExtraTime()
+{
+    const QList<QPointer<RemoteConnection>> clients = selectedClients();
+    if (clients.isEmpty())
+        return;
+    ExtraTimeDialog dialog(this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // The dialog ran a nested loop: clients may have moved or gone.
+    const int minutes = dialog.minutes();
+    QStringList lengthened;
+    QStringList started;
+    for (const QPointer<RemoteConnection> &client : clients) {
+        const int index = SerSocket->indexOf(client);
+        if (index < 0)
+            continue;
+        const QString name = SGrid->cellText(2, index + 1);
+        const QString shown = name.isEmpty() ? u"№ %1"_s.arg(index + 1) : name;
+        if (client->data().Started) {
+            started.append(shown);
+            continue;
+        }
+        client->setExtraSeconds(quint16(minutes * 60));
+        lengthened.append(shown);
+    }
+    QString text = u"Дополнительное время (%1 мин) получат при запуске: %2"_s.arg(minutes).arg(
+        lengthened.isEmpty() ? u"никто"_s : lengthened.join(u", "_s));
+    if (!started.isEmpty())
+        text += u"\rТест уже запущен, время не изменится: "_s + started.join(u", "_s);
+    Dialogs::ask(this, { u"Добавить время"_s, text, Dialogs::Icon::Information });
 }
 
 void TFRemTesting::showClock()
@@ -325,6 +435,20 @@ void TFRemTesting::setStatus(int index, const QString &text)
     SGrid->SetCellText(1, index + 1, text);
     // The name takes the colour of its status.
     SGrid->viewport()->update();
+    showCounts();
+}
+
+void TFRemTesting::showCounts()
+{
+    QMap<QString, int> byStatus;
+    for (int index = 0; index < SerSocket->connectionCount(); ++index)
+        ++byStatus[status(index)];
+    m_counts->setText(u"Подключено: %1   готовы: %2   идёт тестирование: %3   результаты записаны: %4   "
+                      u"прервана связь: %5"_s.arg(SerSocket->connectionCount())
+                          .arg(byStatus.value(ReadyForTesting))
+                          .arg(byStatus.value(TestingUnderWay))
+                          .arg(byStatus.value(ResultsStored))
+                          .arg(byStatus.value(ConnectionLost)));
 }
 
 QByteArray TFRemTesting::studentName(int row) const
@@ -342,6 +466,7 @@ void TFRemTesting::SerSocketClientConnect(int index)
     SGrid->SetCellText(0, row, QString::number(row));
     SGrid->SetCellText(1, row, WaitingForInfo);
     SGrid->SetCellText(2, row, QString());
+    showCounts();
 }
 
 void TFRemTesting::SerSocketClientDisconnect(int index)
@@ -357,6 +482,7 @@ void TFRemTesting::SerSocketClientDisconnect(int index)
         SGrid->setRowCount(SGrid->RowCount() - 1);
     else
         SGrid->SetCellText(0, 1, u"0"_s);
+    showCounts();
 }
 
 void TFRemTesting::SerSocketClientError(int index, int code)
@@ -413,45 +539,56 @@ void TFRemTesting::HandleFrame(int index, const QByteArray &body)
 
 void TFRemTesting::storeResults(int index, const QByteArray &body)
 {
-    const QPointer<RemoteConnection> connection = SerSocket->connection(index);
     setStatus(index, TakingResults);
-    TozmTest results;
-    const TResultCode readCode = decodeResults(body, results);
-    if (readCode != rcOk) {
-        setStatus(index, ResultsUnreadable);
-        Dialogs::ask(this,
-            { u"Ошибка"_s,
-                u"Не могу принять результаты тестирования для\r"_s + SGrid->cellText(2, index + 1) });
+    const QPointer<RemoteConnection> connection = SerSocket->connection(index);
+    const QString name = SGrid->cellText(2, index + 1);
+    m_store->store(body, resultFileNamer(index + 1), [this, connection, name](const StoredResult &stored) {
+        guarded(this, [&] { resultsStored(connection, name, stored); });
+    });
+}
+
+void TFRemTesting::resultsStored(
+    const QPointer<RemoteConnection> &connection, const QString &name, const StoredResult &stored)
+{
+    // The client may have moved up or gone while its results were stored, and again during a box.
+    const auto currentIndex = [&] { return SerSocket->indexOf(connection); };
+    if (stored.readCode != rcOk) {
+        if (currentIndex() >= 0)
+            setStatus(currentIndex(), ResultsUnreadable);
+        Dialogs::ask(this, { u"Ошибка"_s, u"Не могу принять результаты тестирования для\r"_s + name });
         return;
     }
-    const QString path = ResultFileName(index + 1);
-    results.SetFileName(path);
-    TResultCode writeCode = rcOk;
-    try {
-        writeCode = results.SaveToFile(path);
-    } catch (const std::exception &error) {
+    if (!stored.error.isEmpty()) {
         // The status stays and the client is not told: its results are not where they belong.
-        showUnhandledError(this, QString::fromUtf8(error.what()) + u'\r' + recoveryNote(results, path));
+        showUnhandledError(this, stored.error + u'\r' + recoveryNote(stored));
         return;
     }
-    if (writeCode != rcOk) {
+    if (stored.writeCode != rcOk) {
         Dialogs::ask(this,
-            { u"Ошибка"_s, ResultMessages[writeCode].toString() + u'\r' + recoveryNote(results, path) });
-        // The box ran a nested loop: the client may have moved up or gone meanwhile.
-        const int current = SerSocket->indexOf(connection);
-        if (current < 0)
+            { u"Ошибка"_s, ResultMessages[stored.writeCode].toString() + u'\r' + recoveryNote(stored) });
+        if (currentIndex() < 0)
             return;
-        setStatus(current, ResultsUnwritable);
-        SerSocket->SendCode(current, rmResultsTaken);
+        setStatus(currentIndex(), ResultsUnwritable);
+        SerSocket->SendCode(currentIndex(), rmResultsTaken);
         return;
     }
-    setStatus(index, ResultsStored);
-    SerSocket->SendCode(index, rmResultsTaken);
+    if (currentIndex() < 0)
+        return;
+    setStatus(currentIndex(), ResultsStored);
+    SerSocket->SendCode(currentIndex(), rmResultsTaken);
+}
+
+std::function<QString()> TFRemTesting::resultFileNamer(int row) const
+{
+    // The directory and the name as they are now; whether the file exists, when it is written.
+    return [directory = DE->text().trimmed(), name = studentName(row), testName = Test.TestName()] {
+        return MakeResultFileName(directory, name, testName);
+    };
 }
 
 QString TFRemTesting::ResultFileName(int row) const
 {
-    return MakeResultFileName(DE->text().trimmed(), studentName(row), Test.TestName());
+    return resultFileNamer(row)();
 }
 
 bool TFRemTesting::CheckResultsDir()
@@ -562,6 +699,12 @@ void TFRemTesting::closeEvent(QCloseEvent *event)
     done(QDialog::Accepted);
 }
 
+void TFRemTesting::done(int result)
+{
+    Settings().writeMaxServedClients(m_placesEdit->value());
+    QDialog::done(result);
+}
+
 void TFRemTesting::reject()
 {
     if (Ac_Close->isEnabled())
@@ -598,7 +741,7 @@ void TFRemTesting::SGridDrawCell(
     else if (SGrid->cellText(1, row) == TestingUnderWay)
         textColour = Qt::red;
     else
-        textColour = option.palette.color(QPalette::Disabled, QPalette::Text);
+        textColour = greyText(palette);
     painter.setPen(textColour);
     painter.setFont(option.font);
 

@@ -6,7 +6,9 @@
 
 #include <QDialog>
 #include <QHostAddress>
+#include <QPointer>
 #include <QStyle>
+#include <functional>
 
 class ClockFace;
 class DirectoryEdit;
@@ -14,10 +16,14 @@ class MinutesEdit;
 class QAction;
 class QCheckBox;
 class QLabel;
+class QSpinBox;
 class QStyleOptionViewItem;
 class QTimer;
 class QToolButton;
+class RemoteConnection;
 class RemoteServer;
+class ResultStore;
+struct StoredResult;
 class TTEZFormatStringGrid;
 
 // Where the window listens and what "now" is. Tests listen on a free loopback port with a clock of
@@ -57,6 +63,8 @@ public:
     void Ac_CloseExecute();
     // Esc is the Закрыть button.
     void reject() override;
+    // Keeps the number of places for the next time.
+    void done(int result) override;
     void TimerTickTimer();
     void CircledTickTimer();
 
@@ -73,16 +81,22 @@ private:
     void CheckBox1Click();
     void updateActions();
     void showClock();
+    QList<QPointer<RemoteConnection>> selectedClients() const;
+    void addExtraTime();
 
     void SerSocketClientConnect(int index);
     void SerSocketClientDisconnect(int index);
     void SerSocketClientError(int index, int code);
     void HandleFrame(int index, const QByteArray &body);
     void storeResults(int index, const QByteArray &body);
+    void resultsStored(
+        const QPointer<RemoteConnection> &connection, const QString &name, const StoredResult &stored);
 
     QString status(int index) const;
     void setStatus(int index, const QString &text);
+    void showCounts();
     QByteArray studentName(int row) const;
+    std::function<QString()> resultFileNamer(int row) const;
 
     TozmTest Test;
     quint16 m_totalSeconds = 0;
@@ -96,6 +110,8 @@ private:
     QCheckBox *CheckBox1;
     MinutesEdit *RxCalcEdit1; // the time limit in minutes
     QLabel *Label1;
+    QLabel *m_placesLabel;
+    QSpinBox *m_placesEdit; // how many student computers are served at once
     ClockFace *clockbox;
     QWidget *Panel2;
     TTEZFormatStringGrid *SGrid; // the client table
@@ -103,12 +119,16 @@ private:
     QToolButton *BitBtn1;
     QToolButton *BitBtn2;
     QToolButton *BitBtn3;
+    QLabel *m_counts; // how many clients are in which state
+    QToolButton *m_addTimeButton;
     QAction *Ac_TStart;
     QAction *Ac_TStop;
     QAction *Ac_Close;
+    QAction *m_addTime; // extra time for the selected clients
     RemoteServer *SerSocket;
     QTimer *TimerTick; // the countdown
     QTimer *CircledTick; // keep-alive probes and the silence watch
+    ResultStore *m_store;
 };
 
 // Shows the remote testing window for a copy of the test, modally, and destroys it when it closes.

@@ -1,13 +1,13 @@
 #include "GuardedApplication.h"
 #include "ProgramRandom.h"
+#include "QtTranslations.h"
+#include "Settings.h"
 #include "StudentJournal.h"
 #include "StudentOptions.h"
 #include "StudentSession.h"
 #include "StudentWindow.h"
 
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
+#include <QIcon>
 
 #include <cstdio>
 
@@ -32,12 +32,14 @@ int main(int argc, char **argv)
     // The student program's own settings and data folder, apart from the teacher's program.
     QCoreApplication::setOrganizationName(u"tez"_s);
     QCoreApplication::setApplicationName(u"ozmel-student"_s);
+    // The viewer keeps its font in the settings store: on a student computer that is the student
+    // program's own file, never the teacher's.
+    Settings::useApplication(u"ozmel-student"_s);
+    // The installed desktop entry and icon theme name the program's windows.
+    QGuiApplication::setDesktopFileName(u"ozmel-student"_s);
+    QGuiApplication::setWindowIcon(QIcon::fromTheme(u"ozmel"_s));
 
-    // Qt's own texts (the buttons of message boxes) in Russian like the rest.
-    QTranslator qtTexts;
-    if (qtTexts.load(QLocale(QLocale::Russian), u"qtbase"_s, u"_"_s,
-            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(&qtTexts);
+    installQtTranslations();
     randomize();
 
     StudentSession session { StudentJournal(StudentJournal::defaultPath()) };

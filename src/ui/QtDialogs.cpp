@@ -1,5 +1,7 @@
 #include "QtDialogs.h"
 
+#include "FontChoice.h"
+
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
@@ -151,10 +153,10 @@ QString QtDialogs::existingDirectory(QWidget *parent, const QString &caption, co
 std::optional<QFont> QtDialogs::font(QWidget *parent, const QFont &initial)
 {
     bool accepted = false;
-    const QFont chosen = QFontDialog::getFont(&accepted, initial, parent);
+    const QFont confirmed = QFontDialog::getFont(&accepted, fontAsInstalled(initial), parent);
     if (!accepted)
         return std::nullopt;
-    return chosen;
+    return fontChosen(initial, confirmed);
 }
 
 bool QtDialogs::print(QWidget *parent, QPrinter &printer)

@@ -14,6 +14,10 @@ QString inDocuments(const QString &relative)
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + u'/' + relative;
 }
 
+const QString maxServedClientsKey = u"MaxServedClients"_s;
+constexpr int DefaultMaxServedClients = 3;
+constexpr int MostServedClients = 250;
+
 const QString fontNameKey = u"name"_s;
 const QString fontCharsetKey = u"charset"_s;
 const QString fontColourKey = u"color"_s;
@@ -30,9 +34,20 @@ int storedNumber(const QSettings &store, const QString &key, int fallback)
     return valid ? number : fallback;
 }
 
+QString &settingsApplication()
+{
+    static QString name = u"ozmel"_s;
+    return name;
+}
+
 } // namespace
 
-Settings::Settings() : m_store(u"tez"_s, u"ozmel"_s) { }
+Settings::Settings() : m_store(u"tez"_s, settingsApplication()) { }
+
+void Settings::useApplication(const QString &name)
+{
+    settingsApplication() = name;
+}
 
 QString Settings::testsDir() const
 {
@@ -48,6 +63,19 @@ bool Settings::writeDirs(const QString &testsDir, const QString &resultsDir)
 {
     m_store.setValue(testsDirKey, testsDir);
     m_store.setValue(resultsDirKey, resultsDir);
+    m_store.sync();
+    return m_store.status() == QSettings::NoError;
+}
+
+int Settings::maxServedClients() const
+{
+    const int count = storedNumber(m_store, maxServedClientsKey, DefaultMaxServedClients);
+    return count >= 1 && count <= MostServedClients ? count : DefaultMaxServedClients;
+}
+
+bool Settings::writeMaxServedClients(int count)
+{
+    m_store.setValue(maxServedClientsKey, QString::number(count));
     m_store.sync();
     return m_store.status() == QSettings::NoError;
 }

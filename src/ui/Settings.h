@@ -23,6 +23,10 @@ class Settings
 public:
     Settings();
 
+    // The application whose settings every later Settings object keeps: "ozmel" unless a program
+    // that shares the windows, such as the student program, names its own.
+    static void useApplication(const QString &name);
+
     // The stored directories, or the defaults while nothing is stored. Reading writes nothing.
     QString testsDir() const;
     QString resultsDir() const;
@@ -34,6 +38,11 @@ public:
     StoredFont font(const QString &prefix) const;
     // Writes the five values as text: name, charset (its low byte), color, size, style.
     bool writeFont(const QString &prefix, const StoredFont &font);
+
+    // How many student computers the remote testing window serves at once: 1 to 250, and 3 while
+    // nothing valid is stored.
+    int maxServedClients() const;
+    bool writeMaxServedClients(int count);
 
     // Where the settings are kept: a file, or a registry key on Windows.
     QString location() const { return m_store.fileName(); }

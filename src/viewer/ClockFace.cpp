@@ -7,18 +7,20 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int ClockWidth = 78;
-constexpr int CircleLeft = 4;
-constexpr int CircleSize = 15;
-constexpr int TextAreaLeft = CircleLeft + CircleSize;
+constexpr int clockWidth = 78;
+constexpr int circleLeft = 4;
+constexpr int circleSize = 15;
+constexpr int textAreaLeft = circleLeft + circleSize;
 
 } // namespace
 
 ClockFace::ClockFace(WithoutLimit withoutLimit, QWidget *parent)
     : QWidget(parent), m_withoutLimit(withoutLimit)
 {
-    setFixedWidth(ClockWidth);
+    setFixedWidth(clockWidth);
     setToolTip(u"Время, оставшееся до завершения тестирования"_s);
+    // The time is only painted; a screen reader is told it through the description.
+    setAccessibleName(toolTip());
     QFont clockFont(u"MS Sans Serif"_s, 10);
     clockFont.setBold(true);
     setFont(clockFont);
@@ -31,6 +33,8 @@ void ClockFace::setTime(quint16 totalSeconds, quint16 shownSeconds)
 {
     m_totalSeconds = totalSeconds;
     m_shownSeconds = shownSeconds;
+    const bool timeShown = totalSeconds != 0 || m_withoutLimit == WithoutLimit::ShownTime;
+    setAccessibleDescription(timeShown ? timeText(shownSeconds) : QString());
     update();
 }
 
@@ -67,13 +71,13 @@ void ClockFace::paintEvent(QPaintEvent *)
     if (m_totalSeconds == 0 && m_withoutLimit == WithoutLimit::FrameOnly)
         return;
 
-    const int circleTop = (height() - CircleSize) / 2;
+    const int circleTop = (height() - circleSize) / 2;
     painter.setBrush(circleColour());
-    painter.drawEllipse(QRect(CircleLeft, circleTop, CircleSize - 1, CircleSize - 1));
+    painter.drawEllipse(QRect(circleLeft, circleTop, circleSize - 1, circleSize - 1));
 
     const QString text = timeText(m_shownSeconds);
     const QFontMetrics metrics(font());
-    const int left = (width() - CircleSize - metrics.horizontalAdvance(text)) / 2 + TextAreaLeft;
+    const int left = (width() - circleSize - metrics.horizontalAdvance(text)) / 2 + textAreaLeft;
     const int top = (height() - metrics.height()) / 2;
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(QPoint(left, top + metrics.ascent()), text);

@@ -8,7 +8,7 @@
 //
 // The owner keeps the count and hands it over with setTime(); the clock only draws it. Its width
 // is 78 pixels, its hint names the time left, its text is blue and bold (10 point by default; the
-// owner may change the size through setFont()).
+// owner may change the size through setFont()). A screen reader hears the hint and the time shown.
 class ClockFace : public QWidget
 {
     Q_OBJECT

@@ -5,9 +5,11 @@
 #include "Cp1251.h"
 #include "Dialogs.h"
 #include "Grading.h"
+#include "PictureFit.h"
 #include "ViewerLayout.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QCoreApplication>
 #include <QLabel>
@@ -26,11 +28,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString ViewerFontPrefix = u"fv_"_s;
-constexpr int RadioLeft = 5;
-constexpr int RadioWidth = 16;
-constexpr int LabelLeft = RadioLeft + RadioWidth + 2;
-constexpr int LabelRightMargin = 4;
+const QString viewerFontPrefix = u"fv_"_s;
+constexpr int radioLeft = 5;
+constexpr int radioWidth = 16;
+constexpr int labelLeft = radioLeft + radioWidth + 2;
+constexpr int labelRightMargin = 4;
 
 // A variant's label, which chooses the variant when clicked like its radio button.
 class VariantLabel final : public QLabel
@@ -115,7 +117,7 @@ TFrViewTest::TFrViewTest(TViewMode mode, quint16 timeLimit, QWidget *parent)
     createActions();
     createLayout();
 
-    m_viewerFont = LoadFontSettings(ViewerFontPrefix);
+    m_viewerFont = LoadFontSettings(viewerFontPrefix);
     applyViewerFont();
 
     TimerTick->setObjectName(u"TimerTick"_s);
@@ -134,7 +136,7 @@ TFrViewTest::TFrViewTest(TViewMode mode, quint16 timeLimit, QWidget *parent)
 TFrViewTest::~TFrViewTest()
 {
     // A font that cannot be stored is only a preference lost; the frame goes all the same.
-    SaveFontSettings(ViewerFontPrefix, m_viewerFont);
+    SaveFontSettings(viewerFontPrefix, m_viewerFont);
     ClearVariants();
 }
 
@@ -235,7 +237,7 @@ void TFrViewTest::createLayout()
     ScrollBox1->viewport()->installEventFilter(this);
     Label1->setObjectName(u"Label1"_s);
     Label1->setParent(m_variantArea);
-    Label1->move(RadioLeft, 4);
+    Label1->move(radioLeft, 4);
 
     for (QWidget *context : { static_cast<QWidget *>(Memo1), static_cast<QWidget *>(Panel3),
              static_cast<QWidget *>(ScrollBox1) }) {
@@ -338,12 +340,19 @@ void TFrViewTest::ShowQuestion(int i)
 
     // The old variants go and the new ones come in one repaint.
     m_variantArea->setUpdatesEnabled(false);
+    // A variant that has the focus takes it along when it goes, and the keys of the frame would
+    // then reach nothing: the focus moves on to the new question's variants instead.
+    const bool variantHadFocus = m_variantArea->isAncestorOf(QApplication::focusWidget());
+    if (variantHadFocus)
+        Memo1->setFocus();
     ClearVariants();
     if (quest.AnswerCount() > 0) {
         createVariants(quest);
         layoutVariants();
         markVariants(quest);
         showVariants();
+        if (variantHadFocus)
+            focusVariant();
     }
     m_variantArea->setUpdatesEnabled(true);
     AcListUpdate();
@@ -392,6 +401,13 @@ void TFrViewTest::showVariants()
     }
 }
 
+void TFrViewTest::focusVariant()
+{
+    const auto checked = std::find_if(VariantRadios.cbegin(), VariantRadios.cend(),
+        [](const QRadioButton *radio) { return radio->isChecked(); });
+    (checked != VariantRadios.cend() ? *checked : VariantRadios.constFirst())->setFocus();
+}
+
 void TFrViewTest::layoutVariants()
 {
     if (VariantRadios.isEmpty())
@@ -399,19 +415,21 @@ void TFrViewTest::layoutVariants()
     const QSize client = ScrollBox1->viewport()->size();
     int y = Label1->y() + Label1->height() + 10;
     const int gap = variantGap(client.height() - y, int(VariantRadios.size()));
-    const int labelWidth = client.width() - LabelLeft - LabelRightMargin;
+    const int labelWidth = client.width() - labelLeft - labelRightMargin;
     for (qsizetype j = 0; j < VariantRadios.size(); ++j) {
         QRadioButton *radio = VariantRadios.at(j);
         QLabel *label = VariantLabels.at(j);
         const QFontMetrics metrics(label->font());
         const int lines = variantLineCount(metrics.horizontalAdvance(label->text()), labelWidth);
-        const int labelHeight = metrics.lineSpacing() * (lines - 1) + metrics.height();
-        radio->setGeometry(RadioLeft, y, RadioWidth, qMax(radio->sizeHint().height(), metrics.height()));
-        label->setGeometry(LabelLeft, y, labelWidth, labelHeight);
+        // The estimate can fall short when long words wrap early; a variant is never cut off.
+        const int labelHeight
+            = qMax(metrics.lineSpacing() * (lines - 1) + metrics.height(), label->heightForWidth(labelWidth));
+        radio->setGeometry(radioLeft, y, radioWidth, qMax(radio->sizeHint().height(), metrics.height()));
+        label->setGeometry(labelLeft, y, labelWidth, labelHeight);
         y += gap + labelHeight;
     }
     // Scrolls only when the variants themselves do not fit, not for the gap after the last one.
-    const int bottom = VariantLabels.constLast()->geometry().bottom() + 1 + LabelRightMargin;
+    const int bottom = VariantLabels.constLast()->geometry().bottom() + 1 + labelRightMargin;
     m_variantArea->resize(client.width(), qMax(client.height(), bottom));
 }
 
@@ -531,7 +549,7 @@ void TFrViewTest::FitPicture()
         return;
     }
     Panel3->clear();
-    Img->setGeometry(fittedPictureRect(picture.size(), Panel3->size()));
+    Img->setGeometry(fitPicture(picture.size(), Panel3->size()));
 }
 
 void TFrViewTest::Ac_FontExecute()

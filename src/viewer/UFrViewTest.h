@@ -104,6 +104,7 @@ private:
     void createVariants(const TQuest &quest);
     void layoutVariants();
     void showVariants();
+    void focusVariant();
     void markVariants(const TQuest &quest);
     // The status line of the mode, kept so that moving between questions need not total the test.
     void updateStatus();

@@ -14,8 +14,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int ValueLeft = 166;
-constexpr int ValueWidth = 404;
+constexpr int valueLeft = 166;
+constexpr int valueWidth = 404;
 
 enum class Look { Normal, Blue, Red, BlueBold };
 
@@ -24,7 +24,7 @@ QLabel *valueLabel(const QString &name, Look look)
     auto *label = new QLabel;
     label->setObjectName(name);
     label->setWordWrap(true);
-    label->setMinimumWidth(ValueWidth);
+    label->setMinimumWidth(valueWidth);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     if (look == Look::Normal)
         return label;
@@ -69,7 +69,7 @@ TFTestResults::TFTestResults(QWidget *parent)
 
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(8);
-    grid->setColumnMinimumWidth(0, ValueLeft - 8 - 12);
+    grid->setColumnMinimumWidth(0, valueLeft - 8 - 12);
     int row = 0;
     const auto addRow = [&](const QString &name, const QString &caption, QLabel *value) {
         auto *label = new QLabel(caption);

@@ -2,12 +2,15 @@
 
 #include "CommandGuard.h"
 #include "Dialogs.h"
+#include "Grading.h"
 #include "ResultRecovery.h"
 
 #include <QBoxLayout>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QStyle>
 
@@ -134,9 +137,9 @@ void TFViewTest::BitBtn1Click()
         finish(Accepted);
         return;
     }
-    m_storing = true;
+    // No second store starts while this one asks for a name or reports a failure.
+    const QScopedValueRollback<bool> storing(m_storing, true);
     storeResult();
-    m_storing = false;
 }
 
 void TFViewTest::storeResult()
@@ -148,6 +151,10 @@ void TFViewTest::storeResult()
             this, { u"Сохранение теста"_s, {}, u"результаты тестирования (*.ozr)"_s, u"ozr"_s });
         if (path.isEmpty())
             return;
+    } else if (QFileInfo(path).isFile()) {
+        // The name was free when the test began; a program sharing the folder may have stored a
+        // student of the same name since, whose result must stay.
+        path = MakeResultFileName(QFileInfo(path).absolutePath(), test.StudName(), test.TestName());
     }
 
     QString failure;
@@ -212,4 +219,23 @@ ViewResult ExecuteViewTest(TozmTest &test, TViewMode mode, quint16 timeLimit, QW
     const int result = dialog.exec();
     test.Assign(dialog.Viewer->test());
     return result == QDialog::Accepted ? ViewResult::Ok : ViewResult::Cancel;
+}
+
+bool LoadForViewing(TozmTest &test, const QString &path, QWidget *parent)
+{
+    const TResultCode code = test.LoadFromFile(path);
+    if (code == rcOk)
+        return true;
+    Dialogs::ask(
+        parent, { u"Ошибка"_s, ResultMessages.at(code).toString(), Dialogs::Icon::NoIcon, Dialogs::Ok });
+    return false;
+}
+
+void ViewResultFile(const QString &path, QWidget *parent, ShowSummary showSummary)
+{
+    TozmTest result;
+    if (!LoadForViewing(result, path, parent))
+        return;
+    ExecuteViewTest(result, vmResults, 0, parent);
+    showSummary(result, parent);
 }

@@ -28,18 +28,3 @@ int variantLineCount(int textWidth, int labelWidth)
     const int lines = roundedHalfToEven(double(textWidth) / std::max(labelWidth, 1) + 0.47);
     return std::max(lines, 1);
 }
-
-QRect fittedPictureRect(QSize pictureSize, QSize clientSize)
-{
-    if (pictureSize.isEmpty())
-        return {};
-    const double pw = pictureSize.width();
-    const double ph = pictureSize.height();
-    int w = clientSize.width() - 2;
-    int h = roundedHalfToEven(w * ph / pw);
-    if (h > clientSize.height()) {
-        h = clientSize.height() - 2;
-        w = roundedHalfToEven(h * pw / ph);
-    }
-    return QRect((clientSize.width() - w) / 2, (clientSize.height() - h) / 2, w, h);
-}

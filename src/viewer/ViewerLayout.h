@@ -1,8 +1,5 @@
 #pragma once
 
-#include <QRect>
-#include <QSize>
-
 // The arithmetic of the viewer's layout, kept apart from the widgets so that each rule can be
 // checked on its own numbers.
 
@@ -14,8 +11,3 @@ int variantGap(int spaceBelow, int count);
 // The lines a variant label is given for a text `textWidth` pixels wide in a label `labelWidth`
 // pixels wide: the ratio plus 0.47, rounded with a half going to the even number, and at least one.
 int variantLineCount(int textWidth, int labelWidth);
-
-// Where a picture of `pictureSize` stands in a pane of `clientSize`: as wide as the pane less two
-// pixels, or, when it would then be too high, as high as the pane less two pixels, keeping its
-// proportions, and centred.
-QRect fittedPictureRect(QSize pictureSize, QSize clientSize);

@@ -6,7 +6,9 @@
 
 #include <QFile>
 #include <QPdfWriter>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -156,6 +158,58 @@ private Q_SLOTS:
         const QByteArray pdf = file.readAll();
         QCOMPARE(pdfPageCount(pdf), pages);
         QCOMPARE(pages > 1, severalPages);
+    }
+
+    // Every column of a re-graded class on one landscape page: each text is printed whole,
+    // wrapped within its cell, never cut short.
+    void pdfTableKeepsWholeTexts()
+    {
+        const QString pdftotext = QStandardPaths::findExecutable(u"pdftotext"_s);
+        if (pdftotext.isEmpty())
+            QSKIP("pdftotext (poppler-utils) is needed to read the report back");
+        JournalModel model;
+        TozmTest test;
+        fill(test, u"Алгебра, четверть 2"_s, {}, algebra(-1, -1, -1));
+        QList<ResultRecord> records;
+        const QStringList students { u"Хитрова Александра (баллы)"_s, u"Хитрова Александра (вопрос)"_s,
+            u"Константинопольский Вячеслав"_s };
+        for (const QString &student : students) {
+            QList<Question> questions = algebra(1, 1, 0);
+            if (student.endsWith(u"(баллы)"_s))
+                questions[0].variants[1].second = 7;
+            if (student.endsWith(u"(вопрос)"_s))
+                questions.removeLast();
+            TozmTest result;
+            fill(result, u"Алгебра, четверть 2"_s, student, questions);
+            result.SetFileName(m_dir.filePath(student + u".ozr"_s));
+            records.append(RecordOf(result));
+        }
+        model.addRecords(records);
+        model.regradeAgainst(RecordOf(test));
+        const TableText table = TableTextOf(model);
+        int pages = 0;
+        pdfOf({ u"Журнал результатов"_s, QDateTime::currentDateTime(), table, {}, std::nullopt }, pages);
+        QCOMPARE(pages, 1);
+
+        QProcess reader;
+        reader.start(pdftotext, { u"-raw"_s, m_dir.filePath(u"report.pdf"_s), u"-"_s });
+        QVERIFY(reader.waitForFinished());
+        QString printed = QString::fromUtf8(reader.readAllStandardOutput());
+        QVERIFY(!printed.contains(u'…'));
+        printed.remove(QRegularExpression(u"\\s"_s));
+        // A column empty in every row (here the date of the file) is left out.
+        QStringList wanted;
+        for (const QStringList &row : table.rows)
+            wanted += row;
+        for (qsizetype column = 0; column < table.header.size(); ++column) {
+            if (std::any_of(table.rows.cbegin(), table.rows.cend(),
+                    [column](const QStringList &row) { return !row.value(column).isEmpty(); }))
+                wanted.append(table.header.at(column));
+        }
+        for (QString text : std::as_const(wanted)) {
+            text.remove(QRegularExpression(u"\\s"_s));
+            QVERIFY2(printed.contains(text), qPrintable(text));
+        }
     }
 
     void pdfPages_data()

@@ -105,6 +105,31 @@ private Q_SLOTS:
         QTRY_COMPARE(window->model()->rowCount(), 3);
     }
 
+    // A copy made by a file manager appears empty first and is written afterwards; the folder
+    // itself does not change again when its bytes arrive.
+    void rereadsADamagedFileWhenItIsWrittenLater()
+    {
+        const QString written = m_dir.filePath(u"written.ozr"_s);
+        QVERIFY(!save(written, u"Алгебра"_s, u"Ежов"_s, algebra(0, 1, 0)).isEmpty());
+        const QByteArray bytes = readFile(written);
+        const auto window = openJournal();
+        QVERIFY(window);
+        QTRY_COMPARE(window->model()->rowCount(), 3);
+        const auto *failures = window->findChild<QListWidget *>(u"failures"_s);
+
+        const QString arriving = m_results + u"/Ежов.ozr"_s;
+        QFile copy(arriving);
+        QVERIFY(copy.open(QIODevice::WriteOnly));
+        QTRY_COMPARE(failures->count(), 2);
+        QCOMPARE(copy.write(bytes), bytes.size());
+        copy.close();
+        QTRY_COMPARE(window->model()->rowCount(), 4);
+        QCOMPARE(failures->count(), 1);
+        QCOMPARE(shownCell(*window->table(), u"Ежов"_s, JournalModel::GradeColumn), u"5"_s);
+        QVERIFY(QFile::remove(arriving));
+        QTRY_COMPARE(window->model()->rowCount(), 3);
+    }
+
     void filtersByTestAndTypedText()
     {
         const auto window = openJournal();
@@ -159,11 +184,11 @@ private Q_SLOTS:
 
     void doubleClickShowsTheResultThenItsSummary()
     {
+        ScriptedDialogs dialogs;
         const auto window = openJournal();
         QVERIFY(window);
         QTRY_COMPARE(window->model()->rowCount(), 3);
         QTableView &table = *window->table();
-        ScriptedDialogs dialogs;
         const QString pdf = m_dir.filePath(u"from-summary.pdf"_s);
         dialogs.answerFile(pdf);
         QString viewTitle;

@@ -215,7 +215,19 @@ void TestInstalledTree::manualPageFormats()
     const Run man = run(u"man"_s, { u"--warnings"_s, u"-l"_s, ManDir + u"/man1/ozmel-tool.1.gz"_s });
     QCOMPARE(man.exitCode, 0);
     QCOMPARE(man.err, QByteArray());
-    QVERIFY(man.out.contains("ozmel-tool dump [--stream] FILE"));
+    // Every form of the command that the tool's own usage lists is in the synopsis.
+    const Run usage = run(BinDir + u"/ozmel-tool"_s, {});
+    const QList<QByteArray> lines = usage.err.split('\n');
+    int forms = 0;
+    for (const QByteArray &line : lines) {
+        const QByteArray form = line.trimmed();
+        if (!form.startsWith("ozmel-tool "))
+            continue;
+        ++forms;
+        const QByteArray synopsis = form.left(form.indexOf("  ")).trimmed();
+        QVERIFY2(man.out.contains(synopsis), synopsis.constData());
+    }
+    QCOMPARE(forms, 4);
 }
 
 QTEST_GUILESS_MAIN(TestInstalledTree)

@@ -1,6 +1,7 @@
 #include "ClockFace.h"
 #include "Cp1251.h"
 #include "DirectoryEdit.h"
+#include "ExtraTimeDialog.h"
 #include "FormatGrid.h"
 #include "MinutesEdit.h"
 #include "RemoteServer.h"
@@ -9,13 +10,17 @@
 #include "StudentSide.h"
 #include "TemporaryUserFolders.h"
 #include "URemTesting.h"
+#include "WhenShown.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -83,6 +88,13 @@ private Q_SLOTS:
     void clientErrorIsShown();
     void busyPortOpensNoWindow();
     void cellsAreDrawnInTheStatusColours();
+    void placesComeFromTheSettings_data();
+    void placesComeFromTheSettings();
+    void placesAreWrittenOnClosing();
+    void aWholeClassTakesTheTest();
+    void raisingThePlacesServesAWaitingClient();
+    void countLineFollowsTheStatuses();
+    void extraTimeReachesOnlyTheSelectedClients();
 
 private:
     StudentSide &connectStudent();
@@ -370,11 +382,12 @@ void tst_URemTesting::resultsAreStoredWithCountedNames()
     results.SetStudName(cp1251(u"Другое имя"_s));
     results.GetQuest(0).SetChosen(1);
     const QString base = m_results->path() + u"/Иванов ИИ-Тест 12"_s;
-    for (const QString &suffix : { u".ozr"_s, u"-1.ozr"_s, u"-2.ozr"_s }) {
+    // Sent at once: each still gets a name of its own.
+    for (int i = 0; i < 3; ++i)
         student.sendResults(results);
-        QTRY_VERIFY(QFile::exists(base + suffix));
-    }
     QTRY_COMPARE(student.replies().count(rmResultsTaken), 3);
+    for (const QString &suffix : { u".ozr"_s, u"-1.ozr"_s, u"-2.ozr"_s })
+        QVERIFY(QFile::exists(base + suffix));
     QCOMPARE(cell(1, 1), u"Успешное завершение"_s);
 
     TozmTest stored;
@@ -693,12 +706,169 @@ void tst_URemTesting::cellsAreDrawnInTheStatusColours()
             }
         return false;
     };
-    const QColor grey = m_grid->palette().color(QPalette::Disabled, QPalette::Text);
+    // Grey, and dark enough to read on the table's background.
+    const QColor text = m_grid->palette().color(QPalette::Text);
+    const QColor base = m_grid->palette().color(QPalette::Base);
+    const QColor grey(
+        (text.red() + base.red()) / 2, (text.green() + base.green()) / 2, (text.blue() + base.blue()) / 2);
     QVERIFY(drawnIn(1, 1, Qt::red));
     QVERIFY(drawnIn(2, 1, Qt::red));
     QVERIFY(!drawnIn(1, 2, Qt::red));
     QVERIFY(!drawnIn(2, 2, Qt::red));
     QVERIFY(drawnIn(2, 2, grey));
+}
+
+void tst_URemTesting::placesComeFromTheSettings_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<int>("places");
+    QTest::newRow("missing") << QVariant() << 3;
+    QTest::newRow("30") << QVariant(u"30"_s) << 30;
+    QTest::newRow("1") << QVariant(u"1"_s) << 1;
+    QTest::newRow("250") << QVariant(u"250"_s) << 250;
+    QTest::newRow("0") << QVariant(u"0"_s) << 3;
+    QTest::newRow("251") << QVariant(u"251"_s) << 3;
+    QTest::newRow("not a number") << QVariant(u"много"_s) << 3;
+}
+
+void tst_URemTesting::placesComeFromTheSettings()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(int, places);
+    QSettings settings(u"tez"_s, u"ozmel"_s);
+    if (stored.isValid())
+        settings.setValue(u"MaxServedClients"_s, stored);
+    settings.sync();
+    TozmTest test;
+    fillTest(test);
+    TFRemTesting window(test, nullptr, { QHostAddress::LocalHost, 0, steadyNow });
+    QCOMPARE(window.server().maxServed(), places);
+    QCOMPARE(window.findChild<QSpinBox *>(u"placesEdit"_s)->value(), places);
+}
+
+void tst_URemTesting::placesAreWrittenOnClosing()
+{
+    auto *places = m_window->findChild<QSpinBox *>(u"placesEdit"_s);
+    places->setFocus();
+    places->selectAll();
+    QTest::keyClicks(places, u"12"_s);
+    QCOMPARE(m_window->server().maxServed(), 12);
+    QTest::keyClick(m_window.get(), Qt::Key_Escape);
+    QVERIFY(!m_window->isVisible());
+    QCOMPARE(QSettings(u"tez"_s, u"ozmel"_s).value(u"MaxServedClients"_s).toString(), u"12"_s);
+}
+
+void tst_URemTesting::aWholeClassTakesTheTest()
+{
+    constexpr int Class = 30;
+    m_window->findChild<QSpinBox *>(u"placesEdit"_s)->setValue(Class);
+    std::vector<StudentSide *> students;
+    for (int i = 0; i < Class; ++i) {
+        StudentSide &student = connectStudent();
+        student.sendName(QByteArray("Student ") + QByteArray::number(i));
+        students.push_back(&student);
+    }
+    StudentSide &extra = connectStudent();
+    extra.sendName("Extra");
+    QVERIFY(extra.waitForReply(rmRefused));
+    for (StudentSide *student : students) {
+        QVERIFY(student->waitForReply(rmTest));
+        student->sendCode(rmReady);
+    }
+    QTRY_COMPARE(cell(1, Class), u"Готов к тестированию"_s);
+    start(0);
+    TozmTest results;
+    fillTest(results);
+    for (StudentSide *student : students) {
+        QVERIFY(student->waitForReply(rmStart));
+        student->sendResults(results);
+    }
+    for (StudentSide *student : students)
+        QVERIFY(student->waitForReply(rmResultsTaken));
+    QCOMPARE(QDir(m_results->path()).entryList(QDir::Files).size(), Class);
+    QVERIFY(!extra.replies().contains(rmStart));
+}
+
+void tst_URemTesting::raisingThePlacesServesAWaitingClient()
+{
+    for (int i = 0; i < MaxServedClients; ++i)
+        namedStudent("Served");
+    StudentSide &waiting = connectStudent();
+    waiting.sendName("Waiting");
+    QVERIFY(waiting.waitForReply(rmRefused));
+    m_window->findChild<QSpinBox *>(u"placesEdit"_s)->setValue(MaxServedClients + 1);
+    waiting.sendName("Waiting");
+    QVERIFY(waiting.waitForReply(rmTest));
+    QCOMPARE(cell(2, MaxServedClients + 1), u"Waiting"_s);
+}
+
+void tst_URemTesting::countLineFollowsTheStatuses()
+{
+    auto *counts = m_window->findChild<QLabel *>(u"counts"_s);
+    QCOMPARE(counts->text(),
+        u"Подключено: 0   готовы: 0   идёт тестирование: 0   результаты записаны: 0   прервана связь: 0"_s);
+    StudentSide &tested = namedStudent("Tested");
+    StudentSide &ready = namedStudent("Ready");
+    StudentSide &leaving = namedStudent("Leaving");
+    connectStudent();
+    tested.sendCode(rmReady);
+    QTRY_COMPARE(cell(1, 1), u"Готов к тестированию"_s);
+    start(0);
+    ready.sendCode(rmReady);
+    QTRY_COMPARE(cell(1, 2), u"Идёт тестирование"_s);
+    m_window->findChild<QAction *>(u"Ac_TStop"_s)->trigger();
+    TozmTest results;
+    fillTest(results);
+    tested.sendResults(results);
+    QVERIFY(tested.waitForReply(rmResultsTaken));
+    leaving.leave();
+    QTRY_COMPARE(m_grid->RowCount(), 4);
+    QCOMPARE(counts->text(),
+        u"Подключено: 3   готовы: 0   идёт тестирование: 1   результаты записаны: 1   прервана связь: 0"_s);
+    m_now += 200s;
+    m_window->CircledTickTimer();
+    QCOMPARE(counts->text(),
+        u"Подключено: 3   готовы: 0   идёт тестирование: 0   результаты записаны: 0   прервана связь: 3"_s);
+}
+
+void tst_URemTesting::extraTimeReachesOnlyTheSelectedClients()
+{
+    StudentSide &slow = namedStudent("Slow");
+    StudentSide &other = namedStudent("Other");
+    slow.sendCode(rmReady);
+    other.sendCode(rmReady);
+    QTRY_COMPARE(cell(1, 2), u"Готов к тестированию"_s);
+    auto *addTime = m_window->findChild<QAction *>(u"addTime"_s);
+    m_grid->clearSelection();
+    QVERIFY(!addTime->isEnabled());
+    const QRect slowRow = m_grid->visualRect(m_grid->model()->index(0, 2));
+    QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {}, slowRow.center());
+    QVERIFY(addTime->isEnabled());
+
+    auto addMinutes = [&](const QString &minutes) {
+        whenShown<ExtraTimeDialog>([&](ExtraTimeDialog &dialog) {
+            dialog.minutesEdit()->selectAll();
+            QTest::keyClicks(dialog.minutesEdit(), minutes);
+            dialog.accept();
+        });
+        m_dialogs->answerMessage(Dialogs::Ok);
+        addTime->trigger();
+    };
+    addMinutes(u"10"_s);
+    QCOMPARE(
+        m_dialogs->messages().constLast().text, u"Дополнительное время (10 мин) получат при запуске: Slow"_s);
+    start(5);
+    QVERIFY(slow.waitForReply(rmStart));
+    QVERIFY(other.waitForReply(rmStart));
+    QCOMPARE(slow.last(rmStart).toHex(), QByteArray("1a00000084030000"));
+    QCOMPARE(other.last(rmStart).toHex(), QByteArray("1a0000002c010000"));
+
+    // Once started, nothing is resent.
+    QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {}, slowRow.center());
+    addMinutes(u"3"_s);
+    QVERIFY(m_dialogs->messages().constLast().text.endsWith(u"Тест уже запущен, время не изменится: Slow"_s));
+    QTest::qWait(50);
+    QCOMPARE(slow.replies().count(rmStart), 1);
 }
 
 QTEST_MAIN(tst_URemTesting)

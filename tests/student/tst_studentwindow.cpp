@@ -53,6 +53,8 @@ private Q_SLOTS:
     void cleanup();
 
     void wholeTestThroughTheWindow();
+    void refusalAndDamageLeadBackToTheFirstWindow_data();
+    void refusalAndDamageLeadBackToTheFirstWindow();
     void nameThatCannotGoOutIsShownFirst();
     void timeRunningOutTakesTheLastAnswer();
     void restartOffersToGoOn_data();
@@ -150,6 +152,39 @@ void tst_StudentWindow::wholeTestThroughTheWindow()
     makeWindow({});
     QCOMPARE(m_window->joinPage()->server(), u"127.0.0.1"_s);
     QCOMPARE(m_window->joinPage()->port(), m_teacher->port());
+}
+
+void tst_StudentWindow::refusalAndDamageLeadBackToTheFirstWindow_data()
+{
+    QTest::addColumn<bool>("refuse");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("refused") << true << u"Компьютер преподавателя не принял подключение"_s;
+    QTest::newRow("damaged test") << false << u"Тест, полученный с компьютера преподавателя, повреждён"_s;
+}
+
+void tst_StudentWindow::refusalAndDamageLeadBackToTheFirstWindow()
+{
+    QFETCH(bool, refuse);
+    QFETCH(QString, message);
+    m_teacher->setRefuseNames(refuse);
+    if (!refuse)
+        m_teacher->setTest(sampleStream().chopped(3));
+    StudentOptions options;
+    options.server = u"127.0.0.1"_s;
+    options.port = m_teacher->port();
+    options.name = u"Петрова Анна"_s;
+    makeWindow(options);
+    QTRY_COMPARE(m_window->pages()->currentWidget(), m_window->joinPage());
+    QVERIFY2(m_window->joinPage()->messageLabel()->text().startsWith(message),
+        qPrintable(m_window->joinPage()->messageLabel()->text()));
+    QCOMPARE(m_window->joinPage()->nameEdit()->text(), u"Петрова Анна"_s);
+
+    // Trying again is one key away.
+    m_teacher->setRefuseNames(false);
+    m_teacher->setTest(sampleStream());
+    QTest::keyClick(m_window->joinPage()->nameEdit(), Qt::Key_Return);
+    QTRY_COMPARE(m_window->waitingPage()->headlineLabel()->text(), u"Ожидание начала тестирования"_s);
+    QVERIFY(m_window->joinPage()->messageLabel()->isHidden());
 }
 
 void tst_StudentWindow::nameThatCannotGoOutIsShownFirst()

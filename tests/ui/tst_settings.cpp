@@ -13,6 +13,7 @@ class tst_Settings : public QObject
 private Q_SLOTS:
     void firstRunGivesDefaultsInDocuments();
     void writtenDirsAreReadBackUnderTheirNames();
+    void anotherProgramKeepsItsOwnFile();
 };
 
 void tst_Settings::firstRunGivesDefaultsInDocuments()
@@ -41,6 +42,21 @@ void tst_Settings::writtenDirsAreReadBackUnderTheirNames()
     const QSettings file(folders.settingsFile(), QSettings::IniFormat);
     QCOMPARE(file.value(u"Dir_Tests"_s).toString(), u"/srv/Тесты"_s);
     QCOMPARE(file.value(u"Dir_TstResults"_s).toString(), u"/srv/Результаты"_s);
+}
+
+void tst_Settings::anotherProgramKeepsItsOwnFile()
+{
+    TemporaryUserFolders folders;
+    QVERIFY(folders.isValid());
+
+    Settings::useApplication(u"ozmel-student"_s);
+    const bool written = Settings().writeFont(u"fv_"_s, StoredFont());
+    const QString location = Settings().location();
+    Settings::useApplication(u"ozmel"_s);
+
+    QVERIFY(written);
+    QCOMPARE(QFileInfo(location).fileName(), u"ozmel-student.conf"_s);
+    QVERIFY2(!QFileInfo::exists(folders.settingsFile()), "the teacher's settings must stay untouched");
 }
 
 QTEST_GUILESS_MAIN(tst_Settings)

@@ -7,19 +7,19 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr QSize ClockSize(78, 32);
+constexpr QSize clockSize(78, 32);
 
 QImage painted(ClockFace::WithoutLimit withoutLimit, quint16 totalSeconds, quint16 shownSeconds)
 {
     ClockFace clock(withoutLimit);
-    clock.resize(ClockSize);
+    clock.resize(clockSize);
     clock.setTime(totalSeconds, shownSeconds);
     return clock.grab().toImage();
 }
 
 QColor circleCentre(const QImage &image)
 {
-    return image.pixelColor(4 + 7, (ClockSize.height() - 15) / 2 + 7);
+    return image.pixelColor(4 + 7, (clockSize.height() - 15) / 2 + 7);
 }
 
 // The columns that hold a pixel of the given colour, as [first, last]; {-1, -1} when none does.
@@ -51,6 +51,7 @@ private Q_SLOTS:
     void textStandsCentredRightOfTheCircle();
     void withoutLimitTheFrameOnlyClockShowsItsFieldOnly();
     void withoutLimitTheShownTimeClockDrawsAShadowCircleAndTheTime();
+    void screenReaderHearsTheTimeShown();
 };
 
 void tst_ClockFace::timeText_data()
@@ -103,10 +104,10 @@ void tst_ClockFace::textStandsCentredRightOfTheCircle()
     const QImage image = painted(ClockFace::WithoutLimit::FrameOnly, 1500, 1500);
     const auto [first, last] = columnsOf(image, QColor(Qt::blue));
     QVERIFY(first > 4 + 15);
-    QVERIFY(last < ClockSize.width() - 1);
+    QVERIFY(last < clockSize.width() - 1);
     // The text is centred on the middle of the width less the circle, shifted past the circle.
     const double inkCentre = (first + last + 1) / 2.0;
-    const double expected = (ClockSize.width() - 15) / 2.0 + 19;
+    const double expected = (clockSize.width() - 15) / 2.0 + 19;
     QVERIFY2(qAbs(inkCentre - expected) <= 1.5, qPrintable(u"%1 against %2"_s.arg(inkCentre).arg(expected)));
 }
 
@@ -116,7 +117,7 @@ void tst_ClockFace::withoutLimitTheFrameOnlyClockShowsItsFieldOnly()
     const QColor face = clock.palette().color(QPalette::Button);
     const QImage image = painted(ClockFace::WithoutLimit::FrameOnly, 0, 1);
     QCOMPARE(image.pixelColor(0, 0), QColor(Qt::black));
-    QCOMPARE(image.pixelColor(ClockSize.width() - 1, ClockSize.height() - 1), QColor(Qt::black));
+    QCOMPARE(image.pixelColor(clockSize.width() - 1, clockSize.height() - 1), QColor(Qt::black));
     for (int x = 1; x < image.width() - 1; ++x)
         for (int y = 1; y < image.height() - 1; ++y)
             QCOMPARE(image.pixelColor(x, y).rgb(), face.rgb());
@@ -128,6 +129,16 @@ void tst_ClockFace::withoutLimitTheShownTimeClockDrawsAShadowCircleAndTheTime()
     const QImage image = painted(ClockFace::WithoutLimit::ShownTime, 0, 75);
     QCOMPARE(circleCentre(image).rgb(), clock.palette().color(QPalette::Dark).rgb());
     QVERIFY(columnsOf(image, QColor(Qt::blue)).first > 4 + 15);
+}
+
+void tst_ClockFace::screenReaderHearsTheTimeShown()
+{
+    ClockFace clock(ClockFace::WithoutLimit::FrameOnly);
+    QCOMPARE(clock.accessibleName(), u"Время, оставшееся до завершения тестирования"_s);
+    clock.setTime(1500, 59);
+    QCOMPARE(clock.accessibleDescription(), u"00:59"_s);
+    clock.setTime(0, 1);
+    QCOMPARE(clock.accessibleDescription(), QString());
 }
 
 QTEST_MAIN(tst_ClockFace)

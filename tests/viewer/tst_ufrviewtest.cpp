@@ -1,4 +1,5 @@
 #include "ClockFace.h"
+#include "PictureFit.h"
 #include "SampleTests.h"
 #include "ScriptedDialogs.h"
 #include "TemporaryUserFolders.h"
@@ -81,8 +82,10 @@ class tst_UFrViewTest : public QObject
 
 private Q_SLOTS:
     void showsTheQuestionAndItsVariants();
+    void partsKeepTheirSizes();
     void variantsAreLaidOutWithTheGapOfTheirSpace();
     void emptyVariantTextStillGetsOneLine();
+    void longWordsThatWrapEarlyAreNotCutOff();
     void questionWithoutVariantsKeepsTheStatusLine();
     void choosingAnotherVariantMovesTheAnswer();
     void answeredCountGrowsOncePerQuestion();
@@ -124,6 +127,28 @@ void tst_UFrViewTest::showsTheQuestionAndItsVariants()
     QCOMPARE(viewer->Panel4->text(), u"Число вопросов, на которые дан ответ:0"_s);
 }
 
+void tst_UFrViewTest::partsKeepTheirSizes()
+{
+    TozmTest test;
+    fillSample(test, 1);
+    QImage picture(10, 10, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QVERIFY(test.GetQuest(0).Picture().setImage(picture));
+    ShownViewer viewer(vmTesting, test, 60);
+    QCOMPARE(viewer->minimumSize(), QSize(600, 520));
+    QCOMPARE(viewer->Panel6->height(), 32);
+    QCOMPARE(viewer->clockbox->width(), 78);
+    QCOMPARE(viewer->Panel2->height(), 288);
+    QCOMPARE(viewer->Panel1->height(), 23);
+    QVERIFY(viewer->Memo1->width() >= 400);
+    QVERIFY(viewer->Panel3->width() >= 180);
+    QVERIFY(viewer->Panel5->width() >= 136);
+    QVERIFY(viewer->Panel4->width() >= 287);
+    QVERIFY(viewer->NumQuestEdit->width() >= 33);
+    // The clock stands at the right end of the title bar.
+    QCOMPARE(viewer->clockbox->geometry().right(), viewer->Panel6->width() - 1);
+}
+
 void tst_UFrViewTest::variantsAreLaidOutWithTheGapOfTheirSpace()
 {
     TozmTest test;
@@ -154,6 +179,26 @@ void tst_UFrViewTest::emptyVariantTextStillGetsOneLine()
     ShownViewer viewer(vmView, test);
     const QLabel *label = viewer->variantLabels().at(1);
     QCOMPARE(label->height(), QFontMetrics(label->font()).height());
+}
+
+void tst_UFrViewTest::longWordsThatWrapEarlyAreNotCutOff()
+{
+    TozmTest test;
+    addQuestion(test, { 1, 0 });
+    ShownViewer viewer(vmView, test);
+    const QLabel *shown = viewer->variantLabels().at(0);
+    const QFontMetrics metrics(shown->font());
+    // Three words a little over half the label wide: a line and two thirds by width, three lines
+    // when wrapped.
+    QString word;
+    while (metrics.horizontalAdvance(word) < shown->width() * 55 / 100)
+        word += u'ш';
+    test.GetQuest(0).SetAnswer(0, toCp1251(QStringList({ word, word, word }).join(u' ')).value());
+    viewer->SetTest(test);
+    const QLabel *label = viewer->variantLabels().at(0);
+    QVERIFY(label->height() >= label->heightForWidth(label->width()));
+    QVERIFY(label->height() >= 3 * metrics.height());
+    QVERIFY(viewer->variantRadios().at(1)->y() > label->geometry().bottom());
 }
 
 void tst_UFrViewTest::questionWithoutVariantsKeepsTheStatusLine()
@@ -339,11 +384,11 @@ void tst_UFrViewTest::pictureFillsItsPaneKeepingItsProportions()
     QVERIFY(viewer->Panel3->isVisible());
     QCOMPARE(viewer->Panel3->text(), QString());
     QCOMPARE(viewer->Img->pixmap().size(), QSize(64, 32));
-    QCOMPARE(viewer->Img->geometry(), fittedPictureRect(QSize(64, 32), viewer->Panel3->size()));
+    QCOMPARE(viewer->Img->geometry(), fitPicture(QSize(64, 32), viewer->Panel3->size()));
 
     // The pane is widened by its splitter.
     viewer->Splitter1->setSizes({ 450, 300 });
-    QTRY_COMPARE(viewer->Img->geometry(), fittedPictureRect(QSize(64, 32), viewer->Panel3->size()));
+    QTRY_COMPARE(viewer->Img->geometry(), fitPicture(QSize(64, 32), viewer->Panel3->size()));
     QVERIFY(viewer->Img->width() > 200);
 }
 

@@ -1,3 +1,4 @@
+#include "Grading.h"
 #include "ResultRecovery.h"
 #include "SampleTests.h"
 #include "ScriptedDialogs.h"
@@ -5,7 +6,9 @@
 #include "UViewTest.h"
 #include "WhenShown.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -17,9 +20,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString UnansweredQuestion
+const QString unansweredQuestion
     = u"Не на все вопросы теста были даны ответы\rВы действительно хотите завершить тест?"_s;
-const QString CancelQuestion = u"Вы действительно хотите завершить тестирование\rбез записи результата?"_s;
+const QString cancelQuestion = u"Вы действительно хотите завершить тестирование\rбез записи результата?"_s;
 
 // A test of `questions` questions in a temporary results folder, with the first `answered` answered.
 struct Run
@@ -118,6 +121,9 @@ private Q_SLOTS:
     void cancellingTestingAsks();
     void viewingClosesByOkOrTheCloseBoxButNotByEsc();
     void resultWithoutFileNameAsksForOne();
+    void resultNameTakenMeanwhileIsNotOverwritten();
+    void resultFileIsViewedThenSummarised();
+    void studentAnswersEveryQuestionWithTheKeyboardAlone();
     void resultThatCannotBeWrittenGoesToTheRecoveryFolder();
     void resultThatCannotBeWrittenAnywhereKeepsTheDialogOpen();
 
@@ -186,7 +192,7 @@ void tst_UViewTest::okWithUnansweredQuestionsAsksFirst()
     });
     QCOMPARE(result, ViewResult::Ok);
     QCOMPARE(dialogs.messages().size(), 2);
-    checkQuestion(dialogs.messages().at(0), UnansweredQuestion);
+    checkQuestion(dialogs.messages().at(0), unansweredQuestion);
 
     TozmTest stored;
     QCOMPARE(stored.LoadFromFile(run.results.filePath(u"Student-Test.ozr"_s)), rcOk);
@@ -304,7 +310,7 @@ void tst_UViewTest::cancellingTestingAsks()
     });
     QCOMPARE(result, ViewResult::Cancel);
     QCOMPARE(dialogs.messages().size(), 2);
-    checkQuestion(dialogs.messages().at(0), CancelQuestion);
+    checkQuestion(dialogs.messages().at(0), cancelQuestion);
     QVERIFY(run.results.entryList(QDir::Files).isEmpty());
     QCOMPARE(run.test.AnsweredCount(), 3);
 }
@@ -324,6 +330,95 @@ void tst_UViewTest::viewingClosesByOkOrTheCloseBoxButNotByEsc()
         ViewResult::Ok);
     QVERIFY(dialogs.shown().isEmpty());
     QVERIFY(run.results.entryList(QDir::Files).isEmpty());
+}
+
+void tst_UViewTest::studentAnswersEveryQuestionWithTheKeyboardAlone()
+{
+    ScriptedDialogs dialogs;
+    Run run(3, 0);
+    const ViewResult result = run.execute(vmTesting, 0, [&](TFViewTest &dialog) {
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        for (int q = 0; q < 3; ++q) {
+            // From wherever the focus was left, Tab reaches the variants and a key chooses one.
+            QWidget *start = QApplication::focusWidget();
+            QVERIFY2(start, qPrintable(u"question %1"_s.arg(q + 1)));
+            for (int tabs = 0; tabs < 10 && !qobject_cast<QRadioButton *>(QApplication::focusWidget());
+                 ++tabs)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), dialog.Viewer->variantRadios().at(0));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+            QCOMPARE(dialog.Viewer->test().GetQuest(q).Chosen(), 1);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+        }
+        QCOMPARE(dialog.Viewer->test().AnsweredCount(), 3);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    QCOMPARE(result, ViewResult::Ok);
+    QVERIFY(dialogs.shown().isEmpty());
+    TozmTest stored;
+    QCOMPARE(stored.LoadFromFile(run.results.filePath(u"Student-Test.ozr"_s)), rcOk);
+    QCOMPARE(stored.AnsweredCount(), 3);
+}
+
+void tst_UViewTest::resultFileIsViewedThenSummarised()
+{
+    ScriptedDialogs dialogs;
+    Run run(3, 2);
+    QCOMPARE(run.test.SaveToFile(run.test.FileName()), rcOk);
+    static QList<std::pair<QByteArray, int>> summaries;
+    summaries.clear();
+    const ShowSummary recordSummary = [](const TozmTest &result, QWidget *) {
+        summaries.append({ result.StudName(), result.AnsweredCount() });
+    };
+
+    TViewMode shownMode = vmView;
+    whenShown<TFViewTest>([&](TFViewTest &dialog) {
+        shownMode = dialog.mode();
+        QCOMPARE(dialog.Viewer->test().AnsweredCount(), 2);
+        QTest::keyClick(&dialog, Qt::Key_Return);
+    });
+    ViewResultFile(run.test.FileName(), nullptr, recordSummary);
+    QCOMPARE(shownMode, vmResults);
+    QCOMPARE(summaries, (QList<std::pair<QByteArray, int>> { { "Student", 2 } }));
+
+    const QString damaged = run.results.filePath(u"damaged.ozr"_s);
+    QFile file(damaged);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("not a result");
+    file.close();
+    dialogs.answerMessage(Dialogs::Ok);
+    ViewResultFile(damaged, nullptr, recordSummary);
+    QCOMPARE(summaries.size(), 1);
+    QCOMPARE(dialogs.messages().size(), 1);
+    QCOMPARE(dialogs.messages().at(0).caption, u"Ошибка"_s);
+    QCOMPARE(dialogs.messages().at(0).icon, Dialogs::Icon::NoIcon);
+    QCOMPARE(dialogs.messages().at(0).buttons, Dialogs::Ok);
+}
+
+void tst_UViewTest::resultNameTakenMeanwhileIsNotOverwritten()
+{
+    ScriptedDialogs dialogs;
+    Run run(3, 3);
+    run.test.SetFileName(MakeResultFileName(run.results.path(), run.test.StudName(), run.test.TestName()));
+    const QString taken = run.test.FileName();
+    const ViewResult result = run.execute(vmTesting, 0, [&](TFViewTest &dialog) {
+        // Another program sharing the folder stores a student of the same name during the test.
+        QFile other(taken);
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write("another student's result");
+        other.close();
+        press(dialog.BitBtn1);
+    });
+    QCOMPARE(result, ViewResult::Ok);
+    QFile other(taken);
+    QVERIFY(other.open(QIODevice::ReadOnly));
+    QCOMPARE(other.readAll(), QByteArray("another student's result"));
+    QCOMPARE(QFileInfo(run.test.FileName()).fileName(), u"Student-Проверочный тест-1.ozr"_s);
+    TozmTest stored;
+    QCOMPARE(stored.LoadFromFile(run.test.FileName()), rcOk);
+    QCOMPARE(stored.AnsweredCount(), 3);
 }
 
 void tst_UViewTest::resultWithoutFileNameAsksForOne()

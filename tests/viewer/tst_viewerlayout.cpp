@@ -1,3 +1,4 @@
+#include "PictureFit.h"
 #include "ViewerLayout.h"
 
 #include <QTest>
@@ -11,8 +12,8 @@ private Q_SLOTS:
     void variantGap();
     void variantLineCount_data();
     void variantLineCount();
-    void fittedPictureRect_data();
-    void fittedPictureRect();
+    void pictureIsFittedToThePane_data();
+    void pictureIsFittedToThePane();
 };
 
 void tst_ViewerLayout::variantGap_data()
@@ -64,7 +65,7 @@ void tst_ViewerLayout::variantLineCount()
     QCOMPARE(::variantLineCount(textWidth, labelWidth), lines);
 }
 
-void tst_ViewerLayout::fittedPictureRect_data()
+void tst_ViewerLayout::pictureIsFittedToThePane_data()
 {
     QTest::addColumn<QSize>("picture");
     QTest::addColumn<QSize>("client");
@@ -77,12 +78,12 @@ void tst_ViewerLayout::fittedPictureRect_data()
     QTest::newRow("square picture in a low pane") << QSize(50, 50) << QSize(182, 100) << QRect(42, 1, 98, 98);
 }
 
-void tst_ViewerLayout::fittedPictureRect()
+void tst_ViewerLayout::pictureIsFittedToThePane()
 {
     QFETCH(QSize, picture);
     QFETCH(QSize, client);
     QFETCH(QRect, rect);
-    QCOMPARE(::fittedPictureRect(picture, client), rect);
+    QCOMPARE(::fitPicture(picture, client), rect);
 }
 
 QTEST_APPLESS_MAIN(tst_ViewerLayout)

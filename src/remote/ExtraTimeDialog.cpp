@@ -1,0 +1,41 @@
+#include "ExtraTimeDialog.h"
+
+#include "MinutesEdit.h"
+
+#include <QBoxLayout>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+ExtraTimeDialog::ExtraTimeDialog(QWidget *parent)
+    : QDialog(parent), m_minutes(new MinutesEdit(std::numeric_limits<quint16>::max() / 60, this))
+{
+    setWindowTitle(u"Добавить время"_s);
+    m_minutes->setValue(5);
+    m_minutes->setFixedWidth(60);
+    auto *label = new QLabel(u"&Дополнительное время, минут:"_s, this);
+    label->setBuddy(m_minutes);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Cancel)->setText(u"Отмена"_s);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto *row = new QHBoxLayout;
+    row->addWidget(label);
+    row->addWidget(m_minutes);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(
+        new QLabel(u"Время добавляется тем выбранным учащимся, у которых тест ещё не запущен."_s, this));
+    layout->addLayout(row);
+    layout->addWidget(buttons);
+}
+
+int ExtraTimeDialog::minutes() const
+{
+    m_minutes->interpretText();
+    return m_minutes->value();
+}

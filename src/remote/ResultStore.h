@@ -1,0 +1,47 @@
+#pragma once
+
+#include "UGenOzmel.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+#include <functional>
+
+// What became of one returned result.
+struct StoredResult
+{
+    TResultCode readCode = rcOk; // of reading the result from its frame
+    TResultCode writeCode = rcOk; // of writing the result file
+    QString error; // the error raised instead when the result file could not be created
+    QString path; // the result file
+    // Where the result went when it could not be written to its file; empty when the copy failed too.
+    QString recoveryCopy;
+
+    bool written() const { return readCode == rcOk && writeCode == rcOk && error.isEmpty(); }
+};
+
+// Reads and writes the results that students return, away from the window's thread, so that a
+// large result never stalls the window. One result is stored after the other, so two results of
+// one student never take the same file name.
+class ResultStore : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Done = std::function<void(const StoredResult &)>;
+    // Gives the path of a new result file; called on the storing thread, just before the write.
+    using FileNamer = std::function<QString()>;
+
+    explicit ResultStore(QObject *parent = nullptr);
+    // Waits for the results still being written, so none is lost; their `done` no longer runs.
+    ~ResultStore() override;
+
+    // Reads the results from an rmResults body and writes them to the file that `fileName` gives; a
+    // result that cannot be written there goes to the recovery folder. `done` then runs on this
+    // object's thread.
+    void store(const QByteArray &body, FileNamer fileName, Done done);
+
+private:
+    QThreadPool m_pool;
+};
