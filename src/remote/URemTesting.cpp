@@ -581,9 +581,8 @@ void TFRemTesting::resultsStored(
 std::function<QString()> TFRemTesting::resultFileNamer(int row) const
 {
     // The directory and the name as they are now; whether the file exists, when it is written.
-    return [directory = DE->text().trimmed(), name = studentName(row), testName = Test.TestName()] {
-        return MakeResultFileName(directory, name, testName);
-    };
+    return [directory = absoluteFromHome(DE->text().trimmed()), name = studentName(row),
+               testName = Test.TestName()] { return MakeResultFileName(directory, name, testName); };
 }
 
 QString TFRemTesting::ResultFileName(int row) const
@@ -601,11 +600,13 @@ bool TFRemTesting::CheckResultsDir()
         DE->setFocus();
         return false;
     }
-    if (dir.endsWith(u'/')) {
+    dir = absoluteFromHome(dir);
+    // One final separator goes; the root directory keeps its only one.
+    if (dir.size() > 1 && dir.endsWith(u'/'))
         dir.chop(1);
-        DE->setText(dir);
-        DE->lineEdit()->setCursorPosition(0);
-    }
+    // The field shows, and the results go to, exactly the directory that was checked.
+    DE->setText(dir);
+    DE->lineEdit()->setCursorPosition(0);
     if (QDir(dir).exists())
         return true;
     if (!Dialogs::confirm(this, u"Каталог \"%1\" не существует.\rВы хотите создать его?"_s.arg(dir)))
@@ -760,8 +761,8 @@ void TFRemTesting::SGridDrawCell(
     painter.restore();
 }
 
-void RunRemoteTesting(const TozmTest &test, QWidget *parent)
+void RunRemoteTesting(const TozmTest &test, QWidget *parent, const RemoteTestingSetup &setup)
 {
-    TFRemTesting window(test, parent);
+    TFRemTesting window(test, parent, setup);
     window.exec();
 }

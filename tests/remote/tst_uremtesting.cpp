@@ -78,6 +78,7 @@ private Q_SLOTS:
     void missingDirectoryAfterTheEndKeepsACopy();
     void trailingSeparatorAndMissingDirectoryAnsweredNo();
     void emptyDirectoryIsRefused();
+    void homeFolderIsExpanded();
     void directoryIsCreatedOnYes();
     void silentClientIsMarkedLost();
     void halfReceivedFrameIsNotSilence();
@@ -531,6 +532,24 @@ void tst_URemTesting::emptyDirectoryIsRefused()
     QCOMPARE(box.icon, Dialogs::Icon::Warning);
     QVERIFY(!m_window->Testing());
     QTRY_VERIFY(field->lineEdit()->hasFocus());
+}
+
+void tst_URemTesting::homeFolderIsExpanded()
+{
+    const QString inHome = m_folders->home() + u"/Результаты"_s;
+    QVERIFY(QDir().mkpath(inHome));
+    auto *field = m_window->findChild<DirectoryEdit *>(u"DE"_s);
+    field->setText(u"~/Результаты/"_s);
+    StudentSide &early = namedStudent("Early");
+    TozmTest results;
+    fillTest(results);
+    // Results stored before Пуск, and Пуск itself, take the home folder for "~".
+    early.sendResults(results);
+    QVERIFY(early.waitForReply(rmResultsTaken));
+    QVERIFY(QFile::exists(inHome + u"/Early-Тест 12.ozr"_s));
+    start(0);
+    QVERIFY(m_window->Testing());
+    QCOMPARE(field->text(), inHome);
 }
 
 void tst_URemTesting::directoryIsCreatedOnYes()
