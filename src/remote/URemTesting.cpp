@@ -131,7 +131,7 @@ TFRemTesting::TFRemTesting(const TozmTest &test, QWidget *parent, RemoteTestingS
       BitBtn1(new QToolButton(Panel3)),
       BitBtn2(new QToolButton(Panel3)),
       BitBtn3(new QToolButton(Panel3)),
-      m_counts(new QLabel(Panel3)),
+      m_counts(new QLabel(this)),
       m_addTimeButton(new QToolButton(Panel3)),
       Ac_TStart(new QAction(u"Пуск"_s, this)),
       Ac_TStop(new QAction(u"Стоп"_s, this)),
@@ -303,7 +303,9 @@ void TFRemTesting::buildComponents()
     auto *buttonRow = new QHBoxLayout(Panel3);
     buttonRow->setContentsMargins(8, 4, 8, 6);
     m_counts->setObjectName(u"counts"_s);
-    buttonRow->addWidget(m_counts);
+    // A line of its own under the table: beside the buttons it was cut short at the window's first
+    // size.
+    m_counts->setContentsMargins(8, 4, 8, 0);
     buttonRow->addStretch(1);
     m_addTime->setObjectName(u"addTime"_s);
     m_addTime->setToolTip(u"Добавить время к ограничению выбранным в таблице учащимся"_s);
@@ -330,6 +332,7 @@ void TFRemTesting::buildComponents()
     layout->addWidget(Panel1);
     layout->addWidget(Panel2);
     layout->addWidget(SGrid, 1);
+    layout->addWidget(m_counts);
     layout->addWidget(Panel3);
 
     setTabOrder(DE->lineEdit(), DE->browseButton());

@@ -95,6 +95,7 @@ private Q_SLOTS:
     void aWholeClassTakesTheTest();
     void raisingThePlacesServesAWaitingClient();
     void countLineFollowsTheStatuses();
+    void countLineIsShownWhole();
     void extraTimeReachesOnlyTheSelectedClients();
 
 private:
@@ -819,6 +820,15 @@ void tst_URemTesting::raisingThePlacesServesAWaitingClient()
     waiting.sendName("Waiting");
     QVERIFY(waiting.waitForReply(rmTest));
     QCOMPARE(cell(2, MaxServedClients + 1), u"Waiting"_s);
+}
+
+void tst_URemTesting::countLineIsShownWhole()
+{
+    auto *counts = m_window->findChild<QLabel *>(u"counts"_s);
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    // At the window's first size, with the buttons beside or below it.
+    QVERIFY2(counts->width() >= counts->sizeHint().width(),
+        qPrintable(u"%1 of %2"_s.arg(counts->width()).arg(counts->sizeHint().width())));
 }
 
 void tst_URemTesting::countLineFollowsTheStatuses()
