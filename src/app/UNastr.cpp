@@ -18,15 +18,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A path as the user means it wherever the program is started next: "~" is the home folder, and a
-// relative path is taken from there too.
-QString absoluteFromHome(const QString &path)
-{
-    if (path == u'~' || path.startsWith(u"~/"_s))
-        return QDir::homePath() + path.sliced(1);
-    return QDir::home().absoluteFilePath(path);
-}
-
 // Tried rather than looked up in the permissions, which say nothing of read-only file systems.
 bool canCreateFilesIn(const QString &directory)
 {

@@ -448,5 +448,5 @@ void TFTestAdmin::Ac_RemoteTestingExecute()
     if (!takeTestForViewing(test))
         return;
     test.clearChosen();
-    RunRemoteTesting(test, this);
+    RunRemoteTesting(test, this, m_remoteSetup);
 }

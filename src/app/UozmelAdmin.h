@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RemoteTestingSetup.h"
+
 #include <QMainWindow>
 #include <QPointer>
 
@@ -29,6 +31,8 @@ public:
     // Shows the result file and then its summary, as the results command does once its file is
     // chosen.
     void viewResultFile(const QString &path);
+    // Where the remote testing window listens; tests choose a free port.
+    void setRemoteTestingSetup(const RemoteTestingSetup &setup) { m_remoteSetup = setup; }
 
 protected:
     // The one close request of the main window: the close box, Alt+F4, the system menu and
@@ -104,6 +108,7 @@ private:
     QMenu *m_helpMenu;
     HelpWindow *m_helpWindow = nullptr;
     QPointer<JournalWindow> m_journal;
+    RemoteTestingSetup m_remoteSetup;
 
     // The tests and the results directory, as read at start or last set.
     QString TestsDir;

@@ -131,7 +131,7 @@ TFRemTesting::TFRemTesting(const TozmTest &test, QWidget *parent, RemoteTestingS
       BitBtn1(new QToolButton(Panel3)),
       BitBtn2(new QToolButton(Panel3)),
       BitBtn3(new QToolButton(Panel3)),
-      m_counts(new QLabel(Panel3)),
+      m_counts(new QLabel(this)),
       m_addTimeButton(new QToolButton(Panel3)),
       Ac_TStart(new QAction(u"Пуск"_s, this)),
       Ac_TStop(new QAction(u"Стоп"_s, this)),
@@ -303,7 +303,9 @@ void TFRemTesting::buildComponents()
     auto *buttonRow = new QHBoxLayout(Panel3);
     buttonRow->setContentsMargins(8, 4, 8, 6);
     m_counts->setObjectName(u"counts"_s);
-    buttonRow->addWidget(m_counts);
+    // A line of its own under the table: beside the buttons it was cut short at the window's first
+    // size.
+    m_counts->setContentsMargins(8, 4, 8, 0);
     buttonRow->addStretch(1);
     m_addTime->setObjectName(u"addTime"_s);
     m_addTime->setToolTip(u"Добавить время к ограничению выбранным в таблице учащимся"_s);
@@ -330,6 +332,7 @@ void TFRemTesting::buildComponents()
     layout->addWidget(Panel1);
     layout->addWidget(Panel2);
     layout->addWidget(SGrid, 1);
+    layout->addWidget(m_counts);
     layout->addWidget(Panel3);
 
     setTabOrder(DE->lineEdit(), DE->browseButton());
@@ -581,9 +584,8 @@ void TFRemTesting::resultsStored(
 std::function<QString()> TFRemTesting::resultFileNamer(int row) const
 {
     // The directory and the name as they are now; whether the file exists, when it is written.
-    return [directory = DE->text().trimmed(), name = studentName(row), testName = Test.TestName()] {
-        return MakeResultFileName(directory, name, testName);
-    };
+    return [directory = absoluteFromHome(DE->text().trimmed()), name = studentName(row),
+               testName = Test.TestName()] { return MakeResultFileName(directory, name, testName); };
 }
 
 QString TFRemTesting::ResultFileName(int row) const
@@ -601,11 +603,13 @@ bool TFRemTesting::CheckResultsDir()
         DE->setFocus();
         return false;
     }
-    if (dir.endsWith(u'/')) {
+    dir = absoluteFromHome(dir);
+    // One final separator goes; the root directory keeps its only one.
+    if (dir.size() > 1 && dir.endsWith(u'/'))
         dir.chop(1);
-        DE->setText(dir);
-        DE->lineEdit()->setCursorPosition(0);
-    }
+    // The field shows, and the results go to, exactly the directory that was checked.
+    DE->setText(dir);
+    DE->lineEdit()->setCursorPosition(0);
     if (QDir(dir).exists())
         return true;
     if (!Dialogs::confirm(this, u"Каталог \"%1\" не существует.\rВы хотите создать его?"_s.arg(dir)))
@@ -760,8 +764,8 @@ void TFRemTesting::SGridDrawCell(
     painter.restore();
 }
 
-void RunRemoteTesting(const TozmTest &test, QWidget *parent)
+void RunRemoteTesting(const TozmTest &test, QWidget *parent, const RemoteTestingSetup &setup)
 {
-    TFRemTesting window(test, parent);
+    TFRemTesting window(test, parent, setup);
     window.exec();
 }

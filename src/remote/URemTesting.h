@@ -1,11 +1,11 @@
 #pragma once
 
 #include "RemoteProtocol.h"
+#include "RemoteTestingSetup.h"
 #include "SocketData.h"
 #include "UGenOzmel.h"
 
 #include <QDialog>
-#include <QHostAddress>
 #include <QPointer>
 #include <QStyle>
 #include <functional>
@@ -25,15 +25,6 @@ class RemoteServer;
 class ResultStore;
 struct StoredResult;
 class TTEZFormatStringGrid;
-
-// Where the window listens and what "now" is. Tests listen on a free loopback port with a clock of
-// their own, and drive the two timers' handlers themselves.
-struct RemoteTestingSetup
-{
-    QHostAddress address = QHostAddress::Any;
-    quint16 port = RemotePort;
-    Clock clock = steadyNow;
-};
 
 // The remote testing window: hands one test to the student computers that connect, follows each of
 // them in the client table, starts and stops the testing with an optional limit, probes the served
@@ -132,4 +123,4 @@ private:
 };
 
 // Shows the remote testing window for a copy of the test, modally, and destroys it when it closes.
-void RunRemoteTesting(const TozmTest &test, QWidget *parent);
+void RunRemoteTesting(const TozmTest &test, QWidget *parent, const RemoteTestingSetup &setup = {});

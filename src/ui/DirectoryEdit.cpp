@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 
 #include <QBoxLayout>
+#include <QDir>
 #include <QLineEdit>
 #include <QStyle>
 #include <QToolButton>
@@ -44,4 +45,11 @@ void DirectoryEdit::browse()
     const QString chosen = Dialogs::provider().existingDirectory(this, u"Выбор каталога"_s, text().trimmed());
     if (!chosen.isEmpty())
         setText(chosen);
+}
+
+QString absoluteFromHome(const QString &path)
+{
+    if (path == u'~' || path.startsWith(u"~/"_s))
+        return QDir::homePath() + path.sliced(1);
+    return QDir::home().absoluteFilePath(path);
 }

@@ -25,3 +25,7 @@ private:
     QLineEdit *const m_edit;
     QToolButton *const m_browse;
 };
+
+// A directory path as the user means it wherever the program is started next: "~" is the home
+// folder, and a relative path is taken from there too.
+QString absoluteFromHome(const QString &path);

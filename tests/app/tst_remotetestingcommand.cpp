@@ -8,6 +8,7 @@
 #include "WhenShown.h"
 
 #include <QAction>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -52,6 +53,9 @@ private:
     std::unique_ptr<TemporaryUserFolders> m_folders;
     std::unique_ptr<ScriptedDialogs> m_dialogs;
     std::unique_ptr<TFTestAdmin> m_window;
+    // The program's own port, held here or by anything else on the machine: the command must not
+    // need it in a test.
+    QTcpServer m_programPortHolder;
     bool m_windowSeen = false;
 };
 
@@ -60,12 +64,15 @@ void tst_RemoteTestingCommand::init()
     m_folders = std::make_unique<TemporaryUserFolders>();
     m_dialogs = std::make_unique<ScriptedDialogs>();
     m_window = std::make_unique<TFTestAdmin>();
+    m_programPortHolder.listen(QHostAddress::Any, RemotePort);
+    m_window->setRemoteTestingSetup({ QHostAddress::LocalHost, 0 });
     m_windowSeen = false;
 }
 
 void tst_RemoteTestingCommand::cleanup()
 {
     m_window.reset();
+    m_programPortHolder.close();
     QVERIFY(m_dialogs->allAnswersUsed());
     m_dialogs.reset();
     m_folders.reset();
@@ -79,7 +86,7 @@ void tst_RemoteTestingCommand::expectWindow(int questions)
         QCOMPARE(sent.QuestCount(), questions);
         for (int i = 0; i < questions; ++i)
             QCOMPARE(sent.GetQuest(i).Chosen(), -1);
-        QCOMPARE(remote.server().serverPort(), RemotePort);
+        QVERIFY(remote.server().serverPort() != RemotePort);
         remote.findChild<QAction *>(u"Ac_Close"_s)->trigger();
     });
 }

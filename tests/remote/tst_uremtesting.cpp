@@ -78,6 +78,7 @@ private Q_SLOTS:
     void missingDirectoryAfterTheEndKeepsACopy();
     void trailingSeparatorAndMissingDirectoryAnsweredNo();
     void emptyDirectoryIsRefused();
+    void homeFolderIsExpanded();
     void directoryIsCreatedOnYes();
     void silentClientIsMarkedLost();
     void halfReceivedFrameIsNotSilence();
@@ -94,6 +95,7 @@ private Q_SLOTS:
     void aWholeClassTakesTheTest();
     void raisingThePlacesServesAWaitingClient();
     void countLineFollowsTheStatuses();
+    void countLineIsShownWhole();
     void extraTimeReachesOnlyTheSelectedClients();
 
 private:
@@ -533,6 +535,24 @@ void tst_URemTesting::emptyDirectoryIsRefused()
     QTRY_VERIFY(field->lineEdit()->hasFocus());
 }
 
+void tst_URemTesting::homeFolderIsExpanded()
+{
+    const QString inHome = m_folders->home() + u"/Результаты"_s;
+    QVERIFY(QDir().mkpath(inHome));
+    auto *field = m_window->findChild<DirectoryEdit *>(u"DE"_s);
+    field->setText(u"~/Результаты/"_s);
+    StudentSide &early = namedStudent("Early");
+    TozmTest results;
+    fillTest(results);
+    // Results stored before Пуск, and Пуск itself, take the home folder for "~".
+    early.sendResults(results);
+    QVERIFY(early.waitForReply(rmResultsTaken));
+    QVERIFY(QFile::exists(inHome + u"/Early-Тест 12.ozr"_s));
+    start(0);
+    QVERIFY(m_window->Testing());
+    QCOMPARE(field->text(), inHome);
+}
+
 void tst_URemTesting::directoryIsCreatedOnYes()
 {
     const QString missing = m_results->path() + u"/a/b"_s;
@@ -800,6 +820,15 @@ void tst_URemTesting::raisingThePlacesServesAWaitingClient()
     waiting.sendName("Waiting");
     QVERIFY(waiting.waitForReply(rmTest));
     QCOMPARE(cell(2, MaxServedClients + 1), u"Waiting"_s);
+}
+
+void tst_URemTesting::countLineIsShownWhole()
+{
+    auto *counts = m_window->findChild<QLabel *>(u"counts"_s);
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    // At the window's first size, with the buttons beside or below it.
+    QVERIFY2(counts->width() >= counts->sizeHint().width(),
+        qPrintable(u"%1 of %2"_s.arg(counts->width()).arg(counts->sizeHint().width())));
 }
 
 void tst_URemTesting::countLineFollowsTheStatuses()
