@@ -58,9 +58,16 @@ void RemoteConnection::shutdown()
     m_socket->abort();
 }
 
+void RemoteConnection::resumeReading()
+{
+    m_held = false;
+    // From the event loop: the caller may be deep in a handler of another connection.
+    QMetaObject::invokeMethod(this, &RemoteConnection::receiveAvailable, Qt::QueuedConnection);
+}
+
 void RemoteConnection::receiveAvailable()
 {
-    if (m_handling || m_readingStopped || m_closing || m_gone)
+    if (m_handling || m_held || m_readingStopped || m_closing || m_gone)
         return;
     const QPointer<RemoteConnection> self(this);
     ReceiveOutcome outcome = ReceiveOutcome::Abandoned;
@@ -99,7 +106,7 @@ bool RemoteConnection::handle(const QByteArray &body)
     if (self.isNull())
         return false;
     m_handling = false;
-    return !m_failureWaiting && !m_readingStopped && !m_closing && !m_gone;
+    return !m_failureWaiting && !m_held && !m_readingStopped && !m_closing && !m_gone;
 }
 
 void RemoteConnection::takeUpWaiting()

@@ -35,7 +35,14 @@ public:
     quint16 extraSeconds() const { return m_extraSeconds; }
     void setExtraSeconds(quint16 seconds) { m_extraSeconds = seconds; }
 
-    bool isHandlingFrame() const { return m_handling; }
+    // Also while a frame's handling goes on after its handler has returned (see holdReading).
+    bool isHandlingFrame() const { return m_handling || m_held; }
+    // For a frame whose handling the handler finishes later (results stored on another thread,
+    // then a message box): until resumeReading() the connection is read no further, so a client
+    // cannot pile up such frames, or nest the boxes that report them, faster than they are dealt
+    // with.
+    void holdReading() { m_held = true; }
+    void resumeReading();
     // Set once the client's name has been accepted; only such a client may store results.
     bool nameAccepted() const { return m_nameAccepted; }
     void setNameAccepted() { m_nameAccepted = true; }
@@ -67,6 +74,7 @@ private:
     qint32 m_maxFrameLength;
     qint64 m_maxPendingOutput;
     bool m_handling = false;
+    bool m_held = false;
     bool m_readingStopped = false; // the connection is about to close as failed
     bool m_closing = false; // an error was reported, or the server shut the connection
     bool m_gone = false;

@@ -545,8 +545,12 @@ void TFRemTesting::storeResults(int index, const QByteArray &body)
     setStatus(index, TakingResults);
     const QPointer<RemoteConnection> connection = SerSocket->connection(index);
     const QString name = SGrid->cellText(2, index + 1);
+    // The client's next frames wait until these results are answered.
+    connection->holdReading();
     m_store->store(body, resultFileNamer(index + 1), [this, connection, name](const StoredResult &stored) {
         guarded(this, [&] { resultsStored(connection, name, stored); });
+        if (connection)
+            connection->resumeReading();
     });
 }
 

@@ -74,6 +74,7 @@ private Q_SLOTS:
     void resultsAfterStopOrWithoutStartAreStored();
     void resultsWithoutAcceptedNameAreRefused();
     void unreadableResults();
+    void unreadableResultsAreReportedOneAtATime();
     void unwritableResultsReachTheMovedClient();
     void missingDirectoryAfterTheEndKeepsACopy();
     void trailingSeparatorAndMissingDirectoryAnsweredNo();
@@ -426,6 +427,30 @@ void tst_URemTesting::resultsWithoutAcceptedNameAreRefused()
     QVERIFY(nameless.waitForReply(rmRefused));
     QCOMPARE(cell(1, 1), u"Ожидание информации"_s);
     QCOMPARE(QDir(m_results->path()).entryList(QDir::Files), QStringList());
+}
+
+void tst_URemTesting::unreadableResultsAreReportedOneAtATime()
+{
+    StudentSide &student = namedStudent("Flood");
+    int openBoxes = 0;
+    int mostOpen = 0;
+    constexpr int Frames = 3;
+    for (int i = 0; i < Frames; ++i) {
+        m_dialogs->answerMessage([&](const Dialogs::Message &) {
+            mostOpen = qMax(mostOpen, ++openBoxes);
+            // While this box is open the client's later results arrive.
+            QTest::qWait(100);
+            --openBoxes;
+            return Dialogs::Ok;
+        });
+    }
+    for (int i = 0; i < Frames; ++i)
+        student.send(makeFrame(rmResults, "not a test"));
+    QTRY_COMPARE(m_dialogs->messages().size(), Frames);
+    QCOMPARE(mostOpen, 1);
+    // The client is read again after each box.
+    student.sendCode(rmReady);
+    QTRY_COMPARE(cell(1, 1), u"Готов к тестированию"_s);
 }
 
 void tst_URemTesting::unreadableResults()
