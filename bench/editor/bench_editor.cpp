@@ -9,6 +9,8 @@
 #include "UFrTestEdit.h"
 #include "UGenOzmel.h"
 
+#include "RunFigures.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 
@@ -137,32 +139,6 @@ BENCHMARK(BM_MoveDownLarge)->Unit(benchmark::kMicrosecond)->Repetitions(5)->Repo
 BENCHMARK(BM_SaveToFile)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(BM_SaveTest)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 
-// Keeps each benchmark's median time per iteration so that the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                m_times[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-    }
-
-    void printRatio(
-        const char *what, const std::string &measured, const std::string &baseline, const char *target) const
-    {
-        const auto m = m_times.find(measured);
-        const auto b = m_times.find(baseline);
-        if (m != m_times.end() && b != m_times.end() && b->second > 0)
-            std::printf("%s: %.2f (target: %s)\n", what, m->second / b->second, target);
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -171,7 +147,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    RunFigures reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("10,000 questions read into the frame / read alone", "BM_LoadIntoFrame",
         "BM_LoadFromFile", "within 2");

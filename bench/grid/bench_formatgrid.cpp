@@ -5,6 +5,8 @@
 #include "CellValue.h"
 #include "FormatGrid.h"
 
+#include "RunFigures.h"
+
 #include <QApplication>
 #include <QDate>
 #include <QImage>
@@ -146,32 +148,6 @@ BENCHMARK(BM_FillFormatGrid)->Unit(benchmark::kMillisecond)->Repetitions(5)->Rep
 BENCHMARK(BM_RepaintPlainTable)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(BM_RepaintFormatGrid)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 
-// Keeps each benchmark's median time per iteration so that the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                m_times[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-    }
-
-    void printRatio(const char *what, const std::string &measured, const std::string &baseline) const
-    {
-        const auto m = m_times.find(measured);
-        const auto b = m_times.find(baseline);
-        if (m != m_times.end() && b != m_times.end() && b->second > 0)
-            std::printf(
-                "%s: %.2f times the plain QTableWidget (target: within 2)\n", what, m->second / b->second);
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -180,10 +156,11 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    RunFigures reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("Fill", "BM_FillFormatGrid", "BM_FillPlainTable");
-    reporter.printRatio("Repaint one screen", "BM_RepaintFormatGrid", "BM_RepaintPlainTable");
+    reporter.printRatio("Fill / plain QTableWidget", "BM_FillFormatGrid", "BM_FillPlainTable", "within 2");
+    reporter.printRatio("Repaint one screen / plain QTableWidget", "BM_RepaintFormatGrid",
+        "BM_RepaintPlainTable", "within 2");
     benchmark::Shutdown();
     return 0;
 }

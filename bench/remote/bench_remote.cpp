@@ -7,6 +7,8 @@
 #include "SocketData.h"
 #include "UGenOzmel.h"
 
+#include "RunFigures.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QImage>
@@ -258,57 +260,36 @@ BENCHMARK(BM_TestSentToThreeClients)->Unit(benchmark::kMillisecond)->UseRealTime
 BENCHMARK(BM_IdlePlainSocket)->Iterations(3);
 BENCHMARK(BM_IdleServedConnection)->Iterations(3);
 
-// Keeps each run's figures so that the ratios can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter
+// Prints a time ratio against its baseline, with the target when there is one.
+void printTimeRatio(const RunFigures &figures, const char *what, const std::string &measured,
+    const std::string &baseline, double target)
 {
-public:
-    RatioReporter() : ConsoleReporter(OO_Tabular) { }
+    const double ratio = figures.nanoseconds(measured) / figures.nanoseconds(baseline);
+    if (target > 0)
+        std::printf("  %s: %.2f (target at most %.1f: %s)\n", what, ratio, target,
+            ratio <= target ? "met" : "missed");
+    else
+        std::printf("  %s: %.2f\n", what, ratio);
+}
 
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            m_time[run.benchmark_name()] = run.GetAdjustedRealTime();
-            if (const auto counter = run.counters.find("bytes_per_connection"); counter != run.counters.end())
-                m_counter[run.benchmark_name()] = counter->second.value;
-            if (const auto items = run.counters.find("items_per_second"); items != run.counters.end())
-                m_counter[run.benchmark_name() + "/items"] = items->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void PrintRatios()
-    {
-        std::printf("\nRatios against the baselines of this run:\n");
-        PrintTimeRatio(
-            "large frames received / copied", "BM_LargeFramesReceived", "BM_LargeFramesCopied", 2.0);
-        PrintTimeRatio("small frames received / copied", "BM_SmallFramesReceived", "BM_SmallFramesCopied", 0);
-        std::printf("  small frames received: %.2f million frames per second\n",
-            m_counter["BM_SmallFramesReceived/items"] / 1e6);
-        PrintTimeRatio("50 MB test to three clients / plain transfer",
-            "BM_TestSentToThreeClients/iterations:5/real_time", "BM_TestPlainTransfer/iterations:5/real_time",
-            2.0);
-        const double served = m_counter["BM_IdleServedConnection/iterations:3"];
-        const double plain = m_counter["BM_IdlePlainSocket/iterations:3"];
-        std::printf("  idle connection memory / plain socket: %.2f (%.1f KiB against %.1f KiB; target below "
-                    "64 KiB: %s)\n",
-            served / plain, served / 1024, plain / 1024, served < 64 * 1024 ? "met" : "missed");
-    }
-
-private:
-    void PrintTimeRatio(
-        const char *what, const std::string &measured, const std::string &baseline, double target)
-    {
-        const double ratio = m_time[measured] / m_time[baseline];
-        if (target > 0)
-            std::printf("  %s: %.2f (target at most %.1f: %s)\n", what, ratio, target,
-                ratio <= target ? "met" : "missed");
-        else
-            std::printf("  %s: %.2f\n", what, ratio);
-    }
-
-    std::map<std::string, double> m_time;
-    std::map<std::string, double> m_counter;
-};
+void printRatios(const RunFigures &figures)
+{
+    std::printf("\nRatios against the baselines of this run:\n");
+    printTimeRatio(
+        figures, "large frames received / copied", "BM_LargeFramesReceived", "BM_LargeFramesCopied", 2.0);
+    printTimeRatio(
+        figures, "small frames received / copied", "BM_SmallFramesReceived", "BM_SmallFramesCopied", 0);
+    std::printf("  small frames received: %.2f million frames per second\n",
+        figures.counter("BM_SmallFramesReceived", "items_per_second") / 1e6);
+    printTimeRatio(figures, "50 MB test to three clients / plain transfer",
+        "BM_TestSentToThreeClients/iterations:5/real_time", "BM_TestPlainTransfer/iterations:5/real_time",
+        2.0);
+    const double served = figures.counter("BM_IdleServedConnection/iterations:3", "bytes_per_connection");
+    const double plain = figures.counter("BM_IdlePlainSocket/iterations:3", "bytes_per_connection");
+    std::printf("  idle connection memory / plain socket: %.2f (%.1f KiB against %.1f KiB; target below "
+                "64 KiB: %s)\n",
+        served / plain, served / 1024, plain / 1024, served < 64 * 1024 ? "met" : "missed");
+}
 
 } // namespace
 
@@ -316,9 +297,9 @@ int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    RunFigures reporter(benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    printRatios(reporter);
     benchmark::Shutdown();
     return 0;
 }

@@ -12,6 +12,8 @@
 #include "UGenOzmel.h"
 #include "URemTesting.h"
 
+#include "RunFigures.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
@@ -317,53 +319,34 @@ BENCHMARK(BM_ResultsStoredByWindow)
     ->Iterations(3);
 BENCHMARK(BM_PlainHandOut)->Args({ 30, 5 })->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-class RatioReporter : public benchmark::ConsoleReporter
+// Prints how the window stored one class of results against plain file writes.
+void printClass(const RunFigures &figures, const std::string &args, const char *what)
 {
-public:
-    RatioReporter() : ConsoleReporter(OO_Tabular) { }
+    const std::string window = "BM_ResultsStoredByWindow/" + args + "/iterations:3/real_time";
+    const double ratio = figures.nanoseconds(window)
+        / figures.nanoseconds("BM_PlainWrite/" + args + "/iterations:3/real_time");
+    const double stall = figures.counter(window, "longest_stall_ms");
+    std::printf("  %s stored by the window / plain file writes: %.2f (target at most 2.0: %s)\n", what, ratio,
+        ratio <= 2.0 ? "met" : "missed");
+    std::printf("  longest event-loop stall while %s arrive: %.0f ms (target under 100 ms: %s)\n", what,
+        stall, stall < 100 ? "met" : "missed");
+}
 
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            m_time[run.benchmark_name()] = run.GetAdjustedRealTime();
-            for (const auto &[name, counter] : run.counters)
-                m_counter[run.benchmark_name() + "/" + name] = counter.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void printRatios()
-    {
-        std::printf("\nAgainst the baselines of this run:\n");
-        printClass("3/50", "three 50 MB results");
-        printClass("30/5", "thirty 5 MB results");
-        const std::string window = "BM_ResultsStoredByWindow/30/5/iterations:3/real_time/";
-        const double handOut = m_counter[window + "hand_out_ms"];
-        const double plain = m_time["BM_PlainHandOut/30/5/iterations:3/real_time"];
-        std::printf(
-            "  5 MB test handed to 30 students (%.0f ms, with connecting and naming) / plain transfer "
-            "(%.0f ms): %.2f (target at most 2.0: %s)\n",
-            handOut, plain, handOut / plain, handOut <= 2 * plain ? "met" : "missed");
-        std::printf("  Пуск until all 30 hold rmStart: %.0f ms\n", m_counter[window + "start_ms"]);
-        std::printf("  heap per served student holding the test: %.1f KiB\n",
-            m_counter[window + "heap_per_student_kib"]);
-    }
-
-private:
-    void printClass(const std::string &args, const char *what)
-    {
-        const std::string window = "BM_ResultsStoredByWindow/" + args + "/iterations:3/real_time";
-        const double ratio = m_time[window] / m_time["BM_PlainWrite/" + args + "/iterations:3/real_time"];
-        const double stall = m_counter[window + "/longest_stall_ms"];
-        std::printf("  %s stored by the window / plain file writes: %.2f (target at most 2.0: %s)\n", what,
-            ratio, ratio <= 2.0 ? "met" : "missed");
-        std::printf("  longest event-loop stall while %s arrive: %.0f ms (target under 100 ms: %s)\n", what,
-            stall, stall < 100 ? "met" : "missed");
-    }
-
-    std::map<std::string, double> m_time;
-    std::map<std::string, double> m_counter;
-};
+void printRatios(const RunFigures &figures)
+{
+    std::printf("\nAgainst the baselines of this run:\n");
+    printClass(figures, "3/50", "three 50 MB results");
+    printClass(figures, "30/5", "thirty 5 MB results");
+    const std::string window = "BM_ResultsStoredByWindow/30/5/iterations:3/real_time";
+    const double handOut = figures.counter(window, "hand_out_ms");
+    const double plain = figures.nanoseconds("BM_PlainHandOut/30/5/iterations:3/real_time") / 1e6;
+    std::printf("  5 MB test handed to 30 students (%.0f ms, with connecting and naming) / plain transfer "
+                "(%.0f ms): %.2f (target at most 2.0: %s)\n",
+        handOut, plain, handOut / plain, handOut <= 2 * plain ? "met" : "missed");
+    std::printf("  Пуск until all 30 hold rmStart: %.0f ms\n", figures.counter(window, "start_ms"));
+    std::printf("  heap per served student holding the test: %.1f KiB\n",
+        figures.counter(window, "heap_per_student_kib"));
+}
 
 } // namespace
 
@@ -372,9 +355,9 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    RunFigures reporter(benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
+    printRatios(reporter);
     benchmark::Shutdown();
     return 0;
 }

@@ -5,6 +5,8 @@
 #include "TemporaryUserFolders.h"
 #include "UFrViewTest.h"
 
+#include "RunFigures.h"
+
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
@@ -72,29 +74,6 @@ BENCHMARK(BM_NextIn10Questions)->Unit(benchmark::kMicrosecond)->Repetitions(5)->
 BENCHMARK(BM_NextIn10000Questions)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(BM_Show100Variants)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 
-// Keeps each benchmark's median time per iteration, in nanoseconds, for the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                m_nanoseconds[run.run_name.function_name]
-                    = run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
-    }
-
-    double median(const std::string &name) const
-    {
-        const auto found = m_nanoseconds.find(name);
-        return found == m_nanoseconds.end() ? 0 : found->second;
-    }
-
-private:
-    std::map<std::string, double> m_nanoseconds;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -105,14 +84,14 @@ int main(int argc, char **argv)
     // The viewer stores its font as it goes; that must not reach the user's settings.
     const TemporaryUserFolders folders;
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    RunFigures reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double small = reporter.median("BM_NextIn10Questions");
+    const double small = reporter.nanoseconds("BM_NextIn10Questions");
     if (small > 0)
         std::printf("Next question, 10,000 questions / 10 questions: %.2f (target: within 1.5)\n",
-            reporter.median("BM_NextIn10000Questions") / small);
+            reporter.nanoseconds("BM_NextIn10000Questions") / small);
     std::printf("Question of 100 variants shown / one frame of 16 ms: %.3f (target: well under 1)\n",
-        reporter.median("BM_Show100Variants") / 16e6);
+        reporter.nanoseconds("BM_Show100Variants") / 16e6);
     benchmark::Shutdown();
     return 0;
 }

@@ -872,10 +872,15 @@ bool TFrTestEdit::startEditWithKey(TTEZFormatStringGrid *grid, QKeyEvent *key)
     const QString text = key->text();
     if (text.isEmpty() || !text.at(0).isPrint() || text.at(0).isSpace())
         return false;
-    const int column = grid->currentColumn();
+    int column = grid->currentColumn();
     const int row = grid->currentGridRow();
     if (column < grid->fixedCols() || row < 1)
         return false;
+    // "М.балл" is never typed in: typing on a question row edits the question's text.
+    if (grid == sg_q && column == PointsColumn) {
+        column = TextColumn;
+        sg_q->selectCell(column, row);
+    }
     QWidget *editor = grid->Columns(column)->Editor();
     const auto *line = qobject_cast<QLineEdit *>(editor);
     if (!editor || (line && line->isReadOnly()))

@@ -170,7 +170,11 @@ QByteArray InputTestName(const QByteArray &currentName, QWidget *parent)
     const QString name = fromCp1251(currentName);
     dialog.setWindowTitle(
         name.isEmpty() || name == newTestName ? u"Ввод названия теста"_s : u"Изменение названия теста"_s);
+    // The field has no label of its own; the caption says what it asks for.
+    dialog.Edit1->setAccessibleName(dialog.windowTitle());
     dialog.Edit1->setText(name);
+    // The offered name is selected, so a name typed straight away replaces it.
+    dialog.Edit1->selectAll();
     if (dialog.exec() != QDialog::Accepted)
         return currentName;
     return toCp1251(dialog.trimmedText()).value();
@@ -180,6 +184,7 @@ void InputStudNameTime(TStudNameTime &nameTime, QWidget *parent)
 {
     TFStrEdit dialog(parent);
     dialog.setWindowTitle(u"Ввод имени"_s);
+    dialog.Edit1->setAccessibleName(dialog.windowTitle());
     dialog.Edit1->setText(studentPrompt);
     dialog.BitBtn2->hide();
     dialog.Panel1->show();

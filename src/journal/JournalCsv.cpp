@@ -1,24 +1,17 @@
 #include "JournalCsv.h"
 
+#include "CsvField.h"
+
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString field(const QString &text)
-{
-    if (!text.contains(u';') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
-        return text;
-    QString quoted = text;
-    quoted.replace(u'"', u"\"\""_s);
-    return u'"' + quoted + u'"';
-}
 
 void appendRow(QString &csv, const QStringList &cells)
 {
     QStringList fields;
     fields.reserve(cells.size());
     for (const QString &cell : cells)
-        fields.append(field(cell));
+        fields.append(csvField(cell, u';'));
     csv += fields.join(u';') + u"\r\n"_s;
 }
 

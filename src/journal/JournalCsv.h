@@ -6,7 +6,8 @@
 #include <QString>
 
 // CSV as a Russian spreadsheet opens it without asking: UTF-8 with a byte order mark, ";" between
-// fields, a field holding ";", a quote or a line break quoted.
+// fields, a field holding ";", a quote or a line break quoted, one that would be a formula shown as
+// text (csvField).
 QByteArray CsvOf(const TableText &table);
 
 // The statistics of one test: its name, the summary lines, then the per-question table.

@@ -147,11 +147,11 @@ void JournalWindow::createCommands()
     m_exportTable = addCommand(u"Ac_ExportTable"_s, u"Сохранить &таблицу в CSV..."_s, QKeySequence::Save);
     m_exportTable->setStatusTip(u"Записать строки таблицы, как они показаны, в файл CSV"_s);
     connectGuarded(m_exportTable, &QAction::triggered, this, [this](bool) { exportTableExecute(); });
-    m_exportStatistics = addCommand(u"Ac_ExportStatistics"_s, u"Сохранить &статистику в CSV..."_s, {});
+    m_exportStatistics = addCommand(u"Ac_ExportStatistics"_s, u"Сохранить стат&истику в CSV..."_s, {});
     m_exportStatistics->setStatusTip(u"Записать статистику показанного теста в файл CSV"_s);
     connectGuarded(
         m_exportStatistics, &QAction::triggered, this, [this](bool) { exportStatisticsExecute(); });
-    m_savePdf = addCommand(u"Ac_SavePdf"_s, u"Сохранить отчёт в &PDF..."_s, {});
+    m_savePdf = addCommand(u"Ac_SavePdf"_s, u"Сохранить &отчёт в PDF..."_s, {});
     m_savePdf->setStatusTip(u"Записать таблицу и статистику в документ PDF"_s);
     connectGuarded(m_savePdf, &QAction::triggered, this, [this](bool) { savePdfExecute(); });
     m_print = addCommand(u"Ac_Print"_s, u"&Печать..."_s, QKeySequence::Print);
@@ -220,7 +220,7 @@ void JournalWindow::createWidgets()
     for (int column = JournalModel::MatchColumn; column <= JournalModel::DifferencesColumn; ++column)
         m_table->setColumnHidden(column, true);
 
-    m_failuresLabel = new QLabel(u"Не удалось прочитать:"_s, central);
+    m_failuresLabel = new QLabel(u"Не &удалось прочитать:"_s, central);
     m_failures = new QListWidget(central);
     m_failures->setObjectName(u"failures"_s);
     m_failures->setAccessibleName(u"Файлы, которые не удалось прочитать"_s);
@@ -341,7 +341,7 @@ void JournalWindow::showFailures()
         m_failures->addItem(item);
     }
     const bool any = m_failures->count() > 0;
-    m_failuresLabel->setText(u"Не удалось прочитать файлов: %1"_s.arg(m_failures->count()));
+    m_failuresLabel->setText(u"Не &удалось прочитать файлов: %1"_s.arg(m_failures->count()));
     m_failuresLabel->setVisible(any);
     m_failures->setVisible(any);
 }

@@ -37,7 +37,7 @@ void AddResultPrintCommands(TFTestResults &summary, const TozmTest &result)
     const auto paint = [&result](QPagedPaintDevice &device) { PaintResultReport(device, result); };
     auto *print = new QPushButton(u"&Печать..."_s, &summary);
     print->setObjectName(u"printResult"_s);
-    auto *savePdf = new QPushButton(u"Сохранить в &PDF..."_s, &summary);
+    auto *savePdf = new QPushButton(u"&Сохранить в PDF..."_s, &summary);
     savePdf->setObjectName(u"saveResultPdf"_s);
     connectGuarded(
         print, &QPushButton::clicked, &summary, [&summary, paint](bool) { PrintReport(&summary, paint); });

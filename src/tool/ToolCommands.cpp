@@ -1,6 +1,7 @@
 #include "ToolCommands.h"
 
 #include "Cp1251.h"
+#include "CsvField.h"
 #include "Grading.h"
 #include "Regrading.h"
 #include "TestJson.h"
@@ -61,20 +62,11 @@ TResultCode save(TozmTest &test, const QString &path, Form form)
     return file.commit() ? rcOk : rcWriteError;
 }
 
-QString csvField(const QString &text)
-{
-    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
-        return text;
-    QString quoted = text;
-    quoted.replace(u'"', u"\"\""_s);
-    return u'"' + quoted + u'"';
-}
-
 QString csvRow(const QStringList &fields)
 {
     QStringList escaped;
     for (const QString &field : fields)
-        escaped.append(csvField(field));
+        escaped.append(csvField(field, u','));
     return escaped.join(u',') + u'\n';
 }
 

@@ -170,6 +170,8 @@ private Q_SLOTS:
     void keyboardReachesEveryPartOfTheFrame();
     void newQuestionTakesTypedTextWhereverTheCursorWas();
     void screenReaderNamesTheTablesAndTheirEditors();
+    void typingOnAQuestionRowEditsItsText_data();
+    void typingOnAQuestionRowEditsItsText();
 
 private:
     // The frame reads and writes the user's font settings.
@@ -992,6 +994,28 @@ void tst_UFrTestEdit::screenReaderNamesTheTablesAndTheirEditors()
         names << name;
     }
     QCOMPARE(names.size(), widgets.size());
+}
+
+void tst_UFrTestEdit::typingOnAQuestionRowEditsItsText_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::newRow("on the text") << 1;
+    QTest::newRow("on М.балл") << 2;
+}
+
+void tst_UFrTestEdit::typingOnAQuestionRowEditsItsText()
+{
+    QFETCH(int, column);
+    const auto frame = shownFrame();
+    load(*frame, numberedQuests(3));
+    clickCell(frame->sg_q, column, 2);
+
+    type(u"?!"_s);
+    pressKey(Qt::Key_Tab);
+    frame->StoreQuest(2);
+
+    QCOMPARE(textOf(frame->Test().GetQuest(1).Text()), u"Вопрос 2?!"_s);
+    QCOMPARE(frame->sg_q->cellText(2, 2), u"2"_s);
 }
 
 #include "tst_ufrtestedit.moc"

@@ -46,6 +46,7 @@ private Q_SLOTS:
     void testNameCaptionAndCancel();
     void confirmedTestNameIsTrimmed_data();
     void confirmedTestNameIsTrimmed();
+    void typingReplacesTheOfferedTestName();
     void blankEntryIsRefused_data();
     void blankEntryIsRefused();
     void unholdableCharactersAreDropped();
@@ -77,6 +78,7 @@ void tst_UTestNameEdit::testNameCaptionAndCancel()
 
     whenShown<TFStrEdit>([&](TFStrEdit &dialog) {
         QCOMPARE(dialog.windowTitle(), caption);
+        QCOMPARE(dialog.Edit1->accessibleName(), caption);
         QCOMPARE(dialog.Edit1->text(), current);
         QVERIFY(dialog.BitBtn2->isVisible());
         QVERIFY(!dialog.Panel1->isVisible());
@@ -109,6 +111,21 @@ void tst_UTestNameEdit::confirmedTestNameIsTrimmed()
     });
 
     QCOMPARE(InputTestName(cp1251(u"Новый тест"_s)), cp1251(name));
+}
+
+void tst_UTestNameEdit::typingReplacesTheOfferedTestName()
+{
+    ScriptedDialogs dialogs;
+
+    // The teacher types the name straight away, as the dialog opens.
+    whenShown<TFStrEdit>([&](TFStrEdit &dialog) {
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QTRY_VERIFY(dialog.Edit1->hasFocus());
+        type(dialog.Edit1, u"Физика"_s);
+        QTest::keyClick(dialog.Edit1, Qt::Key_Return);
+    });
+
+    QCOMPARE(InputTestName(cp1251(u"Новый тест"_s)), cp1251(u"Физика"_s));
 }
 
 void tst_UTestNameEdit::blankEntryIsRefused_data()
@@ -184,6 +201,7 @@ void tst_UTestNameEdit::studentName()
 
     whenShown<TFStrEdit>([&](TFStrEdit &dialog) {
         QCOMPARE(dialog.windowTitle(), u"Ввод имени"_s);
+        QCOMPARE(dialog.Edit1->accessibleName(), u"Ввод имени"_s);
         QCOMPARE(dialog.Edit1->selectedText(), u"Введите здесь Ваше имя"_s);
         QVERIFY(!dialog.BitBtn2->isVisible());
         QVERIFY(dialog.Panel1->isVisible());

@@ -113,6 +113,31 @@ private Q_SLOTS:
         QCOMPARE(rows.at(2), table.rows.at(1));
     }
 
+    // Names come from student computers: a cell that a spreadsheet would run as a formula is kept as text.
+    void csvShowsFormulasAsText_data()
+    {
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("equals") << u"=HYPERLINK(\"x\")"_s << u"\"'=HYPERLINK(\"\"x\"\")\""_s;
+        QTest::newRow("plus") << u"+7"_s << u"\"'+7\""_s;
+        QTest::newRow("minus") << u"-2+3"_s << u"\"'-2+3\""_s;
+        QTest::newRow("at") << u"@SUM(A1)"_s << u"\"'@SUM(A1)\""_s;
+        QTest::newRow("tab") << u"\t=1"_s << u"\"'\t=1\""_s;
+        QTest::newRow("carriage return") << u"\r=1"_s << u"\"'\r=1\""_s;
+        QTest::newRow("sign inside") << u"Иванов-Петров =1"_s << u"Иванов-Петров =1"_s;
+        QTest::newRow("empty") << QString() << QString();
+    }
+
+    void csvShowsFormulasAsText()
+    {
+        QFETCH(QString, cell);
+        QFETCH(QString, written);
+        const QByteArray table = CsvOf({ { u"Тестируемый"_s, u"Тест"_s }, { { cell, u"Алгебра"_s } } });
+        QCOMPARE(QString::fromUtf8(table.mid(3)), u"Тестируемый;Тест\r\n"_s + written + u";Алгебра\r\n"_s);
+        const QByteArray statistics = StatisticsCsvOf(cell, TestStatistics {});
+        QVERIFY(QString::fromUtf8(statistics.mid(3)).startsWith(u"Тест;"_s + written + u"\r\n"_s));
+    }
+
     void statisticsCsvReadsBack()
     {
         const JournalReport report = reportOf(3);

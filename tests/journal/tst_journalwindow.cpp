@@ -2,6 +2,7 @@
 #include "JournalModel.h"
 #include "JournalWindow.h"
 #include "ScriptedDialogs.h"
+#include "SummaryPrintCommands.h"
 #include "UTestResults.h"
 #include "UViewTest.h"
 #include "WhenShown.h"
@@ -12,7 +13,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -46,6 +50,32 @@ private:
         if (!QTest::qWaitForWindowExposed(window.get()))
             return nullptr;
         return window;
+    }
+
+    // The letter after a single "&", upper case; null when the text has none.
+    static QChar mnemonicOf(const QString &text)
+    {
+        for (qsizetype at = 0; at + 1 < text.size(); ++at) {
+            if (text.at(at) != u'&')
+                continue;
+            if (text.at(at + 1) != u'&')
+                return text.at(at + 1).toUpper();
+            ++at;
+        }
+        return {};
+    }
+
+    // A Russian keyboard layout types only Cyrillic letters, and Alt with a letter that two texts
+    // share reaches only one of them.
+    static void verifyMnemonics(const QStringList &texts)
+    {
+        QList<QChar> seen;
+        for (const QString &text : texts) {
+            const QChar letter = mnemonicOf(text);
+            QVERIFY2(letter.script() == QChar::Script_Cyrillic, qPrintable(text));
+            QVERIFY2(!seen.contains(letter), qPrintable(text));
+            seen.append(letter);
+        }
     }
 
     QString shownCell(const QTableView &table, const QString &student, int column)
@@ -180,6 +210,42 @@ private Q_SLOTS:
         window->findChild<QAction *>(u"Ac_Regrade"_s)->trigger();
         QCOMPARE(dialogs.messages().size(), 1);
         QCOMPARE(dialogs.messages().at(0).text, u"В журнале нет результатов теста «Химия»."_s);
+    }
+
+    void everyCommandHasACyrillicMnemonicOfItsOwn()
+    {
+        const auto window = openJournal();
+        QVERIFY(window);
+        QStringList windowTexts;
+        for (QAction *menuCommand : window->menuBar()->actions()) {
+            windowTexts.append(menuCommand->text());
+            QStringList commands;
+            for (const QAction *command : menuCommand->menu()->actions()) {
+                if (!command->isSeparator())
+                    commands.append(command->text());
+            }
+            verifyMnemonics(commands);
+        }
+        for (const QLabel *label : window->findChildren<QLabel *>()) {
+            if (label->buddy())
+                windowTexts.append(label->text());
+        }
+        for (const QTabWidget *tabs : window->findChildren<QTabWidget *>()) {
+            for (int tab = 0; tab < tabs->count(); ++tab)
+                windowTexts.append(tabs->tabText(tab));
+        }
+        verifyMnemonics(windowTexts);
+
+        TozmTest result;
+        TFTestResults summary;
+        AddResultPrintCommands(summary, result);
+        QStringList buttons;
+        for (const QPushButton *button : summary.findChildren<QPushButton *>()) {
+            if (!mnemonicOf(button->text()).isNull())
+                buttons.append(button->text());
+        }
+        QCOMPARE(buttons.size(), 2);
+        verifyMnemonics(buttons);
     }
 
     void doubleClickShowsTheResultThenItsSummary()

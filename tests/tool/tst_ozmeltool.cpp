@@ -109,6 +109,7 @@ private Q_SLOTS:
     void buildRefusesWhatCannotBeStored_data();
     void buildRefusesWhatCannotBeStored();
     void gradePrintsOneRowPerFile();
+    void gradeShowsFormulasAsText();
     void spareIndexOfAQuestionWithoutVariantsIsKept();
     void unwritableOutputFails_data();
     void unwritableOutputFails();
@@ -332,6 +333,20 @@ void tst_OzmelTool::gradePrintsOneRowPerFile()
             second + u",\"Petrov, \"\"P\"\"\",Алгебра 9/2,2,1,1,1,2,0.500,2"_s,
             damaged + u",,,Несовместимая версия формата файла или файл повреждён"_s,
         }));
+}
+
+// Names come from student computers: a spreadsheet opening the output must not run one as a formula.
+void tst_OzmelTool::gradeShowsFormulasAsText()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"result.ozr"_s);
+    QJsonObject result = sampleResult(u"=HYPERLINK(\"x\",1)"_s);
+    result[u"testName"_s] = u"@Алгебра"_s;
+    build(dir, result, file);
+    const Run run = runTool({ u"grade"_s, file });
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QCOMPARE(QString::fromUtf8(run.out).split(u'\n', Qt::SkipEmptyParts).value(1),
+        file + u",\"'=HYPERLINK(\"\"x\"\",1)\",\"'@Алгебра\",3,2,1,65540,65541,1.000,5"_s);
 }
 
 void tst_OzmelTool::spareIndexOfAQuestionWithoutVariantsIsKept()

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+// A console reporter that also keeps what every run measured, so that a benchmark program can print
+// its figures as ratios against baselines measured in the same run. A repeated benchmark is kept by
+// its median under its function name ("BM_Fill"), a single run under its full name
+// ("BM_Send/iterations:5/real_time").
+class RunFigures : public benchmark::ConsoleReporter
+{
+public:
+    explicit RunFigures(OutputOptions options = OO_Defaults) : ConsoleReporter(options) { }
+
+    void ReportRuns(const std::vector<Run> &runs) override;
+
+    // Real time per iteration in nanoseconds; 0 for a run that was not measured.
+    double nanoseconds(const std::string &run) const;
+    // A user counter of the run; 0 when it was not reported.
+    double counter(const std::string &run, const std::string &name) const;
+
+    // Prints "what: ratio (target: target)" when both runs were measured.
+    void printRatio(
+        const char *what, const std::string &measured, const std::string &baseline, const char *target) const;
+
+private:
+    std::map<std::string, double> m_nanoseconds;
+    std::map<std::string, double> m_counters;
+};
