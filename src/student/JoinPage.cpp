@@ -2,11 +2,11 @@
 
 #include "Cp1251.h"
 #include "Cp1251Validator.h"
+#include "PageLayout.h"
 #include "RemoteProtocol.h"
 #include "StudentFrames.h"
 
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -74,14 +74,7 @@ JoinPage::JoinPage(QWidget *parent)
     boxLayout->addWidget(m_message);
     boxLayout->addWidget(m_join, 0, Qt::AlignRight);
 
-    auto *row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(box, 3);
-    row->addStretch();
-    auto *layout = new QVBoxLayout(this);
-    layout->addStretch();
-    layout->addLayout(row);
-    layout->addStretch(2);
+    centreBoxOnPage(this, box);
 
     setTabOrder(m_server, m_port);
     setTabOrder(m_port, m_name);

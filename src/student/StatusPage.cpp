@@ -1,6 +1,7 @@
 #include "StatusPage.h"
 
-#include <QHBoxLayout>
+#include "PageLayout.h"
+
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -56,15 +57,7 @@ StatusPage::StatusPage(const QString &buttonText, QWidget *parent)
     boxLayout->addSpacing(10);
     boxLayout->addWidget(m_button, 0, Qt::AlignHCenter);
 
-    // Centred by stretches rather than by alignment, so the wrapped lines get the height they need.
-    auto *row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(box, 3);
-    row->addStretch();
-    auto *layout = new QVBoxLayout(this);
-    layout->addStretch();
-    layout->addLayout(row);
-    layout->addStretch(2);
+    centreBoxOnPage(this, box);
 
     for (QLabel *label : { m_title, m_headline, m_details, m_note })
         label->hide();

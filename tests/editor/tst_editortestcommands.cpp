@@ -1,5 +1,6 @@
 #include "Cp1251.h"
 #include "FormatGrid.h"
+#include "FrameDriving.h"
 #include "ScriptedDialogs.h"
 #include "TemporaryUserFolders.h"
 #include "UFrTestEdit.h"
@@ -27,11 +28,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QByteArray cp1251(const QString &text)
-{
-    return toCp1251(text).value();
-}
-
 // A test file of `count` questions named "Вопрос 1" ... with two variants each.
 QString writeTest(const QString &path, const QString &name, int count)
 {
@@ -55,29 +51,6 @@ std::unique_ptr<TozmTest> readBack(const QString &path)
     if (test->LoadFromFile(path) != rcOk)
         return nullptr;
     return test;
-}
-
-std::unique_ptr<TFrTestEdit> shownFrame()
-{
-    auto frame = std::make_unique<TFrTestEdit>();
-    frame->resize(900, 640);
-    frame->show();
-    frame->activateWindow();
-    if (!QTest::qWaitForWindowActive(frame.get()))
-        qWarning("the frame's window did not become active");
-    return frame;
-}
-
-void clickCell(TTEZFormatStringGrid *grid, int column, int row)
-{
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->cellRect(column, row).center());
-}
-
-void type(const QString &text)
-{
-    for (const QChar character : text)
-        QTest::sendKeyEvent(
-            QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, QString(character), Qt::NoModifier);
 }
 
 // Opens the file through the open command, answering the open dialog.

@@ -1,5 +1,6 @@
 #include "Cp1251.h"
 #include "FormatGrid.h"
+#include "FrameDriving.h"
 #include "PictureFit.h"
 #include "ScriptedDialogs.h"
 #include "TemporaryUserFolders.h"
@@ -38,26 +39,9 @@ struct Quest
     QList<Variant> variants;
 };
 
-QByteArray cp1251(const QString &text)
-{
-    return toCp1251(text).value();
-}
-
 QString textOf(const QByteArray &bytes)
 {
     return fromCp1251(bytes);
-}
-
-// A frame on screen, active, so keys and clicks reach it as they reach a teacher's window.
-std::unique_ptr<TFrTestEdit> shownFrame()
-{
-    auto frame = std::make_unique<TFrTestEdit>();
-    frame->resize(900, 640);
-    frame->show();
-    frame->activateWindow();
-    if (!QTest::qWaitForWindowActive(frame.get()))
-        qWarning("the frame's window did not become active");
-    return frame;
 }
 
 // Puts the test into the frame as an opened test is: tables refilled, question 1 on show.
@@ -83,19 +67,6 @@ QList<Quest> numberedQuests(int count)
     for (int i = 1; i <= count; ++i)
         quests << Quest { u"Вопрос %1"_s.arg(i), { { u"Да %1"_s.arg(i), i }, { u"Нет"_s, 0 } } };
     return quests;
-}
-
-void clickCell(TTEZFormatStringGrid *grid, int column, int row)
-{
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->cellRect(column, row).center());
-}
-
-// Types the text where the focus is, one key press per character, as the keyboard delivers it.
-void type(const QString &text)
-{
-    for (const QChar character : text)
-        QTest::sendKeyEvent(
-            QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, QString(character), Qt::NoModifier);
 }
 
 void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
