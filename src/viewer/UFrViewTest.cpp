@@ -224,7 +224,7 @@ void TFrViewTest::createActions()
     Ac_Time->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     Ac_Time->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(Ac_Time);
-    connect(Ac_Time, &QAction::triggered, this, [this] {
+    connectGuarded(Ac_Time, &QAction::triggered, this, [this](bool) {
         if (clockbox->isVisible())
             clockbox->announceTime();
     });
@@ -501,6 +501,8 @@ void TFrViewTest::layoutVariants()
     // Scrolls only when the variants themselves do not fit, not for the gap after the last one.
     const int bottom = VariantLabels.constLast()->geometry().bottom() + 1 + labelRightMargin;
     m_variantArea->resize(client.width(), qMax(client.height(), bottom));
+    // A smaller area or a larger font must not hide the variant with the focus.
+    scrollToFocusedVariant();
 }
 
 void TFrViewTest::markVariants(const TQuest &quest)
@@ -679,14 +681,21 @@ void TFrViewTest::variantFocusChanged(int variant, bool focused)
         radio->setAccessibleDescription(
             m_plainDescription.isEmpty() ? question : question + u". "_s + m_plainDescription);
     }
-    const QRect marked = variantRect(variant);
+    scrollToFocusedVariant();
+    m_variantArea->update();
+}
+
+void TFrViewTest::scrollToFocusedVariant()
+{
+    if (m_focusedVariant < 0)
+        return;
+    const QRect marked = variantRect(m_focusedVariant);
     QScrollBar *bar = ScrollBox1->verticalScrollBar();
     const int shown = ScrollBox1->viewport()->height();
     if (marked.top() < bar->value() || marked.height() > shown)
         bar->setValue(marked.top());
     else if (marked.bottom() + 1 > bar->value() + shown)
         bar->setValue(marked.bottom() + 1 - shown);
-    m_variantArea->update();
 }
 
 QRect TFrViewTest::variantRect(int variant) const

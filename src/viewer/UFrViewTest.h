@@ -114,6 +114,7 @@ private:
     void focusVariant();
     void markVariants(const TQuest &quest);
     void variantFocusChanged(int variant, bool focused);
+    void scrollToFocusedVariant();
     // A variant's radio and label with the room for the focus mark, in the scrolled area.
     QRect variantRect(int variant) const;
     void paintFocusMark();

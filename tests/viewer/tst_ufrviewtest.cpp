@@ -603,6 +603,11 @@ void tst_UFrViewTest::focusedVariantIsScrolledIntoViewAndMarked()
     // Only the focused variant is marked.
     QCOMPARE(pixelsAround(*viewer.frame, viewer->variantLabels().at(23), mark, 3), 0);
     QVERIFY(pixelsAround(*viewer.frame, viewer->variantLabels().at(24), mark, 3) > 0);
+
+    // A smaller frame keeps the focused variant in view too.
+    viewer->resize(700, 530);
+    QTRY_VERIFY(inView(*viewer.frame, viewer->variantLabels().at(24)));
+    QVERIFY(inView(*viewer.frame, radios.at(24)));
 }
 
 void tst_UFrViewTest::everyQuestionOpensAtItsTop()
