@@ -6,6 +6,7 @@
 #include "UGenOzmel.h"
 
 #include <QDir>
+#include <QFontMetricsF>
 #include <QStringList>
 
 using namespace Qt::StringLiterals;
@@ -26,6 +27,34 @@ QString rightVariants(const TQuest &quest)
             right.append(u'«' + variantText(quest, variant) + u'»');
     }
     return right.isEmpty() ? u"нет вариантов"_s : right.join(u" или "_s);
+}
+
+// The text with a break opportunity (a zero-width space) after each character of every word that
+// is wider than `width` on its own: such a word wraps where the line ends instead of running past
+// the page edge, and every other word still wraps whole.
+QString breakableWhereTooWide(const QString &text, const QFontMetricsF &metrics, qreal width)
+{
+    QStringList words = text.split(u' ');
+    for (QString &word : words) {
+        if (metrics.horizontalAdvance(word) <= width)
+            continue;
+        QString broken;
+        for (const QChar character : std::as_const(word)) {
+            broken += character;
+            if (!character.isHighSurrogate())
+                broken += QChar(0x200B);
+        }
+        word = broken;
+    }
+    return words.join(u' ');
+}
+
+// A paragraph of the report whose words never run past the page edge.
+void paragraphWithin(ReportPages &pages, const QString &text, qreal indent = 0, bool bold = false)
+{
+    pages.setFont(ReportPages::BodyPoints, bold);
+    const QFontMetricsF metrics(pages.painter().font(), pages.painter().device());
+    pages.paragraph(breakableWhereTooWide(text, metrics, pages.width() - indent), indent, bold);
 }
 
 } // namespace
@@ -61,15 +90,16 @@ int PaintResultReport(QPagedPaintDevice &device, const TozmTest &result, const Q
         const TQuest &quest = result.GetQuest(index);
         const std::optional<qint32> points = quest.ChosenPoints();
         const bool right = points && *points == quest.MaxPoints();
-        pages.paragraph(
-            QString::number(index + 1) + u". "_s + fromCp1251(quest.Text()).simplified(), 0, true);
-        pages.paragraph(u"Ответ: "_s
+        paragraphWithin(
+            pages, QString::number(index + 1) + u". "_s + fromCp1251(quest.Text()).simplified(), 0, true);
+        paragraphWithin(pages,
+            u"Ответ: "_s
                 + (points ? u'«' + variantText(quest, quest.Chosen()) + u"» — "_s
                             + (right ? u"верно"_s : u"неверно"_s)
                           : u"нет ответа"_s),
             indent);
         if (!right)
-            pages.paragraph(u"Правильный ответ: "_s + rightVariants(quest), indent);
+            paragraphWithin(pages, u"Правильный ответ: "_s + rightVariants(quest), indent);
         pages.advance(pages.lineHeight() * 0.4);
     }
     return pages.pages();

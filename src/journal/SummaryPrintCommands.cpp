@@ -1,6 +1,7 @@
 #include "SummaryPrintCommands.h"
 
 #include "CommandGuard.h"
+#include "Grading.h"
 #include "ReportOutput.h"
 #include "ResultReport.h"
 #include "UGenOzmel.h"
@@ -30,6 +31,17 @@ QBoxLayout *boxHolding(QLayout *layout, QWidget *widget)
     return nullptr;
 }
 
+// The PDF proposed for a result: beside the result's file and named as it is, "<student>-<test>";
+// a result not stored yet is named so all the same.
+QString proposedPdfPath(const TozmTest &result)
+{
+    const QString folder = QFileInfo(result.FileName()).path();
+    const QString named = result.FileName().isEmpty()
+        ? MakeResultFileName(folder, result.StudName(), result.TestName())
+        : result.FileName();
+    return folder + u'/' + QFileInfo(named).completeBaseName() + u".pdf"_s;
+}
+
 } // namespace
 
 void AddResultPrintCommands(TFTestResults &summary, const TozmTest &result)
@@ -43,8 +55,7 @@ void AddResultPrintCommands(TFTestResults &summary, const TozmTest &result)
         print, &QPushButton::clicked, &summary, [&summary, paint](bool) { PrintReport(&summary, paint); });
     connectGuarded(savePdf, &QPushButton::clicked, &summary, [&summary, &result, paint](bool) {
         SaveReportAsPdf(&summary,
-            { u"Сохранить результат"_s, QFileInfo(result.FileName()).path(), u"Документы PDF (*.pdf)"_s,
-                u"pdf"_s },
+            { u"Сохранить результат"_s, proposedPdfPath(result), u"Документы PDF (*.pdf)"_s, u"pdf"_s },
             u"Результаты тестирования"_s, paint);
     });
     auto *printKey = new QShortcut(QKeySequence::Print, &summary);

@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -191,10 +192,15 @@ void StudentWindow::showPage(QWidget *page)
     const bool testing = page == m_test;
     setWindowTitle(
         testing ? u"Тестирование - %1"_s.arg(fromCp1251(m_session.test().TestName())) : WindowTitle);
-    if (testing && !isFullScreen())
+    if (testing && !isFullScreen()) {
+        // The window covers the screen also where no window manager makes it full screen.
+        m_normalGeometry = geometry();
+        setGeometry(screen()->geometry());
         showFullScreen();
-    else if (!testing && isFullScreen())
+    } else if (!testing && isFullScreen()) {
         showNormal();
+        setGeometry(m_normalGeometry);
+    }
 }
 
 void StudentWindow::closeEvent(QCloseEvent *event)

@@ -3,6 +3,7 @@
 #include "StudentJournal.h"
 #include "StudentSession.h"
 
+#include <QRect>
 #include <QWidget>
 
 class JoinPage;
@@ -51,4 +52,5 @@ private:
     TestPage *m_test;
     StatusPage *m_done;
     bool m_testShown = false; // the test page shows the test of this session
+    QRect m_normalGeometry; // the window's place before the test took the whole screen
 };

@@ -50,8 +50,11 @@ void TestPage::showTest()
     m_viewer->setObjectName(u"FrViewTest"_s);
     static_cast<QVBoxLayout *>(layout())->insertWidget(0, m_viewer, 1);
     m_viewer->SetTest(m_session.test());
+    // The question's keys work from the finish button too.
+    addActions(m_viewer->keyActions());
     showTime();
-    m_viewer->setFocus();
+    // Space answers at once; a key held down from the page before does not (the frame ignores it).
+    m_viewer->focusVariants();
 }
 
 void TestPage::showTime()

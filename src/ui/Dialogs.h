@@ -30,7 +30,7 @@ struct Message
 struct FileRequest
 {
     QString caption;
-    QString directory;
+    QString directory; // the folder to start in, or a file in it to propose
     QString filter; // "description (*.ext)"
     QString defaultSuffix;
 };

@@ -152,11 +152,13 @@ QString QtDialogs::existingDirectory(QWidget *parent, const QString &caption, co
 
 std::optional<QFont> QtDialogs::font(QWidget *parent, const QFont &initial)
 {
-    bool accepted = false;
-    const QFont confirmed = QFontDialog::getFont(&accepted, fontAsInstalled(initial), parent);
-    if (!accepted)
+    // Qt's own chooser, the one whose names can be shown in Russian.
+    QFontDialog chooser(fontAsInstalled(initial), parent);
+    chooser.setOption(QFontDialog::DontUseNativeDialog);
+    showInRussian(chooser);
+    if (chooser.exec() != QDialog::Accepted)
         return std::nullopt;
-    return fontChosen(initial, confirmed);
+    return fontChosen(initial, chooser.selectedFont());
 }
 
 bool QtDialogs::print(QWidget *parent, QPrinter &printer)

@@ -1,7 +1,15 @@
 #include "ClockFace.h"
 
+#include "ScreenReaderAlerts.h"
+
+#include <QAccessibleWidget>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -11,15 +19,41 @@ constexpr int clockWidth = 78;
 constexpr int circleLeft = 4;
 constexpr int circleSize = 15;
 constexpr int textAreaLeft = circleLeft + circleSize;
+constexpr int textMargin = 4;
+// The times left at which a screen reader is alerted, in seconds.
+constexpr quint16 alertSeconds[] = { 5 * 60, 60 };
+
+// What a screen reader reads of the clock: its hint as the name, the time as the value.
+class AccessibleClock final : public QAccessibleWidget
+{
+public:
+    explicit AccessibleClock(ClockFace *clock) : QAccessibleWidget(clock, QAccessible::StaticText) { }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Value)
+            return static_cast<const ClockFace *>(object())->shownText();
+        return QAccessibleWidget::text(kind);
+    }
+};
+
+QAccessibleInterface *accessibleClock(const QString &className, QObject *object)
+{
+    if (className == QLatin1String(ClockFace::staticMetaObject.className()) && object->isWidgetType())
+        return new AccessibleClock(static_cast<ClockFace *>(object));
+    return nullptr;
+}
 
 } // namespace
 
 ClockFace::ClockFace(WithoutLimit withoutLimit, QWidget *parent)
     : QWidget(parent), m_withoutLimit(withoutLimit)
 {
+    static const bool factoryInstalled = (QAccessible::installFactory(accessibleClock), true);
+    Q_UNUSED(factoryInstalled);
     setFixedWidth(clockWidth);
     setToolTip(u"Время, оставшееся до завершения тестирования"_s);
-    // The time is only painted; a screen reader is told it through the description.
+    // The time is only painted; a screen reader is told it through the value and the description.
     setAccessibleName(toolTip());
     QFont clockFont(u"MS Sans Serif"_s, 10);
     clockFont.setBold(true);
@@ -31,11 +65,43 @@ ClockFace::ClockFace(WithoutLimit withoutLimit, QWidget *parent)
 
 void ClockFace::setTime(quint16 totalSeconds, quint16 shownSeconds)
 {
+    const quint16 before = m_shownSeconds;
     m_totalSeconds = totalSeconds;
     m_shownSeconds = shownSeconds;
-    const bool timeShown = totalSeconds != 0 || m_withoutLimit == WithoutLimit::ShownTime;
-    setAccessibleDescription(timeShown ? timeText(shownSeconds) : QString());
+    setAccessibleDescription(shownText());
+    fitWidth();
     update();
+    // Only the last mark passed is told, when the count jumps over both.
+    const auto passed = std::find_if(std::rbegin(alertSeconds), std::rend(alertSeconds),
+        [&](quint16 mark) { return before > mark && shownSeconds <= mark && totalSeconds > mark; });
+    if (passed != std::rend(alertSeconds))
+        announceTime();
+}
+
+QString ClockFace::shownText() const
+{
+    const bool timeShown = m_totalSeconds != 0 || m_withoutLimit == WithoutLimit::ShownTime;
+    return timeShown ? timeText(m_shownSeconds) : QString();
+}
+
+void ClockFace::announceTime()
+{
+    ScreenReaderAlerts::raise(this);
+}
+
+void ClockFace::fitWidth()
+{
+    // The limit is the widest time a countdown shows; a clock of elapsed time grows as it counts.
+    const QString widest = timeText(std::max(m_totalSeconds, m_shownSeconds));
+    const int needed = textAreaLeft + 2 * textMargin + QFontMetrics(font()).horizontalAdvance(widest);
+    setFixedWidth(std::max(clockWidth, needed));
+}
+
+void ClockFace::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        fitWidth();
 }
 
 QString ClockFace::timeText(quint16 seconds)
@@ -81,4 +147,12 @@ void ClockFace::paintEvent(QPaintEvent *)
     const int top = (height() - metrics.height()) / 2;
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(QPoint(left, top + metrics.ascent()), text);
+
+    if (hasFocus()) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = rect().adjusted(2, 2, -2, -2);
+        focus.backgroundColor = face;
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+    }
 }

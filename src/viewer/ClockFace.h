@@ -7,8 +7,11 @@
 // the limit is left, yellow while at least a tenth is, red below that.
 //
 // The owner keeps the count and hands it over with setTime(); the clock only draws it. Its width
-// is 78 pixels, its hint names the time left, its text is blue and bold (10 point by default; the
-// owner may change the size through setFont()). A screen reader hears the hint and the time shown.
+// is 78 pixels, or as much more as the widest time it has to show takes in its font; its hint names
+// the time left, its text is blue and bold (10 point by default; the owner may change the size
+// through setFont()). A screen reader hears the hint as its name and the time shown as its value;
+// with a limit it is alerted once when 5 minutes and once when 1 minute are left, and whenever the
+// owner calls announceTime(). An owner that lets it take the focus gets a focus mark drawn.
 class ClockFace : public QWidget
 {
     Q_OBJECT
@@ -27,14 +30,21 @@ public:
     quint16 totalSeconds() const { return m_totalSeconds; }
     quint16 shownSeconds() const { return m_shownSeconds; }
 
+    // The time shown, as painted; empty when the clock shows none.
+    QString shownText() const;
+    // Tells a screen reader the time shown now, as an alert.
+    void announceTime();
+
     // "25:00", "00:59", "1:02:05": hours only when there is at least one.
     static QString timeText(quint16 seconds);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     QColor circleColour() const;
+    void fitWidth();
 
     const WithoutLimit m_withoutLimit;
     quint16 m_totalSeconds = 0;

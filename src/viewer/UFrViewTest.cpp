@@ -8,21 +8,28 @@
 #include "PictureFit.h"
 #include "ViewerLayout.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStyle>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
+
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -33,6 +40,19 @@ constexpr int radioLeft = 5;
 constexpr int radioWidth = 16;
 constexpr int labelLeft = radioLeft + radioWidth + 2;
 constexpr int labelRightMargin = 4;
+// Room kept clear around a variant so that the focus mark and the scrolled-to variant show whole.
+constexpr int focusMarkMargin = 3;
+const QString rightVariantMark = u"верный ответ"_s;
+const QString chosenVariantMark = u"выбран"_s;
+
+// A variant's text wraps at word boundaries, and inside a word only where the word alone is wider
+// than the label.
+QTextOption variantTextOption()
+{
+    QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return option;
+}
 
 // A variant's label, which chooses the variant when clicked like its radio button.
 class VariantLabel final : public QLabel
@@ -42,10 +62,32 @@ class VariantLabel final : public QLabel
 public:
     using QLabel::QLabel;
 
+    int heightForWidth(int width) const override
+    {
+        QTextLayout layout(text(), font());
+        layout.setTextOption(variantTextOption());
+        const qreal leading = QFontMetricsF(font()).leading();
+        qreal height = 0;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            height += (line.lineNumber() > 0 ? leading : 0) + line.height();
+        }
+        layout.endLayout();
+        return int(std::ceil(height));
+    }
+
 Q_SIGNALS:
     void clicked();
 
 protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        painter.drawText(QRectF(contentsRect()), text(), variantTextOption());
+    }
+
     void mouseReleaseEvent(QMouseEvent *event) override
     {
         QLabel::mouseReleaseEvent(event);
@@ -102,6 +144,7 @@ TFrViewTest::TFrViewTest(TViewMode mode, quint16 timeLimit, QWidget *parent)
       Ac_Next(new QAction(u"К следующему вопросу"_s, this)),
       Ac_Last(new QAction(u"К последнему вопросу"_s, this)),
       Ac_Font(new QAction(u"Выбор шрифта"_s, this)),
+      Ac_Time(new QAction(u"Сколько времени осталось"_s, this)),
       SpeedButton1(new QToolButton(Panel1)),
       SpeedButton2(new QToolButton(Panel1)),
       SpeedButton3(new QToolButton(Panel1)),
@@ -176,6 +219,16 @@ void TFrViewTest::createActions()
     Ac_Font->setStatusTip(Ac_Font->text());
     connectGuarded(Ac_Font, &QAction::triggered, this, [this](bool) { Ac_FontExecute(); });
 
+    // Ctrl+T tells a screen reader the time left without taking the focus from the variants.
+    Ac_Time->setObjectName(u"Ac_Time"_s);
+    Ac_Time->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    Ac_Time->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(Ac_Time);
+    connectGuarded(Ac_Time, &QAction::triggered, this, [this](bool) {
+        if (clockbox->isVisible())
+            clockbox->announceTime();
+    });
+
     PopupMenu1->setObjectName(u"PopupMenu1"_s);
     PopupMenu1->addActions({ Ac_first, Ac_Prior, Ac_Next, Ac_Last });
     PopupMenu1->addSeparator();
@@ -194,6 +247,8 @@ void TFrViewTest::createLayout()
     LabelTN->setFont(blueBold(9));
     setTextColour(LabelTN, QPalette::WindowText, Qt::blue);
     clockbox->setObjectName(u"clockbox"_s);
+    // In the Tab order, so that a screen reader can be taken to the time as to a read-only field.
+    clockbox->setFocusPolicy(Qt::TabFocus);
     auto *titleRow = new QHBoxLayout(Panel6);
     titleRow->setContentsMargins(0, 0, 0, 0);
     titleRow->setSpacing(0);
@@ -235,6 +290,7 @@ void TFrViewTest::createLayout()
     ScrollBox1->setFocusPolicy(Qt::NoFocus);
     ScrollBox1->setWidget(m_variantArea);
     ScrollBox1->viewport()->installEventFilter(this);
+    m_variantArea->installEventFilter(this);
     Label1->setObjectName(u"Label1"_s);
     Label1->setParent(m_variantArea);
     Label1->move(radioLeft, 4);
@@ -348,18 +404,31 @@ void TFrViewTest::ShowQuestion(int i)
     ClearVariants();
     if (quest.AnswerCount() > 0) {
         createVariants(quest);
-        layoutVariants();
+        // Marked first: the marks change the labels' font, which the layout measures.
         markVariants(quest);
+        layoutVariants();
         showVariants();
-        if (variantHadFocus)
+        // Every question opens at its top, whatever the last one was scrolled to.
+        ScrollBox1->verticalScrollBar()->setValue(0);
+        if (variantHadFocus) {
+            // A screen reader reads the variant that takes the focus; it is told the question too.
+            m_questionHeard = false;
             focusVariant();
+        }
     }
     m_variantArea->setUpdatesEnabled(true);
     AcListUpdate();
 }
 
+void TFrViewTest::focusVariants()
+{
+    if (!VariantRadios.isEmpty())
+        focusVariant();
+}
+
 void TFrViewTest::ClearVariants()
 {
+    m_focusedVariant = -1;
     qDeleteAll(VariantRadios);
     qDeleteAll(VariantLabels);
     VariantRadios.clear();
@@ -376,6 +445,7 @@ void TFrViewTest::createVariants(const TQuest &quest)
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         radio->setAccessibleName(label->text());
+        radio->installEventFilter(this);
         if (Mode == vmTesting) {
             connectGuarded(radio, &QRadioButton::clicked, this, [this, j](bool) { AnswerClick(j); });
             connectGuarded(label, &VariantLabel::clicked, this, [this, j] { AnswerClick(j); });
@@ -431,15 +501,23 @@ void TFrViewTest::layoutVariants()
     // Scrolls only when the variants themselves do not fit, not for the gap after the last one.
     const int bottom = VariantLabels.constLast()->geometry().bottom() + 1 + labelRightMargin;
     m_variantArea->resize(client.width(), qMax(client.height(), bottom));
+    // A smaller area or a larger font must not hide the variant with the focus.
+    scrollToFocusedVariant();
 }
 
 void TFrViewTest::markVariants(const TQuest &quest)
 {
     const qint32 best = quest.MaxPoints();
     const auto markBest = [&] {
+        // Blue, and bold for whoever cannot tell the colours apart.
+        QFont bold;
+        bold.setBold(true);
         for (qsizetype j = 0; j < VariantLabels.size(); ++j)
-            if (quest.GetPoints(int(j)) == best)
+            if (quest.GetPoints(int(j)) == best) {
                 setTextColour(VariantLabels.at(j), QPalette::WindowText, Qt::blue);
+                VariantLabels.at(j)->setFont(bold);
+                VariantRadios.at(j)->setAccessibleDescription(rightVariantMark);
+            }
     };
     const qint32 chosen = quest.Chosen();
     const bool chosenShown = chosen >= 0 && chosen < VariantRadios.size();
@@ -464,7 +542,11 @@ void TFrViewTest::markVariants(const TQuest &quest)
             QLabel *label = VariantLabels.at(chosen);
             label->setAutoFillBackground(true);
             setTextColour(label, QPalette::Window, palette().color(QPalette::ToolTipBase));
-            VariantRadios.at(chosen)->setChecked(true);
+            QRadioButton *radio = VariantRadios.at(chosen);
+            radio->setChecked(true);
+            const QString right = radio->accessibleDescription();
+            radio->setAccessibleDescription(
+                right.isEmpty() ? chosenVariantMark : right + u", "_s + chosenVariantMark);
         }
         break;
     }
@@ -581,8 +663,82 @@ void TFrViewTest::TimerTickTimer()
     }
 }
 
+void TFrViewTest::variantFocusChanged(int variant, bool focused)
+{
+    QRadioButton *radio = VariantRadios.at(variant);
+    if (!focused) {
+        if (m_focusedVariant == variant)
+            m_focusedVariant = -1;
+        radio->setAccessibleDescription(m_plainDescription);
+        m_variantArea->update();
+        return;
+    }
+    m_focusedVariant = variant;
+    m_plainDescription = radio->accessibleDescription();
+    if (!m_questionHeard) {
+        m_questionHeard = true;
+        const QString question = Panel5->text() + u". "_s + Memo1->toPlainText();
+        radio->setAccessibleDescription(
+            m_plainDescription.isEmpty() ? question : question + u". "_s + m_plainDescription);
+    }
+    scrollToFocusedVariant();
+    m_variantArea->update();
+}
+
+void TFrViewTest::scrollToFocusedVariant()
+{
+    if (m_focusedVariant < 0)
+        return;
+    const QRect marked = variantRect(m_focusedVariant);
+    QScrollBar *bar = ScrollBox1->verticalScrollBar();
+    const int shown = ScrollBox1->viewport()->height();
+    if (marked.top() < bar->value() || marked.height() > shown)
+        bar->setValue(marked.top());
+    else if (marked.bottom() + 1 > bar->value() + shown)
+        bar->setValue(marked.bottom() + 1 - shown);
+}
+
+QRect TFrViewTest::variantRect(int variant) const
+{
+    const QRect both = VariantRadios.at(variant)->geometry().united(VariantLabels.at(variant)->geometry());
+    return both.adjusted(-focusMarkMargin, -focusMarkMargin, focusMarkMargin, focusMarkMargin);
+}
+
+void TFrViewTest::paintFocusMark()
+{
+    if (m_focusedVariant < 0)
+        return;
+    // A frame as thick as a line of the text, which shows without colour as well as with it.
+    QPainter painter(m_variantArea);
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(variantRect(m_focusedVariant)).adjusted(1, 1, -1, -1));
+}
+
 bool TFrViewTest::eventFilter(QObject *watched, QEvent *event)
 {
+    if (const qsizetype variant = VariantRadios.indexOf(watched); variant >= 0) {
+        switch (event->type()) {
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+            variantFocusChanged(int(variant), event->type() == QEvent::FocusIn);
+            break;
+        case QEvent::KeyPress:
+            // A key held down since before the variants took the focus repeats into them; only a
+            // key pressed afresh answers.
+            if (static_cast<QKeyEvent *>(event)->isAutoRepeat() && !m_freshKeyPressed)
+                return true;
+            m_freshKeyPressed = true;
+            break;
+        default:
+            break;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+    if (watched == m_variantArea && event->type() == QEvent::Paint) {
+        paintFocusMark();
+        return false;
+    }
     if (event->type() == QEvent::Resize) {
         if (watched == Panel3)
             FitPicture();

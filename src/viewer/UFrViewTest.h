@@ -50,6 +50,8 @@ public:
     TozmTest &test() { return Test; }
     TViewMode mode() const { return Mode; }
 
+    // Gives the focus to the chosen variant of the question on show, or to its first variant.
+    void focusVariants();
     // Shows question i (from 0); GoToQuestion clamps i into range first.
     void ShowQuestion(int i);
     void GoToQuestion(int i);
@@ -83,12 +85,17 @@ public:
     QAction *const Ac_Next;
     QAction *const Ac_Last;
     QAction *const Ac_Font;
+    QAction *const Ac_Time; // Ctrl+T: a screen reader is told the time left
     QToolButton *const SpeedButton1;
     QToolButton *const SpeedButton2;
     QToolButton *const SpeedButton3;
     QToolButton *const SpeedButton4;
     QMenu *const PopupMenu1;
     QTimer *const TimerTick;
+
+    // The actions with keys, for the window that holds the frame to add: their keys then work
+    // wherever the window's focus is.
+    QList<QAction *> keyActions() const { return { Ac_Prior, Ac_Next, Ac_Time }; }
 
     // One per variant of the question on show, in variant order.
     const QList<QRadioButton *> &variantRadios() const { return VariantRadios; }
@@ -106,6 +113,11 @@ private:
     void showVariants();
     void focusVariant();
     void markVariants(const TQuest &quest);
+    void variantFocusChanged(int variant, bool focused);
+    void scrollToFocusedVariant();
+    // A variant's radio and label with the room for the focus mark, in the scrolled area.
+    QRect variantRect(int variant) const;
+    void paintFocusMark();
     // The status line of the mode, kept so that moving between questions need not total the test.
     void updateStatus();
     void AcListUpdate();
@@ -125,6 +137,10 @@ private:
     QList<QLabel *> VariantLabels;
     QWidget *m_variantArea; // the scrolled contents of ScrollBox1
     QString m_status; // by updateStatus()
+    int m_focusedVariant = -1;
+    QString m_plainDescription; // the focused variant's own accessible description
+    bool m_questionHeard = true; // false until a variant of a question just moved to takes the focus
+    bool m_freshKeyPressed = false; // a key was pressed down on a variant, not only repeated into it
     FontPreference m_viewerFont; // of Memo1 and ScrollBox1, stored when the frame goes
     const quint16 TotalSeconds;
     quint16 SecondsLeft;

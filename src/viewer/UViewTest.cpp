@@ -62,6 +62,8 @@ TFViewTest::TFViewTest(TViewMode mode, quint16 timeLimit, QWidget *parent)
     BitBtn2->setVisible(mode == vmTesting);
     connectGuarded(BitBtn1, &QPushButton::clicked, this, [this](bool) { BitBtn1Click(); });
     connectGuarded(BitBtn2, &QPushButton::clicked, this, [this](bool) { BitBtn2Click(); });
+    // Page Up, Page Down and the time key work from OK and Отмена too.
+    addActions(Viewer->keyActions());
 
     auto *buttons = new QHBoxLayout(Panel1);
     buttons->setContentsMargins(6, 4, 6, 4);
@@ -99,6 +101,8 @@ void TFViewTest::FormActivate()
 {
     // Lay the frame out at the window's final size before the first question is seen.
     layout()->activate();
+    // Space and the arrows answer at once, without Tab first.
+    Viewer->focusVariants();
 }
 
 void TFViewTest::closeEvent(QCloseEvent *event)

@@ -185,6 +185,16 @@ private Q_SLOTS:
         QCOMPARE(pages > 1, severalPages);
     }
 
+    // A variant without spaces wraps inside the page instead of running past its edge.
+    void resultReportWrapsALongWordWithinThePage()
+    {
+        const QString word(20000, u'Ш');
+        TozmTest result;
+        fill(result, u"Алгебра"_s, u"Иванов"_s, { { u"Вопрос"_s, { { word, 0 }, { u"верный"_s, 1 } }, 0 } });
+        QPdfWriter writer(m_dir.filePath(u"long.pdf"_s));
+        QVERIFY(PaintResultReport(writer, result) > 2);
+    }
+
     // Every column of a re-graded class on one landscape page: each text is printed whole,
     // wrapped within its cell, never cut short.
     void pdfTableKeepsWholeTexts()

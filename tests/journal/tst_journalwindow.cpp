@@ -278,7 +278,8 @@ private Q_SLOTS:
             qPrintable(viewTitle));
         QVERIFY2(summaryFile.contains(u"Борисов.ozr"_s), qPrintable(summaryFile));
         QVERIFY(dialogs.allAnswersUsed());
-        QCOMPARE(dialogs.shown().at(0).request.directory, m_results);
+        // The PDF is proposed beside the result, under the result's own name.
+        QCOMPARE(dialogs.shown().at(0).request.directory, m_results + u"/Борисов.pdf"_s);
         QVERIFY(readFile(pdf).startsWith("%PDF"));
     }
 

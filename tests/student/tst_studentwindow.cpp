@@ -11,7 +11,9 @@
 #include "UFrViewTest.h"
 #include "UGenOzmel.h"
 
+#include <QApplication>
 #include <QBuffer>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -60,6 +62,7 @@ private Q_SLOTS:
     void restartOffersToGoOn_data();
     void restartOffersToGoOn();
     void closingDuringTheTestAsks();
+    void testStartsFullScreenOnTheFirstVariantWithNothingChosen();
 
 private:
     void makeWindow(const StudentOptions &options);
@@ -266,6 +269,32 @@ void tst_StudentWindow::closingDuringTheTestAsks()
     QTRY_COMPARE(m_teacher->codes(0).value(2), rmLeaving);
     // The journal stays, so the test can be taken up again.
     QVERIFY(StudentJournal(journalPath()).read());
+}
+
+void tst_StudentWindow::testStartsFullScreenOnTheFirstVariantWithNothingChosen()
+{
+    startAnswering(0);
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(m_window->isFullScreen());
+    TFrViewTest *viewer = m_window->testPage()->viewer();
+    QRadioButton *first = viewer->variantRadios().at(0);
+    QCOMPARE(QApplication::focusWidget(), first);
+
+    // A key held down from the waiting screen repeats into the page and answers nothing.
+    QKeyEvent repeated(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(first, &repeated);
+    QCoreApplication::processEvents();
+    QCOMPARE(QApplication::focusWidget(), first);
+    QCOMPARE(m_session->test().GetQuest(0).Chosen(), -1);
+
+    QTest::keyClick(first, Qt::Key_Space);
+    QTRY_COMPARE(m_session->test().GetQuest(0).Chosen(), 0);
+
+    // The question keys work from the finish button too.
+    m_window->testPage()->finishButton()->setFocus();
+    QTest::keyClick(m_window->testPage()->finishButton(), Qt::Key_PageDown);
+    QCOMPARE(viewer->CurrentIndex(), 1);
 }
 
 QTEST_MAIN(tst_StudentWindow)

@@ -1,5 +1,7 @@
+#include "AlertSpy.h"
 #include "ClockFace.h"
 
+#include <QAccessible>
 #include <QImage>
 #include <QTest>
 
@@ -52,6 +54,10 @@ private Q_SLOTS:
     void withoutLimitTheFrameOnlyClockShowsItsFieldOnly();
     void withoutLimitTheShownTimeClockDrawsAShadowCircleAndTheTime();
     void screenReaderHearsTheTimeShown();
+    void longLimitsFitBesideTheCircle_data();
+    void longLimitsFitBesideTheCircle();
+    void screenReaderIsAlertedAtFiveMinutesAndOneMinuteLeft_data();
+    void screenReaderIsAlertedAtFiveMinutesAndOneMinuteLeft();
 };
 
 void tst_ClockFace::timeText_data()
@@ -137,8 +143,70 @@ void tst_ClockFace::screenReaderHearsTheTimeShown()
     QCOMPARE(clock.accessibleName(), u"Время, оставшееся до завершения тестирования"_s);
     clock.setTime(1500, 59);
     QCOMPARE(clock.accessibleDescription(), u"00:59"_s);
+    QAccessibleInterface *heard = QAccessible::queryAccessibleInterface(&clock);
+    QVERIFY(heard);
+    QCOMPARE(heard->text(QAccessible::Name), u"Время, оставшееся до завершения тестирования"_s);
+    QCOMPARE(heard->text(QAccessible::Value), u"00:59"_s);
     clock.setTime(0, 1);
     QCOMPARE(clock.accessibleDescription(), QString());
+    QCOMPARE(heard->text(QAccessible::Value), QString());
+}
+
+void tst_ClockFace::longLimitsFitBesideTheCircle_data()
+{
+    QTest::addColumn<int>("seconds");
+    QTest::newRow("25 minutes") << 1500;
+    QTest::newRow("10 hours") << 36000;
+    QTest::newRow("1092 minutes") << 1092 * 60;
+    QTest::newRow("longest limit") << 65535;
+}
+
+void tst_ClockFace::longLimitsFitBesideTheCircle()
+{
+    QFETCH(int, seconds);
+    for (const int points : { 10, 16 }) {
+        ClockFace clock(ClockFace::WithoutLimit::FrameOnly);
+        QFont large = clock.font();
+        large.setPointSize(points);
+        clock.setFont(large);
+        clock.setTime(quint16(seconds), quint16(seconds - 1));
+        clock.resize(clock.width(), 32);
+        QVERIFY(clock.width() >= 78);
+        const QImage image = clock.grab().toImage();
+        const auto [first, last] = columnsOf(image, QColor(Qt::blue));
+        QVERIFY2(first > 4 + 15, qPrintable(QString::number(first)));
+        QVERIFY2(last < image.width() - 1, qPrintable(u"%1 of %2"_s.arg(last).arg(image.width())));
+        const int textWidth
+            = QFontMetrics(clock.font()).horizontalAdvance(ClockFace::timeText(quint16(seconds)));
+        QVERIFY(image.width() - (4 + 15) >= textWidth);
+    }
+}
+
+void tst_ClockFace::screenReaderIsAlertedAtFiveMinutesAndOneMinuteLeft_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QList<int>>("shown");
+    QTest::addColumn<int>("alerts");
+
+    QTest::newRow("counting down") << 600 << QList<int> { 302, 301, 300, 299, 298, 61, 60, 59, 0 } << 2;
+    QTest::newRow("a jump over both marks") << 600 << QList<int> { 400, 30, 20 } << 1;
+    QTest::newRow("limit of five minutes") << 300 << QList<int> { 300, 299, 61, 60 } << 1;
+    QTest::newRow("no limit") << 0 << QList<int> { 400, 300, 60 } << 0;
+}
+
+void tst_ClockFace::screenReaderIsAlertedAtFiveMinutesAndOneMinuteLeft()
+{
+    QFETCH(int, limit);
+    QFETCH(QList<int>, shown);
+    QFETCH(int, alerts);
+    ClockFace clock(ClockFace::WithoutLimit::ShownTime);
+    clock.setTime(quint16(limit), quint16(limit));
+    const AlertSpy spy;
+    for (const int seconds : shown)
+        clock.setTime(quint16(limit), quint16(seconds));
+    QCOMPARE(spy.alerts().size(), alerts);
+    for (const QPointer<QObject> &source : spy.alerts())
+        QCOMPARE(source.data(), &clock);
 }
 
 QTEST_MAIN(tst_ClockFace)

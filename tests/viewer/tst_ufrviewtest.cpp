@@ -1,3 +1,4 @@
+#include "AlertSpy.h"
 #include "ClockFace.h"
 #include "PictureFit.h"
 #include "SampleTests.h"
@@ -6,13 +7,16 @@
 #include "UFrViewTest.h"
 #include "ViewerLayout.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSpinBox>
 #include <QSplitter>
@@ -74,6 +78,43 @@ bool isBlue(const QLabel *label)
     return label->palette().color(QPalette::WindowText) == QColor(Qt::blue);
 }
 
+QString heardDescription(QWidget *widget)
+{
+    QAccessibleInterface *heard = QAccessible::queryAccessibleInterface(widget);
+    return heard ? heard->text(QAccessible::Description) : u"(no interface)"_s;
+}
+
+// Whether the widget lies wholly inside the scroll area's viewport.
+bool inView(const TFrViewTest &frame, const QWidget *widget)
+{
+    const QWidget *viewport = frame.ScrollBox1->viewport();
+    const QRect shown(widget->mapTo(viewport, QPoint(0, 0)), widget->size());
+    return viewport->rect().contains(shown);
+}
+
+// A key that has been held down since before the frame took it, repeating.
+void sendRepeatedKey(QWidget *widget, Qt::Key key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(widget, &release);
+}
+
+// The pixels of the colour within `margin` pixels around the widget, in the frame's picture.
+int pixelsAround(TFrViewTest &frame, const QWidget *widget, const QColor &colour, int margin)
+{
+    const QImage image = frame.grab().toImage();
+    const QRect around = QRect(widget->mapTo(&frame, QPoint(0, 0)), widget->size())
+                             .adjusted(-margin, -margin, margin, margin)
+        & image.rect();
+    int count = 0;
+    for (int x = around.left(); x <= around.right(); ++x)
+        for (int y = around.top(); y <= around.bottom(); ++y)
+            count += image.pixelColor(x, y).rgb() == colour.rgb() ? 1 : 0;
+    return count;
+}
+
 } // namespace
 
 class tst_UFrViewTest : public QObject
@@ -101,6 +142,14 @@ private Q_SLOTS:
     void lastSecondStopsTheClockAndPostsOneNotice_data();
     void lastSecondStopsTheClockAndPostsOneNotice();
     void contextMenuHoldsTheNavigationAndTheFont();
+    void focusedVariantIsScrolledIntoViewAndMarked();
+    void everyQuestionOpensAtItsTop();
+    void movingOnTellsAScreenReaderTheQuestion();
+    void keyHeldFromBeforeDoesNotAnswer();
+    void timeIsReadByItsKeyAndInTheTabOrder();
+    void rightAndChosenVariantsAreMarkedWithoutColour_data();
+    void rightAndChosenVariantsAreMarkedWithoutColour();
+    void longVariantWithoutSpacesWraps();
     void frameWithoutParentJustStops();
 
 private:
@@ -529,6 +578,175 @@ void tst_UFrViewTest::frameWithoutParentJustStops()
     frame.TimerTickTimer();
     QCOMPARE(frame.secondsLeft(), 0);
     QVERIFY(!frame.TimerTick->isActive());
+}
+
+void tst_UFrViewTest::focusedVariantIsScrolledIntoViewAndMarked()
+{
+    TozmTest test;
+    addQuestion(test, QList<qint32>(25, 0));
+    ShownViewer viewer(vmTesting, test);
+    viewer->activateWindow();
+    const QColor mark = viewer->palette().color(QPalette::Highlight);
+    const auto &radios = viewer->variantRadios();
+    QCOMPARE(pixelsAround(*viewer.frame, viewer->variantLabels().at(0), mark, 3), 0);
+
+    radios.at(0)->setFocus();
+    QVERIFY(pixelsAround(*viewer.frame, viewer->variantLabels().at(0), mark, 3)
+        > viewer->variantLabels().at(0)->width());
+    for (int j = 1; j < radios.size(); ++j) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), radios.at(j));
+        QVERIFY2(inView(*viewer.frame, radios.at(j)), qPrintable(QString::number(j)));
+        QVERIFY2(inView(*viewer.frame, viewer->variantLabels().at(j)), qPrintable(QString::number(j)));
+    }
+    QVERIFY(viewer->ScrollBox1->verticalScrollBar()->value() > 0);
+    // Only the focused variant is marked.
+    QCOMPARE(pixelsAround(*viewer.frame, viewer->variantLabels().at(23), mark, 3), 0);
+    QVERIFY(pixelsAround(*viewer.frame, viewer->variantLabels().at(24), mark, 3) > 0);
+
+    // A smaller frame keeps the focused variant in view too.
+    viewer->resize(700, 530);
+    QTRY_VERIFY(inView(*viewer.frame, viewer->variantLabels().at(24)));
+    QVERIFY(inView(*viewer.frame, radios.at(24)));
+}
+
+void tst_UFrViewTest::everyQuestionOpensAtItsTop()
+{
+    TozmTest test;
+    addQuestion(test, QList<qint32>(30, 0));
+    addQuestion(test, QList<qint32>(30, 0));
+    addQuestion(test, QList<qint32>(30, 0));
+    ShownViewer viewer(vmTesting, test);
+    viewer->activateWindow();
+    QScrollBar *bar = viewer->ScrollBox1->verticalScrollBar();
+
+    viewer->variantRadios().constLast()->setFocus();
+    bar->setValue(bar->maximum());
+    QVERIFY(bar->value() > 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+    QCOMPARE(viewer->CurrentIndex(), 1);
+    QCOMPARE(bar->value(), 0);
+    QCOMPARE(QApplication::focusWidget(), viewer->variantRadios().at(0));
+
+    viewer->Memo1->setFocus();
+    bar->setValue(bar->maximum());
+    viewer->GoToQuestion(2);
+    QCOMPARE(bar->value(), 0);
+}
+
+void tst_UFrViewTest::movingOnTellsAScreenReaderTheQuestion()
+{
+    TozmTest test;
+    fillSample(test, 3);
+    ShownViewer viewer(vmTesting, test);
+    viewer->activateWindow();
+    viewer->variantRadios().at(0)->setFocus();
+    QCOMPARE(heardDescription(viewer->variantRadios().at(0)), QString());
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+    QCOMPARE(QApplication::focusWidget(), viewer->variantRadios().at(0));
+    QCOMPARE(heardDescription(viewer->variantRadios().at(0)), u"вопрос №2 из 3. Вопрос 2"_s);
+    // Told once: moving among the variants reads the variants alone.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QCOMPARE(heardDescription(viewer->variantRadios().at(0)), QString());
+}
+
+void tst_UFrViewTest::keyHeldFromBeforeDoesNotAnswer()
+{
+    TozmTest test;
+    fillSample(test, 2);
+    ShownViewer viewer(vmTesting, test);
+    viewer->activateWindow();
+    viewer->focusVariants();
+    QRadioButton *first = viewer->variantRadios().at(0);
+    QCOMPARE(QApplication::focusWidget(), first);
+    QCOMPARE(checkedStates(*viewer.frame), QList<bool>({ false, false, false }));
+
+    sendRepeatedKey(first, Qt::Key_Down);
+    sendRepeatedKey(first, Qt::Key_Space);
+    QCOMPARE(QApplication::focusWidget(), first);
+    QCOMPARE(checkedStates(*viewer.frame), QList<bool>({ false, false, false }));
+    QCOMPARE(viewer->test().GetQuest(0).Chosen(), -1);
+
+    // A key pressed afresh answers, and may then repeat.
+    QTest::keyClick(first, Qt::Key_Space);
+    QCOMPARE(viewer->test().GetQuest(0).Chosen(), 0);
+    sendRepeatedKey(first, Qt::Key_Down);
+    QCOMPARE(viewer->test().GetQuest(0).Chosen(), 1);
+}
+
+void tst_UFrViewTest::timeIsReadByItsKeyAndInTheTabOrder()
+{
+    TozmTest test;
+    fillSample(test, 2);
+    ShownViewer viewer(vmTesting, test, 600);
+    viewer->activateWindow();
+    viewer->focusVariants();
+    const AlertSpy spy;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_T, Qt::ControlModifier);
+    QCOMPARE(spy.alerts(), QList<QPointer<QObject>>({ viewer->clockbox }));
+    QCOMPARE(QApplication::focusWidget(), viewer->variantRadios().at(0));
+
+    QVERIFY(viewer->clockbox->focusPolicy() & Qt::TabFocus);
+    viewer->clockbox->setFocus();
+    QAccessibleInterface *clock = QAccessible::queryAccessibleInterface(viewer->clockbox);
+    QVERIFY(clock->state().focused);
+    QCOMPARE(clock->text(QAccessible::Value), u"10:00"_s);
+}
+
+void tst_UFrViewTest::rightAndChosenVariantsAreMarkedWithoutColour_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QStringList>("heard");
+    QTest::addColumn<QList<bool>>("bold");
+
+    QTest::newRow("view") << int(vmView) << QStringList { u"верный ответ"_s, QString(), u"верный ответ"_s }
+                          << QList<bool> { true, false, true };
+    QTest::newRow("result") << int(vmResults)
+                            << QStringList { u"верный ответ"_s, u"выбран"_s, u"верный ответ"_s }
+                            << QList<bool> { true, false, true };
+    QTest::newRow("testing") << int(vmTesting) << QStringList { QString(), QString(), QString() }
+                             << QList<bool> { false, false, false };
+}
+
+void tst_UFrViewTest::rightAndChosenVariantsAreMarkedWithoutColour()
+{
+    QFETCH(int, mode);
+    QFETCH(QStringList, heard);
+    QFETCH(QList<bool>, bold);
+    TozmTest test;
+    addQuestion(test, { 2, 0, 2 }, 1);
+    addQuestion(test, { 1, 0 }, 0);
+    ShownViewer viewer(TViewMode(mode), test);
+    for (int j = 0; j < 3; ++j) {
+        QCOMPARE(heardDescription(viewer->variantRadios().at(j)), heard.at(j));
+        QCOMPARE(viewer->variantLabels().at(j)->font().bold(), bold.at(j));
+    }
+    viewer->GoToQuestion(1);
+    if (mode == vmResults)
+        QCOMPARE(heardDescription(viewer->variantRadios().at(0)), u"верный ответ, выбран"_s);
+}
+
+void tst_UFrViewTest::longVariantWithoutSpacesWraps()
+{
+    TozmTest test;
+    addQuestion(test, { 1, 0 });
+    test.GetQuest(0).SetAnswer(0, QByteArray(600, 'W'));
+    ShownViewer viewer(vmView, test);
+    QLabel *label = viewer->variantLabels().at(0);
+    const QFontMetrics metrics(label->font());
+    const int lines = metrics.horizontalAdvance(label->text()) / label->width() + 1;
+    QVERIFY2(label->height() >= lines * metrics.height(),
+        qPrintable(u"%1 for %2 lines"_s.arg(label->height()).arg(lines)));
+    QVERIFY(viewer->variantRadios().at(1)->y() > label->geometry().bottom());
+    // Ink on the last line, and none past the label's right edge.
+    const QImage image = label->grab().toImage();
+    bool inkOnLastLine = false;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = image.height() - metrics.height(); y < image.height(); ++y)
+            inkOnLastLine = inkOnLastLine || image.pixelColor(x, y) == QColor(Qt::blue);
+    QVERIFY(inkOnLastLine);
 }
 
 QTEST_MAIN(tst_UFrViewTest)

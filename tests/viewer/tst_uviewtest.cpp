@@ -1,3 +1,4 @@
+#include "AlertSpy.h"
 #include "Grading.h"
 #include "ResultRecovery.h"
 #include "SampleTests.h"
@@ -124,6 +125,7 @@ private Q_SLOTS:
     void resultNameTakenMeanwhileIsNotOverwritten();
     void resultFileIsViewedThenSummarised();
     void studentAnswersEveryQuestionWithTheKeyboardAlone();
+    void questionKeysWorkFromTheButtons();
     void resultThatCannotBeWrittenGoesToTheRecoveryFolder();
     void resultThatCannotBeWrittenAnywhereKeepsTheDialogOpen();
 
@@ -360,6 +362,28 @@ void tst_UViewTest::studentAnswersEveryQuestionWithTheKeyboardAlone()
     TozmTest stored;
     QCOMPARE(stored.LoadFromFile(run.results.filePath(u"Student-Test.ozr"_s)), rcOk);
     QCOMPARE(stored.AnsweredCount(), 3);
+}
+
+void tst_UViewTest::questionKeysWorkFromTheButtons()
+{
+    ScriptedDialogs dialogs;
+    Run run(3, 3);
+    const ViewResult result = run.execute(vmTesting, 600, [&](TFViewTest &dialog) {
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QCOMPARE(QApplication::focusWidget(), dialog.Viewer->variantRadios().at(1));
+        dialog.BitBtn1->setFocus();
+        QTest::keyClick(dialog.BitBtn1, Qt::Key_PageDown);
+        QCOMPARE(dialog.Viewer->CurrentIndex(), 1);
+        dialog.BitBtn2->setFocus();
+        QTest::keyClick(dialog.BitBtn2, Qt::Key_PageUp);
+        QCOMPARE(dialog.Viewer->CurrentIndex(), 0);
+        const AlertSpy spy;
+        QTest::keyClick(dialog.BitBtn2, Qt::Key_T, Qt::ControlModifier);
+        QCOMPARE(spy.alerts().size(), 1);
+        QTest::keyClick(dialog.BitBtn1, Qt::Key_Return);
+    });
+    QCOMPARE(result, ViewResult::Ok);
 }
 
 void tst_UViewTest::resultFileIsViewedThenSummarised()
