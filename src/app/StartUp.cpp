@@ -1,6 +1,7 @@
 #include "StartUp.h"
 
 #include "QtTranslations.h"
+#include "StandardOptions.h"
 #include "UAbout.h"
 #include "UozmelAdmin.h"
 
@@ -10,6 +11,19 @@
 using namespace Qt::StringLiterals;
 
 namespace StartUp {
+
+std::optional<int> answerStandardOptions(const QStringList &arguments)
+{
+    const StandardOptions options(u"ozmel"_s,
+        u"Usage: ozmel [FILE]\n"
+        "Builds multiple-choice tests, tests students and looks through their results.\n"
+        "FILE is opened at start: a result (.ozr) in the result view, any other file\n"
+        "as a test in the editor.\n"
+        "  -h, --help   show this help and exit\n"
+        "  --version    show the version and exit\n"
+        "Qt's own options, such as -platform NAME, are taken as well.\n"_s);
+    return options.answer(arguments);
+}
 
 void setUpApplication()
 {

@@ -17,14 +17,15 @@ int main(int argc, char **argv)
 {
     // Read before the application takes its own options out of the command line: the X11 platform
     // claims --name for itself.
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const QStringList arguments = StandardOptions::argumentsOf(argc, argv);
+    const StandardOptions &standardOptions = StudentOptions::standardOptions();
+    if (const std::optional<int> status = standardOptions.answer(arguments))
+        return *status;
     QString error;
     const std::optional<StudentOptions> options = StudentOptions::parse(arguments, &error);
     if (!options) {
-        std::fprintf(stderr, "ozmel-student: %s\nozmel-student [--server HOST] [--port N] [--name NAME]\n",
-            qUtf8Printable(error));
+        standardOptions.reportError(error);
+        std::fputs(qUtf8Printable(standardOptions.usage()), stderr);
         return 2;
     }
 
