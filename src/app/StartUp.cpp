@@ -30,8 +30,9 @@ void setUpApplication()
     // The title is the application's name: a display name set explicitly would be appended to every
     // window title on X11.
     QCoreApplication::setApplicationName(u"Ozmel"_s);
-    // Ties the windows to the installed menu entry, whose icon and name the desktop then shows.
-    QGuiApplication::setDesktopFileName(u"ozmel"_s);
+    // Ties the windows to the installed menu entry (its id is the Wayland app id, matched by the
+    // desktop and the software centre), whose icon and name the desktop then shows.
+    QGuiApplication::setDesktopFileName(u"ru.tez.Ozmel"_s);
     QGuiApplication::setWindowIcon(QIcon(u":/ozmel.png"_s));
 
     installQtTranslations();

@@ -17,7 +17,7 @@ void print(const QString &text, std::FILE *stream)
 
 void reportError(const QString &program, const QString &message)
 {
-    print(program + u": "_s + message + u'\n', stderr);
+    std::fprintf(stderr, "%s: %s\n", qUtf8Printable(program), qUtf8Printable(message));
 }
 
 StandardOptions::StandardOptions(QString program, QString usage)

@@ -36,9 +36,10 @@ int main(int argc, char **argv)
     // The viewer keeps its font in the settings store: on a student computer that is the student
     // program's own file, never the teacher's.
     Settings::useApplication(u"ozmel-student"_s);
-    // The installed desktop entry and icon theme name the program's windows.
-    QGuiApplication::setDesktopFileName(u"ozmel-student"_s);
-    QGuiApplication::setWindowIcon(QIcon::fromTheme(u"ozmel"_s));
+    // The installed desktop entry (its id is the Wayland app id) and icon theme name the program's
+    // windows.
+    QGuiApplication::setDesktopFileName(u"ru.tez.OzmelStudent"_s);
+    QGuiApplication::setWindowIcon(QIcon::fromTheme(u"ozmel-student"_s));
 
     installQtTranslations();
     randomize();
