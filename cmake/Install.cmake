@@ -14,8 +14,9 @@ install(TARGETS ozmel ozmel-tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COM
 install(TARGETS ozmel-student RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT student)
 
 # The menu entry and the software centres' description of one window program. The description links
-# its screenshot and the home page when the build has a home page.
-function(ozmel_install_desktop_program id program component)
+# its screenshot (packaging/screenshots/PROGRAM.png put up on the site) and the home page when the
+# build has a home page.
+function(ozmel_install_desktop_program id program component caption russian_caption)
     install(FILES ${packaging}/${id}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
         COMPONENT ${component})
     set(OZMEL_METAINFO_WEB "")
@@ -25,6 +26,8 @@ function(ozmel_install_desktop_program id program component)
             "  <url type=\"homepage\">${home}</url>\n"
             "  <screenshots>\n"
             "    <screenshot type=\"default\">\n"
+            "      <caption>${caption}</caption>\n"
+            "      <caption xml:lang=\"ru\">${russian_caption}</caption>\n"
             "      <image>${home}/screenshots/${program}.png</image>\n"
             "    </screenshot>\n"
             "  </screenshots>")
@@ -33,8 +36,9 @@ function(ozmel_install_desktop_program id program component)
     configure_file(${packaging}/${id}.metainfo.xml.in ${metainfo} @ONLY)
     install(FILES ${metainfo} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT ${component})
 endfunction()
-ozmel_install_desktop_program(${teacher_id} ozmel teacher)
-ozmel_install_desktop_program(${student_id} ozmel-student student)
+ozmel_install_desktop_program(${teacher_id} ozmel teacher "The test editor" "Редактор теста")
+ozmel_install_desktop_program(${student_id} ozmel-student student
+    "Joining the teacher's computer" "Подключение к компьютеру учителя")
 
 install(FILES ${packaging}/ozmel-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME ozmel.xml
     COMPONENT teacher)
