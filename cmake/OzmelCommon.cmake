@@ -26,7 +26,9 @@ endif()
 # memory functions (they need optimisation), position-independent executables, and relocations made
 # read-only, all resolved at start. The sanitizer and fuzzing builds leave them out: the fortified
 # functions would bypass AddressSanitizer's own checks.
+set(OZMEL_HARDENED OFF)
 if(NOT OZMEL_SANITIZE AND NOT OZMEL_FUZZ)
+    set(OZMEL_HARDENED ON)
     include(CheckPIESupported)
     check_pie_supported(LANGUAGES CXX)
     set(CMAKE_POSITION_INDEPENDENT_CODE ON)

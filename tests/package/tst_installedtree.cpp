@@ -333,6 +333,8 @@ void TestInstalledTree::binariesAreHardened_data()
 // executable, relocations read-only and bound at start, the stack protector and checked functions.
 void TestInstalledTree::binariesAreHardened()
 {
+    if (!OZMEL_HARDENED)
+        QSKIP("the sanitizer and fuzzing builds are built without the hardening flags");
     QFETCH(QString, program);
     const Run readelf = run(u"readelf"_s,
         { u"-W"_s, u"--file-header"_s, u"--program-headers"_s, u"--dynamic"_s, u"--dyn-syms"_s,
