@@ -561,8 +561,16 @@ void TFrTestEdit::setUpTables()
     sg_a->setCellValues(NumberColumn, 1, 0);
     connect(sg_a, &TTEZFormatStringGrid::cellSelected, this,
         [this](int column, int row) { guarded(this, [&] { sg_aSelectCell(column, row); }); });
+    // "М.балл" follows every points value the answers table takes, however its edit was left.
+    connect(sg_a->model(), &QAbstractItemModel::dataChanged, this,
+        [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+            if (topLeft.column() <= PointsColumn && PointsColumn <= bottomRight.column())
+                showMaxPoints();
+        });
 
     for (TTEZFormatStringGrid *grid : { sg_q, sg_a }) {
+        // Typing reaches the cells through startEditWithKey alone, which knows where each key goes.
+        grid->setTypingOpensEditor(false);
         for (int column = grid->fixedCols(); column < grid->ColCount(); ++column)
             grid->Columns(column)->Editor()->installEventFilter(this);
     }
@@ -768,6 +776,11 @@ void TFrTestEdit::sg_qSelectCell(int, int row)
 
 void TFrTestEdit::sg_aSelectCell(int, int)
 {
+    showMaxPoints();
+}
+
+void TFrTestEdit::showMaxPoints()
+{
     const int quest = CurrentQuest();
     if (quest == 0 || sg_a->cellText(PointsColumn, 1).isEmpty())
         return;
@@ -817,6 +830,12 @@ bool TFrTestEdit::eventFilter(QObject *watched, QEvent *event)
             });
             return handled;
         }
+        if (auto *grid = gridEditedBy(watched); grid && qobject_cast<QLineEdit *>(watched)) {
+            bool handled = false;
+            guarded(this, [&] { handled = confirmLineEdit(grid, static_cast<QKeyEvent *>(event)); });
+            if (handled)
+                return true;
+        }
         break;
     case QEvent::MouseButtonDblClick:
         if (watched == LabelTN && m_editingEnabled)
@@ -861,6 +880,33 @@ void TFrTestEdit::editorLostFocus(TTEZFormatStringGrid *grid, Qt::FocusReason re
         return;
     grid->EditorExit(grid->Columns(grid->EditCol())->Editor());
     next->setFocus(reason);
+}
+
+bool TFrTestEdit::confirmLineEdit(TTEZFormatStringGrid *grid, QKeyEvent *key)
+{
+    if (key->modifiers() & ~Qt::KeypadModifier)
+        return false;
+    int step = 0;
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        break;
+    case Qt::Key_Up:
+        step = -1;
+        break;
+    case Qt::Key_Down:
+        step = 1;
+        break;
+    default:
+        return false;
+    }
+    const int column = grid->EditCol();
+    const int row = grid->EditRow() + step;
+    // Hiding the editor gives the focus to the table, as leaving the edit by Tab does.
+    grid->EndCellEdit();
+    if (row >= 1 && row < grid->RowCount())
+        grid->selectCell(column, row);
+    return true;
 }
 
 bool TFrTestEdit::startEditWithKey(TTEZFormatStringGrid *grid, QKeyEvent *key)
@@ -943,6 +989,7 @@ void TFrTestEdit::Ac_AddQuestExecute()
     UpdateStatus();
     m_modified = true;
     Panel3Resize();
+    sg_q->setFocus(Qt::OtherFocusReason);
 }
 
 void TFrTestEdit::Ac_DelQuestExecute()
@@ -1026,11 +1073,13 @@ void TFrTestEdit::Ac_AddAnswerExecute()
     sg_a->SetCellText(TextColumn, row, QString());
     sg_a->setCellValues(PointsColumn, row, 0);
     m_test->GetQuest(quest - 1).AddAnswer(QByteArray(), 0);
-    SelectAnswerRow(row);
     sg_a->setEditingEnabled(true);
+    // What the teacher types next is the new variant's text.
+    sg_a->selectCell(TextColumn, row);
     UpdateStatus();
     Panel1Resize();
     m_modified = true;
+    sg_a->setFocus(Qt::OtherFocusReason);
 }
 
 void TFrTestEdit::Ac_DelAnswerExecute()

@@ -181,11 +181,16 @@ private:
     void sg_qSelectCell(int column, int row);
     void sg_aSelectCell(int column, int row);
     void sg_qSetEditText();
+    // The best points of the answers table as the shown question's "М.балл".
+    void showMaxPoints();
     void Panel1Resize();
     void Panel3Resize();
 
     TTEZFormatStringGrid *gridEditedBy(QObject *editor) const;
     void editorLostFocus(TTEZFormatStringGrid *grid, Qt::FocusReason reason);
+    // Enter takes what a one-line cell editor holds and stays on the cell; Up and Down take it and
+    // move to the row above or below.
+    bool confirmLineEdit(TTEZFormatStringGrid *grid, QKeyEvent *key);
     // A printable key on a cell opens its editor and arrives in it as the first character typed.
     bool startEditWithKey(TTEZFormatStringGrid *grid, QKeyEvent *key);
 

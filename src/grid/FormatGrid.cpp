@@ -161,11 +161,19 @@ void TTEZFormatStringGrid::setAlwaysShowEditor(bool on)
     updateEditTriggers();
 }
 
+void TTEZFormatStringGrid::setTypingOpensEditor(bool on)
+{
+    m_typingOpensEditor = on;
+    updateEditTriggers();
+}
+
 void TTEZFormatStringGrid::updateEditTriggers()
 {
     EditTriggers triggers = NoEditTriggers;
     if (m_editing) {
-        triggers = DoubleClicked | EditKeyPressed | AnyKeyPressed;
+        triggers = DoubleClicked | EditKeyPressed;
+        if (m_typingOpensEditor)
+            triggers |= AnyKeyPressed;
         if (m_alwaysShowEditor)
             triggers |= CurrentChanged;
     }

@@ -66,6 +66,10 @@ public:
     // cells (rather than to the next control) once setTabKeyNavigation(true) is set.
     bool isEditingEnabled() const { return m_editing; }
     void setEditingEnabled(bool on);
+    // A printable key opens the cell's editor with that key (with editing on); on by default. An
+    // owner that places typed keys itself switches it off.
+    bool typingOpensEditor() const { return m_typingOpensEditor; }
+    void setTypingOpensEditor(bool on);
     // The cell's editor opens as soon as a cell becomes current (with editing on).
     bool alwaysShowEditor() const { return m_alwaysShowEditor; }
     void setAlwaysShowEditor(bool on);
@@ -119,6 +123,7 @@ private:
     int m_fixedCols = 1;
     bool m_editing = false;
     bool m_alwaysShowEditor = false;
+    bool m_typingOpensEditor = true;
     bool m_alwaysShowBeforeEdit = false;
     bool m_inEdit = false;
     bool m_hidingEditor = false;

@@ -143,6 +143,14 @@ private Q_SLOTS:
     void screenReaderNamesTheTablesAndTheirEditors();
     void typingOnAQuestionRowEditsItsText_data();
     void typingOnAQuestionRowEditsItsText();
+    void addCommandsLeaveTheTypingToTheNewRow_data();
+    void addCommandsLeaveTheTypingToTheNewRow();
+    void maxPointsFollowsAnEditLeftInPlace_data();
+    void maxPointsFollowsAnEditLeftInPlace();
+    void spaceOnAQuestionRowOpensNoEditor_data();
+    void spaceOnAQuestionRowOpensNoEditor();
+    void enterAndArrowsConfirmAnOpenLineEditor_data();
+    void enterAndArrowsConfirmAnOpenLineEditor();
 
 private:
     // The frame reads and writes the user's font settings.
@@ -987,6 +995,127 @@ void tst_UFrTestEdit::typingOnAQuestionRowEditsItsText()
 
     QCOMPARE(textOf(frame->Test().GetQuest(1).Text()), u"Вопрос 2?!"_s);
     QCOMPARE(frame->sg_q->cellText(2, 2), u"2"_s);
+}
+
+void tst_UFrTestEdit::addCommandsLeaveTheTypingToTheNewRow_data()
+{
+    QTest::addColumn<bool>("fromAnswers");
+    QTest::addColumn<int>("key");
+    QTest::newRow("Ctrl+A in the questions table") << false << int(Qt::Key_A);
+    QTest::newRow("Ctrl+A in the answers table") << true << int(Qt::Key_A);
+    QTest::newRow("Ctrl+Q in the answers table") << true << int(Qt::Key_Q);
+}
+
+void tst_UFrTestEdit::addCommandsLeaveTheTypingToTheNewRow()
+{
+    QFETCH(bool, fromAnswers);
+    QFETCH(int, key);
+    const auto frame = shownFrame();
+    load(*frame, numberedQuests(2));
+    if (fromAnswers)
+        clickCell(frame->sg_a, 2, 1);
+    else
+        clickCell(frame->sg_q, 2, 1);
+
+    pressKey(Qt::Key(key), Qt::ControlModifier);
+    type(u"Новый"_s);
+    pressKey(Qt::Key_Tab);
+    frame->storeEdits();
+
+    const TozmTest &test = frame->Test();
+    if (key == Qt::Key_A) {
+        QCOMPARE(textOf(test.GetQuest(0).Text()), u"Вопрос 1"_s);
+        QCOMPARE(answerTexts(test.GetQuest(0)), (QStringList { u"Да 1"_s, u"Нет"_s, u"Новый"_s }));
+    } else {
+        QCOMPARE(test.QuestCount(), 3);
+        QCOMPARE(textOf(test.GetQuest(2).Text()), u"Новый"_s);
+    }
+}
+
+void tst_UFrTestEdit::maxPointsFollowsAnEditLeftInPlace_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("F2") << int(Qt::Key_F2) << int(Qt::NoModifier);
+    QTest::newRow("Ctrl+Tab") << int(Qt::Key_Tab) << int(Qt::ControlModifier);
+}
+
+void tst_UFrTestEdit::maxPointsFollowsAnEditLeftInPlace()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    ScriptedDialogs dialogs;
+    const auto frame = shownFrame();
+    load(*frame, { { u"Вопрос"_s, { { u"Первый"_s, 5 }, { u"Второй"_s, 2 } } } });
+
+    // F2 saves the test, which asks for a file name first.
+    if (key == Qt::Key_F2)
+        dialogs.answerFile(QString());
+    clickCell(frame->sg_a, 2, 2);
+    type(u"9"_s);
+    QVERIFY(frame->sg_a->InEdit());
+    pressKey(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+    QVERIFY(!frame->sg_a->InEdit());
+    QCOMPARE(frame->sg_q->cellText(2, 1), u"9"_s);
+}
+
+void tst_UFrTestEdit::spaceOnAQuestionRowOpensNoEditor_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::newRow("on the text") << 1;
+    QTest::newRow("on М.балл") << 2;
+}
+
+void tst_UFrTestEdit::spaceOnAQuestionRowOpensNoEditor()
+{
+    QFETCH(int, column);
+    const auto frame = shownFrame();
+    load(*frame, numberedQuests(3));
+    clickCell(frame->sg_q, column, 2);
+
+    pressKey(Qt::Key_Space);
+    QVERIFY(!frame->sg_q->InEdit());
+    type(u"x"_s);
+    pressKey(Qt::Key_Tab);
+    frame->StoreQuest(2);
+
+    QCOMPARE(textOf(frame->Test().GetQuest(1).Text()), u"Вопрос 2x"_s);
+    QCOMPARE(frame->sg_q->cellText(2, 2), u"2"_s);
+}
+
+void tst_UFrTestEdit::enterAndArrowsConfirmAnOpenLineEditor_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("rowAfter");
+    QTest::newRow("Enter on the text") << 1 << int(Qt::Key_Return) << 2;
+    QTest::newRow("Enter on the points") << 2 << int(Qt::Key_Enter) << 2;
+    QTest::newRow("Up on the text") << 1 << int(Qt::Key_Up) << 1;
+    QTest::newRow("Down on the points") << 2 << int(Qt::Key_Down) << 3;
+}
+
+void tst_UFrTestEdit::enterAndArrowsConfirmAnOpenLineEditor()
+{
+    QFETCH(int, column);
+    QFETCH(int, key);
+    QFETCH(int, rowAfter);
+    const auto frame = shownFrame();
+    load(*frame, { { u"Вопрос"_s, { { u"А"_s, 1 }, { u"Б"_s, 2 }, { u"В"_s, 3 } } } });
+    clickCell(frame->sg_a, column, 2);
+
+    type(u"9"_s);
+    pressKey(Qt::Key(key));
+    QVERIFY(!frame->sg_a->InEdit());
+    QCOMPARE(QApplication::focusWidget(), frame->sg_a);
+    QCOMPARE(frame->sg_a->currentGridRow(), rowAfter);
+    QCOMPARE(frame->sg_a->currentColumn(), column);
+    // Esc now has no edit left to throw away.
+    pressKey(Qt::Key_Escape);
+    frame->StoreQuest(1);
+
+    const TQuest &quest = frame->Test().GetQuest(0);
+    QCOMPARE(column == 1 ? textOf(quest.GetAnswer(1)) : QString::number(quest.GetPoints(1)), u"9"_s);
 }
 
 #include "tst_ufrtestedit.moc"
