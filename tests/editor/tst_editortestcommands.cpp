@@ -128,6 +128,8 @@ private Q_SLOTS:
     void cancellingTheFileNameKeepsTheTestMarked();
     void aSaveThatCannotCreateTheFileShowsItsError();
     void saveAsWritesToTheNewFile();
+    void aSavedNameAlwaysEndsInOzt_data();
+    void aSavedNameAlwaysEndsInOzt();
     void editAfterSavingReachesTheTest();
     void rollingBackANeverSavedTestEmptiesIt();
     void rollingBackARenamedTestShowsTheOldName();
@@ -454,6 +456,50 @@ void tst_EditorTestCommands::saveAsWritesToTheNewFile()
     dialogs.answerFile(QString());
     frame->Ac_SaveAs->trigger();
     QCOMPARE(frame->Test().FileName(), copy);
+}
+
+void tst_EditorTestCommands::aSavedNameAlwaysEndsInOzt_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("existing");
+    QTest::addColumn<int>("replace");
+    QTest::addColumn<QString>("saved");
+
+    QTest::newRow("a name with a dot")
+        << u"Физика 9.1"_s << QString() << int(Dialogs::NoButton) << u"Физика 9.1.ozt"_s;
+    QTest::newRow("the suffix in capitals")
+        << u"Физика.OZT"_s << QString() << int(Dialogs::NoButton) << u"Физика.OZT"_s;
+    QTest::newRow("an existing file replaced")
+        << u"Физика 9.1"_s << u"Физика 9.1.ozt"_s << int(Dialogs::Yes) << u"Физика 9.1.ozt"_s;
+    QTest::newRow("an existing file kept")
+        << u"Физика 9.1"_s << u"Физика 9.1.ozt"_s << int(Dialogs::No) << QString();
+}
+
+void tst_EditorTestCommands::aSavedNameAlwaysEndsInOzt()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, existing);
+    QFETCH(int, replace);
+    QFETCH(QString, saved);
+    ScriptedDialogs dialogs;
+    const auto frame = shownFrame();
+    answerNameDialog(u"Химия"_s);
+    frame->Ac_NewTest->trigger();
+    if (!existing.isEmpty())
+        writeTest(file(existing), u"Прежний"_s, 1);
+
+    dialogs.answerFile(file(chosen));
+    if (replace != Dialogs::NoButton)
+        dialogs.answerMessage(Dialogs::Button(replace));
+    frame->Ac_SaveAs->trigger();
+
+    QCOMPARE(
+        QDir(m_files->path()).entryList(QDir::Files), QStringList { existing.isEmpty() ? saved : existing });
+    QCOMPARE(frame->Test().FileName(), saved.isEmpty() ? QString() : file(saved));
+    if (!saved.isEmpty())
+        QCOMPARE(fromCp1251(readBack(file(saved))->TestName()), u"Химия"_s);
+    else
+        QCOMPARE(fromCp1251(readBack(file(existing))->TestName()), u"Прежний"_s);
 }
 
 void tst_EditorTestCommands::editAfterSavingReachesTheTest()
