@@ -11,6 +11,7 @@
 #include "FormatGrid.h"
 #include "NumberEdit.h"
 #include "PictureFit.h"
+#include "TestLayout.h"
 #include "TextEditCommands.h"
 #include "UGenOzmel.h"
 #include "UTestNameEdit.h"
@@ -544,6 +545,8 @@ void TFrTestEdit::setUpTables()
     answerText->setAlignment(TFormatColumn::AlignLeft);
     auto *answerEditor = static_cast<QLineEdit *>(answerText->Editor());
     answerEditor->setObjectName(u"AnswerTextEditor"_s);
+    // The file keeps texts of any length; the line editor would cut them at 32767 characters.
+    answerEditor->setMaxLength(std::numeric_limits<int>::max());
     answerEditor->setValidator(new Cp1251Validator(answerEditor));
     giveContextMenu(answerEditor, PMstand);
     connect(answerEditor, &QLineEdit::textChanged, this, [this] { MarkModified(); });
@@ -974,6 +977,13 @@ void TFrTestEdit::showPicture(const BmpPicture &picture)
 void TFrTestEdit::Ac_AddQuestExecute()
 {
     storeEdits();
+    // One question more and no save would work any more.
+    if (m_test->QuestCount() >= MaxLayoutCount) {
+        Dialogs::warning(this,
+            u"В тесте уже %1 вопросов: больше файл теста не вмещает.\rНовый вопрос не добавлен."_s.arg(
+                MaxLayoutCount));
+        return;
+    }
     int added = 0;
     {
         const SelectHandlerDetached detached(this);
@@ -1062,6 +1072,12 @@ void TFrTestEdit::Ac_AddAnswerExecute()
     const int quest = CurrentQuest();
     if (quest == 0) {
         Dialogs::warning(this, u"Не выбран вопрос, на который \rВы хотите добавить вариант ответа"_s);
+        return;
+    }
+    if (m_test->GetQuest(quest - 1).AnswerCount() >= MaxLayoutCount) {
+        Dialogs::warning(this,
+            u"У вопроса уже %1 вариантов ответа: больше файл теста не вмещает.\rНовый вариант не добавлен."_s
+                .arg(MaxLayoutCount));
         return;
     }
     int row = 1;

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr qsizetype maxCount = 0xFFFF;
-
 // The key byte of position p is the low byte of ScrambleMultiplier * p + ScrambleAddend.
 constexpr quint32 ScrambleMultiplier = 167;
 constexpr quint32 ScrambleAddend = 89;
@@ -108,10 +106,10 @@ private:
 
 bool fitsLayout(const TozmTest &test)
 {
-    if (test.QuestCount() > maxCount)
+    if (test.QuestCount() > MaxLayoutCount)
         return false;
     for (int i = 0; i < test.QuestCount(); ++i) {
-        if (test.GetQuest(i).AnswerCount() > maxCount)
+        if (test.GetQuest(i).AnswerCount() > MaxLayoutCount)
             return false;
     }
     return true;

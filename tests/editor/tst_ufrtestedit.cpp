@@ -149,6 +149,9 @@ private Q_SLOTS:
     void maxPointsFollowsAnEditLeftInPlace();
     void spaceOnAQuestionRowOpensNoEditor_data();
     void spaceOnAQuestionRowOpensNoEditor();
+    void aLongVariantTextStaysWhole();
+    void addCommandsStopAtTheFileLimit_data();
+    void addCommandsStopAtTheFileLimit();
     void enterAndArrowsConfirmAnOpenLineEditor_data();
     void enterAndArrowsConfirmAnOpenLineEditor();
 
@@ -1116,6 +1119,53 @@ void tst_UFrTestEdit::enterAndArrowsConfirmAnOpenLineEditor()
 
     const TQuest &quest = frame->Test().GetQuest(0);
     QCOMPARE(column == 1 ? textOf(quest.GetAnswer(1)) : QString::number(quest.GetPoints(1)), u"9"_s);
+}
+
+void tst_UFrTestEdit::aLongVariantTextStaysWhole()
+{
+    const auto frame = shownFrame();
+    const QString text(40000, u'ж');
+    load(*frame, { { u"Вопрос"_s, { { text, 1 } } } });
+
+    clickCell(frame->sg_a, 1, 1);
+    pressKey(Qt::Key_Return);
+    pressKey(Qt::Key_End);
+    type(u"!"_s);
+    pressKey(Qt::Key_Return);
+    frame->StoreQuest(1);
+
+    QCOMPARE(textOf(frame->Test().GetQuest(0).GetAnswer(0)), text + u'!');
+}
+
+void tst_UFrTestEdit::addCommandsStopAtTheFileLimit_data()
+{
+    QTest::addColumn<bool>("variants");
+    QTest::newRow("questions") << false;
+    QTest::newRow("variants") << true;
+}
+
+void tst_UFrTestEdit::addCommandsStopAtTheFileLimit()
+{
+    QFETCH(bool, variants);
+    ScriptedDialogs dialogs;
+    const auto frame = shownFrame();
+    load(*frame, numberedQuests(2));
+    TozmTest &test = frame->Test();
+    // The tables need not show them: the commands count what the test holds.
+    while (variants ? test.GetQuest(0).AnswerCount() < 65535 : test.QuestCount() < 65535) {
+        if (variants)
+            test.GetQuest(0).AddAnswer({}, 0);
+        else
+            test.AddQuest();
+    }
+
+    dialogs.answerMessage(Dialogs::Ok);
+    (variants ? frame->Ac_AddAnswer : frame->Ac_AddQuest)->trigger();
+
+    QCOMPARE(variants ? test.GetQuest(0).AnswerCount() : test.QuestCount(), 65535);
+    QCOMPARE(dialogs.messages().size(), 1);
+    QVERIFY(dialogs.messages().constFirst().text.contains(u"65535"_s));
+    QCOMPARE(dialogs.messages().constFirst().icon, Dialogs::Icon::Warning);
 }
 
 #include "tst_ufrtestedit.moc"
