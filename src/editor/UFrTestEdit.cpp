@@ -567,7 +567,7 @@ void TFrTestEdit::setUpTables()
     // "М.балл" follows every points value the answers table takes, however its edit was left.
     connect(sg_a->model(), &QAbstractItemModel::dataChanged, this,
         [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
-            if (topLeft.column() <= PointsColumn && PointsColumn <= bottomRight.column())
+            if (!m_fillingAnswers && topLeft.column() <= PointsColumn && PointsColumn <= bottomRight.column())
                 showMaxPoints();
         });
 
@@ -643,6 +643,8 @@ void TFrTestEdit::FillAnswers(int number)
     if (count == 0) {
         setAnswerPlaceholder();
     } else {
+        // The question's maximum is shown already; recounting it at every row would take long.
+        const QScopedValueRollback filling(m_fillingAnswers, true);
         sg_a->setRowCount(count + 1);
         for (int row = 1; row <= count; ++row) {
             sg_a->setCellValues(NumberColumn, row, row);
@@ -1116,9 +1118,12 @@ void TFrTestEdit::Ac_DelAnswerExecute()
     shown.DeleteAnswer(deleted - 1);
     if (shown.AnswerCount() == 0)
         sg_a->setEditingEnabled(false);
-    for (int row = deleted; row < sg_a->RowCount() - 1; ++row) {
-        sg_a->SetCellText(TextColumn, row, sg_a->cellText(TextColumn, row + 1));
-        sg_a->setCellValues(PointsColumn, row, sg_a->CellValues(PointsColumn, row + 1));
+    {
+        const QScopedValueRollback filling(m_fillingAnswers, true);
+        for (int row = deleted; row < sg_a->RowCount() - 1; ++row) {
+            sg_a->SetCellText(TextColumn, row, sg_a->cellText(TextColumn, row + 1));
+            sg_a->setCellValues(PointsColumn, row, sg_a->CellValues(PointsColumn, row + 1));
+        }
     }
     if (sg_a->RowCount() > 2)
         sg_a->setRowCount(sg_a->RowCount() - 1);

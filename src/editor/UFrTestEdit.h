@@ -211,6 +211,7 @@ private:
     int m_shownQuest = 0;
     bool m_selectHandlerAttached = true;
     bool m_editingEnabled = false;
+    bool m_fillingAnswers = false; // the frame itself writes many rows of the answers table
     BmpPicture m_picture; // what Image1 shows, a copy of the question's own
     TextEditCommands *m_textCommands = nullptr;
     FontPreference m_font; // the tables' font with the colour and character set it was stored with

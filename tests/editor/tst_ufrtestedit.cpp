@@ -1151,13 +1151,13 @@ void tst_UFrTestEdit::addCommandsStopAtTheFileLimit()
     const auto frame = shownFrame();
     load(*frame, numberedQuests(2));
     TozmTest &test = frame->Test();
-    // The tables need not show them: the commands count what the test holds.
     while (variants ? test.GetQuest(0).AnswerCount() < 65535 : test.QuestCount() < 65535) {
         if (variants)
             test.GetQuest(0).AddAnswer({}, 0);
         else
             test.AddQuest();
     }
+    frame->refillFromTest();
 
     dialogs.answerMessage(Dialogs::Ok);
     (variants ? frame->Ac_AddAnswer : frame->Ac_AddQuest)->trigger();
