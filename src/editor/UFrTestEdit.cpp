@@ -1180,6 +1180,10 @@ bool TFrTestEdit::SaveTest()
             return false;
     }
     const TResultCode code = m_test->SaveToFile(path);
+    if (code == rcWriteError) {
+        Dialogs::error(this, fileFailureMessage(FileAction::WriteTest, path, m_test->saveFailureReason()));
+        return false;
+    }
     if (code != rcOk) {
         reportResult(code);
         return false;

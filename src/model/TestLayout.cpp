@@ -37,8 +37,13 @@ public:
 
     void writeBytes(const char *data, qint64 size)
     {
-        if (m_ok && size > 0)
-            m_ok = m_device.write(data, size) == size;
+        // A file takes part of a block when the disk fills up; asked for the rest, it reports why.
+        while (m_ok && size > 0) {
+            const qint64 written = m_device.write(data, size);
+            m_ok = written > 0;
+            data += qMax(written, qint64(0));
+            size -= qMax(written, qint64(0));
+        }
     }
 
 private:

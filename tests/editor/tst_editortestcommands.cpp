@@ -22,7 +22,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <memory>
+
+#include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
 
@@ -127,6 +130,7 @@ private Q_SLOTS:
     void savingANewTestAsksForANameOnce();
     void cancellingTheFileNameKeepsTheTestMarked();
     void aSaveThatCannotCreateTheFileShowsItsError();
+    void aSaveThatFailsPartWaySaysWhere();
     void saveAsWritesToTheNewFile();
     void aSavedNameAlwaysEndsInOzt_data();
     void aSavedNameAlwaysEndsInOzt();
@@ -429,8 +433,39 @@ void tst_EditorTestCommands::aSaveThatCannotCreateTheFileShowsItsError()
     frame->Ac_SaveTest->trigger();
 
     QCOMPARE(dialogs.messages().constLast().icon, Dialogs::Icon::Error);
-    QVERIFY(dialogs.messages().constLast().text.contains(u"Cannot create file"_s));
+    QCOMPARE(dialogs.messages().constLast().text,
+        u"Не могу создать файл «%1»: нет такого файла или каталога"_s.arg(path));
     QVERIFY(frame->Modified());
+}
+
+void tst_EditorTestCommands::aSaveThatFailsPartWaySaysWhere()
+{
+    ScriptedDialogs dialogs;
+    const auto frame = shownFrame();
+    answerNameDialog(u"Химия"_s);
+    frame->Ac_NewTest->trigger();
+    frame->Ac_AddQuest->trigger();
+    frame->Test().GetQuest(0).SetText(QByteArray(64 * 1024, 'x'));
+    frame->refillFromTest();
+    const QString path = file(u"test.ozt"_s);
+
+    // A file size limit makes the disk refuse the write part-way, as a full disk would.
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous {};
+    getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit limited = previous;
+    limited.rlim_cur = 4096;
+    setrlimit(RLIMIT_FSIZE, &limited);
+    dialogs.answerFile(path);
+    dialogs.answerMessage(Dialogs::Ok);
+    frame->Ac_SaveTest->trigger();
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+
+    QVERIFY(frame->Modified());
+    QCOMPARE(dialogs.messages().constLast().text,
+        u"Не могу записать тест в файл «%1»: файл слишком велик"_s.arg(path));
+    QCOMPARE(dialogs.messages().constLast().icon, Dialogs::Icon::Error);
 }
 
 void tst_EditorTestCommands::saveAsWritesToTheNewFile()
