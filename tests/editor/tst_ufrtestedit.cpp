@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <memory>
 
@@ -119,6 +120,8 @@ private Q_SLOTS:
     void keysWithAGridMeaningTypeNothing_data();
     void keysWithAGridMeaningTypeNothing();
     void charactersCodePage1251CannotHoldAreDropped();
+    void droppedCharactersAreNamedInATip_data();
+    void droppedCharactersAreNamedInATip();
     void statusLineNamesTheQuestionAndTheCount();
     void pictureIsFittedToThePane_data();
     void pictureIsFittedToThePane();
@@ -521,6 +524,41 @@ void tst_UFrTestEdit::charactersCodePage1251CannotHoldAreDropped()
 
     QCOMPARE(textOf(frame->Test().GetQuest(0).GetAnswer(0)), u"a€b"_s);
     QCOMPARE(textOf(frame->Test().GetQuest(0).Text()), u"xy\r\nz"_s);
+}
+
+void tst_UFrTestEdit::droppedCharactersAreNamedInATip_data()
+{
+    QTest::addColumn<bool>("question");
+    QTest::addColumn<bool>("pasted");
+    QTest::addColumn<QString>("tip");
+
+    const QString one = u"Символа «λ» нет в кодовой странице 1251: в тесте его не сохранить"_s;
+    const QString three = u"Пропущено символов, которых нет в кодовой странице 1251: 3 (λ Δ ²)"_s;
+    QTest::newRow("typed in a variant") << false << false << one;
+    QTest::newRow("pasted in a variant") << false << true << three;
+    QTest::newRow("typed in a question") << true << false << one;
+    QTest::newRow("pasted in a question") << true << true << three;
+}
+
+void tst_UFrTestEdit::droppedCharactersAreNamedInATip()
+{
+    QFETCH(bool, question);
+    QFETCH(bool, pasted);
+    QFETCH(QString, tip);
+    const auto frame = shownFrame();
+    load(*frame, numberedQuests(1));
+    clickCell(question ? frame->sg_q : frame->sg_a, 1, 1);
+    pressKey(Qt::Key_Return);
+    QVERIFY(frame->sg_q->InEdit() || frame->sg_a->InEdit());
+
+    if (pasted) {
+        QApplication::clipboard()->setText(u"aλΔ²b"_s);
+        pressKey(Qt::Key_V, Qt::ControlModifier);
+    } else {
+        type(u"λ"_s);
+    }
+
+    QTRY_COMPARE(QToolTip::text(), tip);
 }
 
 void tst_UFrTestEdit::statusLineNamesTheQuestionAndTheCount()
