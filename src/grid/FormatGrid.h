@@ -99,6 +99,7 @@ protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     bool focusNextPrevChild(bool next) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     friend class TFormatColumn;
@@ -113,6 +114,8 @@ private:
     void hideEditor(QWidget *editor);
     void leaveEdit();
     void ensureCurrentCell();
+    // Tells a screen reader that the current cell has the focus, not just the table.
+    void announceCurrentCell();
     // Tab goes to the next column, after the last to the first non-fixed column of the next row,
     // after the last row to the first one; Shift+Tab goes back the same way.
     QPoint nextTabCell(int column, int row) const;

@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 #include <QToolTip>
@@ -144,6 +145,8 @@ private Q_SLOTS:
     void keyboardReachesEveryPartOfTheFrame();
     void newQuestionTakesTypedTextWhereverTheCursorWas();
     void screenReaderNamesTheTablesAndTheirEditors();
+    void screenReaderReadsAWholeQuestion();
+    void theFocusedTablesCurrentCellLooksDifferent();
     void typingOnAQuestionRowEditsItsText_data();
     void typingOnAQuestionRowEditsItsText();
     void addCommandsLeaveTheTypingToTheNewRow_data();
@@ -1014,6 +1017,37 @@ void tst_UFrTestEdit::screenReaderNamesTheTablesAndTheirEditors()
         names << name;
     }
     QCOMPARE(names.size(), widgets.size());
+}
+
+void tst_UFrTestEdit::screenReaderReadsAWholeQuestion()
+{
+    const auto frame = shownFrame();
+    load(*frame, { { u"Первая строка\r\nВторая строка"_s, {} } });
+
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(frame->sg_q);
+    const QString read = table->tableInterface()->cellAt(0, 1)->text(QAccessible::Name);
+
+    QVERIFY2(read.contains(u"Вторая строка"_s), qPrintable(read));
+}
+
+void tst_UFrTestEdit::theFocusedTablesCurrentCellLooksDifferent()
+{
+    const auto frame = shownFrame();
+    load(*frame, numberedQuests(2));
+    clickCell(frame->sg_a, 1, 2);
+    const QRect cell = frame->sg_a->cellRect(1, 2);
+    // Away from the text and the cell's edges: the cell's own colour.
+    const QPoint inside(cell.right() - 20, cell.center().y());
+    const auto colourAt = [&] { return frame->sg_a->viewport()->grab().toImage().pixel(inside); };
+
+    const QRgb focused = colourAt();
+    frame->sg_q->setFocus();
+    const QRgb unfocused = colourAt();
+
+    // Plainly different to the eye, not one step of a colour channel.
+    const int difference = qAbs(qRed(focused) - qRed(unfocused)) + qAbs(qGreen(focused) - qGreen(unfocused))
+        + qAbs(qBlue(focused) - qBlue(unfocused));
+    QVERIFY2(difference > 90, qPrintable(QColor(focused).name() + u' ' + QColor(unfocused).name()));
 }
 
 void tst_UFrTestEdit::typingOnAQuestionRowEditsItsText_data()
