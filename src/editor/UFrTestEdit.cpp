@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QFocusEvent>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -177,6 +178,18 @@ qint32 pointsIn(const TTEZFormatStringGrid *grid, int row)
         double(std::numeric_limits<qint32>::max())));
 }
 
+// Wide enough for the header and for the widest number the column shows, in the fonts the table
+// and its header have; never narrower than the width the column starts with.
+void fitNumberColumn(TTEZFormatStringGrid *grid, int column, qint64 largest, int least)
+{
+    // Digits are equally wide in the fonts a teacher picks; zeros stand for any of them.
+    const QString widest(QString::number(largest).size(), u'0');
+    const int text = qMax(grid->fontMetrics().horizontalAdvance(widest),
+        grid->horizontalHeader()->fontMetrics().horizontalAdvance(grid->cellText(column, 0)));
+    constexpr int padding = 12; // the cell's and the header section's margins on both sides
+    grid->setColumnWidth(column, qMax(least, text + padding));
+}
+
 void swapValues(TTEZFormatStringGrid *grid, int column, int first, int second)
 {
     const QVariant value = grid->CellValues(column, first);
@@ -230,6 +243,8 @@ TFrTestEdit::TFrTestEdit(QWidget *parent)
     DisableEditing();
     setUpTables();
     AdjustRowHeights();
+    Panel1Resize();
+    Panel3Resize();
 }
 
 TFrTestEdit::~TFrTestEdit()
@@ -654,6 +669,7 @@ void TFrTestEdit::FillAnswers(int number)
         sg_a->setEditingEnabled(true);
     }
     sg_a->selectCell(selectionColumn(sg_a), 1);
+    Panel1Resize();
 }
 
 void TFrTestEdit::StoreQuest(int number)
@@ -802,6 +818,8 @@ void TFrTestEdit::sg_qSetEditText()
 
 void TFrTestEdit::Panel1Resize()
 {
+    fitNumberColumn(sg_a, NumberColumn, sg_a->RowCount() - 1, 30);
+    fitNumberColumn(sg_a, PointsColumn, MaxVariantPoints, 42);
     const int frame = sg_a->width() - sg_a->viewport()->width();
     const int width = Panel1->contentsRect().width() - sg_a->columnWidth(NumberColumn)
         - sg_a->columnWidth(PointsColumn) - frame - 4;
@@ -810,6 +828,8 @@ void TFrTestEdit::Panel1Resize()
 
 void TFrTestEdit::Panel3Resize()
 {
+    fitNumberColumn(sg_q, NumberColumn, sg_q->RowCount() - 1, 30);
+    fitNumberColumn(sg_q, PointsColumn, MaxVariantPoints, 50);
     const int frame = sg_q->width() - sg_q->viewport()->width();
     const int width = Panel2->contentsRect().width() - Panel3->width() - Splitter2->handleWidth()
         - sg_q->columnWidth(NumberColumn) - sg_q->columnWidth(PointsColumn) - frame - 4;
@@ -1240,8 +1260,11 @@ void TFrTestEdit::AdjustRowHeights()
 void TFrTestEdit::applyTablesFont(const QFont &font)
 {
     m_font.font = font;
-    applyFontPreference(*sg_q, m_font);
-    applyFontPreference(*sg_a, m_font);
+    for (TTEZFormatStringGrid *grid : { sg_q, sg_a }) {
+        applyFontPreference(*grid, m_font);
+        // A header takes the desktop's header font, not its table's, unless it is given one.
+        grid->horizontalHeader()->setFont(font);
+    }
 }
 
 void TFrTestEdit::Ac_NewTestExecute()
@@ -1363,4 +1386,6 @@ void TFrTestEdit::Ac_FontTuneExecute()
         return;
     applyTablesFont(*chosen);
     AdjustRowHeights();
+    Panel1Resize();
+    Panel3Resize();
 }

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -148,6 +149,7 @@ private Q_SLOTS:
     void storedFontIsReadValueByValue_data();
     void storedFontIsReadValueByValue();
     void choosingAFontChangesBothTablesAndTheirRows();
+    void numberColumnsFitALargeStoredFont();
 
 private:
     TemporaryUserFolders m_userFolders;
@@ -809,6 +811,25 @@ void tst_EditorTestCommands::choosingAFontChangesBothTablesAndTheirRows()
 
     frame.reset();
     QCOMPARE(QSettings(u"tez"_s, u"ozmel"_s).value(u"fk_style"_s).toString(), u"3"_s);
+}
+
+void tst_EditorTestCommands::numberColumnsFitALargeStoredFont()
+{
+    QSettings(u"tez"_s, u"ozmel"_s).setValue(u"fk_size"_s, u"14"_s);
+    ScriptedDialogs dialogs;
+    const auto frame = shownFrame();
+    open(dialogs, *frame, writeTest(file(u"t.ozt"_s), u"Тест"_s, 10000));
+
+    const auto fits = [](const TTEZFormatStringGrid *grid, int column, const QString &number) {
+        const int needed = qMax(grid->fontMetrics().horizontalAdvance(number),
+            grid->horizontalHeader()->fontMetrics().horizontalAdvance(grid->cellText(column, 0)));
+        return grid->columnWidth(column) >= needed + 4;
+    };
+    for (const TTEZFormatStringGrid *grid : { frame->sg_q, frame->sg_a }) {
+        QCOMPARE(grid->horizontalHeader()->font().pointSize(), 14);
+        QVERIFY2(fits(grid, 2, u"65535"_s), qPrintable(grid->objectName()));
+    }
+    QVERIFY(fits(frame->sg_q, 0, u"10000"_s));
 }
 
 QTEST_MAIN(tst_EditorTestCommands)
