@@ -11,6 +11,7 @@
 #include "FormatGrid.h"
 #include "NumberEdit.h"
 #include "PictureFit.h"
+#include "PictureIntake.h"
 #include "TestLayout.h"
 #include "TextEditCommands.h"
 #include "UGenOzmel.h"
@@ -24,7 +25,6 @@
 #include <QBoxLayout>
 #include <QDir>
 #include <QEvent>
-#include <QFile>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -1355,14 +1355,13 @@ void TFrTestEdit::Ac_LoadPictureExecute()
         return;
     const QString path = OPD->choose();
     if (!path.isEmpty()) {
-        QFile file(path);
-        BmpPicture picture;
-        if (!file.open(QIODevice::ReadOnly) || !picture.setImageData(file.readAll())) {
+        const std::optional<BmpPicture> picture = PictureIntake::readPicture(path, this);
+        if (!picture) {
             Dialogs::error(
                 this, u"Не могу прочитать изображение из файла\r%1"_s.arg(QDir::toNativeSeparators(path)));
             return;
         }
-        showPicture(picture);
+        showPicture(*picture);
         m_modified = true;
     }
     m_test->GetQuest(quest - 1).Picture() = m_picture;

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QImage>
+#include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -143,6 +144,9 @@ private Q_SLOTS:
     void aChosenPictureGoesToTheQuestion_data();
     void aChosenPictureGoesToTheQuestion();
     void aFileThatIsNoPictureLeavesThePictureAsItWas();
+    void aPhotoIsStoredUpright();
+    void aLargePictureIsOfferedSmaller_data();
+    void aLargePictureIsOfferedSmaller();
     void cancellingThePictureDialogChangesNothing();
     void deletingAPictureEmptiesThePane();
     void aUserWithoutSettingsGetsTheDefaultFont();
@@ -663,6 +667,56 @@ void tst_EditorTestCommands::aChosenPictureGoesToTheQuestion()
     QCOMPARE(written->GetQuest(1).Picture().size(), QSize(120, 60));
     QVERIFY(written->GetQuest(1).Picture().bmpData().startsWith("BM"));
     QVERIFY(written->GetQuest(0).Picture().isEmpty());
+}
+
+void tst_EditorTestCommands::aPhotoIsStoredUpright()
+{
+    ScriptedDialogs dialogs;
+    const auto frame = shownFrame();
+    open(dialogs, *frame, writeTest(file(u"t.ozt"_s), u"Тест"_s, 1));
+    QImage sideways(40, 20, QImage::Format_RGB32);
+    sideways.fill(Qt::red);
+    // The camera held upright: the picture lies on its side with a mark to turn it a quarter.
+    QImageWriter writer(file(u"photo.jpg"_s));
+    writer.setTransformation(QImageIOHandler::TransformationRotate90);
+    QVERIFY(writer.write(sideways));
+
+    dialogs.answerFile(file(u"photo.jpg"_s));
+    frame->Ac_LoadPicture->trigger();
+
+    QCOMPARE(frame->Test().GetQuest(0).Picture().size(), QSize(20, 40));
+}
+
+void tst_EditorTestCommands::aLargePictureIsOfferedSmaller_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QSize>("stored");
+    QTest::newRow("reduced") << int(Dialogs::Yes) << QSize(1448, 965);
+    QTest::newRow("kept") << int(Dialogs::No) << QSize(3000, 2000);
+}
+
+void tst_EditorTestCommands::aLargePictureIsOfferedSmaller()
+{
+    QFETCH(int, answer);
+    QFETCH(QSize, stored);
+    ScriptedDialogs dialogs;
+    const auto frame = shownFrame();
+    open(dialogs, *frame, writeTest(file(u"t.ozt"_s), u"Тест"_s, 1));
+    QImage photo(3000, 2000, QImage::Format_RGB32);
+    photo.fill(Qt::darkGreen);
+    QVERIFY(photo.save(file(u"photo.png"_s)));
+
+    dialogs.answerFile(file(u"photo.png"_s));
+    dialogs.answerMessage(Dialogs::Button(answer));
+    frame->Ac_LoadPicture->trigger();
+
+    const Dialogs::Message question = dialogs.messages().constLast();
+    QCOMPARE(question.icon, Dialogs::Icon::Question);
+    QCOMPARE(question.text,
+        u"Изображение 3000×2000 точек займёт в тесте 17,2 МБ.\rУменьшить его до 1448×965 точек (4,0 МБ)?\r"
+        u"Нет — оставить изображение как есть."_s);
+    QCOMPARE(frame->Test().GetQuest(0).Picture().size(), stored);
+    QVERIFY(frame->Modified());
 }
 
 void tst_EditorTestCommands::aFileThatIsNoPictureLeavesThePictureAsItWas()
