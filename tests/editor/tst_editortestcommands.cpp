@@ -11,11 +11,11 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QImage>
-#include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -676,10 +676,20 @@ void tst_EditorTestCommands::aPhotoIsStoredUpright()
     open(dialogs, *frame, writeTest(file(u"t.ozt"_s), u"Тест"_s, 1));
     QImage sideways(40, 20, QImage::Format_RGB32);
     sideways.fill(Qt::red);
-    // The camera held upright: the picture lies on its side with a mark to turn it a quarter.
-    QImageWriter writer(file(u"photo.jpg"_s));
-    writer.setTransformation(QImageIOHandler::TransformationRotate90);
-    QVERIFY(writer.write(sideways));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(sideways.save(&buffer, "JPG"));
+    // The camera held upright: the picture lies on its side, and its Exif orientation 6 says to
+    // turn it a quarter clockwise.
+    const QByteArray exif
+        = QByteArray("Exif\0\0II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0\x06\0\0\0\0\0\0\0", 32);
+    const quint16 length = quint16(exif.size() + 2);
+    jpeg.insert(2, QByteArray("\xFF\xE1", 2) + char(length >> 8) + char(length & 0xFF) + exif);
+    QFile photo(file(u"photo.jpg"_s));
+    QVERIFY(photo.open(QIODevice::WriteOnly));
+    photo.write(jpeg);
+    photo.close();
 
     dialogs.answerFile(file(u"photo.jpg"_s));
     frame->Ac_LoadPicture->trigger();
