@@ -85,8 +85,10 @@ QChar physicalKey(QChar letter)
 // The key that Alt takes together with the text's underlined letter.
 QChar mnemonicKey(const QString &text)
 {
-    const QKeyCombination combination = QKeySequence::mnemonic(text)[0];
-    return combination.key() == Qt::Key_unknown ? QChar() : physicalKey(QChar(char32_t(combination.key())));
+    const QKeySequence mnemonic = QKeySequence::mnemonic(text);
+    if (mnemonic.isEmpty() || mnemonic[0].key() > 0xFFFF)
+        return {};
+    return physicalKey(QChar(char16_t(mnemonic[0].key())));
 }
 
 // Every text of the window that Alt and a letter reach: the menu bar's menus, buttons, labels.
