@@ -18,6 +18,8 @@ StoredResult storeNow(const QByteArray &body, const ResultStore::FileNamer &file
     results.SetFileName(stored.path);
     try {
         stored.writeCode = results.SaveToFile(stored.path);
+    } catch (const TestFileError &error) {
+        stored.error = error.message();
     } catch (const std::exception &error) {
         stored.error = QString::fromUtf8(error.what());
     }

@@ -517,7 +517,7 @@ void tst_URemTesting::missingDirectoryAfterTheEndKeepsACopy()
     QTRY_COMPARE(m_dialogs->messages().size(), 1);
     const Dialogs::Message box = m_dialogs->messages().constFirst();
     QCOMPARE(box.icon, Dialogs::Icon::Error);
-    QVERIFY2(box.text.startsWith(u"Cannot create file "_s), qPrintable(box.text));
+    QVERIFY2(box.text.startsWith(u"Не могу создать файл «"_s), qPrintable(box.text));
     const QString copy = ResultRecoveryDir() + u"Late-Тест 12.ozr"_s;
     QVERIFY2(box.text.endsWith(QDir::toNativeSeparators(copy)), qPrintable(box.text));
     TozmTest kept;
