@@ -39,10 +39,20 @@ constexpr int FrameHeaderSize = FrameLengthSize + MsgCodeSize;
 // can need, and a peer that leaves too much of what is sent to it unread.
 constexpr int MalformedFrameError = 100;
 constexpr int OutputOverflowError = 101;
+// A connection that has not named itself in time, and a client whose results could not be read a
+// few times in a row, are closed with these.
+constexpr int NamelessError = 102;
+constexpr int UnreadableResultsError = 103;
 
 // The limits of one connection grow with the test that is handed out; these are their least values.
 constexpr qint32 MinFrameLengthLimit = 16 << 20;
 constexpr qint64 MinPendingOutputLimit = 1 << 20;
+// Before its name is accepted a connection may send only what naming needs: rmStudentName (a code,
+// a count byte and at most 255 bytes of name), rmAlive and rmLeaving. A longer frame is malformed.
+constexpr qint32 MaxNamelessFrameLength = 512;
+// The frames coming in on all connections together may claim at least this much memory (more only
+// when one result may be longer); beyond it a frame waits until another one is complete.
+constexpr qint64 LeastFrameBudget = qint64(256) << 20;
 // At most this many connections are open at once, far above any classroom; the rest are closed as
 // soon as they come, so that a flood of them leaves descriptors for writing results.
 constexpr int MaxOpenConnections = 256;

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 
+class FrameBudget;
 class QTcpServer;
 class RemoteConnection;
 
@@ -51,6 +52,10 @@ public:
     // whose name was accepted may store results.
     bool acceptName(int index, const QByteArray &name);
     bool nameAccepted(int index) const;
+    // Closes, as NamelessError, every connection that has sent no name for NamingTime since it came.
+    void closeNameless();
+    // What the frames coming in on all connections claim together, and the most they may.
+    FrameBudget &frameBudget() const { return *m_frameBudget; }
 
     void SendCode(int index, qint32 code);
     // Composes the rmTest frame once; every SendTest sends that same block, so a large test is
@@ -83,6 +88,7 @@ private:
     void remove(RemoteConnection *connection);
 
     QTcpServer *m_listener;
+    FrameBudget *m_frameBudget;
     QList<RemoteConnection *> m_connections;
     QByteArray m_testFrame;
     qint32 m_maxFrameLength = MinFrameLengthLimit;

@@ -675,6 +675,7 @@ void TFRemTesting::TimerTickTimer()
 
 void TFRemTesting::CircledTickTimer()
 {
+    SerSocket->closeNameless();
     const Moment now = SerSocket->now();
     for (int index = 0; index < SerSocket->servedCount(); ++index) {
         TSocketData &record = SerSocket->socketData(index);

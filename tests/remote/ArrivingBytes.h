@@ -14,7 +14,7 @@ public:
     void failReads() { m_failing = true; }
 
     bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return m_pending.size(); }
+    qint64 bytesAvailable() const override { return m_pending.size() + QIODevice::bytesAvailable(); }
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override
