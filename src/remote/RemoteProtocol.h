@@ -18,7 +18,7 @@ enum TRemoteMsg : qint32 {
     rmAlive = 21, // student: a sign of life
     rmLeaving = 22, // student: about to leave
     rmTest = 24, // administrator: the test in its stream form
-    rmReady = 25, // student: holds the test, waits for the start
+    rmReady = 25, // student: holds the test, waits for the start; see decodeAnsweringLeft
     rmStart = 26, // administrator: unsigned 32-bit time limit in seconds, 0 = no limit
     rmResults = 27, // student: the answered test in its stream form
     rmResultsTaken = 28, // administrator: the results have been read
@@ -70,6 +70,14 @@ qint32 frameCode(QByteArrayView body);
 // The name of an rmStudentName body, or nothing when the payload is shorter than its own count
 // says (such a frame is dropped whole). Bytes after the name are ignored.
 std::optional<QByteArray> decodeStudentName(QByteArrayView body);
+
+// A student program that is already answering when it gets the test again (after a reconnection or
+// a restart) says so in the payload of its rmReady: an unsigned 32-bit little-endian count of the
+// seconds it has left, AnsweringWithoutLimit when its test has no limit. An rmReady without this
+// payload waits for the start; a window that reads no payload sees the plain rmReady.
+constexpr quint32 AnsweringWithoutLimit = 0xFFFFFFFF;
+QByteArray makeReadyFrame(std::optional<quint32> answeringLeft = std::nullopt);
+std::optional<quint32> decodeAnsweringLeft(QByteArrayView body);
 
 // Reads an rmResults body into `results`, from the first payload byte on.
 TResultCode decodeResults(const QByteArray &body, TozmTest &results);

@@ -146,7 +146,7 @@ void RemoteServer::StartClient(int index, quint16 totalSeconds)
         : quint16(qMin(int(std::numeric_limits<quint16>::max()), totalSeconds + connection->extraSeconds()));
     connection->send(makeStartFrame(limit));
     connection->data().Started = true;
-    Q_EMIT clientStarted(index);
+    Q_EMIT clientStarted(index, limit);
 }
 
 void RemoteServer::SendStopAll()

@@ -78,8 +78,8 @@ Q_SIGNALS:
     void clientDisconnected(int index);
     // The connection is closed right after this signal; clientDisconnected follows.
     void clientError(int index, int code);
-    // rmStart has just been sent to the client.
-    void clientStarted(int index);
+    // rmStart has just been sent to the client with this limit, 0 for none.
+    void clientStarted(int index, quint16 limit);
 
 private:
     void acceptPending();
