@@ -12,6 +12,7 @@
 #include "UGenOzmel.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -60,6 +61,7 @@ private Q_SLOTS:
     void restartOffersToGoOn_data();
     void restartOffersToGoOn();
     void closingDuringTheTestAsks();
+    void alteredJournalIsReportedAndNotResumed();
 
 private:
     void makeWindow(const StudentOptions &options);
@@ -251,6 +253,25 @@ void tst_StudentWindow::restartOffersToGoOn()
     QCOMPARE(viewer->test().GetQuest(1).Chosen(), 0);
     QCOMPARE(viewer->clockbox->shownSeconds(), quint16(75));
     QTRY_COMPARE(m_teacher->codes(0), (QList<qint32> { rmStudentName, rmReady }));
+}
+
+void tst_StudentWindow::alteredJournalIsReportedAndNotResumed()
+{
+    QFile journal(journalPath());
+    QVERIFY(journal.open(QIODevice::WriteOnly));
+    journal.write("OZSJ and then anything");
+    journal.close();
+    StudentOptions options;
+    options.server = u"127.0.0.1"_s;
+    options.port = m_teacher->port();
+    options.name = u"Smith"_s;
+    makeWindow(options);
+    QCOMPARE(m_window->pages()->currentWidget(), m_window->joinPage());
+    QCOMPARE(m_session->stage(), Stage::Idle);
+    const QString message = m_window->joinPage()->messageLabel()->text();
+    QVERIFY2(message.contains(u"повреждены или изменены"_s), qPrintable(message));
+    QVERIFY(message.contains(QDir::toNativeSeparators(journalPath() + u".damaged-"_s)));
+    QVERIFY(!QFile::exists(journalPath()));
 }
 
 void tst_StudentWindow::closingDuringTheTestAsks()
