@@ -73,6 +73,7 @@ private Q_SLOTS:
     void damagedTestIsAClearError();
     void conversationWithTheRemoteServer();
     void hugeFrameFromTheTeacherIsRefused();
+    void resultsOfAnOlderTestGoOutBeforeTheNewOne();
     void peerSendingNoTestIsGivenUp_data();
     void peerSendingNoTestIsGivenUp();
 
@@ -451,6 +452,27 @@ void tst_StudentSession::conversationWithTheRemoteServer()
     m_session->finish();
     QTRY_COMPARE(m_session->stage(), Stage::Finished);
     QCOMPARE(stored, QList<QByteArray> { StudentName });
+}
+
+void tst_StudentSession::resultsOfAnOlderTestGoOutBeforeTheNewOne()
+{
+    auto older = readStream(sampleTest());
+    older->SetTestName("Older");
+    older->GetQuest(0).SetChosen(1);
+    JournalRecord record;
+    record.server = u"127.0.0.1"_s;
+    record.port = m_teacher->port();
+    record.name = StudentName;
+    record.stage = JournalRecord::Stage::Delivering;
+    record.test = TeacherStub::streamOf(*older);
+    record.testDigest = "the digest of the older test";
+    QVERIFY(m_session->resume(record));
+    QTRY_COMPARE(m_session->stage(), Stage::Ready);
+    QCOMPARE(m_teacher->codes(0), (QList<qint32> { rmStudentName, rmResults, rmReady }));
+    QCOMPARE(readStream(m_teacher->takenResults().value(0))->TestName(), QByteArray("Older"));
+    QCOMPARE(m_session->test().TestName(), QByteArray("Algebra"));
+    QVERIFY(m_session->testChanged());
+    QVERIFY(!QFile::exists(journalPath()));
 }
 
 void tst_StudentSession::hugeFrameFromTheTeacherIsRefused()
