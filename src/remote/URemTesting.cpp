@@ -533,12 +533,6 @@ void TFRemTesting::showCounts()
         + (m_lateCount > 0 ? u"   с опозданием: %1"_s.arg(m_lateCount) : QString()));
 }
 
-bool TFRemTesting::someoneIsTesting() const
-{
-    return std::any_of(m_clients.cbegin(), m_clients.cend(),
-        [](const Client &client) { return client.status == ClientStatus::Testing; });
-}
-
 bool TFRemTesting::mayCloseWhileSomeoneTests()
 {
     QStringList testing;

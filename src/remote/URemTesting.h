@@ -119,7 +119,6 @@ private:
     void showClient(int index);
     void showCounts();
     QString shownName(int index) const;
-    bool someoneIsTesting() const;
     bool mayCloseWhileSomeoneTests();
     std::function<QString(const QByteArray &)> resultFileNamer(int index) const;
 
