@@ -55,7 +55,6 @@ void StudentSession::join(const QString &server, quint16 port, const QByteArray 
     m_testDigest.clear();
     m_nextTest.clear();
     m_testChanged = false;
-    m_waitingForTest = 0;
     m_failure.clear();
     m_retryDelay = FirstRetryDelay;
     setStage(Stage::Joining);
@@ -162,19 +161,26 @@ void StudentSession::tick()
 
 void StudentSession::waitForTest()
 {
-    // While joining the wait goes on over reconnections; later it counts within one connection.
-    if (m_stage != Stage::Joining && m_connection != Connection::Named) {
+    // Only a peer that took the connection and the name counts: a teacher's computer that cannot be
+    // reached yet is tried again for as long as it takes.
+    if (m_connection != Connection::Named)
+        return;
+    // A test on its way is not waited for.
+    if (m_receiving.Receiving) {
         m_waitingForTest = 0;
         return;
     }
-    // A test on its way is not waited for.
-    if (m_receiving.Receiving || ++m_waitingForTest < TestWaitLimit)
+    if (++m_waitingForTest < TestWaitLimit)
         return;
     m_waitingForTest = 0;
-    const QString reason = u"Компьютер %1 (порт %2) не прислал тест за минуту: это не компьютер "
-                           u"преподавателя, или на нём не открыто окно удалённого тестирования. Проверьте "
-                           u"адрес и порт"_s.arg(m_server)
-                               .arg(m_port);
+    giveUpOnPeer(u"Компьютер %1 (порт %2) не прислал тест за минуту: это не компьютер преподавателя, или "
+                 u"на нём не открыто окно удалённого тестирования. Проверьте адрес и порт"_s.arg(m_server)
+                     .arg(m_port));
+}
+
+void StudentSession::giveUpOnPeer(const QString &reason)
+{
+    // Joining ends on the first screen with the reason; answers still owed are offered again later.
     if (m_stage == Stage::Joining)
         fail(reason);
     else
@@ -212,6 +218,7 @@ void StudentSession::onConnected()
     m_connection = Connection::Named;
     m_aliveIn = AliveInterval;
     m_silentFor = 0;
+    m_waitingForTest = 0;
     // The teacher's computer acts on nothing before the name, also after a reconnection.
     send(makeStudentNameFrame(m_name));
     Q_EMIT statusChanged();
@@ -227,7 +234,7 @@ void StudentSession::onReadable()
         [this, serial](QByteArray body) { return handleFrame(body) && serial == m_connectionSerial; },
         MaxFrameLength);
     if (outcome == ReceiveOutcome::Malformed || outcome == ReceiveOutcome::ReadFailed)
-        dropLink(u"Компьютер преподавателя прислал повреждённые данные"_s);
+        giveUpOnPeer(u"Компьютер преподавателя прислал повреждённые данные"_s);
 }
 
 void StudentSession::onSocketProblem()
@@ -307,7 +314,6 @@ void StudentSession::takeTest(const QByteArray &body)
 {
     m_connection = Connection::Accepted;
     m_retryDelay = FirstRetryDelay;
-    m_waitingForTest = 0;
     // A test held already whose digest is not known is taken to be the one that comes.
     const bool otherTest = !m_testDigest.isEmpty() && testDigest(body) != m_testDigest;
     switch (m_stage) {

@@ -115,6 +115,7 @@ private:
     void takeNewTest(const QByteArray &body);
     void resultsTaken();
     void waitForTest();
+    void giveUpOnPeer(const QString &reason);
     void startAnswering(quint16 limit);
     void deliver();
     void fail(const QString &reason);
@@ -137,7 +138,7 @@ private:
     QByteArray m_testDigest; // of the test as it came; empty when not known
     QByteArray m_nextTest; // the body of a new test that waits until the answers have been taken
     bool m_testChanged = false;
-    int m_waitingForTest = 0; // ticks since the name went out without a test coming
+    int m_waitingForTest = 0; // ticks since the name went out on this connection without a test
     QByteArray m_journalTest; // the test's stream form as of the last answer
     quint16 m_totalSeconds = 0;
     quint16 m_secondsLeft = 0;

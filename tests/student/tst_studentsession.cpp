@@ -486,6 +486,7 @@ void tst_StudentSession::hugeFrameFromTheTeacherIsRefused()
     teacher->write(QByteArray::fromHex("ffffff7f18000000") + QByteArray(1000, 't'));
     QTRY_COMPARE(m_session->link(), StudentSession::Link::Offline);
     QCOMPARE(m_session->failure(), u"Компьютер преподавателя прислал повреждённые данные"_s);
+    QCOMPARE(m_session->stage(), Stage::Failed);
 }
 
 void tst_StudentSession::peerSendingNoTestIsGivenUp_data()
