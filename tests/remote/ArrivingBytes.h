@@ -22,7 +22,9 @@ protected:
         if (m_failing)
             return -1;
         const qint64 count = qMin(maxSize, qint64(m_pending.size()));
-        std::memcpy(data, m_pending.constData(), size_t(count));
+        // A peek may ask for nothing, with no buffer to copy to.
+        if (count > 0)
+            std::memcpy(data, m_pending.constData(), size_t(count));
         m_pending.remove(0, count);
         return count;
     }
