@@ -633,8 +633,11 @@ void TFRemTesting::HandleFrame(int index, const QByteArray &body)
         setStatus(index, ClientStatus::Leaving);
         return;
     case rmReady:
-        if (const std::optional<quint32> left = decodeAnsweringLeft(body);
-            left && SerSocket->nameAccepted(index)) {
+        // Only a student who was sent the test can hold it: a connection without an accepted name
+        // is neither shown ready nor started.
+        if (!SerSocket->nameAccepted(index))
+            return;
+        if (const std::optional<quint32> left = decodeAnsweringLeft(body)) {
             resumedAnswering(index, *left);
             return;
         }

@@ -73,6 +73,7 @@ private Q_SLOTS:
     void resultsAreStoredWithCountedNames();
     void resultsAfterStopOrWithoutStartAreStored();
     void resultsWithoutAcceptedNameAreRefused();
+    void readinessWithoutAcceptedNameIsIgnored();
     void unreadableResults();
     void clientOfUnreadableResultsOnlyIsDisconnected();
     void repeatedDeliveryIsTakenWithoutASecondFile();
@@ -503,6 +504,19 @@ void tst_URemTesting::resultsWithoutAcceptedNameAreRefused()
     QVERIFY(nameless.waitForReply(rmRefused));
     QCOMPARE(cell(1, 1), u"Ожидание информации"_s);
     QCOMPARE(QDir(m_results->path()).entryList(QDir::Files), QStringList());
+}
+
+void tst_URemTesting::readinessWithoutAcceptedNameIsIgnored()
+{
+    StudentSide &nameless = connectStudent();
+    nameless.sendCode(rmReady);
+    StudentSide &named = namedStudent("Named");
+    named.sendCode(rmReady);
+    QTRY_COMPARE(cell(1, 2), u"Готов к тестированию"_s);
+    start(0);
+    QVERIFY(named.waitForReply(rmStart));
+    QCOMPARE(cell(1, 1), u"Ожидание информации"_s);
+    QVERIFY(!nameless.replies().contains(rmStart));
 }
 
 void tst_URemTesting::unreadableResultsAreReportedOneAtATime()
