@@ -62,6 +62,7 @@ private Q_SLOTS:
     void restartOffersToGoOn();
     void closingDuringTheTestAsks();
     void alteredJournalIsReportedAndNotResumed();
+    void changedTestIsToldOnTheScreen();
 
 private:
     void makeWindow(const StudentOptions &options);
@@ -272,6 +273,24 @@ void tst_StudentWindow::alteredJournalIsReportedAndNotResumed()
     QVERIFY2(message.contains(u"повреждены или изменены"_s), qPrintable(message));
     QVERIFY(message.contains(QDir::toNativeSeparators(journalPath() + u".damaged-"_s)));
     QVERIFY(!QFile::exists(journalPath()));
+}
+
+void tst_StudentWindow::changedTestIsToldOnTheScreen()
+{
+    startAnswering(0);
+    TozmTest other;
+    fillSample(other).SetTestName("\xC0\xEB\xE3\xE5\xE1\xF0\xE0"); // Алгебра
+    m_teacher->setTest(TeacherStub::streamOf(other));
+    m_teacher->dropAll();
+    for (int i = 0; i < 100 && m_window->waitingPage()->titleLabel()->text() != u"Алгебра"_s; ++i) {
+        m_session->tick();
+        QTest::qWait(20);
+    }
+    QCOMPARE(m_window->pages()->currentWidget(), m_window->waitingPage());
+    QCOMPARE(m_window->waitingPage()->titleLabel()->text(), u"Алгебра"_s);
+    QCOMPARE(m_window->waitingPage()->noteLabel()->text(),
+        u"Преподаватель сменил тест. Ответы на прежний тест получены его компьютером."_s);
+    QCOMPARE(m_teacher->takenResults().size(), 1);
 }
 
 void tst_StudentWindow::closingDuringTheTestAsks()
