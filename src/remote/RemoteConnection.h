@@ -44,6 +44,8 @@ public:
 
     // Also while a frame's handling goes on after its handler has returned (see holdReading).
     bool isHandlingFrame() const { return m_handling || m_held; }
+    // A frame has come whose length does not fit in the memory budget yet: it waits unread.
+    bool isWaitingForMemory() const { return m_waitingForMemory; }
     // For a frame whose handling the handler finishes later (results stored on another thread,
     // then a message box): until resumeReading() the connection is read no further, so a client
     // cannot pile up such frames, or nest the boxes that report them, faster than they are dealt

@@ -79,6 +79,11 @@ bool RemoteServer::isHandlingFrame(int index) const
     return m_connections.at(index)->isHandlingFrame();
 }
 
+bool RemoteServer::isWaitingForMemory(int index) const
+{
+    return m_connections.at(index)->isWaitingForMemory();
+}
+
 bool RemoteServer::acceptName(int index, const QByteArray &name)
 {
     if (name.isEmpty() || index >= servedCount())

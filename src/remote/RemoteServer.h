@@ -47,6 +47,8 @@ public:
     int indexOf(const RemoteConnection *connection) const;
     // A frame of this connection is being handled, so it is not read meanwhile.
     bool isHandlingFrame(int index) const;
+    // A frame of this connection waits unread for memory (see FrameBudget).
+    bool isWaitingForMemory(int index) const;
 
     // Accepts the name of rmStudentName when it is not empty and the client is served; only a client
     // whose name was accepted may store results.

@@ -830,8 +830,10 @@ void TFRemTesting::CircledTickTimer()
     const Moment now = SerSocket->now();
     for (int index = 0; index < SerSocket->servedCount(); ++index) {
         TSocketData &record = SerSocket->socketData(index);
-        // A client whose frame is still coming in, or being handled, is not silent.
-        if (now - record.LastSeen > SilenceLimit && !record.Receiving && !SerSocket->isHandlingFrame(index)) {
+        // A client whose frame is still coming in, waits for memory or is being handled, is not
+        // silent.
+        if (now - record.LastSeen > SilenceLimit && !record.Receiving && !SerSocket->isHandlingFrame(index)
+            && !SerSocket->isWaitingForMemory(index)) {
             setStatus(index, ClientStatus::ConnectionLost);
             record.LastSeen = now;
         }

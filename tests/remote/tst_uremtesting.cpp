@@ -3,6 +3,7 @@
 #include "DirectoryEdit.h"
 #include "ExtraTimeDialog.h"
 #include "FormatGrid.h"
+#include "FrameBudget.h"
 #include "MinutesEdit.h"
 #include "RemoteServer.h"
 #include "ResultRecovery.h"
@@ -93,6 +94,7 @@ private Q_SLOTS:
     void directoryIsCreatedOnYes();
     void silentClientIsMarkedLost();
     void halfReceivedFrameIsNotSilence();
+    void frameWaitingForMemoryIsNotSilence();
     void closingDuringTesting();
     void closeCommandDuringTesting();
     void clientDroppingOutWhileTesting();
@@ -729,6 +731,22 @@ void tst_URemTesting::halfReceivedFrameIsNotSilence()
     QCOMPARE(cell(1, 1), u"Ожидание теста"_s);
     student.send(frame.sliced(20));
     QVERIFY(student.waitForReply(rmResultsTaken));
+}
+
+void tst_URemTesting::frameWaitingForMemoryIsNotSilence()
+{
+    StudentSide &first = namedStudent("First");
+    StudentSide &second = namedStudent("Second");
+    m_window->server().frameBudget().setLimit(3000);
+    const QByteArray results = makeFrame(rmResults, QByteArray(2000, 'r'));
+    first.send(results.first(100));
+    QTRY_VERIFY(m_window->server().socketData(0).Receiving);
+    second.send(results);
+    QTRY_VERIFY(m_window->server().isWaitingForMemory(1));
+    m_now += 121s;
+    m_window->CircledTickTimer();
+    QCOMPARE(cell(1, 1), u"Ожидание теста"_s);
+    QCOMPARE(cell(1, 2), u"Ожидание теста"_s);
 }
 
 void tst_URemTesting::closingDuringTesting()
