@@ -13,6 +13,7 @@
 #include "SummaryPrintCommands.h"
 #include "UGenOzmel.h"
 #include "UViewTest.h"
+#include "WholeFileCommit.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -458,7 +459,7 @@ Dialogs::FileRequest JournalWindow::saveRequest(
 void JournalWindow::writeFile(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !commitWholeFile(file))
         ShowWriteFailure(this, path);
 }
 

@@ -2,6 +2,7 @@
 
 #include "ProgramRandom.h"
 #include "TestLayout.h"
+#include "WholeFileCommit.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -240,7 +241,7 @@ TResultCode TozmTest::SaveToFile(const QString &path)
     if (!file.open(QIODevice::WriteOnly))
         throwFileError("Cannot create file ", path);
     // Without commit() the file that was there before stays as it was.
-    if (!writeTest(*this, file, StringForm::Scrambled) || !file.commit())
+    if (!writeTest(*this, file, StringForm::Scrambled) || !commitWholeFile(file))
         return rcWriteError;
     m_fileName = path;
     return rcOk;

@@ -6,6 +6,7 @@
 #include "Regrading.h"
 #include "TestJson.h"
 #include "UGenOzmel.h"
+#include "WholeFileCommit.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -59,7 +60,7 @@ TResultCode save(TozmTest &test, const QString &path, Form form)
     } catch (const TestFileError &) {
         return rcWriteError;
     }
-    return file.commit() ? rcOk : rcWriteError;
+    return commitWholeFile(file) ? rcOk : rcWriteError;
 }
 
 QString csvRow(const QStringList &fields)

@@ -519,6 +519,11 @@ void TFrViewTest::Ac_LastExecute()
 
 void TFrViewTest::AnswerClick(int variant)
 {
+    // Once the time is up the answers are final, even while the dialog stays open to store them.
+    if (TotalSeconds != 0 && SecondsLeft == 0) {
+        ReadOnlyClick();
+        return;
+    }
     QRadioButton *radio = VariantRadios.at(variant);
     // Checking one radio unchecks the others of the question: they share one parent.
     if (!radio->isChecked())
@@ -530,9 +535,9 @@ void TFrViewTest::AnswerClick(int variant)
 
 void TFrViewTest::ReadOnlyClick()
 {
-    // Put the radios back as the question was shown: the student's variant checked in a result,
-    // none in a clean test.
-    const qint32 chosen = Mode == vmResults ? Test.GetQuest(CurrentIndex()).Chosen() : -1;
+    // Put the radios back as the question was shown: the student's variant checked in a result or
+    // a run whose time is up, none in a clean test.
+    const qint32 chosen = Mode == vmView ? -1 : Test.GetQuest(CurrentIndex()).Chosen();
     for (qsizetype j = 0; j < VariantRadios.size(); ++j) {
         QRadioButton *radio = VariantRadios.at(j);
         radio->setAutoExclusive(false);

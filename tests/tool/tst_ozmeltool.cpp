@@ -1,3 +1,5 @@
+#include "FullDisk.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
@@ -114,6 +116,8 @@ private Q_SLOTS:
     void unwritableOutputFails_data();
     void unwritableOutputFails();
     void gradeAgainstTestMarksWhatDiffers();
+    void buildOnAFullDiskKeepsTheEarlierFile_data();
+    void buildOnAFullDiskKeepsTheEarlierFile();
 };
 
 void tst_OzmelTool::buildThenDumpKeepsEveryField_data()
@@ -423,6 +427,44 @@ void tst_OzmelTool::gradeAgainstTestMarksWhatDiffers()
     const Run missingTest = runTool({ u"grade"_s, u"--test"_s, dir.filePath(u"none.ozt"_s), honest });
     QCOMPARE(missingTest.exitCode, 1);
     QVERIFY(missingTest.out.isEmpty());
+}
+
+void tst_OzmelTool::buildOnAFullDiskKeepsTheEarlierFile_data()
+{
+    QTest::addColumn<bool>("stream");
+    QTest::addColumn<bool>("fullFileSystem");
+    QTest::newRow("file, size limit") << false << false;
+    QTest::newRow("stream, size limit") << true << false;
+    QTest::newRow("file, full file system") << false << true;
+}
+
+void tst_OzmelTool::buildOnAFullDiskKeepsTheEarlierFile()
+{
+    QFETCH(bool, stream);
+    QFETCH(bool, fullFileSystem);
+    QTemporaryDir dir;
+    const FullFileSystem disk;
+    if (fullFileSystem && !disk.isMounted())
+        QSKIP(qPrintable(disk.refusal()));
+    const QString output = fullFileSystem ? disk.filePath(u"test.ozt"_s) : dir.filePath(u"test.ozt"_s);
+    build(dir, QJsonObject { { u"testName"_s, u"Прежний"_s } }, output, stream);
+    const QByteArray earlier = readFile(output);
+    const QString jsonPath = dir.filePath(u"input.json"_s);
+    writeFile(jsonPath, QJsonDocument(sampleResult()).toJson());
+    const QStringList arguments = stream ? QStringList { u"build"_s, u"--stream"_s, jsonPath, output }
+                                         : QStringList { u"build"_s, jsonPath, output };
+
+    Run run;
+    if (fullFileSystem) {
+        QVERIFY(disk.fill());
+        run = runTool(arguments);
+    } else {
+        const FileSizeLimit limit(64);
+        run = runTool(arguments);
+    }
+    QCOMPARE(run.exitCode, 3);
+    QCOMPARE(run.err.trimmed(), u"Не могу записать тест"_s);
+    QCOMPARE(readFile(output), earlier);
 }
 
 QTEST_GUILESS_MAIN(tst_OzmelTool)

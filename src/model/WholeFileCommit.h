@@ -1,0 +1,8 @@
+#pragma once
+
+class QSaveFile;
+
+// Replaces the file with what has been written to `file` only when every byte reached it: the
+// buffered bytes are flushed and checked first, since a write that fails then (a full disk) is not
+// seen by QSaveFile::commit(). On a failure nothing is replaced and false is given.
+bool commitWholeFile(QSaveFile &file);
