@@ -365,7 +365,9 @@ void JournalWindow::refreshStatistics()
         return;
     }
     m_statisticsWatcher->setFuture(QtConcurrent::run(
-        [records = m_model->recordsOfTest(*m_computingTest)] { return ComputeStatistics(records); }));
+        [records = m_model->recordsOfTest(*m_computingTest), test = regradeTestOf(*m_computingTest)] {
+            return ComputeStatistics(records, test);
+        }));
 }
 
 void JournalWindow::showComputedStatistics(
@@ -390,10 +392,17 @@ std::optional<QByteArray> JournalWindow::statisticsTest() const
     return std::nullopt;
 }
 
+std::optional<ResultRecord> JournalWindow::regradeTestOf(const QByteArray &testName) const
+{
+    const std::optional<ResultRecord> &test = m_model->regradeTest();
+    return test && test->testName == testName ? test : std::nullopt;
+}
+
 void JournalWindow::updateStatistics()
 {
     const std::optional<QByteArray> test = statisticsTest();
-    showComputedStatistics(test, test ? ComputeStatistics(m_model->recordsOfTest(*test)) : TestStatistics());
+    showComputedStatistics(test,
+        test ? ComputeStatistics(m_model->recordsOfTest(*test), regradeTestOf(*test)) : TestStatistics());
 }
 
 void JournalWindow::updateStatus()
@@ -448,6 +457,8 @@ void JournalWindow::regradeExecute()
     if (index >= 0)
         m_testFilter->setCurrentIndex(index);
     updateStatus();
+    // The statistics of that test now follow its questions and points.
+    scheduleStatistics();
 }
 
 Dialogs::FileRequest JournalWindow::saveRequest(

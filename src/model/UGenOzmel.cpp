@@ -31,6 +31,18 @@ qint32 wrappingAdd(qint32 sum, qint32 value)
 
 } // namespace
 
+void ScoreTotals::add(qint32 maxPoints, std::optional<qint32> chosenPoints)
+{
+    questions = wrappingAdd(questions, 1);
+    maxScore = wrappingAdd(maxScore, maxPoints);
+    if (!chosenPoints)
+        return;
+    answered = wrappingAdd(answered, 1);
+    score = wrappingAdd(score, *chosenPoints);
+    if (*chosenPoints == maxPoints)
+        correct = wrappingAdd(correct, 1);
+}
+
 void TQuest::checkIndex(int index) const
 {
     if (index < 0 || index >= AnswerCount())
@@ -180,32 +192,32 @@ void TozmTest::Assign(const TozmTest &other)
         GetQuest(AddQuest()).Assign(*quest);
 }
 
+ScoreTotals TozmTest::Totals() const
+{
+    ScoreTotals totals;
+    for (const auto &quest : m_quests)
+        totals.add(quest->MaxPoints(), quest->ChosenPoints());
+    return totals;
+}
+
 qint32 TozmTest::MaxScore() const
 {
-    qint32 sum = 0;
-    for (const auto &quest : m_quests)
-        sum = wrappingAdd(sum, quest->MaxPoints());
-    return sum;
+    return Totals().maxScore;
 }
 
 qint32 TozmTest::Score() const
 {
-    qint32 sum = 0;
-    for (const auto &quest : m_quests)
-        sum = wrappingAdd(sum, quest->ChosenPoints().value_or(0));
-    return sum;
+    return Totals().score;
 }
 
 qint32 TozmTest::AnsweredCount() const
 {
-    return qint32(std::count_if(m_quests.begin(), m_quests.end(),
-        [](const auto &quest) { return quest->ChosenPoints().has_value(); }));
+    return Totals().answered;
 }
 
 qint32 TozmTest::CorrectCount() const
 {
-    return qint32(std::count_if(m_quests.begin(), m_quests.end(),
-        [](const auto &quest) { return quest->ChosenPoints() == quest->MaxPoints(); }));
+    return Totals().correct;
 }
 
 void TozmTest::Shuffle()

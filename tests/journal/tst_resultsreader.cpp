@@ -194,6 +194,26 @@ private Q_SLOTS:
             students.append(filter.index(row, JournalModel::StudentColumn).data().toString());
         QCOMPARE(students, (QStringList { u"Аникин"_s, u"Ёжиков"_s, u"Жуков"_s }));
     }
+
+    void aTestFileIsNotAResult()
+    {
+        QTemporaryDir folder;
+        QVERIFY(!save(folder.filePath(u"Иванов-Алгебра.ozr"_s), u"Алгебра"_s, u"Иванов"_s, algebra(0, 1, 0))
+                     .isEmpty());
+        // The test itself, copied in by mistake: it names no one tested.
+        QVERIFY(!save(folder.filePath(u"Алгебра.ozr"_s), u"Алгебра"_s, {}, algebra(-1, -1, -1)).isEmpty());
+        JournalModel model;
+        ResultsLoader loader({ folder.path() });
+        connect(&loader, &ResultsLoader::recordsRead, &model, &JournalModel::addRecords);
+        scan(loader);
+
+        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(model.record(0).studName, *toCp1251(u"Иванов"_s));
+        QCOMPARE(model.failures().size(), 1);
+        QCOMPARE(model.failures().at(0).filePath, folder.filePath(u"Алгебра.ozr"_s));
+        QCOMPARE(model.failures().at(0).message,
+            u"это файл теста, а не результат: в нём нет имени тестируемого"_s);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestResultsReader)

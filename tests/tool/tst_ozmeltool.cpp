@@ -326,9 +326,13 @@ void tst_OzmelTool::gradePrintsOneRowPerFile()
     halves[u"questions"_s] = quests;
     build(dir, halves, second);
     writeFile(damaged, "not a result");
+    // A test among the results names no one tested: it is no result and gets no row.
+    const QString test = dir.filePath(u"test.ozr"_s);
+    build(dir, sampleResult(QString()), test);
 
-    const Run run = runTool({ u"grade"_s, first, second, damaged });
-    QVERIFY(run.exitCode != 0);
+    const Run run = runTool({ u"grade"_s, first, test, second, damaged });
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err, test + u": это файл теста, а не результат: в нём нет имени тестируемого\n"_s);
     const QStringList lines = QString::fromUtf8(run.out).split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines,
         (QStringList {
