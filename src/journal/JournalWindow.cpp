@@ -31,6 +31,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -258,6 +259,7 @@ void JournalWindow::createWidgets()
     m_progress->setFormat(u"%v из %m"_s);
     m_status = new QLabel(this);
     m_status->setObjectName(u"status"_s);
+    m_status->setTextFormat(Qt::PlainText);
     statusBar()->addWidget(m_status, 1);
     statusBar()->addPermanentWidget(m_progress);
 
@@ -338,7 +340,7 @@ void JournalWindow::showFailures()
     for (const JournalModel::Failure &failure : m_model->failures()) {
         auto *item
             = new QListWidgetItem(QDir::toNativeSeparators(failure.filePath) + u": "_s + failure.message);
-        item->setToolTip(item->text());
+        item->setToolTip(Qt::convertFromPlainText(item->text()));
         m_failures->addItem(item);
     }
     const bool any = m_failures->count() > 0;

@@ -191,6 +191,7 @@ void TFrViewTest::createLayout()
     LabelTN->setObjectName(u"LabelTN"_s);
     LabelTN->setAlignment(Qt::AlignCenter);
     LabelTN->setWordWrap(true);
+    LabelTN->setTextFormat(Qt::PlainText);
     LabelTN->setFont(blueBold(9));
     setTextColour(LabelTN, QPalette::WindowText, Qt::blue);
     clockbox->setObjectName(u"clockbox"_s);
@@ -202,6 +203,7 @@ void TFrViewTest::createLayout()
 
     LStudName->setObjectName(u"LStudName"_s);
     LStudName->setAlignment(Qt::AlignCenter);
+    LStudName->setTextFormat(Qt::PlainText);
     LStudName->setFont(blueBold(8));
     setTextColour(LStudName, QPalette::WindowText, Qt::blue);
 
@@ -374,6 +376,7 @@ void TFrViewTest::createVariants(const TQuest &quest)
         auto *label = new VariantLabel(fromCp1251(quest.GetAnswer(j)), m_variantArea);
         label->setObjectName(u"pl%1"_s.arg(j));
         label->setWordWrap(true);
+        label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         radio->setAccessibleName(label->text());
         if (Mode == vmTesting) {

@@ -1,9 +1,11 @@
 #include "ClassResults.h"
 #include "FullDisk.h"
 #include "JournalModel.h"
+#include "JournalStatisticsView.h"
 #include "JournalWindow.h"
 #include "ScriptedDialogs.h"
 #include "SummaryPrintCommands.h"
+#include "TextAsTyped.h"
 #include "UTestResults.h"
 #include "UViewTest.h"
 #include "WhenShown.h"
@@ -331,6 +333,17 @@ private Q_SLOTS:
             const QByteArray bytes = readFile(pdf);
             QVERIFY2(bytes.startsWith("%PDF"), qPrintable(pdf));
             QCOMPARE(bytes.count("/Type /Page\n"), 1);
+        }
+    }
+
+    void statisticsTitleShowsTheTestNameAsTyped()
+    {
+        for (const QString &markup : MarkupLikeTexts) {
+            JournalStatisticsView view;
+            view.showStatistics(u"Статистика теста «%1»"_s.arg(markup), TestStatistics());
+            const auto *title = view.findChild<QLabel *>(u"statisticsTitle"_s);
+            QVERIFY(title);
+            QVERIFY2(showsTextAsTyped(title), qPrintable(markup));
         }
     }
 

@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 
 using namespace Qt::StringLiterals;
 using namespace ClassResults;
@@ -213,6 +214,30 @@ private Q_SLOTS:
         QCOMPARE(model.failures().at(0).filePath, folder.filePath(u"Алгебра.ozr"_s));
         QCOMPARE(model.failures().at(0).message,
             u"это файл теста, а не результат: в нём нет имени тестируемого"_s);
+    }
+
+    void tipsShowTextsAsTyped()
+    {
+        // A tip reads markup from a text that looks like it; a path and a student's text must not.
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"<b>Вася-Алгебра.ozr"_s);
+        QVERIFY(!save(path, u"Алгебра"_s, u"Вася"_s, algebra(0, 0, 0)).isEmpty());
+        QList<Question> changed = algebra(-1, -1, -1);
+        changed[0].variants[1].first = u"a < b и b > c"_s;
+        TozmTest test;
+        fill(test, u"Алгебра"_s, {}, changed);
+        JournalModel model;
+        model.addRecords({ ReadResultFile(path, {}) });
+        model.regradeAgainst(RecordOf(test));
+
+        const auto shownTip = [&](int column) {
+            QTextDocument shown;
+            shown.setHtml(model.index(0, column).data(Qt::ToolTipRole).toString());
+            return shown.toPlainText();
+        };
+        QCOMPARE(shownTip(JournalModel::FileColumn), path);
+        QCOMPARE(shownTip(JournalModel::DifferencesColumn),
+            u"изменён текст варианта «5» (в тесте «a < b и b > c») в вопросе «2 + 2 =»"_s);
     }
 };
 

@@ -9,6 +9,7 @@
 #include "ScriptedDialogs.h"
 #include "StudentSide.h"
 #include "TemporaryUserFolders.h"
+#include "TextAsTyped.h"
 #include "URemTesting.h"
 #include "WhenShown.h"
 
@@ -24,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <sys/resource.h>
@@ -93,6 +95,7 @@ private Q_SLOTS:
     void placesComeFromTheSettings_data();
     void placesComeFromTheSettings();
     void placesAreWrittenOnClosing();
+    void testNameShowsAsTyped();
     void aWholeClassTakesTheTest();
     void raisingThePlacesServesAWaitingClient();
     void countLineFollowsTheStatuses();
@@ -789,6 +792,21 @@ void tst_URemTesting::placesComeFromTheSettings()
     TFRemTesting window(test, nullptr, { QHostAddress::LocalHost, 0, steadyNow });
     QCOMPARE(window.server().maxServed(), places);
     QCOMPARE(window.findChild<QSpinBox *>(u"placesEdit"_s)->value(), places);
+}
+
+void tst_URemTesting::testNameShowsAsTyped()
+{
+    for (const QString &markup : MarkupLikeTexts) {
+        TozmTest test;
+        fillTest(test);
+        test.SetTestName(*toCp1251(markup));
+        TFRemTesting window(test, nullptr, { QHostAddress::LocalHost, 0, steadyNow });
+        const QList<QLabel *> labels = window.findChildren<QLabel *>();
+        const auto name = std::find_if(
+            labels.cbegin(), labels.cend(), [&](const QLabel *label) { return label->text() == markup; });
+        QVERIFY2(name != labels.cend(), qPrintable(markup));
+        QVERIFY2(showsTextAsTyped(*name), qPrintable(markup));
+    }
 }
 
 void tst_URemTesting::placesAreWrittenOnClosing()

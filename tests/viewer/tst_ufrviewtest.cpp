@@ -3,6 +3,7 @@
 #include "SampleTests.h"
 #include "ScriptedDialogs.h"
 #include "TemporaryUserFolders.h"
+#include "TextAsTyped.h"
 #include "UFrViewTest.h"
 #include "ViewerLayout.h"
 
@@ -102,6 +103,8 @@ private Q_SLOTS:
     void lastSecondStopsTheClockAndPostsOneNotice();
     void contextMenuHoldsTheNavigationAndTheFont();
     void frameWithoutParentJustStops();
+    void textsShowAsTyped_data();
+    void textsShowAsTyped();
 
 private:
     // The viewer font is read and stored by every frame.
@@ -529,6 +532,36 @@ void tst_UFrViewTest::frameWithoutParentJustStops()
     frame.TimerTickTimer();
     QCOMPARE(frame.secondsLeft(), 0);
     QVERIFY(!frame.TimerTick->isActive());
+}
+
+void tst_UFrViewTest::textsShowAsTyped_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("view") << int(vmView);
+    QTest::newRow("testing") << int(vmTesting);
+    QTest::newRow("results") << int(vmResults);
+}
+
+void tst_UFrViewTest::textsShowAsTyped()
+{
+    QFETCH(int, mode);
+    TemporaryUserFolders folders;
+    TozmTest test;
+    test.SetTestName("<b>Test</b>");
+    test.SetStudName("<b>Vasya</b>");
+    TQuest &quest = test.GetQuest(test.AddQuest());
+    quest.SetText("<b>?</b>");
+    for (const QString &text : MarkupLikeTexts)
+        quest.AddAnswer(*toCp1251(text), 1);
+    quest.SetChosen(0);
+    ShownViewer viewer(TViewMode(mode), test);
+
+    QVERIFY(showsTextAsTyped(viewer->LabelTN));
+    if (mode != vmView)
+        QVERIFY(showsTextAsTyped(viewer->LStudName));
+    QCOMPARE(viewer->variantLabels().size(), MarkupLikeTexts.size());
+    for (const QLabel *label : viewer->variantLabels())
+        QVERIFY2(showsTextAsTyped(label), qPrintable(label->text()));
 }
 
 QTEST_MAIN(tst_UFrViewTest)
