@@ -17,7 +17,7 @@ struct Tally
 };
 
 // Counts one result's answer to a question: its best points, the points of the choice, and the
-// text of a wrong choice.
+// text of a choice that the totals do not count as right.
 void count(Tally &tally, qint32 maxPoints, std::optional<qint32> points, const RecordedQuestion &answered)
 {
     const qint32 rightBefore = tally.totals.correct;
@@ -48,12 +48,6 @@ QuestionStatistics figuresOf(const QByteArray &text, const Tally &tally)
     return figures;
 }
 
-std::optional<qint32> chosenPoints(const RecordedQuestion &question)
-{
-    const int variant = question.chosenVariant();
-    return variant >= 0 ? std::optional(question.points.at(variant)) : std::nullopt;
-}
-
 } // namespace
 
 TestStatistics ComputeStatistics(const QList<ResultRecord> &records, const std::optional<ResultRecord> &test)
@@ -72,10 +66,9 @@ TestStatistics ComputeStatistics(const QList<ResultRecord> &records, const std::
         ResultFigures figures = record.figures;
         if (test) {
             const QList<RegradedAnswer> answers = RegradedAnswers(record, *test);
-            figures = {};
+            figures = RegradedFigures(answers, *test);
             for (qsizetype index = 0; index < answers.size(); ++index) {
                 const RegradedAnswer &answer = answers.at(index);
-                figures.add(questions.at(index).maxPoints, answer.points);
                 if (answer.resultQuestion)
                     count(tallies[index], questions.at(index).maxPoints, answer.points,
                         record.questions.at(*answer.resultQuestion));
@@ -90,7 +83,7 @@ TestStatistics ComputeStatistics(const QList<ResultRecord> &records, const std::
                     questions.append(question);
                     tallies.append(Tally {});
                 }
-                count(tallies[row], question.maxPoints, chosenPoints(question), question);
+                count(tallies[row], question.maxPoints, question.chosenPoints(), question);
             }
         }
         ++statistics.gradeCounts[figures.grade()];

@@ -101,8 +101,14 @@ RegradeOutcome Regrade(const ResultRecord &result, const ResultRecord &test)
     RegradeOutcome outcome;
     if (result.testName != test.testName)
         outcome.differences.append(u"другое название теста: "_s + quoted(result.testName));
-    const QList<RegradedAnswer> answers = RegradedAnswers(result, test, &outcome.differences);
-    for (qsizetype index = 0; index < answers.size(); ++index)
-        outcome.figures.add(test.questions.at(index).maxPoints, answers.at(index).points);
+    outcome.figures = RegradedFigures(RegradedAnswers(result, test, &outcome.differences), test);
     return outcome;
+}
+
+ResultFigures RegradedFigures(const QList<RegradedAnswer> &answers, const ResultRecord &test)
+{
+    ResultFigures figures;
+    for (qsizetype index = 0; index < answers.size(); ++index)
+        figures.add(test.questions.at(index).maxPoints, answers.at(index).points);
+    return figures;
 }

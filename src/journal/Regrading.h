@@ -35,6 +35,9 @@ struct RegradedAnswer
 QList<RegradedAnswer> RegradedAnswers(
     const ResultRecord &result, const ResultRecord &test, QStringList *differences = nullptr);
 
+// The totals of those answers with the test's points.
+ResultFigures RegradedFigures(const QList<RegradedAnswer> &answers, const ResultRecord &test);
+
 // The words that mark a result which differs from its test.
 inline constexpr QStringView MismatchMark = u"не совпадает с тестом";
 inline constexpr QStringView MatchMark = u"совпадает с тестом";

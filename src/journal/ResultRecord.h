@@ -1,14 +1,17 @@
 #pragma once
 
+#include "UGenOzmel.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QString>
 
-#include "UGenOzmel.h"
+#include <optional>
 
-// One question of a stored result as the journal keeps it: no picture, texts in code page 1251.
+// One question of a stored result as the journal keeps it: texts in code page 1251, the picture
+// only by its digest.
 struct RecordedQuestion
 {
     QByteArray text;
@@ -20,6 +23,11 @@ struct RecordedQuestion
 
     // The chosen index when it names a variant, otherwise -1.
     int chosenVariant() const { return chosen >= 0 && chosen < answers.size() ? chosen : -1; }
+    // The points of the chosen variant; none when the question is not answered.
+    std::optional<qint32> chosenPoints() const
+    {
+        return chosenVariant() >= 0 ? std::optional(points.at(chosen)) : std::nullopt;
+    }
 };
 
 // The totals of a result, as the test model computes them.
