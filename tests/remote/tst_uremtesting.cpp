@@ -3,6 +3,7 @@
 #include "DirectoryEdit.h"
 #include "ExtraTimeDialog.h"
 #include "FormatGrid.h"
+#include "FullDisk.h"
 #include "MinutesEdit.h"
 #include "RemoteServer.h"
 #include "ResultRecovery.h"
@@ -78,6 +79,7 @@ private Q_SLOTS:
     void unreadableResults();
     void unreadableResultsAreReportedOneAtATime();
     void unwritableResultsReachTheMovedClient();
+    void resultsOnAFullDiskGoToTheRecoveryFolder();
     void missingDirectoryAfterTheEndKeepsACopy();
     void trailingSeparatorAndMissingDirectoryAnsweredNo();
     void emptyDirectoryIsRefused();
@@ -506,6 +508,28 @@ void tst_URemTesting::unwritableResultsReachTheMovedClient()
     QCOMPARE(cell(1, 1), u"Не могу записать результаты"_s);
     QCOMPARE(cell(2, 1), u"Writer"_s);
     QVERIFY(!QFile::exists(m_results->path() + u"/Writer-Тест 12.ozr"_s));
+}
+
+void tst_URemTesting::resultsOnAFullDiskGoToTheRecoveryFolder()
+{
+    const FullFileSystem disk;
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.refusal()));
+    StudentSide &student = namedStudent("Full");
+    m_window->findChild<DirectoryEdit *>(u"DE"_s)->setText(disk.path());
+    QVERIFY(disk.fill());
+    m_dialogs->answerMessage(Dialogs::Ok);
+    TozmTest results;
+    fillTest(results);
+    student.sendResults(results);
+    QTRY_COMPARE(m_dialogs->messages().size(), 1);
+    const QString text = m_dialogs->messages().constFirst().text;
+    QVERIFY2(text.startsWith(u"Не могу записать тест\r"_s), qPrintable(text));
+    const QString copy = ResultRecoveryDir() + u"Full-Тест 12.ozr"_s;
+    QVERIFY2(text.endsWith(QDir::toNativeSeparators(copy)), qPrintable(text));
+    TozmTest kept;
+    QCOMPARE(kept.LoadFromFile(copy), rcOk);
+    QVERIFY(!QFile::exists(disk.filePath(u"Full-Тест 12.ozr"_s)));
 }
 
 void tst_URemTesting::missingDirectoryAfterTheEndKeepsACopy()
