@@ -39,7 +39,7 @@ void ScoreTotals::add(qint32 maxPoints, std::optional<qint32> chosenPoints)
         return;
     answered = wrappingAdd(answered, 1);
     score = wrappingAdd(score, *chosenPoints);
-    if (*chosenPoints == maxPoints)
+    if (isRightAnswer(maxPoints, chosenPoints))
         correct = wrappingAdd(correct, 1);
 }
 

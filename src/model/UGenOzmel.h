@@ -55,6 +55,12 @@ struct ScoreTotals
     void add(qint32 maxPoints, std::optional<qint32> chosenPoints);
 };
 
+// Whether a question with these best points is answered right by a choice with these points.
+inline bool isRightAnswer(qint32 maxPoints, std::optional<qint32> chosenPoints)
+{
+    return chosenPoints == maxPoints;
+}
+
 // One question: its text, answer variants with their points, the chosen variant and a picture.
 // Texts are bytes in code page 1251. A variant index outside 0 .. AnswerCount() - 1 given to a
 // variant operation raises std::out_of_range.
