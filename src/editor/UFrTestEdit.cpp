@@ -271,6 +271,7 @@ void TFrTestEdit::createLayout()
     LabelTN->setFont(nameFont);
     LabelTN->setFixedHeight(41);
     LabelTN->setAlignment(Qt::AlignCenter);
+    LabelTN->setTextFormat(Qt::PlainText);
     LabelTN->setWordWrap(true);
     QPalette blueText = LabelTN->palette();
     blueText.setColor(QPalette::WindowText, Qt::blue);

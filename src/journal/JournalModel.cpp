@@ -6,6 +6,7 @@
 #include <QBrush>
 #include <QColor>
 #include <QFileInfo>
+#include <QTextDocument>
 
 #include <algorithm>
 
@@ -108,10 +109,11 @@ QVariant JournalModel::data(const QModelIndex &index, int role) const
             ? QVariant(QBrush(QColor(0xb0, 0, 0)))
             : QVariant();
     if (role == Qt::ToolTipRole) {
+        // A tip reads markup from a text that looks like it: these are shown as they are.
         if (index.column() == FileColumn)
-            return record.filePath;
+            return Qt::convertFromPlainText(record.filePath);
         if (index.column() == DifferencesColumn && mismatch)
-            return row.outcome->differences.join(u'\n');
+            return Qt::convertFromPlainText(row.outcome->differences.join(u'\n'));
         return {};
     }
     if (role != Qt::DisplayRole && role != SortRole)

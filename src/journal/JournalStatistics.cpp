@@ -1,71 +1,93 @@
 #include "JournalStatistics.h"
 
+#include "QuestionMatching.h"
+#include "Regrading.h"
+
 #include <QHash>
 
 #include <algorithm>
 
 namespace {
 
-struct QuestionKey
-{
-    QByteArray text;
-    int occurrence = 0;
-    bool operator==(const QuestionKey &) const = default;
-};
-
-size_t qHash(const QuestionKey &key, size_t seed = 0)
-{
-    return qHashMulti(seed, key.text, key.occurrence);
-}
-
 struct Tally
 {
-    QuestionStatistics figures;
+    ScoreTotals totals;
     QHash<QByteArray, int> wrongChoices;
-    QList<QByteArray> wrongOrder; // first-met order, so a tie goes to the variant met first
+    QList<QByteArray> wrongOrder; // first-met order, so a tie lists the variant met first first
 };
+
+// Counts one result's answer to a question: its best points, the points of the choice, and the
+// text of a choice that the totals do not count as right.
+void count(Tally &tally, qint32 maxPoints, std::optional<qint32> points, const RecordedQuestion &answered)
+{
+    const qint32 rightBefore = tally.totals.correct;
+    tally.totals.add(maxPoints, points);
+    if (!points || tally.totals.correct != rightBefore)
+        return;
+    const QByteArray &answer = answered.answers.at(answered.chosenVariant());
+    if (tally.wrongChoices[answer]++ == 0)
+        tally.wrongOrder.append(answer);
+}
+
+QuestionStatistics figuresOf(const QByteArray &text, const Tally &tally)
+{
+    QuestionStatistics figures;
+    figures.text = text;
+    figures.asked = tally.totals.questions;
+    figures.answered = tally.totals.answered;
+    figures.right = tally.totals.correct;
+    for (const QByteArray &answer : tally.wrongOrder) {
+        const int chosen = tally.wrongChoices.value(answer);
+        if (chosen > figures.commonWrongCount) {
+            figures.commonWrongAnswers = { answer };
+            figures.commonWrongCount = chosen;
+        } else if (chosen == figures.commonWrongCount) {
+            figures.commonWrongAnswers.append(answer);
+        }
+    }
+    return figures;
+}
 
 } // namespace
 
-TestStatistics ComputeStatistics(const QList<ResultRecord> &records)
+TestStatistics ComputeStatistics(const QList<ResultRecord> &records, const std::optional<ResultRecord> &test)
 {
     TestStatistics statistics;
     for (int grade = 0; grade <= 5; ++grade)
         statistics.gradeCounts.insert(grade, 0);
 
+    QList<RecordedQuestion> questions = test ? test->questions : QList<RecordedQuestion>();
+    QList<Tally> tallies(questions.size());
     QList<double> coefficients;
-    QHash<QuestionKey, int> tallyIndex;
-    QList<Tally> tallies;
     for (const ResultRecord &record : records) {
         if (!record.loaded())
             continue;
         ++statistics.results;
-        ++statistics.gradeCounts[record.figures.grade()];
-        coefficients.append(double(record.figures.coefficient()));
-
-        QHash<QByteArray, int> seen;
-        for (const RecordedQuestion &question : record.questions) {
-            const QuestionKey key { question.text, seen[question.text]++ };
-            auto found = tallyIndex.constFind(key);
-            if (found == tallyIndex.cend()) {
-                found = tallyIndex.insert(key, int(tallies.size()));
-                tallies.append(Tally {});
-                tallies.last().figures.text = question.text;
+        ResultFigures figures = record.figures;
+        if (test) {
+            const QList<RegradedAnswer> answers = RegradedAnswers(record, *test);
+            figures = RegradedFigures(answers, *test);
+            for (qsizetype index = 0; index < answers.size(); ++index) {
+                const RegradedAnswer &answer = answers.at(index);
+                if (answer.resultQuestion)
+                    count(tallies[index], questions.at(index).maxPoints, answer.points,
+                        record.questions.at(*answer.resultQuestion));
             }
-            Tally &tally = tallies[*found];
-            ++tally.figures.asked;
-            const int variant = question.chosenVariant();
-            if (variant < 0)
-                continue;
-            ++tally.figures.answered;
-            if (question.answeredRight()) {
-                ++tally.figures.right;
-            } else {
-                const QByteArray &answer = question.answers.at(variant);
-                if (tally.wrongChoices[answer]++ == 0)
-                    tally.wrongOrder.append(answer);
+        } else {
+            const QuestionPairing pairing = PairQuestions(record.questions, questions);
+            for (qsizetype index = 0; index < record.questions.size(); ++index) {
+                const RecordedQuestion &question = record.questions.at(index);
+                qsizetype row = pairing.testOfResult.at(index).value_or(-1);
+                if (row < 0) {
+                    row = questions.size();
+                    questions.append(question);
+                    tallies.append(Tally {});
+                }
+                count(tallies[row], question.maxPoints, question.chosenPoints(), question);
             }
         }
+        ++statistics.gradeCounts[figures.grade()];
+        coefficients.append(double(figures.coefficient()));
     }
 
     if (!coefficients.isEmpty()) {
@@ -80,15 +102,7 @@ TestStatistics ComputeStatistics(const QList<ResultRecord> &records)
             : (coefficients.at(middle - 1) + coefficients.at(middle)) / 2.0;
     }
 
-    for (Tally &tally : tallies) {
-        for (const QByteArray &answer : std::as_const(tally.wrongOrder)) {
-            const int count = tally.wrongChoices.value(answer);
-            if (count > tally.figures.commonWrongCount) {
-                tally.figures.commonWrongAnswer = answer;
-                tally.figures.commonWrongCount = count;
-            }
-        }
-        statistics.questions.append(std::move(tally.figures));
-    }
+    for (qsizetype row = 0; row < questions.size(); ++row)
+        statistics.questions.append(figuresOf(questions.at(row).text, tallies.at(row)));
     return statistics;
 }

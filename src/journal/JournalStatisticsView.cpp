@@ -13,6 +13,7 @@
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
@@ -67,6 +68,7 @@ JournalStatisticsView::JournalStatisticsView(QWidget *parent) : QWidget(parent)
     bold.setBold(true);
     m_title->setFont(bold);
     m_title->setWordWrap(true);
+    m_title->setTextFormat(Qt::PlainText);
     m_summary = new QLabel(this);
     m_summary->setObjectName(u"statisticsSummary"_s);
     m_summary->setWordWrap(true);
@@ -150,7 +152,7 @@ void JournalStatisticsView::showQuestions(const TestStatistics &statistics)
         QList<QStandardItem *> items;
         for (const QString &text : row) {
             auto *item = new QStandardItem(text);
-            item->setToolTip(text);
+            item->setToolTip(Qt::convertFromPlainText(text));
             items.append(item);
         }
         m_questions->appendRow(items);

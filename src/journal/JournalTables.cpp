@@ -22,6 +22,18 @@ TableText TableTextOf(const QAbstractItemModel &model)
     return table;
 }
 
+namespace {
+
+QString commonWrongText(const QuestionStatistics &question)
+{
+    QStringList answers;
+    for (const QByteArray &answer : question.commonWrongAnswers)
+        answers.append(fromCp1251(answer).simplified());
+    return answers.join(u"; "_s);
+}
+
+} // namespace
+
 TableText QuestionTableOf(const TestStatistics &statistics, const QLocale &locale)
 {
     TableText table;
@@ -31,8 +43,7 @@ TableText QuestionTableOf(const TestStatistics &statistics, const QLocale &local
     for (const QuestionStatistics &question : statistics.questions) {
         table.rows.append({ QString::number(++number), fromCp1251(question.text).simplified(),
             QString::number(question.answered) + u" из "_s + QString::number(question.asked),
-            locale.toString(question.shareRight() * 100.0, 'f', 0),
-            fromCp1251(question.commonWrongAnswer).simplified(),
+            locale.toString(question.shareRight() * 100.0, 'f', 0), commonWrongText(question),
             question.commonWrongCount > 0 ? QString::number(question.commonWrongCount) : QString() });
     }
     return table;

@@ -13,6 +13,7 @@
 #include "SummaryPrintCommands.h"
 #include "UGenOzmel.h"
 #include "UViewTest.h"
+#include "WholeFileCommit.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -30,6 +31,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -257,6 +259,7 @@ void JournalWindow::createWidgets()
     m_progress->setFormat(u"%v из %m"_s);
     m_status = new QLabel(this);
     m_status->setObjectName(u"status"_s);
+    m_status->setTextFormat(Qt::PlainText);
     statusBar()->addWidget(m_status, 1);
     statusBar()->addPermanentWidget(m_progress);
 
@@ -337,7 +340,7 @@ void JournalWindow::showFailures()
     for (const JournalModel::Failure &failure : m_model->failures()) {
         auto *item
             = new QListWidgetItem(QDir::toNativeSeparators(failure.filePath) + u": "_s + failure.message);
-        item->setToolTip(item->text());
+        item->setToolTip(Qt::convertFromPlainText(item->text()));
         m_failures->addItem(item);
     }
     const bool any = m_failures->count() > 0;
@@ -364,7 +367,9 @@ void JournalWindow::refreshStatistics()
         return;
     }
     m_statisticsWatcher->setFuture(QtConcurrent::run(
-        [records = m_model->recordsOfTest(*m_computingTest)] { return ComputeStatistics(records); }));
+        [records = m_model->recordsOfTest(*m_computingTest), test = regradeTestOf(*m_computingTest)] {
+            return ComputeStatistics(records, test);
+        }));
 }
 
 void JournalWindow::showComputedStatistics(
@@ -389,10 +394,17 @@ std::optional<QByteArray> JournalWindow::statisticsTest() const
     return std::nullopt;
 }
 
+std::optional<ResultRecord> JournalWindow::regradeTestOf(const QByteArray &testName) const
+{
+    const std::optional<ResultRecord> &test = m_model->regradeTest();
+    return test && test->testName == testName ? test : std::nullopt;
+}
+
 void JournalWindow::updateStatistics()
 {
     const std::optional<QByteArray> test = statisticsTest();
-    showComputedStatistics(test, test ? ComputeStatistics(m_model->recordsOfTest(*test)) : TestStatistics());
+    showComputedStatistics(test,
+        test ? ComputeStatistics(m_model->recordsOfTest(*test), regradeTestOf(*test)) : TestStatistics());
 }
 
 void JournalWindow::updateStatus()
@@ -447,6 +459,8 @@ void JournalWindow::regradeExecute()
     if (index >= 0)
         m_testFilter->setCurrentIndex(index);
     updateStatus();
+    // The statistics of that test now follow its questions and points.
+    scheduleStatistics();
 }
 
 Dialogs::FileRequest JournalWindow::saveRequest(
@@ -458,7 +472,7 @@ Dialogs::FileRequest JournalWindow::saveRequest(
 void JournalWindow::writeFile(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !commitWholeFile(file))
         ShowWriteFailure(this, path);
 }
 

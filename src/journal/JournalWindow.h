@@ -58,6 +58,8 @@ private:
     void updateStatistics();
     void updateStatus();
     std::optional<QByteArray> statisticsTest() const;
+    // The test the journal was last checked against, when it is the named one.
+    std::optional<ResultRecord> regradeTestOf(const QByteArray &testName) const;
 
     // The result in the result view, then its summary, as the results command shows them.
     void openResult(const QString &filePath);

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <optional>
+
 // A result graded again with the points of the test it came from, and what in it differs from that
 // test. The student side receives the points of every variant, so a result can come back with
 // points raised, questions removed or texts changed; only the test itself tells.
@@ -15,11 +17,26 @@ struct RegradeOutcome
     bool matches() const { return differences.isEmpty(); }
 };
 
-// Questions are matched by their text, variants within a question by theirs (a text given twice is
-// matched in order). The score counts, for every question of the test, the test's points of the
-// variant the student chose; a question the result lacks, or a chosen variant whose text is not
-// in the test, counts as unanswered.
+// Questions are paired by their content (PairQuestions), variants within a question by their
+// text. The score counts, for every question of the test, the test's points of the variant the
+// student chose; a question the result lacks, or a chosen variant whose text is not in the test,
+// counts as unanswered.
 RegradeOutcome Regrade(const ResultRecord &result, const ResultRecord &test);
+
+// How the result answered one question of its test.
+struct RegradedAnswer
+{
+    std::optional<int> resultQuestion; // the result's question paired with it; none when missing
+    std::optional<qint32> points; // the test's points of the chosen variant; none when unanswered
+};
+
+// The answers of the result to each question of the test, in the test's order, scored as Regrade
+// scores them; what differs from the test is added to `differences` when given.
+QList<RegradedAnswer> RegradedAnswers(
+    const ResultRecord &result, const ResultRecord &test, QStringList *differences = nullptr);
+
+// The totals of those answers with the test's points.
+ResultFigures RegradedFigures(const QList<RegradedAnswer> &answers, const ResultRecord &test);
 
 // The words that mark a result which differs from its test.
 inline constexpr QStringView MismatchMark = u"не совпадает с тестом";

@@ -1,5 +1,7 @@
 #include "ReportOutput.h"
 
+#include "WholeFileCommit.h"
+
 #include <QDir>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -30,7 +32,7 @@ void SaveReportAsPdf(
         writer.setPageLayout(reportPageLayout());
         paint(writer);
     }
-    if (!opened || !file.commit())
+    if (!opened || !commitWholeFile(file))
         ShowWriteFailure(parent, path);
 }
 

@@ -1,7 +1,8 @@
 #include "ResultRecord.h"
 
 #include "Grading.h"
-#include "UGenOzmel.h"
+
+#include <QCryptographicHash>
 
 long double ResultFigures::coefficient() const
 {
@@ -24,7 +25,12 @@ QByteArray TextPool::shared(const QByteArray &text)
 
 ResultFigures FiguresOf(const TozmTest &result)
 {
-    return { result.QuestCount(), result.CorrectCount(), result.Score(), result.MaxScore() };
+    return { result.Totals() };
+}
+
+bool IsResult(const TozmTest &test)
+{
+    return !test.StudName().isEmpty();
 }
 
 ResultRecord RecordOf(const TozmTest &result)
@@ -41,6 +47,8 @@ ResultRecord RecordOf(const TozmTest &result)
         question.text = quest.Text();
         question.chosen = quest.Chosen();
         question.maxPoints = quest.MaxPoints();
+        if (!quest.Picture().isEmpty())
+            question.picture = QCryptographicHash::hash(quest.Picture().bmpData(), QCryptographicHash::Sha1);
         question.answers.reserve(quest.AnswerCount());
         question.points.reserve(quest.AnswerCount());
         for (int variant = 0; variant < quest.AnswerCount(); ++variant) {
@@ -57,6 +65,7 @@ void ShareTexts(ResultRecord &record, TextPool &pool)
     record.testName = pool.shared(record.testName);
     for (RecordedQuestion &question : record.questions) {
         question.text = pool.shared(question.text);
+        question.picture = pool.shared(question.picture);
         for (QByteArray &answer : question.answers)
             answer = pool.shared(answer);
     }
@@ -68,10 +77,12 @@ ResultRecord ReadResultFile(const QString &path, const QDateTime &fileDate)
     ResultRecord record;
     try {
         const TResultCode code = result.LoadFromFile(path);
-        if (code == rcOk)
-            record = RecordOf(result);
-        else
+        if (code != rcOk)
             record.failure = ResultMessages[code].toString();
+        else if (!IsResult(result))
+            record.failure = NotAResultMessage.toString();
+        else
+            record = RecordOf(result);
     } catch (const TestFileError &error) {
         record.failure = error.message();
     }

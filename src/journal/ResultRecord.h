@@ -1,14 +1,17 @@
 #pragma once
 
+#include "UGenOzmel.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QString>
 
-class TozmTest;
+#include <optional>
 
-// One question of a stored result as the journal keeps it: no picture, texts in code page 1251.
+// One question of a stored result as the journal keeps it: texts in code page 1251, the picture
+// only by its digest.
 struct RecordedQuestion
 {
     QByteArray text;
@@ -16,20 +19,20 @@ struct RecordedQuestion
     QList<qint32> points;
     qint32 chosen = -1;
     qint32 maxPoints = 0; // the question's best points, as the test model counts them
+    QByteArray picture; // a digest of the picture's bytes; empty when the question has none
 
     // The chosen index when it names a variant, otherwise -1.
     int chosenVariant() const { return chosen >= 0 && chosen < answers.size() ? chosen : -1; }
-    bool answeredRight() const { return chosenVariant() >= 0 && points.at(chosen) == maxPoints; }
+    // The points of the chosen variant; none when the question is not answered.
+    std::optional<qint32> chosenPoints() const
+    {
+        return chosenVariant() >= 0 ? std::optional(points.at(chosen)) : std::nullopt;
+    }
 };
 
 // The totals of a result, as the test model computes them.
-struct ResultFigures
+struct ResultFigures : ScoreTotals
 {
-    qint32 questions = 0;
-    qint32 correct = 0;
-    qint32 score = 0;
-    qint32 maxScore = 0;
-
     qint32 wrong() const { return questions - correct; }
     long double coefficient() const;
     int grade() const;
@@ -68,6 +71,13 @@ ResultRecord RecordOf(const TozmTest &result);
 // Makes the record's texts the pool's copies of them.
 void ShareTexts(ResultRecord &record, TextPool &pool);
 
-// Loads a result file written at `fileDate`. A file that cannot be opened or does not load gives
-// a record with the message that the program shows for it.
+// Why a test file is not taken for a result: a result always names the person tested.
+inline constexpr QStringView NotAResultMessage
+    = u"это файл теста, а не результат: в нём нет имени тестируемого";
+
+// Whether a loaded file is a result rather than a test.
+bool IsResult(const TozmTest &test);
+
+// Loads a result file written at `fileDate`. A file that cannot be opened, does not load or is not
+// a result gives a record with the message that the program shows for it.
 ResultRecord ReadResultFile(const QString &path, const QDateTime &fileDate);

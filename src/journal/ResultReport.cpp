@@ -89,7 +89,7 @@ int PaintResultReport(QPagedPaintDevice &device, const TozmTest &result, const Q
     for (int index = 0; index < questions; ++index) {
         const TQuest &quest = result.GetQuest(index);
         const std::optional<qint32> points = quest.ChosenPoints();
-        const bool right = points && *points == quest.MaxPoints();
+        const bool right = isRightAnswer(quest.MaxPoints(), points);
         paragraphWithin(
             pages, QString::number(index + 1) + u". "_s + fromCp1251(quest.Text()).simplified(), 0, true);
         paragraphWithin(pages,

@@ -2,6 +2,7 @@
 
 #include "ProgramRandom.h"
 #include "TestLayout.h"
+#include "WholeFileCommit.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -35,6 +36,18 @@ TestFileError::TestFileError(FileAction action, const QString &path, const QStri
 QString TestFileError::message() const
 {
     return m_message.isEmpty() ? QString::fromUtf8(what()) : m_message;
+}
+
+void ScoreTotals::add(qint32 maxPoints, std::optional<qint32> chosenPoints)
+{
+    questions = wrappingAdd(questions, 1);
+    maxScore = wrappingAdd(maxScore, maxPoints);
+    if (!chosenPoints)
+        return;
+    answered = wrappingAdd(answered, 1);
+    score = wrappingAdd(score, *chosenPoints);
+    if (isRightAnswer(maxPoints, chosenPoints))
+        correct = wrappingAdd(correct, 1);
 }
 
 void TQuest::checkIndex(int index) const
@@ -186,32 +199,32 @@ void TozmTest::Assign(const TozmTest &other)
         GetQuest(AddQuest()).Assign(*quest);
 }
 
+ScoreTotals TozmTest::Totals() const
+{
+    ScoreTotals totals;
+    for (const auto &quest : m_quests)
+        totals.add(quest->MaxPoints(), quest->ChosenPoints());
+    return totals;
+}
+
 qint32 TozmTest::MaxScore() const
 {
-    qint32 sum = 0;
-    for (const auto &quest : m_quests)
-        sum = wrappingAdd(sum, quest->MaxPoints());
-    return sum;
+    return Totals().maxScore;
 }
 
 qint32 TozmTest::Score() const
 {
-    qint32 sum = 0;
-    for (const auto &quest : m_quests)
-        sum = wrappingAdd(sum, quest->ChosenPoints().value_or(0));
-    return sum;
+    return Totals().score;
 }
 
 qint32 TozmTest::AnsweredCount() const
 {
-    return qint32(std::count_if(m_quests.begin(), m_quests.end(),
-        [](const auto &quest) { return quest->ChosenPoints().has_value(); }));
+    return Totals().answered;
 }
 
 qint32 TozmTest::CorrectCount() const
 {
-    return qint32(std::count_if(m_quests.begin(), m_quests.end(),
-        [](const auto &quest) { return quest->ChosenPoints() == quest->MaxPoints(); }));
+    return Totals().correct;
 }
 
 void TozmTest::Shuffle()
@@ -248,8 +261,8 @@ TResultCode TozmTest::SaveToFile(const QString &path)
         throw TestFileError(FileAction::Create, path, file.errorString());
     m_saveFailureReason.clear();
     // Without commit() the file that was there before stays as it was.
-    if (!writeTest(*this, file, StringForm::Scrambled) || !file.commit()) {
-        if (file.error() != QFileDevice::NoError)
+    if (!writeTest(*this, file, StringForm::Scrambled) || !commitWholeFile(file, &m_saveFailureReason)) {
+        if (m_saveFailureReason.isEmpty() && file.error() != QFileDevice::NoError)
             m_saveFailureReason = file.errorString();
         return rcWriteError;
     }

@@ -50,6 +50,27 @@ private:
     QString m_message;
 };
 
+// The totals of a test or a result, summed question by question in signed 32 bits that wrap
+// around, as stored results were graded. A question is answered when its chosen variant exists and
+// right when that variant carries the question's best points.
+struct ScoreTotals
+{
+    qint32 questions = 0;
+    qint32 answered = 0;
+    qint32 correct = 0;
+    qint32 score = 0;
+    qint32 maxScore = 0;
+
+    // Counts one question from its best points and, when it is answered, the chosen variant's.
+    void add(qint32 maxPoints, std::optional<qint32> chosenPoints);
+};
+
+// Whether a question with these best points is answered right by a choice with these points.
+inline bool isRightAnswer(qint32 maxPoints, std::optional<qint32> chosenPoints)
+{
+    return chosenPoints == maxPoints;
+}
+
 // One question: its text, answer variants with their points, the chosen variant and a picture.
 // Texts are bytes in code page 1251. A variant index outside 0 .. AnswerCount() - 1 given to a
 // variant operation raises std::out_of_range.
@@ -129,6 +150,7 @@ public:
     void SetFileName(const QString &path) { m_fileName = path; }
 
     // Totals over the questions, summed in signed 32 bits as stored results expect.
+    ScoreTotals Totals() const;
     qint32 MaxScore() const;
     qint32 Score() const;
     qint32 AnsweredCount() const;

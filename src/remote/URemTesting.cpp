@@ -248,6 +248,7 @@ void TFRemTesting::buildComponents()
 
     Label2->setFixedHeight(31);
     Label2->setAlignment(Qt::AlignCenter);
+    Label2->setTextFormat(Qt::PlainText);
     Label2->setWordWrap(true);
     QFont titleFont = Label2->font();
     titleFont.setBold(true);

@@ -43,6 +43,7 @@ JoinPage::JoinPage(QWidget *parent)
     m_name->setValidator(new Cp1251Validator(m_name));
     m_message->setObjectName(u"messageLabel"_s);
     m_message->setWordWrap(true);
+    m_message->setTextFormat(Qt::PlainText);
     m_message->setStyleSheet(u"color: #b00000"_s);
     m_message->hide();
     m_join->setObjectName(u"joinButton"_s);

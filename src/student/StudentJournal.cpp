@@ -1,6 +1,7 @@
 #include "StudentJournal.h"
 
 #include "UGenOzmel.h"
+#include "WholeFileCommit.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -68,7 +69,7 @@ bool StudentJournal::write(const JournalRecord &record) const
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    return commitWholeFile(file);
 }
 
 std::optional<JournalRecord> StudentJournal::read(QString *keptAside) const

@@ -22,6 +22,7 @@ TestPage::TestPage(StudentSession &session, QWidget *parent)
 {
     m_note->setObjectName(u"noteLabel"_s);
     m_note->setWordWrap(true);
+    m_note->setTextFormat(Qt::PlainText);
     m_note->setStyleSheet(u"color: #b00000"_s);
     m_finish->setObjectName(u"finishButton"_s);
     m_finish->setToolTip(u"Завершить тест и отправить ответы преподавателю"_s);

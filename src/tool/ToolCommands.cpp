@@ -58,18 +58,15 @@ QString csvRow(const QStringList &fields)
 
 QStringList figures(const TozmTest &test)
 {
-    const qint32 questions = test.QuestCount();
-    const qint32 correct = test.CorrectCount();
-    const qint32 score = test.Score();
-    const qint32 maxScore = test.MaxScore();
+    const ResultFigures totals = FiguresOf(test);
     return {
-        QString::number(questions),
-        QString::number(correct),
-        QString::number(questions - correct),
-        QString::number(score),
-        QString::number(maxScore),
-        coefficientText(KnowledgeCoef(score, maxScore), QLocale::c()),
-        QString::number(FivePointGrade(score, maxScore)),
+        QString::number(totals.questions),
+        QString::number(totals.correct),
+        QString::number(totals.wrong()),
+        QString::number(totals.score),
+        QString::number(totals.maxScore),
+        coefficientText(totals.coefficient(), QLocale::c()),
+        QString::number(totals.grade()),
     };
 }
 
@@ -147,6 +144,11 @@ int gradeCommand(const QStringList &paths, const std::optional<QString> &testPat
         if (const std::optional<TResultCode> code = load(result, path, Form::File, &problem);
             code && *code != rcOk)
             problem = ResultMessages[*code].toString();
+        if (problem.isEmpty() && !IsResult(result)) {
+            reportToolError(path + u": "_s + NotAResultMessage.toString());
+            status = exitCannotOpen;
+            continue;
+        }
         QStringList row { path, fromCp1251(result.StudName()), fromCp1251(result.TestName()) };
         if (problem.isEmpty()) {
             row += figures(result);

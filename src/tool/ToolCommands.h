@@ -22,6 +22,7 @@ int dumpCommand(const QString &path, Form form);
 int buildCommand(const QString &jsonPath, const QString &outputPath, Form form);
 
 // Prints one CSV row of figures per result file; a file that does not load gets its message in
-// place of the figures and makes the exit status 1. With a test, each result is also graded again
+// place of the figures, and a test file, which names no one tested, gets a line on standard error
+// and no row; either makes the exit status 1. With a test, each result is also graded again
 // against it, and the row says whether the result matches the test and what differs.
 int gradeCommand(const QStringList &paths, const std::optional<QString> &testPath = std::nullopt);

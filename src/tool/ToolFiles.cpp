@@ -1,6 +1,7 @@
 #include "ToolFiles.h"
 
 #include "StandardOptions.h"
+#include "WholeFileCommit.h"
 
 #include <QFile>
 
@@ -108,8 +109,9 @@ bool OutputFile::commit()
         m_error = problem.value_or(QString());
         return !problem;
     }
-    if (m_file.commit())
+    QString reason;
+    if (commitWholeFile(m_file, &reason))
         return true;
-    m_error = m_path + u": "_s + m_file.errorString();
+    m_error = m_path + u": "_s + reason;
     return false;
 }

@@ -107,6 +107,8 @@ Dialogs::Button QtDialogs::message(QWidget *parent, const Dialogs::Message &mess
 {
     QMessageBox box(
         toQt(message.icon), message.caption, withLineFeeds(message.text), QMessageBox::NoButton, parent);
+    // Messages quote names and texts from tests, results and other computers as they are.
+    box.setTextFormat(Qt::PlainText);
     for (const auto &[ours, qt] : buttonPairs) {
         if (message.buttons.testFlag(ours)) {
             QPushButton *button = box.addButton(qt);

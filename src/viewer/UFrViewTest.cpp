@@ -244,6 +244,7 @@ void TFrViewTest::createLayout()
     LabelTN->setObjectName(u"LabelTN"_s);
     LabelTN->setAlignment(Qt::AlignCenter);
     LabelTN->setWordWrap(true);
+    LabelTN->setTextFormat(Qt::PlainText);
     LabelTN->setFont(blueBold(9));
     setTextColour(LabelTN, QPalette::WindowText, Qt::blue);
     clockbox->setObjectName(u"clockbox"_s);
@@ -257,6 +258,7 @@ void TFrViewTest::createLayout()
 
     LStudName->setObjectName(u"LStudName"_s);
     LStudName->setAlignment(Qt::AlignCenter);
+    LStudName->setTextFormat(Qt::PlainText);
     LStudName->setFont(blueBold(8));
     setTextColour(LStudName, QPalette::WindowText, Qt::blue);
 
@@ -443,6 +445,7 @@ void TFrViewTest::createVariants(const TQuest &quest)
         auto *label = new VariantLabel(fromCp1251(quest.GetAnswer(j)), m_variantArea);
         label->setObjectName(u"pl%1"_s.arg(j));
         label->setWordWrap(true);
+        label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         radio->setAccessibleName(label->text());
         radio->installEventFilter(this);
@@ -601,6 +604,11 @@ void TFrViewTest::Ac_LastExecute()
 
 void TFrViewTest::AnswerClick(int variant)
 {
+    // Once the time is up the answers are final, even while the dialog stays open to store them.
+    if (TotalSeconds != 0 && SecondsLeft == 0) {
+        ReadOnlyClick();
+        return;
+    }
     QRadioButton *radio = VariantRadios.at(variant);
     // Checking one radio unchecks the others of the question: they share one parent.
     if (!radio->isChecked())
@@ -612,9 +620,9 @@ void TFrViewTest::AnswerClick(int variant)
 
 void TFrViewTest::ReadOnlyClick()
 {
-    // Put the radios back as the question was shown: the student's variant checked in a result,
-    // none in a clean test.
-    const qint32 chosen = Mode == vmResults ? Test.GetQuest(CurrentIndex()).Chosen() : -1;
+    // Put the radios back as the question was shown: the student's variant checked in a result or
+    // a run whose time is up, none in a clean test.
+    const qint32 chosen = Mode == vmView ? -1 : Test.GetQuest(CurrentIndex()).Chosen();
     for (qsizetype j = 0; j < VariantRadios.size(); ++j) {
         QRadioButton *radio = VariantRadios.at(j);
         radio->setAutoExclusive(false);

@@ -33,8 +33,9 @@ inline constexpr QEvent::Type WM_TESTTIMEUP = QEvent::Type(0x4280);
 //
 // Use: construct it with the mode and the time limit (the countdown starts at once when the limit
 // is not 0), make it fill its window, then setTest(). In vmTesting a choice is recorded in test()
-// as it is made. When the countdown reaches zero the clock stops and WM_TESTTIMEUP is posted to
-// the parent widget. The viewer font is read at construction and stored at destruction.
+// as it is made. When the countdown reaches zero the clock stops, the answers stay as they are
+// from then on, and WM_TESTTIMEUP is posted to the parent widget. The viewer font is read at construction and
+// stored at destruction.
 class TFrViewTest : public QWidget
 {
     Q_OBJECT

@@ -24,6 +24,7 @@ QLabel *valueLabel(const QString &name, Look look)
     auto *label = new QLabel;
     label->setObjectName(name);
     label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
     label->setMinimumWidth(valueWidth);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     if (look == Look::Normal)
@@ -96,6 +97,7 @@ TFTestResults::TFTestResults(QWidget *parent)
 
     Label19->setObjectName(u"Label19"_s);
     Label19->setWordWrap(true);
+    Label19->setTextFormat(Qt::PlainText);
     Label19->setTextInteractionFlags(Qt::TextSelectableByMouse);
     QFont italic = Label19->font();
     italic.setItalic(true);

@@ -3,6 +3,7 @@
 #include "FrameDriving.h"
 #include "ScriptedDialogs.h"
 #include "TemporaryUserFolders.h"
+#include "TextAsTyped.h"
 #include "UFrTestEdit.h"
 #include "UGenOzmel.h"
 #include "UTestNameEdit.h"
@@ -317,6 +318,8 @@ void tst_EditorTestCommands::newTestAsksForAName_data()
     QTest::addColumn<QString>("name");
 
     QTest::newRow("named") << u"История"_s << u"История"_s;
+    for (const QString &markup : MarkupLikeTexts)
+        QTest::newRow(qPrintable(markup)) << markup << markup;
     QTest::newRow("cancelled") << QString() << u"Новый тест"_s;
 }
 
@@ -336,6 +339,7 @@ void tst_EditorTestCommands::newTestAsksForAName()
     QCOMPARE(caption, u"Ввод названия теста"_s);
     QCOMPARE(fromCp1251(frame->Test().TestName()), name);
     QCOMPARE(frame->LabelTN->text(), name);
+    QVERIFY(showsTextAsTyped(frame->LabelTN));
     QCOMPARE(frame->Label1->text(), u"В тесте нет ни одного вопроса"_s);
     QVERIFY(frame->Test().FileName().isEmpty());
     QVERIFY(frame->Modified());

@@ -3,6 +3,8 @@
 #include "Cp1251.h"
 #include "UGenOzmel.h"
 
+#include <QColor>
+#include <QImage>
 #include <QList>
 #include <QString>
 
@@ -18,6 +20,7 @@ struct Question
     QString text;
     QList<std::pair<QString, qint32>> variants; // text and points
     qint32 chosen = -1;
+    QColor picture = {}; // a small picture of this colour; none when invalid
 };
 
 inline void fill(
@@ -32,6 +35,11 @@ inline void fill(
         for (const auto &[text, points] : question.variants)
             quest.AddAnswer(*toCp1251(text), points);
         quest.SetChosen(question.chosen);
+        if (question.picture.isValid()) {
+            QImage image(4, 4, QImage::Format_RGB32);
+            image.fill(question.picture);
+            quest.Picture().setImage(image);
+        }
     }
 }
 
@@ -51,6 +59,20 @@ inline QList<Question> algebra(qint32 first, qint32 second, qint32 third)
         { u"2 + 2 ="_s, { { u"4"_s, 2 }, { u"5"_s, 0 }, { u"22"_s, 0 } }, first },
         { u"3 · 3 ="_s, { { u"6"_s, 0 }, { u"9"_s, 3 } }, second },
         { u"Корень из 9"_s, { { u"3"_s, 1 }, { u"-3"_s, 1 }, { u"81"_s, 0 } }, third },
+    };
+}
+
+// A test that asks its stems twice: two statements to pick from, and two pictures with the same
+// variants, right in turn; the chosen variants given.
+inline QList<Question> repeatedStems(qint32 earth, qint32 water, qint32 cat, qint32 dog)
+{
+    const QString statement = u"Выберите верное утверждение:"_s;
+    const QString picture = u"Что изображено на рисунке?"_s;
+    return {
+        { statement, { { u"Земля круглая"_s, 1 }, { u"Земля плоская"_s, 0 } }, earth },
+        { statement, { { u"Вода сухая"_s, 0 }, { u"Вода мокрая"_s, 1 } }, water },
+        { picture, { { u"кот"_s, 1 }, { u"пёс"_s, 0 } }, cat, Qt::black },
+        { picture, { { u"кот"_s, 0 }, { u"пёс"_s, 1 } }, dog, Qt::white },
     };
 }
 

@@ -150,8 +150,9 @@ private Q_SLOTS:
         QCOMPARE(rows.at(3), (QStringList { u"Медиана коэффициента знаний"_s, u"0,667"_s }));
         const qsizetype header = rows.indexOf(QuestionTableOf(*report.statistics).header);
         QVERIFY(header > 0);
+        // "5" and "22" were chosen once each: both are the common wrong answer.
         QCOMPARE(rows.at(header + 1),
-            (QStringList { u"1"_s, u"2 + 2 ="_s, u"3 из 3"_s, u"33"_s, u"5"_s, u"1"_s }));
+            (QStringList { u"1"_s, u"2 + 2 ="_s, u"3 из 3"_s, u"33"_s, u"5; 22"_s, u"1"_s }));
         QCOMPARE(rows.size(), header + 4);
     }
 

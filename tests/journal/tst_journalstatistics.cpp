@@ -46,7 +46,7 @@ private Q_SLOTS:
         QCOMPARE(sum.right, 1);
         QCOMPARE(sum.shareRight(), 0.25);
         // "5" twice, "22" once.
-        QCOMPARE(sum.commonWrongAnswer, *toCp1251(u"5"_s));
+        QCOMPARE(sum.commonWrongAnswers, QList<QByteArray> { *toCp1251(u"5"_s) });
         QCOMPARE(sum.commonWrongCount, 2);
 
         const QuestionStatistics &root = statistics.questions.at(2);
@@ -54,7 +54,7 @@ private Q_SLOTS:
         // Either of the two right variants counts; one student left it out.
         QCOMPARE(root.answered, 3);
         QCOMPARE(root.right, 2);
-        QCOMPARE(root.commonWrongAnswer, *toCp1251(u"81"_s));
+        QCOMPARE(root.commonWrongAnswers, QList<QByteArray> { *toCp1251(u"81"_s) });
 
         const QuestionStatistics &product = statistics.questions.at(1);
         QCOMPARE(product.right, 3);
@@ -72,7 +72,56 @@ private Q_SLOTS:
         QCOMPARE(statistics.questions.size(), 2);
         QCOMPARE(statistics.questions.at(0).right, 1);
         QCOMPARE(statistics.questions.at(1).right, 0);
-        QCOMPARE(statistics.questions.at(1).commonWrongAnswer, *toCp1251(u"нет"_s));
+        QCOMPARE(statistics.questions.at(1).commonWrongAnswers, QList<QByteArray> { *toCp1251(u"нет"_s) });
+    }
+
+    void equalStemsAreToldApartByTheirContent()
+    {
+        // Two students, the second with the questions and variants in another order.
+        TozmTest first;
+        fill(first, u"Природа"_s, u"А"_s, repeatedStems(0, 1, 0, 0));
+        QList<Question> questions = repeatedStems(1, 1, 1, 1);
+        std::reverse(questions.begin(), questions.end());
+        TozmTest second;
+        fill(second, u"Природа"_s, u"Б"_s, questions);
+        const TestStatistics statistics = ComputeStatistics({ RecordOf(first), RecordOf(second) });
+        QCOMPARE(statistics.questions.size(), 4);
+        QList<int> right;
+        for (const QuestionStatistics &question : statistics.questions)
+            right.append(question.right);
+        // Earth: right, wrong; water: right twice; cat: right, wrong; dog: wrong, right.
+        QCOMPARE(right, (QList<int> { 1, 2, 1, 1 }));
+        QCOMPARE(statistics.questions.at(1).commonWrongCount, 0);
+    }
+
+    void withTheTestRowsFollowItsOrderAndPoints()
+    {
+        TozmTest test;
+        fill(test, u"Алгебра"_s, {}, algebra(-1, -1, -1));
+        // The first result in reverse order, with the wrong "6" claimed to be worth 3.
+        QList<Question> raised = algebra(0, 0, 0);
+        raised[1].variants[0].second = 3;
+        std::reverse(raised.begin(), raised.end());
+        TozmTest first;
+        fill(first, u"Алгебра"_s, u"А"_s, raised);
+        TozmTest second;
+        fill(second, u"Алгебра"_s, u"Б"_s, algebra(0, 1, 2));
+        const TestStatistics statistics
+            = ComputeStatistics({ RecordOf(first), RecordOf(second) }, RecordOf(test));
+
+        QStringList texts;
+        QList<int> right;
+        for (const QuestionStatistics &question : statistics.questions) {
+            texts.append(fromCp1251(question.text));
+            right.append(question.right);
+        }
+        QCOMPARE(texts, (QStringList { u"2 + 2 ="_s, u"3 · 3 ="_s, u"Корень из 9"_s }));
+        QCOMPARE(right, (QList<int> { 2, 1, 1 }));
+        QCOMPARE(statistics.questions.at(1).commonWrongAnswers, QList<QByteArray> { "6" });
+        // Graded with the test's points: 3 of 6 and 5 of 6.
+        QCOMPARE(statistics.gradeCounts.value(2), 1);
+        QCOMPARE(statistics.gradeCounts.value(4), 1);
+        QCOMPARE(statistics.meanCoefficient, (3.0 / 6.0 + 5.0 / 6.0) / 2.0);
     }
 
     void noResults()

@@ -1,8 +1,11 @@
 #include "ClassResults.h"
+#include "FullDisk.h"
 #include "JournalModel.h"
+#include "JournalStatisticsView.h"
 #include "JournalWindow.h"
 #include "ScriptedDialogs.h"
 #include "SummaryPrintCommands.h"
+#include "TextAsTyped.h"
 #include "UTestResults.h"
 #include "UViewTest.h"
 #include "WhenShown.h"
@@ -20,6 +23,8 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace ClassResults;
@@ -330,6 +335,52 @@ private Q_SLOTS:
             QVERIFY2(bytes.startsWith("%PDF"), qPrintable(pdf));
             QCOMPARE(bytes.count("/Type /Page\n"), 1);
         }
+    }
+
+    void statisticsTitleShowsTheTestNameAsTyped()
+    {
+        for (const QString &markup : MarkupLikeTexts) {
+            JournalStatisticsView view;
+            view.showStatistics(u"Статистика теста «%1»"_s.arg(markup), TestStatistics());
+            const auto *title = view.findChild<QLabel *>(u"statisticsTitle"_s);
+            QVERIFY(title);
+            QVERIFY2(showsTextAsTyped(title), qPrintable(markup));
+        }
+    }
+
+    void exportsToAFullDiskAreReportedAsFailures_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("fullFileSystem");
+        for (const QString &command : { u"Ac_ExportTable"_s, u"Ac_SavePdf"_s }) {
+            QTest::addRow("%s, size limit", qPrintable(command)) << command << false;
+            QTest::addRow("%s, full file system", qPrintable(command)) << command << true;
+        }
+    }
+
+    void exportsToAFullDiskAreReportedAsFailures()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, fullFileSystem);
+        const FullFileSystem disk;
+        if (fullFileSystem && (!disk.isMounted() || !disk.fill()))
+            QSKIP(qPrintable(disk.refusal()));
+        const auto window = openJournal();
+        QVERIFY(window);
+        QTRY_COMPARE(window->model()->rowCount(), 3);
+        const QString path = (fullFileSystem ? disk.path() : m_dir.path()) + u"/full.export"_s;
+        ScriptedDialogs dialogs;
+        dialogs.answerFile(path);
+        dialogs.answerMessage(Dialogs::Ok);
+        {
+            const std::optional<FileSizeLimit> limit
+                = fullFileSystem ? std::nullopt : std::make_optional<FileSizeLimit>(16);
+            window->findChild<QAction *>(command)->trigger();
+        }
+        QVERIFY(dialogs.allAnswersUsed());
+        QCOMPARE(dialogs.messages().size(), 1);
+        QVERIFY(dialogs.messages().at(0).text.startsWith(u"Не удалось записать файл"_s));
+        QVERIFY(!QFile::exists(path));
     }
 };
 

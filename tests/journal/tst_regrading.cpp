@@ -90,6 +90,74 @@ private Q_SLOTS:
         QCOMPARE(outcome.figures.correct, correct);
     }
 
+    void equalStemsPairByTheirWholeContent_data()
+    {
+        QTest::addColumn<QList<Question>>("questions");
+        QTest::addColumn<QStringList>("differences");
+        QTest::addColumn<int>("score");
+
+        // The student is right about the earth, the water and the cat, wrong about the dog.
+        const QList<Question> honest = repeatedStems(0, 1, 0, 0);
+        QList<Question> shuffled { honest.at(3), honest.at(1), honest.at(2), honest.at(0) };
+        for (Question &question : shuffled)
+            std::reverse(question.variants.begin(), question.variants.end());
+        for (Question &question : shuffled)
+            question.chosen = question.chosen < 0 ? -1 : 1 - question.chosen;
+        QTest::newRow("untouched, shuffled") << shuffled << QStringList() << 3;
+
+        QList<Question> raised = shuffled;
+        raised[0].variants[1].second = 1;
+        QTest::newRow("points raised, shuffled")
+            << raised
+            << QStringList { u"изменены баллы варианта «кот» в вопросе «Что изображено на рисунке?»: 1 вместо 0"_s }
+            << 3;
+
+        QList<Question> repainted = shuffled;
+        repainted[2].picture = Qt::red;
+        QTest::newRow("picture changed")
+            << repainted << QStringList { u"изменён рисунок в вопросе «Что изображено на рисунке?»"_s } << 3;
+
+        QList<Question> reworded = shuffled;
+        reworded[1].variants[1].first = u"Вода влажная"_s;
+        QTest::newRow("variant text changed")
+            << reworded
+            << QStringList { u"изменён текст варианта «Вода влажная» (в тесте «Вода сухая») в вопросе «Выберите верное утверждение:»"_s }
+            << 3;
+    }
+
+    void equalStemsPairByTheirWholeContent()
+    {
+        QFETCH(QList<Question>, questions);
+        QFETCH(QStringList, differences);
+        QFETCH(int, score);
+
+        const ResultRecord test = recordOf(u"Природа"_s, repeatedStems(-1, -1, -1, -1));
+        const RegradeOutcome outcome = Regrade(recordOf(u"Природа"_s, questions), test);
+        QCOMPARE(outcome.differences, differences);
+        QCOMPARE(outcome.figures.score, score);
+        QCOMPARE(outcome.figures.correct, score);
+        QCOMPARE(outcome.figures.maxScore, 4);
+    }
+
+    void totalsWrapAsTheModelSums()
+    {
+        // 33,000 questions of 65,535 points: more than a signed 32-bit total holds.
+        TozmTest result;
+        fill(result, u"Т"_s, u"А"_s, {});
+        for (int index = 0; index < 33000; ++index) {
+            TQuest &quest = result.GetQuest(result.AddQuest());
+            quest.SetText("?");
+            quest.AddAnswer("!", 65535);
+            quest.SetChosen(0);
+        }
+        const ResultRecord record = RecordOf(result);
+        const RegradeOutcome outcome = Regrade(record, record);
+        QVERIFY(outcome.matches());
+        QCOMPARE(outcome.figures.maxScore, result.MaxScore());
+        QCOMPARE(outcome.figures.score, result.Score());
+        QCOMPARE(outcome.figures.correct, 33000);
+    }
+
     void raisedPointsDoNotRaiseTheGrade()
     {
         // The wrong answer "6" claimed to be worth 3: stored 6 of 6, against the test 3 of 6.

@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 
 using namespace Qt::StringLiterals;
 using namespace ClassResults;
@@ -193,6 +194,50 @@ private Q_SLOTS:
         for (int row = 0; row < filter.rowCount(); ++row)
             students.append(filter.index(row, JournalModel::StudentColumn).data().toString());
         QCOMPARE(students, (QStringList { u"Аникин"_s, u"Ёжиков"_s, u"Жуков"_s }));
+    }
+
+    void aTestFileIsNotAResult()
+    {
+        QTemporaryDir folder;
+        QVERIFY(!save(folder.filePath(u"Иванов-Алгебра.ozr"_s), u"Алгебра"_s, u"Иванов"_s, algebra(0, 1, 0))
+                     .isEmpty());
+        // The test itself, copied in by mistake: it names no one tested.
+        QVERIFY(!save(folder.filePath(u"Алгебра.ozr"_s), u"Алгебра"_s, {}, algebra(-1, -1, -1)).isEmpty());
+        JournalModel model;
+        ResultsLoader loader({ folder.path() });
+        connect(&loader, &ResultsLoader::recordsRead, &model, &JournalModel::addRecords);
+        scan(loader);
+
+        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(model.record(0).studName, *toCp1251(u"Иванов"_s));
+        QCOMPARE(model.failures().size(), 1);
+        QCOMPARE(model.failures().at(0).filePath, folder.filePath(u"Алгебра.ozr"_s));
+        QCOMPARE(model.failures().at(0).message,
+            u"это файл теста, а не результат: в нём нет имени тестируемого"_s);
+    }
+
+    void tipsShowTextsAsTyped()
+    {
+        // A tip reads markup from a text that looks like it; a path and a student's text must not.
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"<b>Вася-Алгебра.ozr"_s);
+        QVERIFY(!save(path, u"Алгебра"_s, u"Вася"_s, algebra(0, 0, 0)).isEmpty());
+        QList<Question> changed = algebra(-1, -1, -1);
+        changed[0].variants[1].first = u"a < b и b > c"_s;
+        TozmTest test;
+        fill(test, u"Алгебра"_s, {}, changed);
+        JournalModel model;
+        model.addRecords({ ReadResultFile(path, {}) });
+        model.regradeAgainst(RecordOf(test));
+
+        const auto shownTip = [&](int column) {
+            QTextDocument shown;
+            shown.setHtml(model.index(0, column).data(Qt::ToolTipRole).toString());
+            return shown.toPlainText();
+        };
+        QCOMPARE(shownTip(JournalModel::FileColumn), path);
+        QCOMPARE(shownTip(JournalModel::DifferencesColumn),
+            u"изменён текст варианта «5» (в тесте «a < b и b > c») в вопросе «2 + 2 =»"_s);
     }
 };
 

@@ -1,4 +1,5 @@
 #include "FailingDevice.h"
+#include "FullDisk.h"
 #include "LayoutBuilder.h"
 #include "TestLayout.h"
 #include "UGenOzmel.h"
@@ -10,10 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
-
 using namespace Qt::StringLiterals;
-#include <sys/resource.h>
 
 Q_DECLARE_METATYPE(StringForm)
 
@@ -142,7 +140,9 @@ private Q_SLOTS:
     void sequentialStreamIsReadWhole();
     void fileErrorsRaiseAndLeaveTheTest();
     void writerReportsAFailingDevice();
+    void failedSaveKeepsTheEarlierFile_data();
     void failedSaveKeepsTheEarlierFile();
+    void saveOnAFullDiskKeepsTheEarlierFile();
     void tooManyQuestionsAreNotSaved();
 };
 
@@ -577,8 +577,17 @@ void tst_TestLayout::writerReportsAFailingDevice()
     QVERIFY(writeTest(test, roomy, StringForm::Scrambled));
 }
 
+void tst_TestLayout::failedSaveKeepsTheEarlierFile_data()
+{
+    QTest::addColumn<int>("textLength");
+    // A small file is held in the write buffer until the commit, a large one fails while written.
+    QTest::newRow("small") << 1000;
+    QTest::newRow("large") << 64 * 1024;
+}
+
 void tst_TestLayout::failedSaveKeepsTheEarlierFile()
 {
+    QFETCH(int, textLength);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("kept.ozt"));
     TozmTest small;
@@ -586,27 +595,41 @@ void tst_TestLayout::failedSaveKeepsTheEarlierFile()
     QCOMPARE(small.SaveToFile(path), rcOk);
     const QByteArray earlier = readFile(path);
 
-    TozmTest large;
-    TQuest &quest = large.GetQuest(large.AddQuest());
-    quest.SetText(QByteArray(64 * 1024, 'x'));
-    large.SetFileName(QStringLiteral("/tmp/before.ozt"));
+    TozmTest test;
+    TQuest &quest = test.GetQuest(test.AddQuest());
+    quest.SetText(QByteArray(textLength, 'x'));
+    test.SetFileName(QStringLiteral("/tmp/before.ozt"));
 
-    // A file size limit makes the disk refuse the write part-way, as a full disk would.
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit previous {};
-    getrlimit(RLIMIT_FSIZE, &previous);
-    rlimit limited = previous;
-    limited.rlim_cur = 4096;
-    setrlimit(RLIMIT_FSIZE, &limited);
-    const TResultCode code = large.SaveToFile(path);
-    setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousHandler);
-
+    TResultCode code;
+    {
+        const FileSizeLimit limit(512);
+        code = test.SaveToFile(path);
+    }
     QCOMPARE(code, rcWriteError);
     QCOMPARE(readFile(path), earlier);
-    QCOMPARE(large.FileName(), QStringLiteral("/tmp/before.ozt"));
+    QCOMPARE(test.FileName(), QStringLiteral("/tmp/before.ozt"));
     QCOMPARE(
         QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("kept.ozt") });
+}
+
+void tst_TestLayout::saveOnAFullDiskKeepsTheEarlierFile()
+{
+    const FullFileSystem disk;
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.refusal()));
+    const QString path = disk.filePath(QStringLiteral("kept.ozt"));
+    TozmTest test;
+    test.SetTestName("earlier");
+    QCOMPARE(test.SaveToFile(path), rcOk);
+    const QByteArray earlier = readFile(path);
+    QVERIFY(disk.fill());
+
+    test.SetTestName("later");
+    test.GetQuest(test.AddQuest()).SetText("2 + 2 =");
+    QCOMPARE(test.SaveToFile(path), rcWriteError);
+    QCOMPARE(readFile(path), earlier);
+    QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
+        QStringList({ QStringLiteral("filler"), QStringLiteral("kept.ozt") }));
 }
 
 void tst_TestLayout::tooManyQuestionsAreNotSaved()

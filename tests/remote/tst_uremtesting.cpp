@@ -4,12 +4,14 @@
 #include "ExtraTimeDialog.h"
 #include "FormatGrid.h"
 #include "FrameBudget.h"
+#include "FullDisk.h"
 #include "MinutesEdit.h"
 #include "RemoteServer.h"
 #include "ResultRecovery.h"
 #include "ScriptedDialogs.h"
 #include "StudentSide.h"
 #include "TemporaryUserFolders.h"
+#include "TextAsTyped.h"
 #include "URemTesting.h"
 #include "WhenShown.h"
 
@@ -25,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <sys/resource.h>
@@ -87,6 +90,7 @@ private Q_SLOTS:
     void closingWhileARowIsTestingAsksFirst();
     void unreadableResultsAreReportedOneAtATime();
     void unwritableResultsReachTheMovedClient();
+    void resultsOnAFullDiskGoToTheRecoveryFolder();
     void missingDirectoryAfterTheEndKeepsACopy();
     void trailingSeparatorAndMissingDirectoryAnsweredNo();
     void emptyDirectoryIsRefused();
@@ -105,6 +109,7 @@ private Q_SLOTS:
     void placesComeFromTheSettings_data();
     void placesComeFromTheSettings();
     void placesAreWrittenOnClosing();
+    void testNameShowsAsTyped();
     void aWholeClassTakesTheTest();
     void raisingThePlacesServesAWaitingClient();
     void countLineFollowsTheStatuses();
@@ -612,6 +617,28 @@ void tst_URemTesting::unwritableResultsReachTheMovedClient()
     QVERIFY(!QFile::exists(m_results->path() + u"/Writer-Тест 12.ozr"_s));
 }
 
+void tst_URemTesting::resultsOnAFullDiskGoToTheRecoveryFolder()
+{
+    const FullFileSystem disk;
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.refusal()));
+    StudentSide &student = namedStudent("Full");
+    m_window->findChild<DirectoryEdit *>(u"DE"_s)->setText(disk.path());
+    QVERIFY(disk.fill());
+    m_dialogs->answerMessage(Dialogs::Ok);
+    TozmTest results;
+    fillTest(results);
+    student.sendResults(results);
+    QTRY_COMPARE(m_dialogs->messages().size(), 1);
+    const QString text = m_dialogs->messages().constFirst().text;
+    QVERIFY2(text.startsWith(u"Не могу записать тест\r"_s), qPrintable(text));
+    const QString copy = ResultRecoveryDir() + u"Full-Тест 12.ozr"_s;
+    QVERIFY2(text.endsWith(QDir::toNativeSeparators(copy)), qPrintable(text));
+    TozmTest kept;
+    QCOMPARE(kept.LoadFromFile(copy), rcOk);
+    QVERIFY(!QFile::exists(disk.filePath(u"Full-Тест 12.ozr"_s)));
+}
+
 void tst_URemTesting::missingDirectoryAfterTheEndKeepsACopy()
 {
     StudentSide &student = namedStudent("Late");
@@ -961,6 +988,21 @@ void tst_URemTesting::placesComeFromTheSettings()
     TFRemTesting window(test, nullptr, { QHostAddress::LocalHost, 0, steadyNow });
     QCOMPARE(window.server().maxServed(), places);
     QCOMPARE(window.findChild<QSpinBox *>(u"placesEdit"_s)->value(), places);
+}
+
+void tst_URemTesting::testNameShowsAsTyped()
+{
+    for (const QString &markup : MarkupLikeTexts) {
+        TozmTest test;
+        fillTest(test);
+        test.SetTestName(*toCp1251(markup));
+        TFRemTesting window(test, nullptr, { QHostAddress::LocalHost, 0, steadyNow });
+        const QList<QLabel *> labels = window.findChildren<QLabel *>();
+        const auto name = std::find_if(
+            labels.cbegin(), labels.cend(), [&](const QLabel *label) { return label->text() == markup; });
+        QVERIFY2(name != labels.cend(), qPrintable(markup));
+        QVERIFY2(showsTextAsTyped(*name), qPrintable(markup));
+    }
 }
 
 void tst_URemTesting::placesAreWrittenOnClosing()

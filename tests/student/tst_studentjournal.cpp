@@ -1,3 +1,4 @@
+#include "FullDisk.h"
 #include "StudentJournal.h"
 
 #include <QFile>
@@ -16,6 +17,8 @@ private Q_SLOTS:
     void damagedJournalGivesNothing();
     void failedWriteIsReported();
     void alteredJournalIsKeptAside();
+    void writeToAFullDiskKeepsTheEarlierRecord_data();
+    void writeToAFullDiskKeepsTheEarlierRecord();
 
 private:
     static JournalRecord sample();
@@ -117,6 +120,39 @@ void tst_StudentJournal::alteredJournalIsKeptAside()
     QFile aside(keptAside);
     QVERIFY(aside.open(QIODevice::ReadOnly));
     QCOMPARE(aside.readAll(), bytes);
+}
+
+void tst_StudentJournal::writeToAFullDiskKeepsTheEarlierRecord_data()
+{
+    QTest::addColumn<bool>("fullFileSystem");
+    QTest::newRow("size limit") << false;
+    QTest::newRow("full file system") << true;
+}
+
+void tst_StudentJournal::writeToAFullDiskKeepsTheEarlierRecord()
+{
+    QFETCH(bool, fullFileSystem);
+    QTemporaryDir folder;
+    const FullFileSystem disk;
+    if (fullFileSystem && !disk.isMounted())
+        QSKIP(qPrintable(disk.refusal()));
+    const StudentJournal journal((fullFileSystem ? disk.path() : folder.path()) + u"/journal.dat"_s);
+    JournalRecord earlier = sample();
+    earlier.test.truncate(20);
+    QVERIFY(journal.write(earlier));
+
+    bool written;
+    if (fullFileSystem) {
+        QVERIFY(disk.fill());
+        written = journal.write(sample());
+    } else {
+        const FileSizeLimit limit(100);
+        written = journal.write(sample());
+    }
+    QVERIFY(!written);
+    const std::optional<JournalRecord> kept = journal.read();
+    QVERIFY(kept);
+    QCOMPARE(kept->test, earlier.test);
 }
 
 QTEST_GUILESS_MAIN(tst_StudentJournal)

@@ -1,3 +1,5 @@
+#include "FullDisk.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
@@ -125,6 +127,8 @@ private Q_SLOTS:
     void dashIsTheStandardStreams();
     void errorsGiveTheSystemsReason_data();
     void errorsGiveTheSystemsReason();
+    void buildOnAFullDiskKeepsTheEarlierFile_data();
+    void buildOnAFullDiskKeepsTheEarlierFile();
 };
 
 void tst_OzmelTool::buildThenDumpKeepsEveryField_data()
@@ -334,9 +338,14 @@ void tst_OzmelTool::gradePrintsOneRowPerFile()
     halves[u"questions"_s] = quests;
     build(dir, halves, second);
     writeFile(damaged, "not a result");
+    // A test among the results names no one tested: it is no result and gets no row.
+    const QString test = dir.filePath(u"test.ozr"_s);
+    build(dir, sampleResult(QString()), test);
 
-    const Run run = runTool({ u"grade"_s, first, second, damaged });
-    QVERIFY(run.exitCode != 0);
+    const Run run = runTool({ u"grade"_s, first, test, second, damaged });
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err,
+        u"ozmel-tool: "_s + test + u": это файл теста, а не результат: в нём нет имени тестируемого\n"_s);
     const QStringList lines = QString::fromUtf8(run.out).split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines,
         (QStringList {
@@ -531,6 +540,46 @@ void tst_OzmelTool::errorsGiveTheSystemsReason()
     const Run run = runTool(arguments, input);
     QCOMPARE(run.exitCode, exitCode);
     QCOMPARE(run.err, message.replace(u"@missing"_s, missing));
+}
+
+void tst_OzmelTool::buildOnAFullDiskKeepsTheEarlierFile_data()
+{
+    QTest::addColumn<bool>("stream");
+    QTest::addColumn<bool>("fullFileSystem");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("file, size limit") << false << false << u"File too large"_s;
+    QTest::newRow("stream, size limit") << true << false << u"File too large"_s;
+    QTest::newRow("file, full file system") << false << true << u"No space left on device"_s;
+}
+
+void tst_OzmelTool::buildOnAFullDiskKeepsTheEarlierFile()
+{
+    QFETCH(bool, stream);
+    QFETCH(bool, fullFileSystem);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const FullFileSystem disk;
+    if (fullFileSystem && !disk.isMounted())
+        QSKIP(qPrintable(disk.refusal()));
+    const QString output = fullFileSystem ? disk.filePath(u"test.ozt"_s) : dir.filePath(u"test.ozt"_s);
+    build(dir, QJsonObject { { u"testName"_s, u"Прежний"_s } }, output, stream);
+    const QByteArray earlier = readFile(output);
+    const QString jsonPath = dir.filePath(u"input.json"_s);
+    writeFile(jsonPath, QJsonDocument(sampleResult()).toJson());
+    const QStringList arguments = stream ? QStringList { u"build"_s, u"--stream"_s, jsonPath, output }
+                                         : QStringList { u"build"_s, jsonPath, output };
+
+    Run run;
+    if (fullFileSystem) {
+        QVERIFY(disk.fill());
+        run = runTool(arguments);
+    } else {
+        const FileSizeLimit limit(64);
+        run = runTool(arguments);
+    }
+    QCOMPARE(run.exitCode, 3);
+    QCOMPARE(run.err, u"ozmel-tool: %1: %2\n"_s.arg(output, reason));
+    QCOMPARE(readFile(output), earlier);
 }
 
 QTEST_GUILESS_MAIN(tst_OzmelTool)

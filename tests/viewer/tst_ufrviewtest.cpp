@@ -4,6 +4,7 @@
 #include "SampleTests.h"
 #include "ScriptedDialogs.h"
 #include "TemporaryUserFolders.h"
+#include "TextAsTyped.h"
 #include "UFrViewTest.h"
 #include "ViewerLayout.h"
 
@@ -151,6 +152,8 @@ private Q_SLOTS:
     void rightAndChosenVariantsAreMarkedWithoutColour();
     void longVariantWithoutSpacesWraps();
     void frameWithoutParentJustStops();
+    void textsShowAsTyped_data();
+    void textsShowAsTyped();
 
 private:
     // The viewer font is read and stored by every frame.
@@ -747,6 +750,36 @@ void tst_UFrViewTest::longVariantWithoutSpacesWraps()
         for (int y = image.height() - metrics.height(); y < image.height(); ++y)
             inkOnLastLine = inkOnLastLine || image.pixelColor(x, y) == QColor(Qt::blue);
     QVERIFY(inkOnLastLine);
+}
+
+void tst_UFrViewTest::textsShowAsTyped_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("view") << int(vmView);
+    QTest::newRow("testing") << int(vmTesting);
+    QTest::newRow("results") << int(vmResults);
+}
+
+void tst_UFrViewTest::textsShowAsTyped()
+{
+    QFETCH(int, mode);
+    TemporaryUserFolders folders;
+    TozmTest test;
+    test.SetTestName("<b>Test</b>");
+    test.SetStudName("<b>Vasya</b>");
+    TQuest &quest = test.GetQuest(test.AddQuest());
+    quest.SetText("<b>?</b>");
+    for (const QString &text : MarkupLikeTexts)
+        quest.AddAnswer(*toCp1251(text), 1);
+    quest.SetChosen(0);
+    ShownViewer viewer(TViewMode(mode), test);
+
+    QVERIFY(showsTextAsTyped(viewer->LabelTN));
+    if (mode != vmView)
+        QVERIFY(showsTextAsTyped(viewer->LStudName));
+    QCOMPARE(viewer->variantLabels().size(), MarkupLikeTexts.size());
+    for (const QLabel *label : viewer->variantLabels())
+        QVERIFY2(showsTextAsTyped(label), qPrintable(label->text()));
 }
 
 QTEST_MAIN(tst_UFrViewTest)

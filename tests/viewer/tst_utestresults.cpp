@@ -1,5 +1,6 @@
 #include "SampleTests.h"
 #include "ScriptedDialogs.h"
+#include "TextAsTyped.h"
 #include "UTestResults.h"
 #include "WhenShown.h"
 
@@ -35,7 +36,22 @@ private Q_SLOTS:
     void coefficientAndGrade_data();
     void coefficientAndGrade();
     void showTestResultsIsModalAndClosesWithOk();
+    void namesShowAsTyped();
 };
+
+void tst_UTestResults::namesShowAsTyped()
+{
+    for (const QString &markup : MarkupLikeTexts) {
+        TozmTest result;
+        result.SetTestName(*toCp1251(markup));
+        result.SetStudName(*toCp1251(markup));
+        addQuestion(result, { 1, 0 }, 0);
+        TFTestResults window;
+        window.showResult(result);
+        QVERIFY2(showsTextAsTyped(window.Label7), qPrintable(markup));
+        QVERIFY2(showsTextAsTyped(window.Label8), qPrintable(markup));
+    }
+}
 
 void tst_UTestResults::showsTheCountsOfAResult()
 {

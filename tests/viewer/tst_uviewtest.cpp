@@ -1,4 +1,5 @@
 #include "AlertSpy.h"
+#include "FullDisk.h"
 #include "Grading.h"
 #include "ResultRecovery.h"
 #include "SampleTests.h"
@@ -128,6 +129,8 @@ private Q_SLOTS:
     void questionKeysWorkFromTheButtons();
     void resultThatCannotBeWrittenGoesToTheRecoveryFolder();
     void resultThatCannotBeWrittenAnywhereKeepsTheDialogOpen();
+    void answersStayAsTheyWereWhenTheTimeIsUp();
+    void resultOnAFullDiskGoesToTheRecoveryFolder();
 
 private:
     // Where the viewer font goes in the tests that need no folders of their own.
@@ -511,6 +514,58 @@ void tst_UViewTest::resultThatCannotBeWrittenAnywhereKeepsTheDialogOpen()
     });
     QCOMPARE(result, ViewResult::Ok);
     QVERIFY(QFile::exists(missing + u"/Student-Test.ozr"_s));
+}
+
+void tst_UViewTest::answersStayAsTheyWereWhenTheTimeIsUp()
+{
+    ScriptedDialogs dialogs;
+    Run run(2, 1);
+    const QString missing = run.folders.documents() + u"/missing"_s;
+    run.test.SetFileName(missing + u"/Student-Test.ozr"_s);
+    QFile blocker(run.folders.documents() + u"/Ozmel"_s);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    dialogs.answerMessage(Dialogs::Ok);
+    const ViewResult result = run.execute(vmTesting, 5, [&](TFViewTest &dialog) {
+        tickToTheEnd(dialog);
+        QTRY_COMPARE(dialogs.messages().size(), 1);
+        QVERIFY(dialog.isVisible());
+        // The student goes on clicking while the teacher makes room for the result.
+        for (int question = 0; question < 2; ++question) {
+            dialog.Viewer->GoToQuestion(question);
+            QTest::mouseClick(dialog.Viewer->variantRadios().at(0), Qt::LeftButton);
+            QVERIFY(!dialog.Viewer->variantRadios().at(0)->isChecked());
+        }
+        QVERIFY(QDir().mkpath(missing));
+        press(dialog.BitBtn1);
+    });
+    QCOMPARE(result, ViewResult::Ok);
+    TozmTest stored;
+    QCOMPARE(stored.LoadFromFile(missing + u"/Student-Test.ozr"_s), rcOk);
+    QCOMPARE(stored.GetQuest(0).Chosen(), 1);
+    QCOMPARE(stored.GetQuest(1).Chosen(), -1);
+}
+
+void tst_UViewTest::resultOnAFullDiskGoesToTheRecoveryFolder()
+{
+    const FullFileSystem disk;
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.refusal()));
+    ScriptedDialogs dialogs;
+    Run run(2, 2);
+    run.test.SetFileName(disk.filePath(u"Student-Test.ozr"_s));
+    QVERIFY(disk.fill());
+    dialogs.answerMessage(Dialogs::Ok);
+    const ViewResult result = run.execute(vmTesting, 0, [&](TFViewTest &dialog) { press(dialog.BitBtn1); });
+    QCOMPARE(result, ViewResult::Ok);
+    const QString copy = ResultRecoveryDir() + u"Student-Test.ozr"_s;
+    QCOMPARE(run.test.FileName(), copy);
+    QCOMPARE(dialogs.messages().size(), 1);
+    QVERIFY(dialogs.messages().at(0).text.startsWith(ResultMessages[rcWriteError].toString()));
+    QVERIFY(!QFile::exists(disk.filePath(u"Student-Test.ozr"_s)));
+    TozmTest stored;
+    QCOMPARE(stored.LoadFromFile(copy), rcOk);
+    QCOMPARE(stored.AnsweredCount(), 2);
 }
 
 QTEST_MAIN(tst_UViewTest)
