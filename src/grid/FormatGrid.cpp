@@ -1,6 +1,7 @@
 #include "FormatGrid.h"
 
 #include "DropDownComboBox.h"
+#include "FormatGridAccessible.h"
 #include "FormatGridDelegate.h"
 #include "FormatGridModel.h"
 
@@ -28,6 +29,7 @@ std::pair<int, int> placeAlong(int cellStart, int cellLength, int length, int cl
 TTEZFormatStringGrid::TTEZFormatStringGrid(QWidget *parent)
     : QTableView(parent), m_model(new FormatGridModel(this))
 {
+    FormatGridAccessible::install();
     setModel(m_model);
     setItemDelegate(new FormatGridDelegate(this));
     verticalHeader()->hide();

@@ -147,6 +147,8 @@ private Q_SLOTS:
     void screenReaderNamesTheTablesAndTheirEditors();
     void screenReaderReadsAWholeQuestion();
     void theFocusedTablesCurrentCellLooksDifferent();
+    void onlyTheFocusedTablesCurrentCellReadsAsFocused_data();
+    void onlyTheFocusedTablesCurrentCellReadsAsFocused();
     void typingOnAQuestionRowEditsItsText_data();
     void typingOnAQuestionRowEditsItsText();
     void addCommandsLeaveTheTypingToTheNewRow_data();
@@ -1048,6 +1050,32 @@ void tst_UFrTestEdit::theFocusedTablesCurrentCellLooksDifferent()
     const int difference = qAbs(qRed(focused) - qRed(unfocused)) + qAbs(qGreen(focused) - qGreen(unfocused))
         + qAbs(qBlue(focused) - qBlue(unfocused));
     QVERIFY2(difference > 90, qPrintable(QColor(focused).name() + u' ' + QColor(unfocused).name()));
+}
+
+void tst_UFrTestEdit::onlyTheFocusedTablesCurrentCellReadsAsFocused_data()
+{
+    QTest::addColumn<bool>("answersFocused");
+    QTest::newRow("answers") << true;
+    QTest::newRow("questions") << false;
+}
+
+void tst_UFrTestEdit::onlyTheFocusedTablesCurrentCellReadsAsFocused()
+{
+    QFETCH(bool, answersFocused);
+    const auto frame = shownFrame();
+    load(*frame, numberedQuests(2));
+    clickCell(frame->sg_a, 1, 2);
+    TTEZFormatStringGrid *focused = answersFocused ? frame->sg_a : frame->sg_q;
+    TTEZFormatStringGrid *other = answersFocused ? frame->sg_q : frame->sg_a;
+    focused->setFocus();
+    QVERIFY(focused->hasFocus());
+    const auto currentCellReadsFocused = [](TTEZFormatStringGrid *grid) {
+        QAccessibleInterface *table = QAccessible::queryAccessibleInterface(grid);
+        return table->tableInterface()->cellAt(grid->currentRow(), grid->currentColumn())->state().focused;
+    };
+
+    QVERIFY(currentCellReadsFocused(focused));
+    QVERIFY(!currentCellReadsFocused(other));
 }
 
 void tst_UFrTestEdit::typingOnAQuestionRowEditsItsText_data()

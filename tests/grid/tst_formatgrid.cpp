@@ -100,6 +100,7 @@ private Q_SLOTS:
     void colCountKeepsOneColumnObjectPerColumn();
     void rowCountKeepsOneValuePerRow();
     void modelAndScreenReaderSeeTheCells();
+    void screenReaderFindsTheCellTheKeysGoTo();
 
     void fixedColumnIsOutOfReach();
     void textColumnKeepsTheLineEditor();
@@ -357,6 +358,32 @@ void tst_FormatGrid::modelAndScreenReaderSeeTheCells()
     // What the grid draws after a change is what the model gives.
     grid.SetCellText(1, 2, u"Столица Италии?"_s);
     QCOMPARE(table->cellAt(1, 1)->text(QAccessible::Name), u"Столица Италии?"_s);
+}
+
+void tst_FormatGrid::screenReaderFindsTheCellTheKeysGoTo()
+{
+    GridFixture fixture;
+    TTEZFormatStringGrid &grid = fixture.grid;
+    QVERIFY(fixture.activate());
+    grid.setEditingEnabled(true);
+    grid.Columns(2)->SetKind(fkInteger);
+    grid.selectCell(2, 3);
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(&grid);
+
+    QAccessibleInterface *cell = table->focusChild();
+    QVERIFY(cell && cell->tableCellInterface());
+    QCOMPARE(cell->tableCellInterface()->rowIndex(), 2);
+    QCOMPARE(cell->tableCellInterface()->columnIndex(), 2);
+    QVERIFY(cell->state().focused);
+    // Focus events name the cell by its child number: the header row first, then row by row.
+    QCOMPARE(table->indexOfChild(cell), 3 * grid.ColCount() + 2);
+    QCOMPARE(table->child(table->indexOfChild(cell)), cell);
+    QCOMPARE(table->child(2)->text(QAccessible::Name), grid.cellText(2, 0));
+
+    // With its editor open the keys go to the editor, not to the cell.
+    QWidget *editor = fixture.openEditor(2, 3);
+    QCOMPARE(table->focusChild(), QAccessible::queryAccessibleInterface(editor));
+    QVERIFY(!cell->state().focused);
 }
 
 void tst_FormatGrid::fixedColumnIsOutOfReach()
