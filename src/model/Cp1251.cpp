@@ -18,10 +18,16 @@ QString fromCp1251(const QByteArray &bytes)
 
 std::optional<QByteArray> toCp1251(const QString &text)
 {
-    QStringEncoder encoder(codePage, QStringConverter::Flag::Stateless);
-    QByteArray bytes = encoder(text);
-    if (encoder.hasError())
+    // One converter per thread, as for decoding. Its error mark stays once set, so a converter that
+    // met a character it cannot hold is replaced.
+    thread_local std::optional<QStringEncoder> encoder;
+    if (!encoder)
+        encoder.emplace(codePage, QStringConverter::Flag::Stateless);
+    QByteArray bytes = (*encoder)(text);
+    if (encoder->hasError()) {
+        encoder.reset();
         return std::nullopt;
+    }
     return bytes;
 }
 

@@ -1,3 +1,4 @@
+#include "InterchangeCommands.h"
 #include "ToolCommands.h"
 
 #include <QCoreApplication>
@@ -31,6 +32,10 @@ int main(int argc, char *argv[])
         return usageError();
     const QString command = arguments.takeFirst();
 
+    if (command == u"import"_s)
+        return importCommand(arguments);
+    if (command == u"export"_s)
+        return exportCommand(arguments);
     if (command == u"grade"_s && arguments.value(0) == u"--test"_s) {
         if (arguments.size() < 3)
             return usageError();

@@ -1,0 +1,130 @@
+#include "BankFormat.h"
+
+#include "AikenReader.h"
+#include "BankText.h"
+#include "CsvBank.h"
+#include "GiftReader.h"
+#include "GiftWriter.h"
+#include "MoodleXml.h"
+#include "PlainTextReader.h"
+
+#include <QFileInfo>
+#include <QIODevice>
+#include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
+
+const QList<BankFormatInfo> &bankFormats()
+{
+    static const QList<BankFormatInfo> formats {
+        { BankFormat::Gift, u"gift"_s, u"GIFT"_s, { u"gift"_s, u"txt"_s }, true },
+        { BankFormat::Aiken, u"aiken"_s, u"Aiken"_s, { u"aiken"_s, u"txt"_s }, false },
+        { BankFormat::MoodleXml, u"moodle"_s, u"Moodle XML"_s, { u"xml"_s }, true },
+        { BankFormat::Csv, u"csv"_s, u"CSV"_s, { u"csv"_s }, true },
+        { BankFormat::PlainText, u"text"_s, u"простой текст"_s, { u"txt"_s }, false },
+    };
+    return formats;
+}
+
+const BankFormatInfo &formatInfo(BankFormat format)
+{
+    for (const BankFormatInfo &info : bankFormats()) {
+        if (info.format == format)
+            return info;
+    }
+    Q_UNREACHABLE();
+}
+
+std::optional<BankFormat> formatNamed(const QString &name)
+{
+    for (const BankFormatInfo &info : bankFormats()) {
+        if (info.name.compare(name, Qt::CaseInsensitive) == 0)
+            return info.format;
+    }
+    return std::nullopt;
+}
+
+std::optional<BankFormat> formatOfSuffix(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    for (const BankFormatInfo &info : bankFormats()) {
+        if (info.suffixes.constFirst() == suffix && suffix != u"txt"_s)
+            return info.format;
+    }
+    return std::nullopt;
+}
+
+BankFormat formatOfContent(const QByteArray &bytes)
+{
+    static const QRegularExpression aikenAnswer(u"^\\s*ANSWER\\s*:"_s, QRegularExpression::MultilineOption);
+    static const QRegularExpression giftAnswers(u"(^|[^\\\\])\\{[^}]*(\\}|$)"_s);
+    static const QRegularExpression csvRow(u"^[^\\n]*[;,][^\\n;,]*[;,]\\s*\"?[0-9]"_s);
+    const QString text = decodeSource(bytes.left(64 * 1024));
+    if (text.trimmed().startsWith(u'<'))
+        return BankFormat::MoodleXml;
+    if (aikenAnswer.match(text).hasMatch())
+        return BankFormat::Aiken;
+    if (giftAnswers.match(text).hasMatch())
+        return BankFormat::Gift;
+    if (csvRow.match(text).hasMatch())
+        return BankFormat::Csv;
+    return BankFormat::PlainText;
+}
+
+BankReport importBank(BankFormat format, QIODevice &device, const ImportOptions &options, TozmTest &test)
+{
+    const QByteArray bytes = device.read(maxSourceBytes + 1);
+    if (bytes.size() > maxSourceBytes) {
+        BankReport report;
+        report.refusal = u"файл длиннее %1 МиБ"_s.arg(maxSourceBytes / (1024 * 1024));
+        return report;
+    }
+    return importBank(format, bytes, options, test);
+}
+
+BankReport importBank(
+    BankFormat format, const QByteArray &bytes, const ImportOptions &options, TozmTest &test)
+{
+    BankReport report;
+    std::vector<DraftQuest> drafts;
+    switch (format) {
+    case BankFormat::Gift:
+        drafts = readGift(decodeSource(bytes), report);
+        break;
+    case BankFormat::Aiken:
+        drafts = readAiken(decodeSource(bytes), report);
+        break;
+    case BankFormat::MoodleXml:
+        drafts = readMoodleXml(bytes, report);
+        break;
+    case BankFormat::Csv:
+        drafts = readCsvBank(decodeSource(bytes), report);
+        break;
+    case BankFormat::PlainText:
+        drafts = readPlainText(decodeSource(bytes), report);
+        break;
+    }
+    appendDrafts(drafts, options, test, report);
+    return report;
+}
+
+bool exportBank(BankFormat format, const TozmTest &test, QIODevice &device)
+{
+    QByteArray bytes;
+    switch (format) {
+    case BankFormat::Gift:
+        bytes = giftText(test).toUtf8();
+        break;
+    case BankFormat::MoodleXml:
+        bytes = moodleXml(test);
+        break;
+    case BankFormat::Csv:
+        // A spreadsheet takes the file for UTF-8 only when it begins with the byte order mark.
+        bytes = "\xEF\xBB\xBF" + csvBankText(test).toUtf8();
+        break;
+    case BankFormat::Aiken:
+    case BankFormat::PlainText:
+        return false;
+    }
+    return device.write(bytes) == bytes.size();
+}

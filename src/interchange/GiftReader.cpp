@@ -1,0 +1,293 @@
+#include "GiftReader.h"
+
+#include "BankText.h"
+#include "PlainMarkup.h"
+
+#include <QRegularExpression>
+
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr QStringView specials = u"~=#{}:\\";
+
+// Markup of a text: [html], [markdown], [plain] or [moodle] before it.
+enum class Markup { Plain, Html, Markdown };
+
+struct Block
+{
+    int line = 0;
+    QString text;
+    std::optional<double> grade;
+};
+
+// The index of the first `wanted` at or after `from` that no backslash escapes; -1 if none.
+qsizetype findUnescaped(const QString &text, QStringView wanted, qsizetype from = 0)
+{
+    for (qsizetype i = from; i < text.size(); ++i) {
+        if (text.at(i) == u'\\') {
+            ++i;
+            continue;
+        }
+        if (QStringView(text).sliced(i).startsWith(wanted))
+            return i;
+    }
+    return -1;
+}
+
+QString unescaped(QStringView text)
+{
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar character = text.at(i);
+        if (character == u'\\' && i + 1 < text.size()) {
+            const QChar next = text.at(i + 1);
+            if (next == u'n') {
+                result += u'\n';
+                ++i;
+                continue;
+            }
+            if (specials.contains(next)) {
+                result += next;
+                ++i;
+                continue;
+            }
+        }
+        result += character;
+    }
+    return result;
+}
+
+// Takes a leading markup marker off `text`.
+std::optional<Markup> takeMarkup(QString &text)
+{
+    static const QRegularExpression marker(u"^\\s*\\[(html|markdown|plain|moodle)\\]"_s);
+    const QRegularExpressionMatch found = marker.match(text);
+    if (!found.hasMatch())
+        return std::nullopt;
+    text.remove(0, found.capturedLength());
+    const QString name = found.captured(1);
+    if (name == u"html"_s)
+        return Markup::Html;
+    if (name == u"markdown"_s)
+        return Markup::Markdown;
+    return Markup::Plain;
+}
+
+QString plainText(QString text, Markup markup)
+{
+    if (const auto own = takeMarkup(text))
+        markup = *own;
+    const QString plain = unescaped(text);
+    switch (markup) {
+    case Markup::Html:
+        return htmlToPlain(plain);
+    case Markup::Markdown:
+        return markdownToPlain(plain);
+    case Markup::Plain:
+        break;
+    }
+    return plain.trimmed();
+}
+
+class BlockReader
+{
+public:
+    BlockReader(const Block &block, BankReport &report)
+        : m_block(block), m_place(linePlace(block.line)), m_report(report)
+    {
+    }
+
+    std::optional<DraftQuest> read()
+    {
+        QString text = m_block.text;
+        if (text.startsWith(u"::"_s)) {
+            const qsizetype titleEnd = findUnescaped(text, u"::", 2);
+            if (titleEnd < 0)
+                return skip(u"название вопроса не закрыто знаками ::"_s);
+            text.remove(0, titleEnd + 2);
+        }
+        const Markup markup = takeMarkup(text).value_or(Markup::Plain);
+        const qsizetype open = findUnescaped(text, u"{");
+        if (open < 0)
+            return skip(u"нет ответов в фигурных скобках: это описание, а не вопрос"_s);
+        const qsizetype close = findUnescaped(text, u"}", open + 1);
+        if (close < 0)
+            return skip(u"нет закрывающей фигурной скобки"_s);
+        if (!QStringView(text).sliced(close + 1).trimmed().isEmpty())
+            return notImportable(u"с пропущенным словом"_s);
+
+        DraftQuest draft;
+        draft.place = m_place;
+        draft.grade = m_block.grade;
+        draft.text = plainText(text.left(open), markup);
+        const QString answers = text.sliced(open + 1, close - open - 1).trimmed();
+        if (answers.isEmpty())
+            return notImportable(u"«эссе»"_s);
+        if (answers.startsWith(u'#'))
+            return notImportable(u"«числовой ответ»"_s);
+        if (readTrueFalse(answers, draft))
+            return draft;
+        if (!readChoices(answers, markup, draft))
+            return std::nullopt;
+        return draft;
+    }
+
+private:
+    std::nullopt_t skip(const QString &reason)
+    {
+        m_report.skip(m_place, reason);
+        return std::nullopt;
+    }
+
+    std::nullopt_t notImportable(const QString &kind)
+    {
+        return skip(u"вопрос %1 не может быть взят: тест хранит только вопросы с выбором ответа"_s.arg(kind));
+    }
+
+    void noteFeedback()
+    {
+        if (!m_feedbackNoted)
+            m_report.note(m_place, u"отзывы к ответам отброшены"_s);
+        m_feedbackNoted = true;
+    }
+
+    bool readTrueFalse(const QString &answers, DraftQuest &draft)
+    {
+        static const QRegularExpression trueFalse(u"^(T|TRUE|F|FALSE)\\s*(#.*)?$"_s,
+            QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+        const QRegularExpressionMatch found = trueFalse.match(answers);
+        if (!found.hasMatch())
+            return false;
+        if (found.capturedLength(2) > 0)
+            noteFeedback();
+        const bool right = found.captured(1).front().toUpper() == u'T';
+        draft.variants
+            = { { u"Верно"_s, right ? 100.0 : 0.0, {} }, { u"Неверно"_s, right ? 0.0 : 100.0, {} } };
+        return true;
+    }
+
+    bool readChoices(const QString &answers, Markup markup, DraftQuest &draft)
+    {
+        const qsizetype first
+            = std::min<qsizetype>(orEnd(findUnescaped(answers, u"=")), orEnd(findUnescaped(answers, u"~")));
+        if (first != 0) {
+            skip(u"ответ в фигурных скобках не начинается со знака = или ~"_s);
+            return false;
+        }
+        bool anyWrong = false;
+        qsizetype start = 0;
+        while (start < answers.size()) {
+            const qsizetype next = std::min<qsizetype>(orEnd(findUnescaped(answers, u"=", start + 1)),
+                orEnd(findUnescaped(answers, u"~", start + 1)));
+            const qsizetype end = std::min<qsizetype>(next, answers.size());
+            const bool right = answers.at(start) == u'=';
+            anyWrong = anyWrong || !right;
+            QString answer = answers.sliced(start + 1, end - start - 1);
+            if (right && findUnescaped(answer, u"->") >= 0) {
+                notImportable(u"«на соответствие»"_s);
+                return false;
+            }
+            const auto weight = takeWeight(answer);
+            if (!weight)
+                return false;
+            const qsizetype feedback = findUnescaped(answer, u"#");
+            if (feedback >= 0) {
+                noteFeedback();
+                answer.truncate(feedback);
+            }
+            draft.variants.append({ plainText(answer, markup), weight->value_or(right ? 100.0 : 0.0), {} });
+            start = end;
+        }
+        if (!anyWrong) {
+            notImportable(u"«короткий ответ»"_s);
+            return false;
+        }
+        return true;
+    }
+
+    // A weight %N% before the answer text; nothing inside when it has none, no value at all when it
+    // is not a number.
+    std::optional<std::optional<double>> takeWeight(QString &answer)
+    {
+        static const QRegularExpression weight(u"^\\s*%([^%]*)%"_s);
+        const QRegularExpressionMatch found = weight.match(answer);
+        if (!found.hasMatch())
+            return std::optional<double>();
+        bool ok = false;
+        const double percent = found.captured(1).trimmed().replace(u',', u'.').toDouble(&ok);
+        if (!ok) {
+            skip(u"вес ответа «%1» не число"_s.arg(found.captured(1)));
+            return std::nullopt;
+        }
+        answer.remove(0, found.capturedLength());
+        return std::optional<double>(percent);
+    }
+
+    static qsizetype orEnd(qsizetype index)
+    {
+        return index < 0 ? std::numeric_limits<qsizetype>::max() : index;
+    }
+
+    const Block &m_block;
+    const QString m_place;
+    BankReport &m_report;
+    bool m_feedbackNoted = false;
+};
+
+std::optional<double> pointsComment(const QString &line)
+{
+    static const QRegularExpression points(u"^//\\s*баллы:\\s*([0-9]+)\\s*$"_s);
+    const QRegularExpressionMatch found = points.match(line);
+    if (!found.hasMatch())
+        return std::nullopt;
+    return found.captured(1).toDouble();
+}
+
+} // namespace
+
+std::vector<DraftQuest> readGift(const QString &text, BankReport &report)
+{
+    std::vector<DraftQuest> drafts;
+    const QStringList lines = sourceLines(text);
+    Block block;
+    std::optional<double> nextGrade;
+    const auto finish = [&] {
+        if (!block.text.isEmpty()) {
+            if (auto draft = BlockReader(block, report).read())
+                drafts.push_back(std::move(*draft));
+        }
+        block = {};
+    };
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString line = lines.at(i).trimmed();
+        const int number = int(i + 1);
+        if (line.isEmpty()) {
+            finish();
+            continue;
+        }
+        if (line.startsWith(u"//"_s)) {
+            if (block.text.isEmpty())
+                if (const auto grade = pointsComment(line))
+                    nextGrade = grade;
+            continue;
+        }
+        if (block.text.isEmpty() && line.startsWith(u"$CATEGORY:"_s)) {
+            report.note(linePlace(number),
+                u"категория «%1» не взята: тест не делится на категории"_s.arg(line.mid(10).trimmed()));
+            continue;
+        }
+        if (block.text.isEmpty()) {
+            block.line = number;
+            block.grade = std::exchange(nextGrade, std::nullopt);
+            block.text = line;
+        } else {
+            block.text += u'\n' + line;
+        }
+    }
+    finish();
+    return drafts;
+}

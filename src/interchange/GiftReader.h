@@ -1,0 +1,13 @@
+#pragma once
+
+#include "BankReport.h"
+#include "DraftQuest.h"
+
+#include <QString>
+
+#include <vector>
+
+// The questions of a GIFT text: multiple choice (= right, ~ wrong, %N% weights) and true/false
+// become drafts; the other kinds, malformed questions and dropped feedback go to the report.
+// A comment line "// баллы: N" just before a question gives that question's points.
+std::vector<DraftQuest> readGift(const QString &text, BankReport &report);

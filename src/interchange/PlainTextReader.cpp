@@ -1,0 +1,66 @@
+#include "PlainTextReader.h"
+
+#include "BankText.h"
+
+#include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void finish(std::optional<DraftQuest> &quest, std::vector<DraftQuest> &drafts, BankReport &report)
+{
+    if (!quest)
+        return;
+    bool anyRight = false;
+    for (const DraftVariant &variant : quest->variants)
+        anyRight = anyRight || variant.percent > 0;
+    if (quest->variants.isEmpty())
+        report.skip(quest->place, u"нет вариантов ответа"_s);
+    else if (!anyRight)
+        report.skip(quest->place, u"не отмечен правильный вариант (знак * или + в начале строки)"_s);
+    else
+        drafts.push_back(std::move(*quest));
+    quest.reset();
+}
+
+} // namespace
+
+std::vector<DraftQuest> readPlainText(const QString &text, BankReport &report)
+{
+    static const QRegularExpression question(u"^[0-9]{1,6}[.)]\\s*(.*)$"_s);
+    static const QRegularExpression variant(
+        u"^(?:([*+])\\s*)?(?:([A-Za-zА-Яа-яЁё])\\)|(-)(?=\\s))?\\s*(.*)$"_s);
+    std::vector<DraftQuest> drafts;
+    std::optional<DraftQuest> quest;
+    int ignoredBefore = 0;
+    const QStringList lines = sourceLines(text);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString line = lines.at(i).trimmed();
+        if (line.isEmpty())
+            continue;
+        if (const auto found = question.match(line); found.hasMatch()) {
+            finish(quest, drafts, report);
+            quest.emplace();
+            quest->place = linePlace(int(i + 1));
+            quest->text = found.captured(1);
+            continue;
+        }
+        if (!quest) {
+            ++ignoredBefore;
+            continue;
+        }
+        const auto found = variant.match(line);
+        const bool right = found.capturedLength(1) > 0;
+        if (right || found.capturedLength(2) > 0 || found.capturedLength(3) > 0)
+            quest->variants.append({ found.captured(4), right ? 100.0 : 0.0, {} });
+        else if (quest->variants.isEmpty())
+            quest->text += u'\n' + line;
+        else
+            quest->variants.last().text += u'\n' + line;
+    }
+    finish(quest, drafts, report);
+    if (ignoredBefore > 0)
+        report.note(linePlace(1), u"строк до первого вопроса не взято: %1"_s.arg(ignoredBefore));
+    return drafts;
+}

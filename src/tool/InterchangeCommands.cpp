@@ -1,0 +1,172 @@
+#include "InterchangeCommands.h"
+
+#include "BankFormat.h"
+#include "Cp1251.h"
+#include "TestLayout.h"
+#include "ToolCommands.h"
+#include "UGenOzmel.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr auto usage = "Usage:\n"
+                       "  ozmel-tool import [--format F] [--points N] IN OUT.ozt\n"
+                       "  ozmel-tool export --format F IN.ozt OUT\n"
+                       "F: gift, aiken, moodle, csv or text (import); gift, moodle or csv (export).\n"
+                       "\"-\" reads standard input or writes standard output.\n";
+
+const QString standardStream = u"-"_s;
+
+void writeError(const QString &message)
+{
+    const QByteArray bytes = message.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+}
+
+int usageError(const QString &problem = {})
+{
+    if (!problem.isEmpty())
+        writeError(problem);
+    std::fputs(usage, stderr);
+    return exitUsage;
+}
+
+struct Options
+{
+    std::optional<BankFormat> format;
+    std::optional<int> points;
+    QStringList files;
+};
+
+// The options and the two file names; a message when they cannot be used.
+std::optional<QString> parse(QStringList arguments, Options &options)
+{
+    while (!arguments.isEmpty() && arguments.constFirst().startsWith(u"--"_s)) {
+        const QString option = arguments.takeFirst();
+        if (arguments.isEmpty())
+            return option + u" needs a value"_s;
+        const QString value = arguments.takeFirst();
+        if (option == u"--format"_s) {
+            options.format = formatNamed(value);
+            if (!options.format)
+                return u"Unknown format: "_s + value;
+        } else if (option == u"--points"_s) {
+            bool ok = false;
+            const int points = value.toInt(&ok);
+            if (!ok || points < 0 || points > 0xFFFF)
+                return u"--points takes a whole number from 0 to 65535"_s;
+            options.points = points;
+        } else {
+            return u"Unknown option: "_s + option;
+        }
+    }
+    if (arguments.size() != 2)
+        return u"Two files are expected"_s;
+    options.files = arguments;
+    return std::nullopt;
+}
+
+std::optional<QByteArray> readInput(const QString &path)
+{
+    QFile file(path);
+    if (!(path == standardStream ? file.open(stdin, QIODevice::ReadOnly) : file.open(QIODevice::ReadOnly))) {
+        writeError(u"Cannot open file "_s + path);
+        return std::nullopt;
+    }
+    QByteArray bytes = file.read(maxSourceBytes + 1);
+    if (bytes.size() > maxSourceBytes) {
+        writeError(u"%1: longer than %2 MiB"_s.arg(path).arg(maxSourceBytes / (1024 * 1024)));
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+// Writes what `write` puts on a device to the file, replaced only once every byte is written, or to
+// standard output.
+template<typename Write> int writeOutput(const QString &path, Write write)
+{
+    if (path == standardStream) {
+        QFile out;
+        if (!out.open(stdout, QIODevice::WriteOnly) || !write(out) || !out.flush()) {
+            writeError(u"Cannot write to standard output"_s);
+            return exitWriteError;
+        }
+        return 0;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        writeError(u"Cannot create file "_s + path);
+        return exitCannotOpen;
+    }
+    if (!write(file) || !file.flush() || !file.commit()) {
+        file.cancelWriting();
+        writeError(u"Cannot write file "_s + path);
+        return exitWriteError;
+    }
+    return 0;
+}
+
+} // namespace
+
+int importCommand(const QStringList &arguments)
+{
+    Options options;
+    if (const auto problem = parse(arguments, options))
+        return usageError(*problem);
+    const QString &input = options.files.at(0);
+    const auto bytes = readInput(input);
+    if (!bytes)
+        return exitCannotOpen;
+    std::optional<BankFormat> format = options.format;
+    if (!format)
+        format = formatOfSuffix(input);
+    if (!format)
+        format = formatOfContent(*bytes);
+    TozmTest test;
+    if (input != standardStream)
+        test.SetTestName(toCp1251(QFileInfo(input).completeBaseName()).value_or(QByteArray()));
+    ImportOptions importOptions;
+    importOptions.points = options.points;
+    const BankReport report = importBank(*format, *bytes, importOptions, test);
+    for (const QString &line : report.lines())
+        writeError(line);
+    if (report.refused() || report.taken == 0)
+        return exitNothingTaken;
+    const int written = writeOutput(options.files.at(1),
+        [&test](QIODevice &device) { return writeTest(test, device, StringForm::Scrambled); });
+    if (written != 0)
+        return written;
+    return report.skipped.isEmpty() ? 0 : exitSomeSkipped;
+}
+
+int exportCommand(const QStringList &arguments)
+{
+    Options options;
+    if (const auto problem = parse(arguments, options))
+        return usageError(*problem);
+    if (options.points)
+        return usageError(u"--points is an option of import"_s);
+    if (!options.format || !formatInfo(*options.format).writable)
+        return usageError(u"export needs --format gift, moodle or csv"_s);
+    const auto bytes = readInput(options.files.at(0));
+    if (!bytes)
+        return exitCannotOpen;
+    QBuffer buffer;
+    buffer.setData(*bytes);
+    buffer.open(QIODevice::ReadOnly);
+    TozmTest test;
+    if (const TResultCode code = readTest(test, buffer, StringForm::Scrambled); code != rcOk) {
+        writeError(options.files.at(0) + u": "_s + ResultMessages[code].toString());
+        return code;
+    }
+    return writeOutput(
+        options.files.at(1), [&](QIODevice &device) { return exportBank(*options.format, test, device); });
+}
