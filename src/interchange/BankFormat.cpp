@@ -54,11 +54,24 @@ std::optional<BankFormat> formatOfSuffix(const QString &path)
     return std::nullopt;
 }
 
+namespace {
+
+// A first row of fields separated by semicolons, or by commas with a number as the third field.
+bool looksLikeCsv(const QString &text)
+{
+    static const QRegularExpression commaRow(u"^[^,]*,[^,]*,\\s*\"?[0-9]+\"?\\s*(,|$)"_s);
+    const QString firstRow = text.trimmed().section(u'\n', 0, 0);
+    return firstRow.count(u';') >= 2 || commaRow.match(firstRow).hasMatch();
+}
+
+} // namespace
+
 BankFormat formatOfContent(const QByteArray &bytes)
 {
     static const QRegularExpression aikenAnswer(u"^\\s*ANSWER\\s*:"_s, QRegularExpression::MultilineOption);
-    static const QRegularExpression giftAnswers(u"(^|[^\\\\])\\{[^}]*(\\}|$)"_s);
-    static const QRegularExpression csvRow(u"^[^\\n]*[;,][^\\n;,]*[;,]\\s*\"?[0-9]"_s);
+    // An opening brace followed by what begins GIFT's answers.
+    static const QRegularExpression giftAnswers(
+        u"(^|[^\\\\])\\{\\s*([=~#]|(T|F|TRUE|FALSE)\\s*[}#])"_s, QRegularExpression::CaseInsensitiveOption);
     const QString text = decodeSource(bytes.left(64 * 1024));
     if (text.trimmed().startsWith(u'<'))
         return BankFormat::MoodleXml;
@@ -66,7 +79,7 @@ BankFormat formatOfContent(const QByteArray &bytes)
         return BankFormat::Aiken;
     if (giftAnswers.match(text).hasMatch())
         return BankFormat::Gift;
-    if (csvRow.match(text).hasMatch())
+    if (looksLikeCsv(text))
         return BankFormat::Csv;
     return BankFormat::PlainText;
 }

@@ -28,8 +28,8 @@ const BankFormatInfo &formatInfo(BankFormat format);
 std::optional<BankFormat> formatNamed(const QString &name);
 // The format a file's suffix names; nothing for ".txt", which GIFT, Aiken and plain text all use.
 std::optional<BankFormat> formatOfSuffix(const QString &path);
-// The format the bytes look like: XML, then Aiken's answer lines, GIFT's braces, spreadsheet rows,
-// and plain text when nothing else fits.
+// The format the bytes look like: XML, then Aiken's answer lines, GIFT's answers in braces, a
+// spreadsheet's first row, and plain text when nothing else fits.
 BankFormat formatOfContent(const QByteArray &bytes);
 
 // The largest source read; anything longer is refused unread.
