@@ -8,6 +8,7 @@
 #include "Grading.h"
 #include "HelpWindow.h"
 #include "JournalWindow.h"
+#include "QuestionBankCommands.h"
 #include "ResultRecovery.h"
 #include "Settings.h"
 #include "SummaryPrintCommands.h"
@@ -125,6 +126,10 @@ void TFTestAdmin::createEditorFileItems()
 {
     m_fileMenu->addActions(
         { FrETest->Ac_NewTest, FrETest->Ac_LoadTest, FrETest->Ac_SaveTest, FrETest->Ac_SaveAs });
+    m_bankCommands = new QuestionBankCommands(FrETest, this);
+    connect(m_bankCommands, &QuestionBankCommands::testChanged, this, &TFTestAdmin::UpdateCaption);
+    m_fileMenu->addSeparator();
+    m_fileMenu->addActions({ m_bankCommands->Ac_ImportQuestions, m_bankCommands->Ac_ExportTest });
     N2 = m_fileMenu->addSeparator();
     N2->setObjectName(u"N2"_s);
     m_fileMenu->addAction(FrETest->Ac_FontTune);

@@ -12,6 +12,7 @@ class QAction;
 class QActionGroup;
 class QMenu;
 class QMenuBar;
+class QuestionBankCommands;
 class TFrTestEdit;
 class TozmTest;
 
@@ -101,6 +102,7 @@ private:
     QAction *Ac_Journal; // "Журнал результатов"
     QAction *N31; // the separator above "Удалённое тестирование"
     QAction *Ac_RemoteTesting;
+    QuestionBankCommands *m_bankCommands; // "Импорт вопросов…" and "Экспорт теста…"
 
     QMenu *m_fileMenu;
     QMenu *m_designerMenu;

@@ -9,7 +9,9 @@
 // a table row can say what an import must give.
 inline QStringList describe(const TozmTest &test)
 {
-    const auto shown = [](const QByteArray &stored) { return fromCp1251(stored).replace(QStringLiteral("\r\n"), QStringLiteral("/")); };
+    const auto shown = [](const QByteArray &stored) {
+        return fromCp1251(stored).replace(QStringLiteral("\r\n"), QStringLiteral("/"));
+    };
     QStringList lines;
     for (int i = 0; i < test.QuestCount(); ++i) {
         const TQuest &quest = test.GetQuest(i);

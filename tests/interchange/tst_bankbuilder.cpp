@@ -38,8 +38,10 @@ void tst_BankBuilder::worksOutThePoints_data()
     QTest::addColumn<std::optional<double>>("grade");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("1 by default") << std::optional<int>() << std::optional<double>() << u"? | a=1 | b=1 | c=0 | d=0"_s;
-    QTest::newRow("the source's grade") << std::optional<int>() << std::optional<double>(3) << u"? | a=3 | b=2 | c=1 | d=0"_s;
+    QTest::newRow("1 by default") << std::optional<int>() << std::optional<double>()
+                                  << u"? | a=1 | b=1 | c=0 | d=0"_s;
+    QTest::newRow("the source's grade")
+        << std::optional<int>() << std::optional<double>(3) << u"? | a=3 | b=2 | c=1 | d=0"_s;
     QTest::newRow("the teacher's points before the grade")
         << std::optional<int>(10) << std::optional<double>(3) << u"? | a=10 | b=5 | c=3 | d=0"_s;
 }
@@ -54,8 +56,10 @@ void tst_BankBuilder::worksOutThePoints()
     options.points = points;
     TozmTest test;
     BankReport report;
-    appendDrafts({ draft(u"?"_s, { { u"a"_s, 100, {} }, { u"b"_s, 50, {} }, { u"c"_s, 33.4, {} }, { u"d"_s, 0, {} } }, grade) }, options,
-        test, report);
+    appendDrafts(
+        { draft(u"?"_s, { { u"a"_s, 100, {} }, { u"b"_s, 50, {} }, { u"c"_s, 33.4, {} }, { u"d"_s, 0, {} } },
+            grade) },
+        options, test, report);
     QCOMPARE(describe(test), QStringList { expected });
 }
 
@@ -63,8 +67,8 @@ void tst_BankBuilder::notesWhatIsTakenOtherwise()
 {
     TozmTest test;
     BankReport report;
-    appendDrafts({ draft(u"минус"_s, { { u"a"_s, 100, {} }, { u"b"_s, -50, {} } }), draft(u"ноль"_s, { { u"a"_s, 0, {} } }),
-                     draft(u"рисунок"_s, { { u"a"_s, 100, {} } }) },
+    appendDrafts({ draft(u"минус"_s, { { u"a"_s, 100, {} }, { u"b"_s, -50, {} } }),
+                     draft(u"ноль"_s, { { u"a"_s, 0, {} } }), draft(u"рисунок"_s, { { u"a"_s, 100, {} } }) },
         {}, test, report);
     QCOMPARE(describe(test), (QStringList { u"минус | a=1 | b=0"_s, u"ноль | a=0"_s, u"рисунок | a=1"_s }));
     QCOMPARE(report.notes.size(), 2);
@@ -93,9 +97,10 @@ void tst_BankBuilder::skipsWhatTheFileCannotHold()
     options.maxTextBytes = 8;
     TozmTest test;
     BankReport report;
-    appendDrafts({ draft(u"три"_s, { { u"a"_s, 100, {} }, { u"b"_s, 0, {} }, { u"c"_s, 0, {} } }),
-                     draft(u"длинный текст"_s, { { u"a"_s, 100, {} } }), draft(u"баллы"_s, { { u"a"_s, 0, 70000 } }),
-                     draft(u"годный"_s, { { u"a"_s, 0, 65535 } }) },
+    appendDrafts(
+        { draft(u"три"_s, { { u"a"_s, 100, {} }, { u"b"_s, 0, {} }, { u"c"_s, 0, {} } }),
+            draft(u"длинный текст"_s, { { u"a"_s, 100, {} } }), draft(u"баллы"_s, { { u"a"_s, 0, 70000 } }),
+            draft(u"годный"_s, { { u"a"_s, 0, 65535 } }) },
         options, test, report);
     QCOMPARE(describe(test), QStringList { u"годный | a=65535"_s });
     QCOMPARE(report.skipped.size(), 3);

@@ -25,7 +25,8 @@ void fillSample(TozmTest &test)
     test.SetTestName(toCp1251(u"Образец"_s).value());
     addQuest(test, u"Знаки ~ = # { } : \\ и <b>&amp;</b> \"кавычки\"; точка с запятой"_s,
         { { u"=1+2"_s, 1 }, { u"-3"_s, 0 }, { u"@x"_s, 0 } });
-    addQuest(test, u"Две строки\r\nвторая  с двумя  пробелами"_s, { { u"a\r\nb"_s, 3 }, { u"частично"_s, 1 }, { u"два"_s, 2 } });
+    addQuest(test, u"Две строки\r\nвторая  с двумя  пробелами"_s,
+        { { u"a\r\nb"_s, 3 }, { u"частично"_s, 1 }, { u"два"_s, 2 } });
     addQuest(test, u"Ничего не стоит"_s, { { u"a"_s, 0 }, { u"b"_s, 0 } });
     addQuest(test, u"Единственный"_s, { { u"верный"_s, 5 } });
     QImage image(5, 4, QImage::Format_RGB32);

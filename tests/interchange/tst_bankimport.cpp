@@ -50,7 +50,8 @@ void tst_BankImport::importsFixture_data()
 
     const QStringList giftSkipped { u"строка 23"_s, u"строка 25"_s, u"строка 27"_s, u"строка 29"_s,
         u"строка 31"_s, u"строка 33"_s };
-    const QStringList giftNotes { u"строка 2"_s, u"строка 4"_s, u"строка 12"_s, u"строка 14"_s, u"строка 14"_s };
+    const QStringList giftNotes { u"строка 2"_s, u"строка 4"_s, u"строка 12"_s, u"строка 14"_s,
+        u"строка 14"_s };
     QTest::newRow("GIFT: choices, true/false, weights, escapes, markup; other kinds skipped")
         << u"questions.gift"_s << BankFormat::Gift << std::optional<int>()
         << QStringList { u"Столица России? | Москва=1 | Санкт-Петербург=0 | Казань=0"_s,
@@ -67,11 +68,10 @@ void tst_BankImport::importsFixture_data()
                u"Знаки { } = ~ # : и \\ в тексте | да~нет=4 | нет=0"_s,
                u"Что такое H2O & лёд? | вода=4 | соль=0"_s }
         << giftSkipped << giftNotes;
-    QTest::newRow("GIFT in code page 1251")
-        << u"cp1251.gift"_s << BankFormat::Gift << std::optional<int>()
-        << QStringList { u"Столица России? | Москва=1 | Казань=0"_s,
-               u"Вопрос с «кавычками» — и тире | Верно=1 | Неверно=0"_s }
-        << QStringList() << QStringList();
+    QTest::newRow("GIFT in code page 1251") << u"cp1251.gift"_s << BankFormat::Gift << std::optional<int>()
+                                            << QStringList { u"Столица России? | Москва=1 | Казань=0"_s,
+                                                   u"Вопрос с «кавычками» — и тире | Верно=1 | Неверно=0"_s }
+                                            << QStringList() << QStringList();
     QTest::newRow("Aiken with a byte order mark, Latin and Cyrillic letters")
         << u"questions.aiken"_s << BankFormat::Aiken << std::optional<int>()
         << QStringList { u"Какая планета самая большая? | Марс=0 | Юпитер=1 | Земля=0"_s,

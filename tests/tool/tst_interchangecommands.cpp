@@ -72,7 +72,8 @@ void tst_InterchangeCommands::importsFromStandardInputAndExportsToStandardOutput
     QCOMPARE(import.err, u"Взято вопросов: 1, пропущено: 0\n"_s);
     const Run exported = runTool({ u"export"_s, u"--format"_s, u"csv"_s, test, u"-"_s });
     QCOMPARE(exported.exitCode, 0);
-    QCOMPARE(exported.out, "\xEF\xBB\xBFВопрос;Вариант 1;Баллы 1;Вариант 2;Баллы 2\r\nВопрос?;да;1;нет;0\r\n");
+    QCOMPARE(
+        exported.out, "\xEF\xBB\xBFВопрос;Вариант 1;Баллы 1;Вариант 2;Баллы 2\r\nВопрос?;да;1;нет;0\r\n");
     const Run piped = runTool({ u"export"_s, u"--format"_s, u"gift"_s, u"-"_s, u"-"_s }, [&] {
         QFile file(test);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -95,7 +96,8 @@ void tst_InterchangeCommands::refusesWrongUsage_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("unknown format") << QStringList { u"import"_s, u"--format"_s, u"doc"_s, u"a"_s, u"b"_s };
-    QTest::newRow("points out of range") << QStringList { u"import"_s, u"--points"_s, u"70000"_s, u"a"_s, u"b"_s };
+    QTest::newRow("points out of range")
+        << QStringList { u"import"_s, u"--points"_s, u"70000"_s, u"a"_s, u"b"_s };
     QTest::newRow("export without a format") << QStringList { u"export"_s, u"a.ozt"_s, u"b"_s };
     QTest::newRow("export to a format it cannot write")
         << QStringList { u"export"_s, u"--format"_s, u"aiken"_s, u"a.ozt"_s, u"b"_s };
@@ -114,7 +116,8 @@ void tst_InterchangeCommands::exportOfATestThatDoesNotLoadGivesItsCode()
 {
     QTemporaryDir dir;
     const QString out = dir.filePath(u"out.gift"_s);
-    QCOMPARE(runTool({ u"export"_s, u"--format"_s, u"gift"_s, dir.filePath(u"missing.ozt"_s), out }).exitCode, 1);
+    QCOMPARE(
+        runTool({ u"export"_s, u"--format"_s, u"gift"_s, dir.filePath(u"missing.ozt"_s), out }).exitCode, 1);
     const Run damaged = runTool({ u"export"_s, u"--format"_s, u"gift"_s, fixture(u"questions.csv"_s), out });
     QCOMPARE(damaged.exitCode, 5);
     QVERIFY(!QFile::exists(out));

@@ -1,0 +1,170 @@
+#include "QuestionBankCommands.h"
+
+#include "BankFormat.h"
+#include "BankImportPreview.h"
+#include "CommandGuard.h"
+#include "Cp1251.h"
+#include "Dialogs.h"
+#include "FileChooser.h"
+#include "UFrTestEdit.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString filterOf(const BankFormatInfo &info)
+{
+    QStringList patterns;
+    for (const QString &suffix : info.suffixes)
+        patterns.append(u"*."_s + suffix);
+    return u"%1 (%2)"_s.arg(info.title, patterns.join(u' '));
+}
+
+const QString anyBank = u"Все банки вопросов (*.gift *.aiken *.xml *.csv *.txt)"_s;
+
+QString importFilters()
+{
+    QStringList filters { anyBank };
+    for (const BankFormatInfo &info : bankFormats())
+        filters.append(filterOf(info));
+    return filters.join(u";;"_s);
+}
+
+QString exportFilters()
+{
+    QStringList filters;
+    for (const BankFormatInfo &info : bankFormats()) {
+        if (info.writable)
+            filters.append(filterOf(info));
+    }
+    return filters.join(u";;"_s);
+}
+
+std::optional<BankFormat> formatOfFilter(const QString &filter)
+{
+    for (const BankFormatInfo &info : bankFormats()) {
+        if (filterOf(info) == filter)
+            return info.format;
+    }
+    return std::nullopt;
+}
+
+QAction *makeCommand(const QString &name, const QString &caption, const QString &hint, QObject *parent)
+{
+    auto *command = new QAction(caption, parent);
+    command->setObjectName(name);
+    command->setToolTip(hint);
+    command->setStatusTip(hint);
+    command->setProperty("category", u"General"_s);
+    return command;
+}
+
+} // namespace
+
+QuestionBankCommands::QuestionBankCommands(TFrTestEdit *editor, QWidget *window)
+    : QObject(window),
+      Ac_ImportQuestions(makeCommand(u"Ac_ImportQuestions"_s, u"&Импорт вопросов…"_s,
+          u"Взять вопросы из файла GIFT, Aiken, Moodle XML, CSV или простого текста"_s, this)),
+      Ac_ExportTest(makeCommand(u"Ac_ExportTest"_s, u"&Экспорт теста…"_s,
+          u"Записать тест в файл GIFT, Moodle XML или CSV"_s, this)),
+      m_editor(editor),
+      m_window(window)
+{
+    connectGuarded(Ac_ImportQuestions, &QAction::triggered, window, [this](bool) { importQuestions(); });
+    connectGuarded(Ac_ExportTest, &QAction::triggered, window, [this](bool) { exportTest(); });
+}
+
+QString QuestionBankCommands::directory() const
+{
+    return m_editor->ODialog->request().directory;
+}
+
+void QuestionBankCommands::importQuestions()
+{
+    m_editor->storeEdits();
+    const QString path = Dialogs::provider().openFileName(
+        m_window, { u"Импорт вопросов"_s, directory(), importFilters(), {}, &m_importFilter });
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Dialogs::error(m_window,
+            u"Не могу открыть файл «%1»: %2"_s.arg(QDir::toNativeSeparators(path), file.errorString()));
+        return;
+    }
+    const QByteArray source = file.read(maxSourceBytes + 1);
+    if (source.size() > maxSourceBytes) {
+        Dialogs::error(m_window,
+            u"Файл «%1» длиннее %2 МиБ: такой банк вопросов не импортируется"_s
+                .arg(QDir::toNativeSeparators(path))
+                .arg(maxSourceBytes / (1024 * 1024)));
+        return;
+    }
+    std::optional<BankFormat> format = formatOfFilter(m_importFilter);
+    if (!format)
+        format = formatOfSuffix(path);
+    if (!format)
+        format = formatOfContent(source);
+
+    BankImportPreview preview(source, *format, path, m_editor->Test().QuestCount() > 0, m_window);
+    if (preview.exec() != QDialog::Accepted)
+        return;
+
+    TozmTest &test = m_editor->Test();
+    const bool newTest = preview.target() == BankImportPreview::Target::NewTest;
+    if (newTest) {
+        if (!m_editor->leaveCurrentTest())
+            return;
+        m_editor->ClearEditor();
+        test.SetTestName(toCp1251(QFileInfo(path).completeBaseName()).value_or(QByteArray()));
+    }
+    const int before = test.QuestCount();
+    const BankReport report = importBank(preview.format(), source, preview.options(), test);
+    if (report.refused()) {
+        Dialogs::error(m_window, u"Импорт невозможен: "_s + report.refusal);
+        return;
+    }
+    m_editor->refillFromTest();
+    m_editor->EnableEditing();
+    if (before > 0 && test.QuestCount() > before)
+        m_editor->ShowQuest(before + 1);
+    m_editor->MarkModified();
+    m_editor->UpdateStatus();
+    Q_EMIT testChanged();
+}
+
+void QuestionBankCommands::exportTest()
+{
+    m_editor->storeEdits();
+    if (m_editor->Test().QuestCount() == 0) {
+        Dialogs::warning(m_window, u"В тесте нет ни одного вопроса: экспортировать нечего"_s);
+        return;
+    }
+    QString path = Dialogs::provider().saveFileName(
+        m_window, { u"Экспорт теста"_s, directory(), exportFilters(), {}, &m_exportFilter });
+    if (path.isEmpty())
+        return;
+    // The file's own suffix decides when it names a format that can be written; a name without
+    // one gets the chosen format's.
+    std::optional<BankFormat> format = formatOfSuffix(path);
+    if (!format || !formatInfo(*format).writable) {
+        format = formatOfFilter(m_exportFilter).value_or(BankFormat::Gift);
+        if (QFileInfo(path).suffix().isEmpty())
+            path += u'.' + formatInfo(*format).suffixes.constFirst();
+    }
+    QSaveFile file(path);
+    const bool written = file.open(QIODevice::WriteOnly) && exportBank(*format, m_editor->Test(), file)
+        && file.flush() && file.commit();
+    if (!written) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        Dialogs::error(
+            m_window, u"Не могу записать файл «%1»: %2"_s.arg(QDir::toNativeSeparators(path), reason));
+    }
+}
