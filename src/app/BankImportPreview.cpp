@@ -30,6 +30,7 @@ QTableWidget *makeTable(const QStringList &headers, const QString &name, QWidget
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setWordWrap(false);
     table->verticalHeader()->hide();
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
     table->horizontalHeader()->setStretchLastSection(true);
     table->setTabKeyNavigation(false);
     return table;
@@ -81,8 +82,11 @@ BankImportPreview::BankImportPreview(const QByteArray &source, BankFormat format
     pointsBox->setRange(0, 0xFFFF);
     pointsBox->setSpecialValueText(u"как в файле, иначе 1"_s);
     pointsBox->setValue(0);
+    pointsBox->setMinimumWidth(
+        pointsBox->fontMetrics().horizontalAdvance(pointsBox->specialValueText()) + 48);
 
     auto *form = new QFormLayout;
+    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     form->addRow(u"Файл:"_s, fileLabel);
     form->addRow(u"Ф&ормат:"_s, formatBox);
     form->addRow(u"&Баллы за правильный ответ:"_s, pointsBox);
