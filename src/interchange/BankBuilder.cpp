@@ -73,6 +73,19 @@ private:
         return false;
     }
 
+    // Line breaks as "\n", control characters other than tabs dropped with a note, no blanks around.
+    QString withoutControls(QString text, const QString &where)
+    {
+        text.replace(u"\r\n"_s, u"\n"_s).replace(u'\r', u'\n');
+        const qsizetype before = text.size();
+        text.removeIf([](QChar character) {
+            return character.category() == QChar::Other_Control && character != u'\n' && character != u'\t';
+        });
+        if (text.size() != before)
+            m_report.note(m_draft.place, u"в %1 убраны управляющие знаки"_s.arg(where));
+        return text.trimmed();
+    }
+
     double basePoints() const
     {
         if (m_options.points)
@@ -82,6 +95,7 @@ private:
 
     std::optional<QByteArray> stored(QString text, const QString &where)
     {
+        text = withoutControls(text, where);
         text.replace(u'\n', u"\r\n"_s);
         auto bytes = toCp1251(text);
         if (!bytes) {

@@ -12,6 +12,15 @@ namespace {
 
 constexpr QStringView formulaStarters = u"=+-@\t\r";
 
+// Apostrophes, then what a spreadsheet would run as a formula.
+bool startsAsFormulaText(const QString &text)
+{
+    qsizetype next = 0;
+    while (next < text.size() && text.at(next) == u'\'')
+        ++next;
+    return next > 0 && next < text.size() && formulaStarters.contains(text.at(next));
+}
+
 struct Row
 {
     int line = 0;
@@ -47,7 +56,7 @@ QList<Row> csvRows(const QString &text, QChar separator)
     int line = 1;
     const auto endField = [&] {
         // The apostrophe that keeps a formula-like text as text is not part of the text.
-        if (wasQuoted && field.size() > 1 && field.front() == u'\'' && formulaStarters.contains(field.at(1)))
+        if (wasQuoted && startsAsFormulaText(field))
             field.remove(0, 1);
         row.fields.append(field);
         field.clear();
@@ -149,7 +158,12 @@ QString csvBankText(const TozmTest &test)
 {
     constexpr QChar separator = u';';
     const auto field = [separator](const QByteArray &stored) {
-        return csvField(fromCp1251(stored).replace(u"\r\n"_s, u"\n"_s), separator);
+        const QString text = fromCp1251(stored).replace(u"\r\n"_s, u"\n"_s);
+        // A text that begins as the apostrophe of a formula-like one does gets its own apostrophe,
+        // which the reader takes off.
+        if (startsAsFormulaText(text))
+            return u"\"'"_s + QString(text).replace(u'"', u"\"\""_s) + u'"';
+        return csvField(text, separator);
     };
     int widest = 0;
     for (int i = 0; i < test.QuestCount(); ++i)

@@ -77,10 +77,8 @@ std::optional<Markup> takeMarkup(QString &text)
     return Markup::Plain;
 }
 
-QString plainText(QString text, Markup markup)
+QString plainText(const QString &text, Markup markup)
 {
-    if (const auto own = takeMarkup(text))
-        markup = *own;
     const QString plain = unescaped(text);
     switch (markup) {
     case Markup::Html:
@@ -199,7 +197,10 @@ private:
                 noteFeedback();
                 answer.truncate(feedback);
             }
-            draft.variants.append({ plainText(answer, markup), weight->value_or(right ? 100.0 : 0.0), {} });
+            // An answer may have markup of its own; else it has the question's.
+            const Markup answerMarkup = takeMarkup(answer).value_or(markup);
+            draft.variants.append(
+                { plainText(answer, answerMarkup), weight->value_or(right ? 100.0 : 0.0), {} });
             start = end;
         }
         if (!anyWrong) {

@@ -15,7 +15,7 @@ const QHash<QString, QChar> &namedEntities()
         { u"gt"_s, u'>' },
         { u"quot"_s, u'"' },
         { u"apos"_s, u'\'' },
-        { u"nbsp"_s, QChar(0x00A0) },
+        { u"nbsp"_s, u' ' },
         { u"laquo"_s, QChar(0x00AB) },
         { u"raquo"_s, QChar(0x00BB) },
         { u"ndash"_s, QChar(0x2013) },
@@ -70,12 +70,11 @@ QString htmlToPlain(const QString &html)
     static const QRegularExpression blanks(u"[ \\t\\r\\n\\f]+"_s);
     QString text = html;
     text.remove(dropped);
-    // Line breaks of the markup itself are blanks; only the break tags make lines.
+    // Blanks and line breaks of the markup fold into one blank, and those around a break go; only
+    // the break tags make lines. What character references give is text and stays as it is.
     text.replace(blanks, u" "_s);
     text.replace(breaks, u"\n"_s);
     text.remove(tag);
-    text = decodeReferences(text);
-    // Markup blanks around a break are not part of the text; no-break spaces are, as blanks.
     QStringList lines = text.split(u'\n');
     for (QString &line : lines) {
         qsizetype first = 0;
@@ -84,11 +83,9 @@ QString htmlToPlain(const QString &html)
             ++first;
         while (end > first && line.at(end - 1) == u' ')
             --end;
-        line = line.sliced(first, end - first).replace(QChar(0x00A0), u' ');
+        line = line.sliced(first, end - first);
     }
-    while (!lines.isEmpty() && lines.constLast().isEmpty())
-        lines.removeLast();
-    return lines.join(u'\n');
+    return decodeReferences(lines.join(u'\n')).trimmed();
 }
 
 QString markdownToPlain(const QString &markdown)
@@ -107,7 +104,8 @@ QString markdownToPlain(const QString &markdown)
 
 QString plainToHtml(const QString &text)
 {
-    // A blank that HTML would fold away (beside another blank, a break or an end) is a no-break one.
+    // A blank that HTML would fold away (beside another blank, a break or an end) is written as a
+    // reference, and so is a tab.
     const auto foldable = [&text](qsizetype index) {
         return index < 0 || index >= text.size() || text.at(index) == u' ' || text.at(index) == u'\n';
     };
@@ -117,6 +115,8 @@ QString plainToHtml(const QString &text)
         const QChar character = text.at(i);
         if (character == u' ')
             html += foldable(i - 1) || foldable(i + 1) ? u"&nbsp;"_s : u" "_s;
+        else if (character == u'\t')
+            html += u"&#9;"_s;
         else if (character == u'\n')
             html += u"<br>"_s;
         else if (character == u'&')

@@ -6,12 +6,12 @@
 // written as HTML that reduces back to itself. Line breaks are "\n".
 
 // Tags dropped, <br> and the ends of paragraphs, divisions, list items and rows as line breaks,
-// character references decoded, runs of blanks as one blank, and no-break spaces as blanks.
+// runs of blanks as one blank, character references decoded (&nbsp; as a blank).
 QString htmlToPlain(const QString &html);
 
 // Emphasis, code and heading marks dropped, links as their text, escaped characters as themselves.
 QString markdownToPlain(const QString &markdown);
 
-// Special characters escaped, line breaks as <br>, and every blank after the first of a run as a
-// no-break space, so that htmlToPlain gives the same text back.
+// Special characters escaped, line breaks as <br>, and blanks that HTML would fold away as
+// references, so that htmlToPlain gives the same text back.
 QString plainToHtml(const QString &text);

@@ -19,7 +19,7 @@ void addQuest(TozmTest &test, const QString &text, const QList<std::pair<QString
 
 // Questions that every writer must carry back: special characters of each format, line breaks,
 // runs of blanks, texts a spreadsheet would take for formulas, shares of points, a question worth
-// nothing, one whose only variant is right, and a picture.
+// nothing, one whose only variant is right, texts that look like a format's own marks, and a picture.
 void fillSample(TozmTest &test)
 {
     test.SetTestName(toCp1251(u"Образец"_s).value());
@@ -29,6 +29,8 @@ void fillSample(TozmTest &test)
         { { u"a\r\nb"_s, 3 }, { u"частично"_s, 1 }, { u"два"_s, 2 } });
     addQuest(test, u"Ничего не стоит"_s, { { u"a"_s, 0 }, { u"b"_s, 0 } });
     addQuest(test, u"Единственный"_s, { { u"верный"_s, 5 } });
+    addQuest(test, u"// не комментарий\r\n  отступ\tтабуляция\u00A0неразрывный"_s,
+        { { u"[html]<b>x</b>"_s, 1 }, { u"a -> b"_s, 1 }, { u"%5%"_s, 0 }, { u"'=x;y"_s, 0 } });
     QImage image(5, 4, QImage::Format_RGB32);
     image.fill(Qt::green);
     image.setPixel(1, 2, qRgb(10, 20, 30));
