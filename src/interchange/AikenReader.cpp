@@ -64,10 +64,10 @@ std::vector<DraftQuest> readAiken(const QString &text, BankReport &report)
     static const QRegularExpression answer(
         u"^ANSWER\\s*:\\s*(.*)$"_s, QRegularExpression::CaseInsensitiveOption);
     std::vector<DraftQuest> drafts;
-    const QStringList lines = sourceLines(text);
+    const QList<QStringView> lines = sourceLines(text);
     AikenQuest quest;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString line = lines.at(i).trimmed();
+        const QStringView line = lines.at(i).trimmed();
         const int number = int(i + 1);
         if (line.isEmpty()) {
             if (quest.started())
@@ -94,7 +94,7 @@ std::vector<DraftQuest> readAiken(const QString &text, BankReport &report)
             while (i + 1 < lines.size() && !lines.at(i + 1).trimmed().isEmpty())
                 ++i;
         } else {
-            quest.addText(number, line);
+            quest.addText(number, line.toString());
         }
     }
     if (quest.started())

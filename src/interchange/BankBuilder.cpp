@@ -3,6 +3,7 @@
 #include "Cp1251.h"
 #include "UGenOzmel.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -42,7 +43,7 @@ public:
             return refuse(u"нет вариантов ответа"_s);
         if (m_draft.variants.size() > m_options.maxVariants)
             return refuse(u"вариантов больше, чем вмещает тест (%1)"_s.arg(m_options.maxVariants));
-        const auto text = stored(m_draft.text, u"тексте вопроса"_s);
+        const auto text = stored(m_draft.text, 0);
         if (!text)
             return false;
         quest.SetText(*text);
@@ -50,7 +51,7 @@ public:
         bool worthSomething = false;
         for (int i = 0; i < m_draft.variants.size(); ++i) {
             const DraftVariant &variant = m_draft.variants.at(i);
-            const auto variantText = stored(variant.text, u"тексте варианта %1"_s.arg(i + 1));
+            const auto variantText = stored(variant.text, i + 1);
             if (!variantText)
                 return false;
             const auto points = variantPoints(variant, full, i + 1);
@@ -74,15 +75,25 @@ private:
     }
 
     // Line breaks as "\n", control characters other than tabs dropped with a note, no blanks around.
-    QString withoutControls(QString text, const QString &where)
+    // Where a text stands, for the report: the question's (0) or a variant's (its number).
+    static QString placeOfText(int variant)
     {
-        text.replace(u"\r\n"_s, u"\n"_s).replace(u'\r', u'\n');
-        const qsizetype before = text.size();
-        text.removeIf([](QChar character) {
-            return character.category() == QChar::Other_Control && character != u'\n' && character != u'\t';
-        });
-        if (text.size() != before)
-            m_report.note(m_draft.place, u"в %1 убраны управляющие знаки"_s.arg(where));
+        return variant == 0 ? u"тексте вопроса"_s : u"тексте варианта %1"_s.arg(variant);
+    }
+
+    QString withoutControls(QString text, int variant)
+    {
+        const auto control = [](QChar character) {
+            const char16_t code = character.unicode();
+            return (code < 0x20 && code != u'\n' && code != u'\t') || (code >= 0x7F && code <= 0x9F);
+        };
+        if (std::any_of(text.cbegin(), text.cend(), control)) {
+            text.replace(u"\r\n"_s, u"\n"_s).replace(u'\r', u'\n');
+            const qsizetype before = text.size();
+            text.removeIf(control);
+            if (text.size() != before)
+                m_report.note(m_draft.place, u"в %1 убраны управляющие знаки"_s.arg(placeOfText(variant)));
+        }
         return text.trimmed();
     }
 
@@ -93,17 +104,17 @@ private:
         return m_draft.grade.value_or(1);
     }
 
-    std::optional<QByteArray> stored(QString text, const QString &where)
+    std::optional<QByteArray> stored(QString text, int variant)
     {
-        text = withoutControls(text, where);
+        text = withoutControls(text, variant);
         text.replace(u'\n', u"\r\n"_s);
         auto bytes = toCp1251(text);
         if (!bytes) {
-            refuse(outsideCodePage(text, where));
+            refuse(outsideCodePage(text, placeOfText(variant)));
             return std::nullopt;
         }
         if (bytes->size() > m_options.maxTextBytes) {
-            refuse(u"текст слишком длинный для теста в %1"_s.arg(where));
+            refuse(u"текст слишком длинный для теста в %1"_s.arg(placeOfText(variant)));
             return std::nullopt;
         }
         return bytes;

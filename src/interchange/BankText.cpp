@@ -2,7 +2,6 @@
 
 #include "Cp1251.h"
 
-#include <QRegularExpression>
 #include <QStringDecoder>
 
 using namespace Qt::StringLiterals;
@@ -22,15 +21,29 @@ bool isUtf8(const QByteArray &bytes)
 
 QString decodeSource(const QByteArray &bytes)
 {
-    if (bytes.startsWith(byteOrderMark))
-        return QString::fromUtf8(QByteArrayView(bytes).sliced(byteOrderMark.size()));
-    if (isUtf8(bytes))
-        return QString::fromUtf8(bytes);
+    const QByteArrayView text = bytes.startsWith(byteOrderMark)
+        ? QByteArrayView(bytes).sliced(byteOrderMark.size())
+        : QByteArrayView(bytes);
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString decoded = decoder.decode(text);
+    if (!decoder.hasError() || bytes.startsWith(byteOrderMark))
+        return decoded;
     return fromCp1251(bytes);
 }
 
-QStringList sourceLines(const QString &text)
+QList<QStringView> sourceLines(QStringView text)
 {
-    static const QRegularExpression lineEnd(u"\r\n|\n|\r"_s);
-    return text.split(lineEnd);
+    QList<QStringView> lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar character = text.at(i);
+        if (character != u'\n' && character != u'\r')
+            continue;
+        lines.append(text.sliced(start, i - start));
+        if (character == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    lines.append(text.sliced(start));
+    return lines;
 }

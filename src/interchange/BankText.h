@@ -1,8 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
-#include <QStringList>
+#include <QStringView>
 
 // The text of a source file: UTF-8 with or without its byte order mark, or else, when the bytes are
 // not UTF-8, code page 1251.
@@ -11,5 +12,5 @@ QString decodeSource(const QByteArray &bytes);
 // Whether the bytes are UTF-8 (a byte order mark included), as opposed to code page 1251.
 bool isUtf8(const QByteArray &bytes);
 
-// The lines of a text without their line ends ("\r\n", "\n" or "\r").
-QStringList sourceLines(const QString &text);
+// The lines of a text without their line ends ("\r\n", "\n" or "\r"), as views into it.
+QList<QStringView> sourceLines(QStringView text);

@@ -5,8 +5,6 @@
 
 #include <QRegularExpression>
 
-#include <limits>
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -26,15 +24,31 @@ struct Block
 // The index of the first `wanted` at or after `from` that no backslash escapes; -1 if none.
 qsizetype findUnescaped(const QString &text, QStringView wanted, qsizetype from = 0)
 {
+    const QChar first = wanted.front();
     for (qsizetype i = from; i < text.size(); ++i) {
-        if (text.at(i) == u'\\') {
+        const QChar character = text.at(i);
+        if (character == u'\\') {
             ++i;
             continue;
         }
-        if (QStringView(text).sliced(i).startsWith(wanted))
+        if (character == first && QStringView(text).sliced(i).startsWith(wanted))
             return i;
     }
     return -1;
+}
+
+// Where the next answer begins: the first = or ~ at or after `from` that no backslash escapes; the
+// text's end if none.
+qsizetype nextAnswer(const QString &text, qsizetype from)
+{
+    for (qsizetype i = from; i < text.size(); ++i) {
+        const QChar character = text.at(i);
+        if (character == u'\\')
+            ++i;
+        else if (character == u'=' || character == u'~')
+            return i;
+    }
+    return text.size();
 }
 
 QString unescaped(QStringView text)
@@ -65,6 +79,8 @@ QString unescaped(QStringView text)
 std::optional<Markup> takeMarkup(QString &text)
 {
     static const QRegularExpression marker(u"^\\s*\\[(html|markdown|plain|moodle)\\]"_s);
+    if (!QStringView(text).trimmed().startsWith(u'['))
+        return std::nullopt;
     const QRegularExpressionMatch found = marker.match(text);
     if (!found.hasMatch())
         return std::nullopt;
@@ -79,7 +95,7 @@ std::optional<Markup> takeMarkup(QString &text)
 
 QString plainText(const QString &text, Markup markup)
 {
-    const QString plain = unescaped(text);
+    const QString plain = unescaped(QStringView(text).trimmed());
     switch (markup) {
     case Markup::Html:
         return htmlToPlain(plain);
@@ -157,6 +173,8 @@ private:
     {
         static const QRegularExpression trueFalse(u"^(T|TRUE|F|FALSE)\\s*(#.*)?$"_s,
             QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+        if (answers.front().toUpper() != u'T' && answers.front().toUpper() != u'F')
+            return false;
         const QRegularExpressionMatch found = trueFalse.match(answers);
         if (!found.hasMatch())
             return false;
@@ -170,18 +188,14 @@ private:
 
     bool readChoices(const QString &answers, Markup markup, DraftQuest &draft)
     {
-        const qsizetype first
-            = std::min<qsizetype>(orEnd(findUnescaped(answers, u"=")), orEnd(findUnescaped(answers, u"~")));
-        if (first != 0) {
+        if (nextAnswer(answers, 0) != 0) {
             skip(u"ответ в фигурных скобках не начинается со знака = или ~"_s);
             return false;
         }
         bool anyWrong = false;
         qsizetype start = 0;
         while (start < answers.size()) {
-            const qsizetype next = std::min<qsizetype>(orEnd(findUnescaped(answers, u"=", start + 1)),
-                orEnd(findUnescaped(answers, u"~", start + 1)));
-            const qsizetype end = std::min<qsizetype>(next, answers.size());
+            const qsizetype end = nextAnswer(answers, start + 1);
             const bool right = answers.at(start) == u'=';
             anyWrong = anyWrong || !right;
             QString answer = answers.sliced(start + 1, end - start - 1);
@@ -215,6 +229,8 @@ private:
     std::optional<std::optional<double>> takeWeight(QString &answer)
     {
         static const QRegularExpression weight(u"^\\s*%([^%]*)%"_s);
+        if (!QStringView(answer).trimmed().startsWith(u'%'))
+            return std::optional<double>();
         const QRegularExpressionMatch found = weight.match(answer);
         if (!found.hasMatch())
             return std::optional<double>();
@@ -226,11 +242,6 @@ private:
         }
         answer.remove(0, found.capturedLength());
         return std::optional<double>(percent);
-    }
-
-    static qsizetype orEnd(qsizetype index)
-    {
-        return index < 0 ? std::numeric_limits<qsizetype>::max() : index;
     }
 
     const Block &m_block;
@@ -253,7 +264,7 @@ std::optional<double> pointsComment(const QString &line)
 std::vector<DraftQuest> readGift(const QString &text, BankReport &report)
 {
     std::vector<DraftQuest> drafts;
-    const QStringList lines = sourceLines(text);
+    const QList<QStringView> lines = sourceLines(text);
     Block block;
     std::optional<double> nextGrade;
     const auto finish = [&] {
@@ -264,7 +275,7 @@ std::vector<DraftQuest> readGift(const QString &text, BankReport &report)
         block = {};
     };
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString line = lines.at(i).trimmed();
+        const QStringView line = lines.at(i).trimmed();
         const int number = int(i + 1);
         if (line.isEmpty()) {
             finish();
@@ -272,7 +283,7 @@ std::vector<DraftQuest> readGift(const QString &text, BankReport &report)
         }
         if (line.startsWith(u"//"_s)) {
             if (block.text.isEmpty())
-                if (const auto grade = pointsComment(line))
+                if (const auto grade = pointsComment(line.toString()))
                     nextGrade = grade;
             continue;
         }
@@ -284,9 +295,9 @@ std::vector<DraftQuest> readGift(const QString &text, BankReport &report)
         if (block.text.isEmpty()) {
             block.line = number;
             block.grade = std::exchange(nextGrade, std::nullopt);
-            block.text = line;
+            block.text = line.toString();
         } else {
-            block.text += u'\n' + line;
+            block.text.append(u'\n').append(line);
         }
     }
     finish();

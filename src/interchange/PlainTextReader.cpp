@@ -34,9 +34,9 @@ std::vector<DraftQuest> readPlainText(const QString &text, BankReport &report)
     std::vector<DraftQuest> drafts;
     std::optional<DraftQuest> quest;
     int ignoredBefore = 0;
-    const QStringList lines = sourceLines(text);
+    const QList<QStringView> lines = sourceLines(text);
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString line = lines.at(i).trimmed();
+        const QStringView line = lines.at(i).trimmed();
         if (line.isEmpty())
             continue;
         if (const auto found = question.match(line); found.hasMatch()) {
@@ -55,9 +55,9 @@ std::vector<DraftQuest> readPlainText(const QString &text, BankReport &report)
         if (right || found.capturedLength(2) > 0 || found.capturedLength(3) > 0)
             quest->variants.append({ found.captured(4), right ? 100.0 : 0.0, {} });
         else if (quest->variants.isEmpty())
-            quest->text += u'\n' + line;
+            quest->text.append(u'\n').append(line);
         else
-            quest->variants.last().text += u'\n' + line;
+            quest->variants.last().text.append(u'\n').append(line);
     }
     finish(quest, drafts, report);
     if (ignoredBefore > 0)
