@@ -4,6 +4,9 @@
 
 #include <QStringDecoder>
 
+#include <charconv>
+#include <cmath>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -29,6 +32,29 @@ QString decodeSource(const QByteArray &bytes)
     if (!decoder.hasError() || bytes.startsWith(byteOrderMark))
         return decoded;
     return fromCp1251(bytes);
+}
+
+std::optional<double> numberOf(QStringView text)
+{
+    // Banks hold thousands of weights: this costs less than going through a locale.
+    text = text.trimmed();
+    char digits[40];
+    if (text.isEmpty() || text.size() >= qsizetype(sizeof digits))
+        return std::nullopt;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t code = text.at(i).unicode();
+        if (code >= 0x80)
+            return std::nullopt;
+        digits[i] = code == u',' ? '.' : char(code);
+    }
+    // from_chars takes no plus sign, which a weight may have.
+    const char *begin = digits[0] == '+' ? digits + 1 : digits;
+    const char *end = digits + text.size();
+    double value = 0;
+    const auto [stop, error] = std::from_chars(begin, end, value);
+    if (error != std::errc() || stop != end || !std::isfinite(value))
+        return std::nullopt;
+    return value;
 }
 
 QList<QStringView> sourceLines(QStringView text)

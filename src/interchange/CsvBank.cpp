@@ -1,5 +1,6 @@
 #include "CsvBank.h"
 
+#include "BankText.h"
 #include "Cp1251.h"
 #include "CsvField.h"
 #include "UGenOzmel.h"
@@ -98,13 +99,6 @@ QList<Row> csvRows(const QString &text, QChar separator)
     return rows;
 }
 
-std::optional<double> pointsValue(const QString &field)
-{
-    bool ok = false;
-    const double value = QString(field).replace(u',', u'.').trimmed().toDouble(&ok);
-    return ok ? std::optional(value) : std::nullopt;
-}
-
 bool isBlank(const Row &row)
 {
     for (const QString &field : row.fields) {
@@ -126,7 +120,7 @@ std::vector<DraftQuest> readCsvBank(const QString &text, BankReport &report)
             continue;
         const QString place = linePlace(row.line);
         if (r == 0 && row.fields.size() > 2 && !row.fields.at(2).trimmed().isEmpty()
-            && !pointsValue(row.fields.at(2))) {
+            && !numberOf(row.fields.at(2))) {
             report.note(place, u"первая строка принята за заголовок"_s);
             continue;
         }
@@ -139,7 +133,7 @@ std::vector<DraftQuest> readCsvBank(const QString &text, BankReport &report)
             const QString points = f + 1 < row.fields.size() ? row.fields.at(f + 1).trimmed() : QString();
             if (variant.isEmpty() && points.isEmpty())
                 continue;
-            const auto value = points.isEmpty() ? std::optional(0.0) : pointsValue(points);
+            const auto value = points.isEmpty() ? std::optional(0.0) : numberOf(points);
             if (!value) {
                 report.skip(
                     place, u"баллы «%1» варианта %2 не число"_s.arg(points).arg(draft.variants.size() + 1));

@@ -5,6 +5,8 @@
 
 #include <QRegularExpression>
 
+#include <cmath>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -53,6 +55,8 @@ qsizetype nextAnswer(const QString &text, qsizetype from)
 
 QString unescaped(QStringView text)
 {
+    if (!text.contains(u'\\'))
+        return text.toString();
     QString result;
     result.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -228,19 +232,21 @@ private:
     // is not a number.
     std::optional<std::optional<double>> takeWeight(QString &answer)
     {
-        static const QRegularExpression weight(u"^\\s*%([^%]*)%"_s);
-        if (!QStringView(answer).trimmed().startsWith(u'%'))
+        qsizetype open = 0;
+        while (open < answer.size() && answer.at(open).isSpace())
+            ++open;
+        if (open == answer.size() || answer.at(open) != u'%')
             return std::optional<double>();
-        const QRegularExpressionMatch found = weight.match(answer);
-        if (!found.hasMatch())
+        const qsizetype close = answer.indexOf(u'%', open + 1);
+        if (close < 0)
             return std::optional<double>();
-        bool ok = false;
-        const double percent = found.captured(1).trimmed().replace(u',', u'.').toDouble(&ok);
-        if (!ok) {
-            skip(u"вес ответа «%1» не число"_s.arg(found.captured(1)));
+        const QStringView weight = QStringView(answer).sliced(open + 1, close - open - 1);
+        const auto percent = numberOf(weight);
+        if (!percent) {
+            skip(u"вес ответа «%1» не число"_s.arg(weight));
             return std::nullopt;
         }
-        answer.remove(0, found.capturedLength());
+        answer.remove(0, close + 1);
         return std::optional<double>(percent);
     }
 
@@ -250,13 +256,17 @@ private:
     bool m_feedbackNoted = false;
 };
 
-std::optional<double> pointsComment(const QString &line)
+// The comment "// баллы: N" that gives the next question's points.
+std::optional<double> pointsComment(QStringView line)
 {
-    static const QRegularExpression points(u"^//\\s*баллы:\\s*([0-9]+)\\s*$"_s);
-    const QRegularExpressionMatch found = points.match(line);
-    if (!found.hasMatch())
+    const QStringView comment = line.sliced(2).trimmed();
+    constexpr QStringView label = u"баллы:";
+    if (!comment.startsWith(label))
         return std::nullopt;
-    return found.captured(1).toDouble();
+    const auto points = numberOf(comment.sliced(label.size()));
+    if (!points || *points < 0 || *points != std::floor(*points))
+        return std::nullopt;
+    return points;
 }
 
 } // namespace
@@ -283,7 +293,7 @@ std::vector<DraftQuest> readGift(const QString &text, BankReport &report)
         }
         if (line.startsWith(u"//"_s)) {
             if (block.text.isEmpty())
-                if (const auto grade = pointsComment(line.toString()))
+                if (const auto grade = pointsComment(line))
                     nextGrade = grade;
             continue;
         }

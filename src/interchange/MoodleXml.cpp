@@ -24,13 +24,6 @@ QString plainOf(const QString &text, const QString &format)
     return text.trimmed();
 }
 
-std::optional<double> numberIn(QStringView text)
-{
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    return ok ? std::optional(value) : std::nullopt;
-}
-
 class QuestionReader
 {
 public:
@@ -59,7 +52,7 @@ public:
             if (name == u"questiontext"_s)
                 readQuestionText(draft);
             else if (name == u"defaultgrade"_s)
-                draft.grade = numberIn(m_xml.readElementText());
+                draft.grade = numberOf(m_xml.readElementText());
             else if (name == u"answer"_s)
                 draft.variants.append(readAnswer(type == u"truefalse"_s));
             else if (name.endsWith(u"feedback"_s))
@@ -116,7 +109,7 @@ private:
     DraftVariant readAnswer(bool trueFalse)
     {
         DraftVariant variant;
-        variant.percent = numberIn(m_xml.attributes().value(u"fraction"_s)).value_or(0);
+        variant.percent = numberOf(m_xml.attributes().value(u"fraction"_s)).value_or(0);
         const QString format = m_xml.attributes().hasAttribute(u"format"_s)
             ? m_xml.attributes().value(u"format"_s).toString()
             : u"plain_text"_s;
