@@ -55,29 +55,14 @@ std::optional<BankFormat> formatOfFilter(const QString &filter)
     return std::nullopt;
 }
 
-QAction *makeCommand(const QString &name, const QString &caption, const QString &hint, QObject *parent)
-{
-    auto *command = new QAction(caption, parent);
-    command->setObjectName(name);
-    command->setToolTip(hint);
-    command->setStatusTip(hint);
-    command->setProperty("category", u"General"_s);
-    return command;
-}
-
 } // namespace
 
-QuestionBankCommands::QuestionBankCommands(TFrTestEdit *editor, QWidget *window)
-    : QObject(window),
-      Ac_ImportQuestions(makeCommand(u"Ac_ImportQuestions"_s, u"&Импорт вопросов…"_s,
-          u"Взять вопросы из файла GIFT, Aiken, Moodle XML, CSV или простого текста"_s, this)),
-      Ac_ExportTest(makeCommand(u"Ac_ExportTest"_s, u"&Экспорт теста…"_s,
-          u"Записать тест в файл GIFT, Moodle XML или CSV"_s, this)),
-      m_editor(editor),
-      m_window(window)
+QuestionBankCommands::QuestionBankCommands(
+    TFrTestEdit *editor, QAction *importCommand, QAction *exportCommand, QWidget *window)
+    : QObject(window), m_editor(editor), m_window(window)
 {
-    connectGuarded(Ac_ImportQuestions, &QAction::triggered, window, [this](bool) { importQuestions(); });
-    connectGuarded(Ac_ExportTest, &QAction::triggered, window, [this](bool) { exportTest(); });
+    connectGuarded(importCommand, &QAction::triggered, window, [this](bool) { importQuestions(); });
+    connectGuarded(exportCommand, &QAction::triggered, window, [this](bool) { exportTest(); });
 }
 
 QString QuestionBankCommands::directory() const

@@ -16,10 +16,9 @@ class QuestionBankCommands : public QObject
     Q_OBJECT
 
 public:
-    QuestionBankCommands(TFrTestEdit *editor, QWidget *window);
-
-    QAction *const Ac_ImportQuestions;
-    QAction *const Ac_ExportTest;
+    // The two commands are the window's own; this binds them to their handlers.
+    QuestionBankCommands(
+        TFrTestEdit *editor, QAction *importCommand, QAction *exportCommand, QWidget *window);
 
     void importQuestions();
     void exportTest();

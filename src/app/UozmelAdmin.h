@@ -102,7 +102,9 @@ private:
     QAction *Ac_Journal; // "Журнал результатов"
     QAction *N31; // the separator above "Удалённое тестирование"
     QAction *Ac_RemoteTesting;
-    QuestionBankCommands *m_bankCommands; // "Импорт вопросов…" and "Экспорт теста…"
+    QAction *Ac_ImportQuestions;
+    QAction *Ac_ExportTest;
+    QuestionBankCommands *m_bankCommands; // the handlers of the two
 
     QMenu *m_fileMenu;
     QMenu *m_designerMenu;
