@@ -83,14 +83,13 @@ void QuestionBankCommands::importQuestions()
             u"Не могу открыть файл «%1»: %2"_s.arg(QDir::toNativeSeparators(path), file.errorString()));
         return;
     }
-    const QByteArray source = file.read(maxSourceBytes + 1);
-    if (source.size() > maxSourceBytes) {
+    const auto read = readSource(file);
+    if (!read) {
         Dialogs::error(m_window,
-            u"Файл «%1» длиннее %2 МиБ: такой банк вопросов не импортируется"_s
-                .arg(QDir::toNativeSeparators(path))
-                .arg(maxSourceBytes / (1024 * 1024)));
+            u"Не могу импортировать «%1»: %2"_s.arg(QDir::toNativeSeparators(path), sourceTooLong()));
         return;
     }
+    const QByteArray &source = *read;
     std::optional<BankFormat> format = formatOfFilter(m_importFilter);
     if (!format)
         format = formatOfSuffix(path);

@@ -84,15 +84,34 @@ BankFormat formatOfContent(const QByteArray &bytes)
     return BankFormat::PlainText;
 }
 
+std::optional<QByteArray> readSource(QIODevice &device)
+{
+    constexpr qint64 piece = 1 << 20;
+    QByteArray bytes;
+    for (;;) {
+        const QByteArray read = device.read(piece);
+        if (read.isEmpty())
+            return bytes;
+        bytes += read;
+        if (bytes.size() > maxSourceBytes)
+            return std::nullopt;
+    }
+}
+
+QString sourceTooLong()
+{
+    return u"файл длиннее %1 МиБ"_s.arg(maxSourceBytes / (1024 * 1024));
+}
+
 BankReport importBank(BankFormat format, QIODevice &device, const ImportOptions &options, TozmTest &test)
 {
-    const QByteArray bytes = device.read(maxSourceBytes + 1);
-    if (bytes.size() > maxSourceBytes) {
+    const auto bytes = readSource(device);
+    if (!bytes) {
         BankReport report;
-        report.refusal = u"файл длиннее %1 МиБ"_s.arg(maxSourceBytes / (1024 * 1024));
+        report.refusal = sourceTooLong();
         return report;
     }
-    return importBank(format, bytes, options, test);
+    return importBank(format, *bytes, options, test);
 }
 
 BankReport importBank(

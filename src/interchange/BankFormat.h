@@ -35,6 +35,11 @@ BankFormat formatOfContent(const QByteArray &bytes);
 // The largest source read; anything longer is refused unread.
 inline constexpr qint64 maxSourceBytes = 512LL * 1024 * 1024;
 
+// The rest of the device, read in pieces; nothing when it is longer than maxSourceBytes.
+std::optional<QByteArray> readSource(QIODevice &device);
+// Why a source longer than that is refused.
+QString sourceTooLong();
+
 // Reads the questions of the device in the format and appends them to `test` (see appendDrafts).
 BankReport importBank(BankFormat format, QIODevice &device, const ImportOptions &options, TozmTest &test);
 BankReport importBank(

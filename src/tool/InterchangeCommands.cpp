@@ -81,11 +81,9 @@ std::optional<QByteArray> readInput(const QString &path)
         writeError(u"Cannot open file "_s + path);
         return std::nullopt;
     }
-    QByteArray bytes = file.read(maxSourceBytes + 1);
-    if (bytes.size() > maxSourceBytes) {
-        writeError(u"%1: longer than %2 MiB"_s.arg(path).arg(maxSourceBytes / (1024 * 1024)));
-        return std::nullopt;
-    }
+    auto bytes = readSource(file);
+    if (!bytes)
+        writeError(path + u": "_s + sourceTooLong());
     return bytes;
 }
 
