@@ -58,12 +58,11 @@ private:
 
 } // namespace
 
-std::vector<DraftQuest> readAiken(const QString &text, BankReport &report)
+void readAiken(const QString &text, BankReport &report, const DraftSink &take)
 {
     static const QRegularExpression variant(u"^([A-ZА-ЯЁ])[.)]\\s*(.*)$"_s);
     static const QRegularExpression answer(
         u"^ANSWER\\s*:\\s*(.*)$"_s, QRegularExpression::CaseInsensitiveOption);
-    std::vector<DraftQuest> drafts;
     const QList<QStringView> lines = sourceLines(text);
     AikenQuest quest;
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -79,7 +78,7 @@ std::vector<DraftQuest> readAiken(const QString &text, BankReport &report)
             if (!quest.started())
                 report.skip(linePlace(number), u"строка ANSWER без вопроса"_s);
             else if (auto draft = quest.finish(found.captured(1).trimmed(), report))
-                drafts.push_back(std::move(*draft));
+                take(*draft);
             quest = {};
             continue;
         }
@@ -99,5 +98,4 @@ std::vector<DraftQuest> readAiken(const QString &text, BankReport &report)
     }
     if (quest.started())
         report.skip(linePlace(quest.line()), u"нет строки ANSWER с ответом"_s);
-    return drafts;
 }

@@ -146,21 +146,36 @@ private:
 
 } // namespace
 
+BankBuilder::BankBuilder(const ImportOptions &options, TozmTest &test, BankReport &report)
+    : m_options(options), m_test(test), m_report(report), m_before(test.QuestCount())
+{
+}
+
+void BankBuilder::take(const DraftQuest &draft)
+{
+    const int index = m_test.AddQuest();
+    if (!QuestBuilder(draft, m_options, m_report).build(m_test.GetQuest(index)))
+        m_test.DeleteQuest(index);
+}
+
+void BankBuilder::finish()
+{
+    if (m_test.QuestCount() > m_options.maxQuestions) {
+        m_report.refusal
+            = u"вопросов в тесте было бы %1, а тест вмещает не более %2"_s.arg(m_test.QuestCount())
+                  .arg(m_options.maxQuestions);
+        while (m_test.QuestCount() > m_before)
+            m_test.DeleteQuest(m_test.QuestCount() - 1);
+        return;
+    }
+    m_report.taken += m_test.QuestCount() - m_before;
+}
+
 void appendDrafts(
     const std::vector<DraftQuest> &drafts, const ImportOptions &options, TozmTest &test, BankReport &report)
 {
-    const int before = test.QuestCount();
-    for (const DraftQuest &draft : drafts) {
-        const int index = test.AddQuest();
-        if (!QuestBuilder(draft, options, report).build(test.GetQuest(index)))
-            test.DeleteQuest(index);
-    }
-    if (test.QuestCount() > options.maxQuestions) {
-        report.refusal = u"вопросов в тесте было бы %1, а тест вмещает не более %2"_s.arg(test.QuestCount())
-                             .arg(options.maxQuestions);
-        while (test.QuestCount() > before)
-            test.DeleteQuest(test.QuestCount() - 1);
-        return;
-    }
-    report.taken += test.QuestCount() - before;
+    BankBuilder builder(options, test, report);
+    for (const DraftQuest &draft : drafts)
+        builder.take(draft);
+    builder.finish();
 }

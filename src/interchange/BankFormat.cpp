@@ -118,25 +118,26 @@ BankReport importBank(
     BankFormat format, const QByteArray &bytes, const ImportOptions &options, TozmTest &test)
 {
     BankReport report;
-    std::vector<DraftQuest> drafts;
+    BankBuilder builder(options, test, report);
+    const DraftSink take = [&builder](const DraftQuest &draft) { builder.take(draft); };
     switch (format) {
     case BankFormat::Gift:
-        drafts = readGift(decodeSource(bytes), report);
+        readGift(decodeSource(bytes), report, take);
         break;
     case BankFormat::Aiken:
-        drafts = readAiken(decodeSource(bytes), report);
+        readAiken(decodeSource(bytes), report, take);
         break;
     case BankFormat::MoodleXml:
-        drafts = readMoodleXml(bytes, report);
+        readMoodleXml(bytes, report, take);
         break;
     case BankFormat::Csv:
-        drafts = readCsvBank(decodeSource(bytes), report);
+        readCsvBank(decodeSource(bytes), report, take);
         break;
     case BankFormat::PlainText:
-        drafts = readPlainText(decodeSource(bytes), report);
+        readPlainText(decodeSource(bytes), report, take);
         break;
     }
-    appendDrafts(drafts, options, test, report);
+    builder.finish();
     return report;
 }
 

@@ -110,9 +110,8 @@ bool isBlank(const Row &row)
 
 } // namespace
 
-std::vector<DraftQuest> readCsvBank(const QString &text, BankReport &report)
+void readCsvBank(const QString &text, BankReport &report, const DraftSink &take)
 {
-    std::vector<DraftQuest> drafts;
     const QList<Row> rows = csvRows(text, separatorOf(text));
     for (qsizetype r = 0; r < rows.size(); ++r) {
         const Row &row = rows.at(r);
@@ -143,9 +142,8 @@ std::vector<DraftQuest> readCsvBank(const QString &text, BankReport &report)
             }
         }
         if (readable)
-            drafts.push_back(std::move(draft));
+            take(draft);
     }
-    return drafts;
 }
 
 QString csvBankText(const TozmTest &test)

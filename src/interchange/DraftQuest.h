@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // A question as a reader found it, before the points are worked out and the texts converted to
@@ -25,3 +26,6 @@ struct DraftQuest
     QByteArray picture; // an image file of any kind Qt reads; empty: none
     std::optional<double> grade; // the question's points as the source gives them
 };
+
+// Where a reader hands each question it could read, as soon as it has read it.
+using DraftSink = std::function<void(const DraftQuest &)>;

@@ -24,7 +24,7 @@ struct Block
 };
 
 // The index of the first `wanted` at or after `from` that no backslash escapes; -1 if none.
-qsizetype findUnescaped(const QString &text, QStringView wanted, qsizetype from = 0)
+qsizetype findUnescaped(QStringView text, QStringView wanted, qsizetype from = 0)
 {
     const QChar first = wanted.front();
     for (qsizetype i = from; i < text.size(); ++i) {
@@ -33,7 +33,7 @@ qsizetype findUnescaped(const QString &text, QStringView wanted, qsizetype from 
             ++i;
             continue;
         }
-        if (character == first && QStringView(text).sliced(i).startsWith(wanted))
+        if (character == first && text.sliced(i).startsWith(wanted))
             return i;
     }
     return -1;
@@ -41,7 +41,7 @@ qsizetype findUnescaped(const QString &text, QStringView wanted, qsizetype from 
 
 // Where the next answer begins: the first = or ~ at or after `from` that no backslash escapes; the
 // text's end if none.
-qsizetype nextAnswer(const QString &text, qsizetype from)
+qsizetype nextAnswer(QStringView text, qsizetype from)
 {
     for (qsizetype i = from; i < text.size(); ++i) {
         const QChar character = text.at(i);
@@ -80,16 +80,16 @@ QString unescaped(QStringView text)
 }
 
 // Takes a leading markup marker off `text`.
-std::optional<Markup> takeMarkup(QString &text)
+std::optional<Markup> takeMarkup(QStringView &text)
 {
     static const QRegularExpression marker(u"^\\s*\\[(html|markdown|plain|moodle)\\]"_s);
-    if (!QStringView(text).trimmed().startsWith(u'['))
+    if (!text.trimmed().startsWith(u'['))
         return std::nullopt;
     const QRegularExpressionMatch found = marker.match(text);
     if (!found.hasMatch())
         return std::nullopt;
-    text.remove(0, found.capturedLength());
-    const QString name = found.captured(1);
+    text = text.sliced(found.capturedLength());
+    const QStringView name = found.capturedView(1);
     if (name == u"html"_s)
         return Markup::Html;
     if (name == u"markdown"_s)
@@ -97,9 +97,9 @@ std::optional<Markup> takeMarkup(QString &text)
     return Markup::Plain;
 }
 
-QString plainText(const QString &text, Markup markup)
+QString plainText(QStringView text, Markup markup)
 {
-    const QString plain = unescaped(QStringView(text).trimmed());
+    const QString plain = unescaped(text.trimmed());
     switch (markup) {
     case Markup::Html:
         return htmlToPlain(plain);
@@ -121,12 +121,12 @@ public:
 
     std::optional<DraftQuest> read()
     {
-        QString text = m_block.text;
-        if (text.startsWith(u"::"_s)) {
+        QStringView text = m_block.text;
+        if (text.startsWith(u"::")) {
             const qsizetype titleEnd = findUnescaped(text, u"::", 2);
             if (titleEnd < 0)
                 return skip(u"название вопроса не закрыто знаками ::"_s);
-            text.remove(0, titleEnd + 2);
+            text = text.sliced(titleEnd + 2);
         }
         const Markup markup = takeMarkup(text).value_or(Markup::Plain);
         const qsizetype open = findUnescaped(text, u"{");
@@ -135,14 +135,14 @@ public:
         const qsizetype close = findUnescaped(text, u"}", open + 1);
         if (close < 0)
             return skip(u"нет закрывающей фигурной скобки"_s);
-        if (!QStringView(text).sliced(close + 1).trimmed().isEmpty())
+        if (!text.sliced(close + 1).trimmed().isEmpty())
             return notImportable(u"с пропущенным словом"_s);
 
         DraftQuest draft;
         draft.place = m_place;
         draft.grade = m_block.grade;
         draft.text = plainText(text.left(open), markup);
-        const QString answers = text.sliced(open + 1, close - open - 1).trimmed();
+        const QStringView answers = text.sliced(open + 1, close - open - 1).trimmed();
         if (answers.isEmpty())
             return notImportable(u"«эссе»"_s);
         if (answers.startsWith(u'#'))
@@ -173,7 +173,7 @@ private:
         m_feedbackNoted = true;
     }
 
-    bool readTrueFalse(const QString &answers, DraftQuest &draft)
+    bool readTrueFalse(QStringView answers, DraftQuest &draft)
     {
         static const QRegularExpression trueFalse(u"^(T|TRUE|F|FALSE)\\s*(#.*)?$"_s,
             QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
@@ -184,13 +184,13 @@ private:
             return false;
         if (found.capturedLength(2) > 0)
             noteFeedback();
-        const bool right = found.captured(1).front().toUpper() == u'T';
+        const bool right = found.capturedView(1).front().toUpper() == u'T';
         draft.variants
             = { { u"Верно"_s, right ? 100.0 : 0.0, {} }, { u"Неверно"_s, right ? 0.0 : 100.0, {} } };
         return true;
     }
 
-    bool readChoices(const QString &answers, Markup markup, DraftQuest &draft)
+    bool readChoices(QStringView answers, Markup markup, DraftQuest &draft)
     {
         if (nextAnswer(answers, 0) != 0) {
             skip(u"ответ в фигурных скобках не начинается со знака = или ~"_s);
@@ -198,11 +198,12 @@ private:
         }
         bool anyWrong = false;
         qsizetype start = 0;
+        draft.variants.reserve(8);
         while (start < answers.size()) {
             const qsizetype end = nextAnswer(answers, start + 1);
             const bool right = answers.at(start) == u'=';
             anyWrong = anyWrong || !right;
-            QString answer = answers.sliced(start + 1, end - start - 1);
+            QStringView answer = answers.sliced(start + 1, end - start - 1);
             if (right && findUnescaped(answer, u"->") >= 0) {
                 notImportable(u"«на соответствие»"_s);
                 return false;
@@ -230,7 +231,7 @@ private:
 
     // A weight %N% before the answer text; nothing inside when it has none, no value at all when it
     // is not a number.
-    std::optional<std::optional<double>> takeWeight(QString &answer)
+    std::optional<std::optional<double>> takeWeight(QStringView &answer)
     {
         qsizetype open = 0;
         while (open < answer.size() && answer.at(open).isSpace())
@@ -240,13 +241,13 @@ private:
         const qsizetype close = answer.indexOf(u'%', open + 1);
         if (close < 0)
             return std::optional<double>();
-        const QStringView weight = QStringView(answer).sliced(open + 1, close - open - 1);
+        const QStringView weight = answer.sliced(open + 1, close - open - 1);
         const auto percent = numberOf(weight);
         if (!percent) {
             skip(u"вес ответа «%1» не число"_s.arg(weight));
             return std::nullopt;
         }
-        answer.remove(0, close + 1);
+        answer = answer.sliced(close + 1);
         return std::optional<double>(percent);
     }
 
@@ -271,16 +272,15 @@ std::optional<double> pointsComment(QStringView line)
 
 } // namespace
 
-std::vector<DraftQuest> readGift(const QString &text, BankReport &report)
+void readGift(const QString &text, BankReport &report, const DraftSink &take)
 {
-    std::vector<DraftQuest> drafts;
     const QList<QStringView> lines = sourceLines(text);
     Block block;
     std::optional<double> nextGrade;
     const auto finish = [&] {
         if (!block.text.isEmpty()) {
             if (auto draft = BlockReader(block, report).read())
-                drafts.push_back(std::move(*draft));
+                take(*draft);
         }
         block = {};
     };
@@ -311,5 +311,4 @@ std::vector<DraftQuest> readGift(const QString &text, BankReport &report)
         }
     }
     finish();
-    return drafts;
 }

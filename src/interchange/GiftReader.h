@@ -5,9 +5,7 @@
 
 #include <QString>
 
-#include <vector>
-
 // The questions of a GIFT text: multiple choice (= right, ~ wrong, %N% weights) and true/false
-// become drafts; the other kinds, malformed questions and dropped feedback go to the report.
+// go to `take`; the other kinds, malformed questions and dropped feedback go to the report.
 // A comment line "// баллы: N" just before a question gives that question's points.
-std::vector<DraftQuest> readGift(const QString &text, BankReport &report);
+void readGift(const QString &text, BankReport &report, const DraftSink &take);

@@ -207,9 +207,8 @@ void writeQuestion(QXmlStreamWriter &xml, const TQuest &quest, int number)
 
 } // namespace
 
-std::vector<DraftQuest> readMoodleXml(const QByteArray &bytes, BankReport &report)
+void readMoodleXml(const QByteArray &bytes, BankReport &report, const DraftSink &take)
 {
-    std::vector<DraftQuest> drafts;
     QXmlStreamReader xml;
     addSource(xml, bytes);
     int number = 0;
@@ -220,7 +219,7 @@ std::vector<DraftQuest> readMoodleXml(const QByteArray &bytes, BankReport &repor
                 continue;
             }
             if (auto draft = QuestionReader(xml, report).read(++number))
-                drafts.push_back(std::move(*draft));
+                take(*draft);
         }
     } else if (!xml.hasError()) {
         report.skip(linePlace(int(xml.lineNumber())), u"это не вопросы Moodle: нет элемента quiz"_s);
@@ -228,7 +227,6 @@ std::vector<DraftQuest> readMoodleXml(const QByteArray &bytes, BankReport &repor
     if (xml.hasError())
         report.skip(linePlace(int(xml.lineNumber())),
             u"файл XML повреждён (%1), дальше он не прочитан"_s.arg(xml.errorString()));
-    return drafts;
 }
 
 QByteArray moodleXml(const TozmTest &test)

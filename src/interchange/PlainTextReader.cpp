@@ -8,7 +8,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void finish(std::optional<DraftQuest> &quest, std::vector<DraftQuest> &drafts, BankReport &report)
+void finish(std::optional<DraftQuest> &quest, const DraftSink &take, BankReport &report)
 {
     if (!quest)
         return;
@@ -20,18 +20,17 @@ void finish(std::optional<DraftQuest> &quest, std::vector<DraftQuest> &drafts, B
     else if (!anyRight)
         report.skip(quest->place, u"не отмечен правильный вариант (знак * или + в начале строки)"_s);
     else
-        drafts.push_back(std::move(*quest));
+        take(*quest);
     quest.reset();
 }
 
 } // namespace
 
-std::vector<DraftQuest> readPlainText(const QString &text, BankReport &report)
+void readPlainText(const QString &text, BankReport &report, const DraftSink &take)
 {
     static const QRegularExpression question(u"^[0-9]{1,6}[.)]\\s*(.*)$"_s);
     static const QRegularExpression variant(
         u"^(?:([*+])\\s*)?(?:([A-Za-zА-Яа-яЁё])\\)|(-)(?=\\s))?\\s*(.*)$"_s);
-    std::vector<DraftQuest> drafts;
     std::optional<DraftQuest> quest;
     int ignoredBefore = 0;
     const QList<QStringView> lines = sourceLines(text);
@@ -40,7 +39,7 @@ std::vector<DraftQuest> readPlainText(const QString &text, BankReport &report)
         if (line.isEmpty())
             continue;
         if (const auto found = question.match(line); found.hasMatch()) {
-            finish(quest, drafts, report);
+            finish(quest, take, report);
             quest.emplace();
             quest->place = linePlace(int(i + 1));
             quest->text = found.captured(1);
@@ -59,8 +58,7 @@ std::vector<DraftQuest> readPlainText(const QString &text, BankReport &report)
         else
             quest->variants.last().text.append(u'\n').append(line);
     }
-    finish(quest, drafts, report);
+    finish(quest, take, report);
     if (ignoredBefore > 0)
         report.note(linePlace(1), u"строк до первого вопроса не взято: %1"_s.arg(ignoredBefore));
-    return drafts;
 }
