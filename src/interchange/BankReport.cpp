@@ -18,5 +18,5 @@ QStringList BankReport::lines() const
 
 QString linePlace(int line)
 {
-    return u"строка %1"_s.arg(line);
+    return u"строка "_s + QString::number(line);
 }

@@ -108,7 +108,8 @@ QString plainText(QStringView text, Markup markup)
     case Markup::Plain:
         break;
     }
-    return plain.trimmed();
+    // The builder trims every text; an escaped line break at an end goes then.
+    return plain;
 }
 
 class BlockReader
@@ -282,7 +283,10 @@ void readGift(const QString &text, BankReport &report, const DraftSink &take)
             if (auto draft = BlockReader(block, report).read())
                 take(*draft);
         }
-        block = {};
+        // The buffer is kept for the next question.
+        block.text.resize(0);
+        block.line = 0;
+        block.grade.reset();
     };
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QStringView line = lines.at(i).trimmed();
