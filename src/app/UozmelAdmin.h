@@ -12,6 +12,7 @@ class QAction;
 class QActionGroup;
 class QMenu;
 class QMenuBar;
+class QuestionBankCommands;
 class TFrTestEdit;
 class TozmTest;
 
@@ -101,6 +102,9 @@ private:
     QAction *Ac_Journal; // "Журнал результатов"
     QAction *N31; // the separator above "Удалённое тестирование"
     QAction *Ac_RemoteTesting;
+    QAction *Ac_ImportQuestions;
+    QAction *Ac_ExportTest;
+    QuestionBankCommands *m_bankCommands; // the handlers of the two
 
     QMenu *m_fileMenu;
     QMenu *m_designerMenu;

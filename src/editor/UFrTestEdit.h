@@ -76,6 +76,9 @@ public:
 
     // The question about unsaved changes: Yes, No or Cancel.
     Dialogs::Button AskSaveChanges();
+    // Stores the question on show and, when the test has changed, asks whether to save it first;
+    // false when the teacher cancels or the save does not happen.
+    bool leaveCurrentTest();
     // Stores the question on show and writes the test to its file, asking for a file name when it
     // has none; true when the test was written. A file that cannot be created raises TestFileError.
     bool SaveTest();
@@ -194,9 +197,6 @@ private:
     // A printable key on a cell opens its editor and arrives in it as the first character typed.
     bool startEditWithKey(TTEZFormatStringGrid *grid, QKeyEvent *key);
 
-    // Stores the question on show and, when the test has changed, asks whether to save it first;
-    // false when the teacher cancels or the save does not happen.
-    bool leaveCurrentTest();
     void reportResult(TResultCode code);
     void applyTablesFont(const QFont &font);
 

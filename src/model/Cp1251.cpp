@@ -7,6 +7,23 @@ namespace {
 
 constexpr auto codePage = "windows-1251";
 
+// Most texts hold only ASCII and the Russian alphabet's main block, which map by arithmetic; the
+// converter is asked only for the others.
+std::optional<QByteArray> plainCyrillic(const QString &text)
+{
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t code = text.at(i).unicode();
+        if (code < 0x80)
+            bytes[i] = char(code);
+        else if (code >= 0x0410 && code <= 0x044F)
+            bytes[i] = char(code - 0x0410 + 0xC0);
+        else
+            return std::nullopt;
+    }
+    return bytes;
+}
+
 } // namespace
 
 QString fromCp1251(const QByteArray &bytes)
@@ -18,8 +35,10 @@ QString fromCp1251(const QByteArray &bytes)
 
 std::optional<QByteArray> toCp1251(const QString &text)
 {
-    // One converter per thread, as for decoding. Its error mark outlives a reset, so after a
-    // refused text the next one gets a fresh converter.
+    if (auto bytes = plainCyrillic(text))
+        return bytes;
+    // One converter per thread, as for decoding. Its error mark stays once set, so a converter that
+    // met a character it cannot hold is replaced.
     thread_local std::optional<QStringEncoder> encoder;
     if (!encoder)
         encoder.emplace(codePage, QStringConverter::Flag::Stateless);

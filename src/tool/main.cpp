@@ -1,3 +1,4 @@
+#include "InterchangeCommands.h"
 #include "StandardOptions.h"
 #include "ToolCommands.h"
 
@@ -9,14 +10,18 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr auto usage = "Usage:\n"
-                       "  ozmel-tool dump [--stream] FILE        print a test or result as JSON\n"
-                       "  ozmel-tool build [--stream] JSON OUT   write the test that JSON describes\n"
-                       "  ozmel-tool grade FILE...               print the figures of result files as CSV\n"
-                       "  ozmel-tool grade --test TEST FILE...   the same, graded again against TEST\n"
-                       "  ozmel-tool --help | --version\n"
-                       "--stream reads or writes the stream form instead of the file form.\n"
-                       "A FILE or JSON of \"-\" is standard input, an OUT of \"-\" standard output.\n";
+constexpr auto usage
+    = "Usage:\n"
+      "  ozmel-tool dump [--stream] FILE        print a test or result as JSON\n"
+      "  ozmel-tool build [--stream] JSON OUT   write the test that JSON describes\n"
+      "  ozmel-tool grade FILE...               print the figures of result files as CSV\n"
+      "  ozmel-tool grade --test TEST FILE...   the same, graded again against TEST\n"
+      "  ozmel-tool import [--format F] [--points N] IN OUT.ozt   a question bank as a test\n"
+      "  ozmel-tool export --format F IN.ozt OUT                 a test as a question bank\n"
+      "  ozmel-tool --help | --version\n"
+      "--stream reads or writes the stream form instead of the file form.\n"
+      "F: gift, aiken, moodle, csv or text (import); gift, moodle or csv (export).\n"
+      "A FILE or JSON of \"-\" is standard input, an OUT of \"-\" standard output.\n";
 
 int usageError()
 {
@@ -37,6 +42,10 @@ int main(int argc, char *argv[])
         return usageError();
     const QString command = arguments.takeFirst();
 
+    if (command == u"import"_s)
+        return importCommand(arguments);
+    if (command == u"export"_s)
+        return exportCommand(arguments);
     if (command == u"grade"_s && arguments.value(0) == u"--test"_s) {
         if (arguments.size() < 3)
             return usageError();

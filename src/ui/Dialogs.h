@@ -31,8 +31,10 @@ struct FileRequest
 {
     QString caption;
     QString directory; // the folder to start in, or a file in it to propose
-    QString filter; // "description (*.ext)"
+    QString filter; // "description (*.ext)", several separated by ";;"
     QString defaultSuffix;
+    // When given: the filter shown first, if it is not empty, and then the one the user chose.
+    QString *selectedFilter = nullptr;
 };
 
 class Provider

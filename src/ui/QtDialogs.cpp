@@ -57,6 +57,8 @@ QFileDialog *makeFileDialog(
     dialog->setAcceptMode(mode);
     dialog->setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog->setDefaultSuffix(request.defaultSuffix);
+    if (request.selectedFilter && !request.selectedFilter->isEmpty())
+        dialog->selectNameFilter(*request.selectedFilter);
     return dialog;
 }
 
@@ -93,11 +95,13 @@ void addPicturePreview(QFileDialog *dialog)
     });
 }
 
-QString runFileDialog(QFileDialog *dialog)
+QString runFileDialog(QFileDialog *dialog, const Dialogs::FileRequest &request)
 {
     const std::unique_ptr<QFileDialog> owner(dialog);
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return {};
+    if (request.selectedFilter)
+        *request.selectedFilter = dialog->selectedNameFilter();
     return dialog->selectedFiles().constFirst();
 }
 
@@ -126,12 +130,12 @@ Dialogs::Button QtDialogs::message(QWidget *parent, const Dialogs::Message &mess
 
 QString QtDialogs::openFileName(QWidget *parent, const Dialogs::FileRequest &request)
 {
-    return runFileDialog(makeFileDialog(parent, request, QFileDialog::AcceptOpen));
+    return runFileDialog(makeFileDialog(parent, request, QFileDialog::AcceptOpen), request);
 }
 
 QString QtDialogs::saveFileName(QWidget *parent, const Dialogs::FileRequest &request)
 {
-    return runFileDialog(makeFileDialog(parent, request, QFileDialog::AcceptSave));
+    return runFileDialog(makeFileDialog(parent, request, QFileDialog::AcceptSave), request);
 }
 
 QString QtDialogs::openPictureName(QWidget *parent, const Dialogs::FileRequest &request)
@@ -144,7 +148,7 @@ QString QtDialogs::openPictureName(QWidget *parent, const Dialogs::FileRequest &
         dialog->setNameFilter(u"Изображения ("_s + patterns.join(u' ') + u')');
     }
     addPicturePreview(dialog);
-    return runFileDialog(dialog);
+    return runFileDialog(dialog, request);
 }
 
 QString QtDialogs::existingDirectory(QWidget *parent, const QString &caption, const QString &start)

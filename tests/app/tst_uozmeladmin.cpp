@@ -140,6 +140,8 @@ private Q_SLOTS:
     void menusOpenFromTheKeyboard();
     void mnemonicsShareNoKeyWithAShortcut_data();
     void mnemonicsShareNoKeyWithAShortcut();
+    void menuItemsShareNoKey_data();
+    void menuItemsShareNoKey();
     void commandsCarryTheirHints_data();
     void commandsCarryTheirHints();
     void aboutFromTheMenuHasOkEnabledAndClosesWithIt();
@@ -174,8 +176,8 @@ void tst_UozmelAdmin::menusHoldTheBuiltCommands_data()
 
     QTest::newRow("Файл") << u"Файл"_s
                           << QStringList { u"Новый тест"_s, u"Открыть тест"_s, u"Сохранить тест"_s,
-                                 u"Сохранить как"_s, u"-"_s, u"Выбор шрифта"_s, u"Каталоги"_s, u"-"_s,
-                                 u"Завершить работу"_s };
+                                 u"Сохранить как"_s, u"-"_s, u"&Импорт вопросов…"_s, u"&Экспорт теста…"_s,
+                                 u"-"_s, u"Выбор шрифта"_s, u"Каталоги"_s, u"-"_s, u"Завершить работу"_s };
     QTest::newRow("Конструктор") << u"Конструктор"_s
                                  << QStringList { u"Добавить вопрос"_s, u"Удалить вопрос"_s, u"-"_s,
                                         u"Добавить вариант ответа"_s, u"Удалить вариант ответа"_s, u"-"_s,
@@ -239,6 +241,35 @@ void tst_UozmelAdmin::mnemonicsShareNoKeyWithAShortcut()
     QList<QString> sameKey = mnemonicTexts(window);
     sameKey.removeIf([&](const QString &other) { return mnemonicKey(other) != key; });
     QCOMPARE(sameKey, QList<QString> { text });
+}
+
+void tst_UozmelAdmin::menuItemsShareNoKey_data()
+{
+    QTest::addColumn<QString>("menu");
+    const TFTestAdmin window;
+    for (const QAction *menu : window.menuBar()->actions())
+        QTest::newRow(qPrintable(menu->text())) << QString(menu->text()).remove(u'&');
+}
+
+// In an open menu a letter alone chooses its item; it must name one item and no key of the window's
+// shortcuts, so that a letter typed for the one never reaches the other.
+void tst_UozmelAdmin::menuItemsShareNoKey()
+{
+    QFETCH(QString, menu);
+    const TFTestAdmin window;
+    const QMultiHash<QChar, QString> shortcuts = altShortcutKeys(window);
+    QHash<QChar, QString> taken;
+    for (const QAction *item : menuTitled(window, menu)->actions()) {
+        const QChar key = mnemonicKey(item->text());
+        if (key.isNull())
+            continue;
+        QVERIFY2(!shortcuts.contains(key),
+            qPrintable(
+                u"%1 shares its key with %2"_s.arg(item->text(), shortcuts.values(key).join(u", "_s))));
+        QVERIFY2(
+            !taken.contains(key), qPrintable(u"%1 shares its key with %2"_s.arg(item->text(), taken[key])));
+        taken.insert(key, item->text());
+    }
 }
 
 void tst_UozmelAdmin::commandsCarryTheirHints_data()

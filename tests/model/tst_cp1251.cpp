@@ -23,6 +23,11 @@ void tst_Cp1251::everyByteSurvivesARoundTrip()
     const QString text = fromCp1251(bytes);
     QCOMPARE(text.size(), 256);
     QCOMPARE(toCp1251(text), std::optional<QByteArray>(bytes));
+    // One at a time, each character takes the conversion that its kind of text takes.
+    for (int value = 0; value < 256; ++value) {
+        const QByteArray one(1, char(value));
+        QCOMPARE(toCp1251(fromCp1251(one)), std::optional<QByteArray>(one));
+    }
 }
 
 void tst_Cp1251::russianText()

@@ -88,7 +88,12 @@ void ScriptedDialogs::answerMessage(MessageAnswer answer)
 
 void ScriptedDialogs::answerFile(const QString &path)
 {
-    m_answers.enqueue(PathAnswer { path });
+    m_answers.enqueue(PathAnswer { path, {} });
+}
+
+void ScriptedDialogs::answerFile(const QString &path, const QString &chosenFilter)
+{
+    m_answers.enqueue(PathAnswer { path, chosenFilter });
 }
 
 void ScriptedDialogs::answerDirectory(const QString &path)
@@ -144,6 +149,8 @@ Dialogs::Button ScriptedDialogs::message(QWidget *parent, const Dialogs::Message
 QString ScriptedDialogs::file(Kind kind, QWidget *parent, const Dialogs::FileRequest &request)
 {
     const auto answer = take<PathAnswer>({ kind, {}, request, parent });
+    if (answer && !answer->path.isEmpty() && request.selectedFilter && !answer->chosenFilter.isEmpty())
+        *request.selectedFilter = answer->chosenFilter;
     return answer ? answer->path : QString();
 }
 

@@ -44,6 +44,8 @@ public:
     void answerMessage(Dialogs::Button button);
     void answerMessage(MessageAnswer answer);
     void answerFile(const QString &path); // the next open, save or picture chooser; empty: cancelled
+    // The same, the filter given being the one chosen in it.
+    void answerFile(const QString &path, const QString &chosenFilter);
     void answerDirectory(const QString &path);
     void answerFont(const std::optional<QFont> &font);
     // The next print chooser prints into this PDF file; empty: cancelled.
@@ -72,6 +74,7 @@ private:
     struct PathAnswer
     {
         QString path;
+        QString chosenFilter;
     };
     struct DirectoryAnswer
     {

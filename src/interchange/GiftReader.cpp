@@ -1,0 +1,318 @@
+#include "GiftReader.h"
+
+#include "BankText.h"
+#include "PlainMarkup.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr QStringView specials = u"~=#{}:\\";
+
+// Markup of a text: [html], [markdown], [plain] or [moodle] before it.
+enum class Markup { Plain, Html, Markdown };
+
+struct Block
+{
+    int line = 0;
+    QString text;
+    std::optional<double> grade;
+};
+
+// The index of the first `wanted` at or after `from` that no backslash escapes; -1 if none.
+qsizetype findUnescaped(QStringView text, QStringView wanted, qsizetype from = 0)
+{
+    const QChar first = wanted.front();
+    for (qsizetype i = from; i < text.size(); ++i) {
+        const QChar character = text.at(i);
+        if (character == u'\\') {
+            ++i;
+            continue;
+        }
+        if (character == first && text.sliced(i).startsWith(wanted))
+            return i;
+    }
+    return -1;
+}
+
+// Where the next answer begins: the first = or ~ at or after `from` that no backslash escapes; the
+// text's end if none.
+qsizetype nextAnswer(QStringView text, qsizetype from)
+{
+    for (qsizetype i = from; i < text.size(); ++i) {
+        const QChar character = text.at(i);
+        if (character == u'\\')
+            ++i;
+        else if (character == u'=' || character == u'~')
+            return i;
+    }
+    return text.size();
+}
+
+QString unescaped(QStringView text)
+{
+    if (!text.contains(u'\\'))
+        return text.toString();
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar character = text.at(i);
+        if (character == u'\\' && i + 1 < text.size()) {
+            const QChar next = text.at(i + 1);
+            if (next == u'n') {
+                result += u'\n';
+                ++i;
+                continue;
+            }
+            if (specials.contains(next)) {
+                result += next;
+                ++i;
+                continue;
+            }
+        }
+        result += character;
+    }
+    return result;
+}
+
+// Takes a leading markup marker off `text`.
+std::optional<Markup> takeMarkup(QStringView &text)
+{
+    static const QRegularExpression marker(u"^\\s*\\[(html|markdown|plain|moodle)\\]"_s);
+    if (!text.trimmed().startsWith(u'['))
+        return std::nullopt;
+    const QRegularExpressionMatch found = marker.match(text);
+    if (!found.hasMatch())
+        return std::nullopt;
+    text = text.sliced(found.capturedLength());
+    const QStringView name = found.capturedView(1);
+    if (name == u"html"_s)
+        return Markup::Html;
+    if (name == u"markdown"_s)
+        return Markup::Markdown;
+    return Markup::Plain;
+}
+
+QString plainText(QStringView text, Markup markup)
+{
+    const QString plain = unescaped(text.trimmed());
+    switch (markup) {
+    case Markup::Html:
+        return htmlToPlain(plain);
+    case Markup::Markdown:
+        return markdownToPlain(plain);
+    case Markup::Plain:
+        break;
+    }
+    // The builder trims every text; an escaped line break at an end goes then.
+    return plain;
+}
+
+class BlockReader
+{
+public:
+    BlockReader(const Block &block, BankReport &report)
+        : m_block(block), m_place(linePlace(block.line)), m_report(report)
+    {
+    }
+
+    std::optional<DraftQuest> read()
+    {
+        QStringView text = m_block.text;
+        if (text.startsWith(u"::")) {
+            const qsizetype titleEnd = findUnescaped(text, u"::", 2);
+            if (titleEnd < 0)
+                return skip(u"название вопроса не закрыто знаками ::"_s);
+            text = text.sliced(titleEnd + 2);
+        }
+        const Markup markup = takeMarkup(text).value_or(Markup::Plain);
+        const qsizetype open = findUnescaped(text, u"{");
+        if (open < 0)
+            return skip(u"нет ответов в фигурных скобках: это описание, а не вопрос"_s);
+        const qsizetype close = findUnescaped(text, u"}", open + 1);
+        if (close < 0)
+            return skip(u"нет закрывающей фигурной скобки"_s);
+        if (!text.sliced(close + 1).trimmed().isEmpty())
+            return notImportable(u"с пропущенным словом"_s);
+
+        DraftQuest draft;
+        draft.place = m_place;
+        draft.grade = m_block.grade;
+        draft.text = plainText(text.left(open), markup);
+        const QStringView answers = text.sliced(open + 1, close - open - 1).trimmed();
+        if (answers.isEmpty())
+            return notImportable(u"«эссе»"_s);
+        if (answers.startsWith(u'#'))
+            return notImportable(u"«числовой ответ»"_s);
+        if (readTrueFalse(answers, draft))
+            return draft;
+        if (!readChoices(answers, markup, draft))
+            return std::nullopt;
+        return draft;
+    }
+
+private:
+    std::nullopt_t skip(const QString &reason)
+    {
+        m_report.skip(m_place, reason);
+        return std::nullopt;
+    }
+
+    std::nullopt_t notImportable(const QString &kind)
+    {
+        return skip(u"вопрос %1 не может быть взят: тест хранит только вопросы с выбором ответа"_s.arg(kind));
+    }
+
+    void noteFeedback()
+    {
+        if (!m_feedbackNoted)
+            m_report.note(m_place, u"отзывы к ответам отброшены"_s);
+        m_feedbackNoted = true;
+    }
+
+    bool readTrueFalse(QStringView answers, DraftQuest &draft)
+    {
+        static const QRegularExpression trueFalse(u"^(T|TRUE|F|FALSE)\\s*(#.*)?$"_s,
+            QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+        if (answers.front().toUpper() != u'T' && answers.front().toUpper() != u'F')
+            return false;
+        const QRegularExpressionMatch found = trueFalse.match(answers);
+        if (!found.hasMatch())
+            return false;
+        if (found.capturedLength(2) > 0)
+            noteFeedback();
+        const bool right = found.capturedView(1).front().toUpper() == u'T';
+        draft.variants
+            = { { u"Верно"_s, right ? 100.0 : 0.0, {} }, { u"Неверно"_s, right ? 0.0 : 100.0, {} } };
+        return true;
+    }
+
+    bool readChoices(QStringView answers, Markup markup, DraftQuest &draft)
+    {
+        if (nextAnswer(answers, 0) != 0) {
+            skip(u"ответ в фигурных скобках не начинается со знака = или ~"_s);
+            return false;
+        }
+        bool anyWrong = false;
+        qsizetype start = 0;
+        draft.variants.reserve(8);
+        while (start < answers.size()) {
+            const qsizetype end = nextAnswer(answers, start + 1);
+            const bool right = answers.at(start) == u'=';
+            anyWrong = anyWrong || !right;
+            QStringView answer = answers.sliced(start + 1, end - start - 1);
+            if (right && findUnescaped(answer, u"->") >= 0) {
+                notImportable(u"«на соответствие»"_s);
+                return false;
+            }
+            const auto weight = takeWeight(answer);
+            if (!weight)
+                return false;
+            const qsizetype feedback = findUnescaped(answer, u"#");
+            if (feedback >= 0) {
+                noteFeedback();
+                answer.truncate(feedback);
+            }
+            // An answer may have markup of its own; else it has the question's.
+            const Markup answerMarkup = takeMarkup(answer).value_or(markup);
+            draft.variants.append(
+                { plainText(answer, answerMarkup), weight->value_or(right ? 100.0 : 0.0), {} });
+            start = end;
+        }
+        if (!anyWrong) {
+            notImportable(u"«короткий ответ»"_s);
+            return false;
+        }
+        return true;
+    }
+
+    // A weight %N% before the answer text; nothing inside when it has none, no value at all when it
+    // is not a number.
+    std::optional<std::optional<double>> takeWeight(QStringView &answer)
+    {
+        qsizetype open = 0;
+        while (open < answer.size() && answer.at(open).isSpace())
+            ++open;
+        if (open == answer.size() || answer.at(open) != u'%')
+            return std::optional<double>();
+        const qsizetype close = answer.indexOf(u'%', open + 1);
+        if (close < 0)
+            return std::optional<double>();
+        const QStringView weight = answer.sliced(open + 1, close - open - 1);
+        const auto percent = numberOf(weight);
+        if (!percent) {
+            skip(u"вес ответа «%1» не число"_s.arg(weight));
+            return std::nullopt;
+        }
+        answer = answer.sliced(close + 1);
+        return std::optional<double>(percent);
+    }
+
+    const Block &m_block;
+    const QString m_place;
+    BankReport &m_report;
+    bool m_feedbackNoted = false;
+};
+
+// The comment "// баллы: N" that gives the next question's points.
+std::optional<double> pointsComment(QStringView line)
+{
+    const QStringView comment = line.sliced(2).trimmed();
+    constexpr QStringView label = u"баллы:";
+    if (!comment.startsWith(label))
+        return std::nullopt;
+    const auto points = numberOf(comment.sliced(label.size()));
+    if (!points || *points < 0 || *points != std::floor(*points))
+        return std::nullopt;
+    return points;
+}
+
+} // namespace
+
+void readGift(const QString &text, BankReport &report, const DraftSink &take)
+{
+    const QList<QStringView> lines = sourceLines(text);
+    Block block;
+    std::optional<double> nextGrade;
+    const auto finish = [&] {
+        if (!block.text.isEmpty()) {
+            if (auto draft = BlockReader(block, report).read())
+                take(*draft);
+        }
+        // The buffer is kept for the next question.
+        block.text.resize(0);
+        block.line = 0;
+        block.grade.reset();
+    };
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QStringView line = lines.at(i).trimmed();
+        const int number = int(i + 1);
+        if (line.isEmpty()) {
+            finish();
+            continue;
+        }
+        if (line.startsWith(u"//"_s)) {
+            if (block.text.isEmpty())
+                if (const auto grade = pointsComment(line))
+                    nextGrade = grade;
+            continue;
+        }
+        if (block.text.isEmpty() && line.startsWith(u"$CATEGORY:"_s)) {
+            report.note(linePlace(number),
+                u"категория «%1» не взята: тест не делится на категории"_s.arg(line.mid(10).trimmed()));
+            continue;
+        }
+        if (block.text.isEmpty()) {
+            block.line = number;
+            block.grade = std::exchange(nextGrade, std::nullopt);
+            block.text = line.toString();
+        } else {
+            block.text.append(u'\n').append(line);
+        }
+    }
+    finish();
+}

@@ -1,0 +1,166 @@
+#include "InterchangeCommands.h"
+
+#include "BankFormat.h"
+#include "Cp1251.h"
+#include "TestLayout.h"
+#include "ToolCommands.h"
+#include "ToolFiles.h"
+#include "UGenOzmel.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr auto usage = "Usage:\n"
+                       "  ozmel-tool import [--format F] [--points N] IN OUT.ozt\n"
+                       "  ozmel-tool export --format F IN.ozt OUT\n"
+                       "F: gift, aiken, moodle, csv or text (import); gift, moodle or csv (export).\n"
+                       "\"-\" reads standard input or writes standard output.\n";
+
+const QString standardStream = u"-"_s;
+
+// The import's report is the command's own output on standard error, not an error of the tool.
+void writeReportLine(const QString &line)
+{
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+}
+
+int usageError(const QString &problem = {})
+{
+    if (!problem.isEmpty())
+        reportToolError(problem);
+    std::fputs(usage, stderr);
+    return exitUsage;
+}
+
+struct Options
+{
+    std::optional<BankFormat> format;
+    std::optional<int> points;
+    QStringList files;
+};
+
+// The options and the two file names; a message when they cannot be used.
+std::optional<QString> parse(QStringList arguments, Options &options)
+{
+    while (!arguments.isEmpty() && arguments.constFirst().startsWith(u"--"_s)) {
+        const QString option = arguments.takeFirst();
+        if (arguments.isEmpty())
+            return option + u" needs a value"_s;
+        const QString value = arguments.takeFirst();
+        if (option == u"--format"_s) {
+            options.format = formatNamed(value);
+            if (!options.format)
+                return u"Unknown format: "_s + value;
+        } else if (option == u"--points"_s) {
+            bool ok = false;
+            const int points = value.toInt(&ok);
+            if (!ok || points < 0 || points > 0xFFFF)
+                return u"--points takes a whole number from 0 to 65535"_s;
+            options.points = points;
+        } else {
+            return u"Unknown option: "_s + option;
+        }
+    }
+    if (arguments.size() != 2)
+        return u"Two files are expected"_s;
+    options.files = arguments;
+    return std::nullopt;
+}
+
+std::optional<QByteArray> readInput(const QString &path)
+{
+    QString error;
+    const std::unique_ptr<QIODevice> input = openInput(path, &error);
+    if (!input) {
+        reportToolError(error);
+        return std::nullopt;
+    }
+    auto bytes = readSource(*input);
+    if (!bytes)
+        reportToolError(inputName(path) + u": "_s + sourceTooLong());
+    return bytes;
+}
+
+// Writes what `write` puts on a device to the file, replaced only once every byte is written, or to
+// standard output.
+template<typename Write> int writeOutput(const QString &path, Write write)
+{
+    OutputFile output(path);
+    if (!output.open()) {
+        reportToolError(output.error());
+        return exitCannotOpen;
+    }
+    if (!write(output.device())) {
+        reportToolError(outputName(path) + u": "_s + output.device().errorString());
+        return exitWriteError;
+    }
+    if (!output.commit()) {
+        reportToolError(output.error());
+        return exitWriteError;
+    }
+    return 0;
+}
+
+} // namespace
+
+int importCommand(const QStringList &arguments)
+{
+    Options options;
+    if (const auto problem = parse(arguments, options))
+        return usageError(*problem);
+    const QString &input = options.files.at(0);
+    const auto bytes = readInput(input);
+    if (!bytes)
+        return exitCannotOpen;
+    std::optional<BankFormat> format = options.format;
+    if (!format)
+        format = formatOfSuffix(input);
+    if (!format)
+        format = formatOfContent(*bytes);
+    TozmTest test;
+    if (input != standardStream)
+        test.SetTestName(toCp1251(QFileInfo(input).completeBaseName()).value_or(QByteArray()));
+    ImportOptions importOptions;
+    importOptions.points = options.points;
+    const BankReport report = importBank(*format, *bytes, importOptions, test);
+    for (const QString &line : report.lines())
+        writeReportLine(line);
+    if (report.refused() || report.taken == 0)
+        return exitNothingTaken;
+    const int written = writeOutput(options.files.at(1),
+        [&test](QIODevice &device) { return writeTest(test, device, StringForm::Scrambled); });
+    if (written != 0)
+        return written;
+    return report.skipped.isEmpty() ? 0 : exitSomeSkipped;
+}
+
+int exportCommand(const QStringList &arguments)
+{
+    Options options;
+    if (const auto problem = parse(arguments, options))
+        return usageError(*problem);
+    if (options.points)
+        return usageError(u"--points is an option of import"_s);
+    if (!options.format || !formatInfo(*options.format).writable)
+        return usageError(u"export needs --format gift, moodle or csv"_s);
+    const auto bytes = readInput(options.files.at(0));
+    if (!bytes)
+        return exitCannotOpen;
+    QBuffer buffer;
+    buffer.setData(*bytes);
+    buffer.open(QIODevice::ReadOnly);
+    TozmTest test;
+    if (const TResultCode code = readTest(test, buffer, StringForm::Scrambled); code != rcOk) {
+        reportToolError(inputName(options.files.at(0)) + u": "_s + ResultMessages[code].toString());
+        return code;
+    }
+    return writeOutput(
+        options.files.at(1), [&](QIODevice &device) { return exportBank(*options.format, test, device); });
+}

@@ -1,0 +1,129 @@
+#include "BankBuilder.h"
+#include "TestDescription.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+DraftQuest draft(const QString &text, const QList<DraftVariant> &variants, std::optional<double> grade = {})
+{
+    DraftQuest quest;
+    quest.place = u"строка 1"_s;
+    quest.text = text;
+    quest.variants = variants;
+    quest.grade = grade;
+    return quest;
+}
+
+} // namespace
+
+class tst_BankBuilder : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void worksOutThePoints_data();
+    void worksOutThePoints();
+    void notesWhatIsTakenOtherwise();
+    void skipsTextsOutsideTheCodePageWithTheirPosition();
+    void skipsWhatTheFileCannotHold();
+    void refusesMoreQuestionsThanTheFileHolds();
+};
+
+void tst_BankBuilder::worksOutThePoints_data()
+{
+    QTest::addColumn<std::optional<int>>("points");
+    QTest::addColumn<std::optional<double>>("grade");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("1 by default") << std::optional<int>() << std::optional<double>()
+                                  << u"? | a=1 | b=1 | c=0 | d=0"_s;
+    QTest::newRow("the source's grade")
+        << std::optional<int>() << std::optional<double>(3) << u"? | a=3 | b=2 | c=1 | d=0"_s;
+    QTest::newRow("the teacher's points before the grade")
+        << std::optional<int>(10) << std::optional<double>(3) << u"? | a=10 | b=5 | c=3 | d=0"_s;
+}
+
+void tst_BankBuilder::worksOutThePoints()
+{
+    QFETCH(std::optional<int>, points);
+    QFETCH(std::optional<double>, grade);
+    QFETCH(QString, expected);
+
+    ImportOptions options;
+    options.points = points;
+    TozmTest test;
+    BankReport report;
+    appendDrafts(
+        { draft(u"?"_s, { { u"a"_s, 100, {} }, { u"b"_s, 50, {} }, { u"c"_s, 33.4, {} }, { u"d"_s, 0, {} } },
+            grade) },
+        options, test, report);
+    QCOMPARE(describe(test), QStringList { expected });
+}
+
+void tst_BankBuilder::notesWhatIsTakenOtherwise()
+{
+    TozmTest test;
+    BankReport report;
+    appendDrafts({ draft(u"минус"_s, { { u"a"_s, 100, {} }, { u"b"_s, -50, {} } }),
+                     draft(u"ноль"_s, { { u"a"_s, 0, {} } }), draft(u"рисунок"_s, { { u"a"_s, 100, {} } }) },
+        {}, test, report);
+    QCOMPARE(describe(test), (QStringList { u"минус | a=1 | b=0"_s, u"ноль | a=0"_s, u"рисунок | a=1"_s }));
+    QCOMPARE(report.notes.size(), 2);
+    QCOMPARE(report.notes.at(0).text, u"отрицательные баллы варианта 2 заменены нулём"_s);
+    QCOMPARE(report.notes.at(1).text, u"ни один вариант не даёт баллов"_s);
+    QCOMPARE(report.taken, 3);
+}
+
+void tst_BankBuilder::skipsTextsOutsideTheCodePageWithTheirPosition()
+{
+    TozmTest test;
+    BankReport report;
+    appendDrafts({ draft(u"Вопрос"_s, { { u"да"_s, 100, {} }, { u"ответ ✓ верный"_s, 0, {} } }),
+                     draft(u"Вопрос 2"_s, { { u"да"_s, 100, {} } }) },
+        {}, test, report);
+    QCOMPARE(describe(test), QStringList { u"Вопрос 2 | да=1"_s });
+    QCOMPARE(report.skipped.size(), 1);
+    QCOMPARE(report.skipped.at(0).text,
+        u"знак «✓» (U+2713) в тексте варианта 2, позиция 7, не входит в кодовую страницу 1251"_s);
+}
+
+void tst_BankBuilder::skipsWhatTheFileCannotHold()
+{
+    ImportOptions options;
+    options.maxVariants = 2;
+    options.maxTextBytes = 8;
+    TozmTest test;
+    BankReport report;
+    appendDrafts(
+        { draft(u"три"_s, { { u"a"_s, 100, {} }, { u"b"_s, 0, {} }, { u"c"_s, 0, {} } }),
+            draft(u"длинный текст"_s, { { u"a"_s, 100, {} } }), draft(u"баллы"_s, { { u"a"_s, 0, 70000 } }),
+            draft(u"годный"_s, { { u"a"_s, 0, 65535 } }) },
+        options, test, report);
+    QCOMPARE(describe(test), QStringList { u"годный | a=65535"_s });
+    QCOMPARE(report.skipped.size(), 3);
+    QCOMPARE(report.skipped.at(0).text, u"вариантов больше, чем вмещает тест (2)"_s);
+    QCOMPARE(report.skipped.at(1).text, u"текст слишком длинный для теста в тексте вопроса"_s);
+    QCOMPARE(report.skipped.at(2).text, u"баллы варианта 1 больше 65535"_s);
+}
+
+void tst_BankBuilder::refusesMoreQuestionsThanTheFileHolds()
+{
+    ImportOptions options;
+    options.maxQuestions = 3;
+    TozmTest test;
+    test.GetQuest(test.AddQuest()).SetText("old");
+    BankReport report;
+    const DraftQuest quest = draft(u"новый"_s, { { u"a"_s, 100, {} } });
+    appendDrafts({ quest, quest }, options, test, report);
+    QVERIFY(!report.refused());
+    appendDrafts({ quest }, options, test, report);
+    QCOMPARE(report.refusal, u"вопросов в тесте было бы 4, а тест вмещает не более 3"_s);
+    QCOMPARE(test.QuestCount(), 3);
+    QCOMPARE(report.taken, 2);
+}
+
+QTEST_GUILESS_MAIN(tst_BankBuilder)
+#include "tst_bankbuilder.moc"
