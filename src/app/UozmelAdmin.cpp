@@ -9,6 +9,7 @@
 #include "HelpWindow.h"
 #include "JournalWindow.h"
 #include "ResultRecovery.h"
+#include "ScreenFit.h"
 #include "Settings.h"
 #include "SummaryPrintCommands.h"
 #include "UAbout.h"
@@ -37,7 +38,7 @@ TFTestAdmin::TFTestAdmin(QWidget *parent) : QMainWindow(parent), FrETest(new TFr
     setWindowTitle(u"Ozmel (администратор)"_s);
     setMinimumSize(720, 520);
     // The normal geometry, for when the window is restored from maximised.
-    resize(minimumSize());
+    fitToScreen(*this, minimumSize());
     move(screen()->availableGeometry().center() - rect().center());
     FrETest->setObjectName(u"FrETest"_s);
     setCentralWidget(FrETest);

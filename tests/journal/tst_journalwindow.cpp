@@ -154,7 +154,7 @@ private Q_SLOTS:
         QCOMPARE(copy.write(bytes), bytes.size());
         copy.close();
         QTRY_COMPARE(window->model()->rowCount(), 4);
-        QCOMPARE(failures->count(), 1);
+        QTRY_COMPARE(failures->count(), 1);
         QCOMPARE(shownCell(*window->table(), u"Ежов"_s, JournalModel::GradeColumn), u"5"_s);
         QVERIFY(QFile::remove(arriving));
         QTRY_COMPARE(window->model()->rowCount(), 3);
