@@ -6,6 +6,7 @@
 #include <QBrush>
 #include <QColor>
 #include <QFileInfo>
+#include <QThreadPool>
 
 #include <algorithm>
 
@@ -256,8 +257,22 @@ void JournalModel::removeRows(QList<int> rows)
     }
     if (ranges.size() > MostRemovals) {
         beginResetModel();
-        for (const auto &[last, first] : std::as_const(ranges))
-            m_rows.remove(first, last - first + 1);
+        // One pass over the table: removing row after row would move its tail each time.
+        QList<bool> gone(m_rows.size(), false);
+        for (int row : std::as_const(rows))
+            gone[row] = true;
+        QList<Row> removed;
+        removed.reserve(rows.size());
+        qsizetype kept = 0;
+        for (qsizetype row = 0; row < m_rows.size(); ++row) {
+            if (gone.at(row))
+                removed.append(std::move(m_rows[row]));
+            else if (kept++ != row)
+                m_rows[kept - 1] = std::move(m_rows[row]);
+        }
+        m_rows.erase(m_rows.begin() + kept, m_rows.end());
+        // Freeing thousands of results takes longer than the window may stand still.
+        QThreadPool::globalInstance()->start([rows = std::move(removed)] {});
         rebuildIndex();
         endResetModel();
         return;

@@ -74,8 +74,22 @@ JournalStatisticsView::JournalStatisticsView(QWidget *parent) : QWidget(parent)
 
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(u"statisticsTabs"_s);
-    m_gradeChart = makeChartView(m_tabs, u"gradeChart"_s);
+    auto *gradePane = new QWidget(m_tabs);
+    m_gradeChart = makeChartView(gradePane, u"gradeChart"_s);
     m_gradeChart->setAccessibleName(u"Гистограмма оценок"_s);
+    m_grades = new QStandardItemModel(this);
+    m_gradeTable = new QTableView(gradePane);
+    m_gradeTable->setObjectName(u"gradeTable"_s);
+    m_gradeTable->setAccessibleName(u"Результатов по оценкам"_s);
+    m_gradeTable->setModel(m_grades);
+    m_gradeTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_gradeTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_gradeTable->verticalHeader()->hide();
+    m_gradeTable->horizontalHeader()->setStretchLastSection(false);
+    auto *gradeLayout = new QHBoxLayout(gradePane);
+    gradeLayout->setContentsMargins(0, 0, 0, 0);
+    gradeLayout->addWidget(m_gradeChart, 1);
+    gradeLayout->addWidget(m_gradeTable);
     m_questions = new QStandardItemModel(this);
     m_questionTable = new QTableView(m_tabs);
     m_questionTable->setObjectName(u"questionTable"_s);
@@ -89,7 +103,7 @@ JournalStatisticsView::JournalStatisticsView(QWidget *parent) : QWidget(parent)
     m_questionTable->horizontalHeader()->setStretchLastSection(false);
     m_shareChart = makeChartView(m_tabs, u"shareChart"_s);
     m_shareChart->setAccessibleName(u"Доля верных ответов по вопросам"_s);
-    m_tabs->addTab(m_gradeChart, u"&Оценки"_s);
+    m_tabs->addTab(gradePane, u"&Оценки"_s);
     m_tabs->addTab(m_questionTable, u"&Вопросы"_s);
     m_tabs->addTab(m_shareChart, u"&Доля верных"_s);
 
@@ -134,11 +148,25 @@ void JournalStatisticsView::showGrades(const TestStatistics &statistics)
         most = std::max(most, grade.value());
     }
     counts->setColor(QColor(0x3a, 0x6e, 0xa5));
+    // Above the bar, in the text colour: inside a short bar a count would be cut or lost.
+    counts->setLabelColor(palette().color(QPalette::WindowText));
     auto *series = new QBarSeries;
     series->append(counts);
     series->setLabelsVisible(true);
+    series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
     showSeries(m_gradeChart, series, grades, most + 1, u"Результатов"_s);
     m_gradeChart->chart()->setTitle(u"Оценки"_s);
+
+    m_grades->clear();
+    m_grades->setHorizontalHeaderLabels({ u"Оценка"_s, u"Результатов"_s });
+    for (auto grade = statistics.gradeCounts.cbegin(); grade != statistics.gradeCounts.cend(); ++grade) {
+        auto *count = new QStandardItem(QString::number(grade.value()));
+        count->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_grades->appendRow({ new QStandardItem(QString::number(grade.key())), count });
+    }
+    m_gradeTable->resizeColumnsToContents();
+    m_gradeTable->setFixedWidth(m_gradeTable->horizontalHeader()->length() + 2 * m_gradeTable->frameWidth()
+        + m_gradeTable->fontMetrics().averageCharWidth() * 2);
 }
 
 void JournalStatisticsView::showQuestions(const TestStatistics &statistics)

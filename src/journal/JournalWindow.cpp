@@ -44,6 +44,8 @@ namespace {
 constexpr int StatisticsDelayMs = 250;
 constexpr int StatisticsWhileReadingMs = 1000;
 constexpr int FailuresDelayMs = 200;
+// Watching a file costs the system a call: thousands of them go a batch per pass of the event loop.
+constexpr qsizetype WatchedPerPass = 400;
 // Column widths on screen: a longer text is elided, whole in its tool tip.
 constexpr int MostColumnWidth = 320;
 constexpr int MostDifferencesWidth = 480;
@@ -149,6 +151,10 @@ void JournalWindow::watchFailures()
     }
     if (!gone.isEmpty())
         m_watcher->removePaths(gone);
+    if (added.size() > WatchedPerPass) {
+        added.resize(WatchedPerPass);
+        QTimer::singleShot(0, this, [this] { guarded(this, [this] { watchFailures(); }); });
+    }
     if (!added.isEmpty())
         m_watcher->addPaths(added);
 }
@@ -256,6 +262,8 @@ void JournalWindow::createWidgets()
     m_failures->setObjectName(u"failures"_s);
     m_failures->setAccessibleName(u"Файлы, которые не удалось прочитать"_s);
     m_failures->setMaximumHeight(m_failures->fontMetrics().height() * 4);
+    // Each line is one line of text: thousands of them are laid out without measuring each.
+    m_failures->setUniformItemSizes(true);
     m_failuresLabel->setBuddy(m_failures);
     m_failuresLabel->hide();
     m_failures->hide();
@@ -378,12 +386,18 @@ void JournalWindow::refillTestFilter()
 
 void JournalWindow::showFailures()
 {
+    QStringList texts;
+    texts.reserve(m_model->failures().size());
+    for (const JournalModel::Failure &failure : m_model->failures())
+        texts.append(QDir::toNativeSeparators(failure.filePath) + u": "_s + failure.message);
     m_failures->clear();
-    for (const JournalModel::Failure &failure : m_model->failures()) {
-        auto *item
-            = new QListWidgetItem(QDir::toNativeSeparators(failure.filePath) + u": "_s + failure.message);
-        item->setToolTip(item->text());
-        m_failures->addItem(item);
+    // All at once: item by item, thousands of files would hold the window up.
+    m_failures->insertItems(0, texts);
+    {
+        // The items are new and not yet drawn: their tool tips need not be announced one by one.
+        const QSignalBlocker blocker(m_failures->model());
+        for (int row = 0; row < m_failures->count(); ++row)
+            m_failures->item(row)->setToolTip(texts.at(row));
     }
     const bool any = m_failures->count() > 0;
     m_failuresLabel->setText(u"Не &удалось прочитать файлов: %1"_s.arg(m_failures->count()));

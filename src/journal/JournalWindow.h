@@ -40,6 +40,7 @@ public:
     JournalModel *model() const { return m_model; }
     QTableView *table() const { return m_table; }
     const QStringList &resultFolders() const { return m_folders; }
+    const QString &testsDir() const { return m_testsDir; }
 
     // Grades every result of the test's name against it, shows the re-grading columns and says
     // how many differ; the marks stay on the rows that arrive later.

@@ -7,15 +7,19 @@
 #include "UViewTest.h"
 #include "WhenShown.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -203,6 +207,20 @@ private Q_SLOTS:
         QCOMPARE(shownCell(table, u"Борисов"_s, JournalModel::DifferencesColumn),
             u"изменены баллы варианта «5» в вопросе «2 + 2 =»: 2 вместо 0"_s);
 
+        // The count follows the results that arrive and go afterwards.
+        const auto *status = window->findChild<QLabel *>(u"status"_s);
+        QVERIFY2(status->text().contains(u"Сверено с тестом «Алгебра»: 2, не совпадают с тестом: 1"_s),
+            qPrintable(status->text()));
+        QList<Question> raised = algebra(1, 1, 0);
+        raised[0].variants[1].second = 2;
+        const QString arrived = save(m_results + u"/Гусев.ozr"_s, u"Алгебра"_s, u"Гусев"_s, raised);
+        QVERIFY(!arrived.isEmpty());
+        QTRY_VERIFY2(status->text().contains(u"Сверено с тестом «Алгебра»: 3, не совпадают с тестом: 2"_s),
+            qPrintable(status->text()));
+        QVERIFY(QFile::remove(arrived));
+        QTRY_VERIFY2(status->text().contains(u"Сверено с тестом «Алгебра»: 2, не совпадают с тестом: 1"_s),
+            qPrintable(status->text()));
+
         // A test none of whose results are in the journal.
         const QString other = save(m_dir.filePath(u"Химия.ozt"_s), u"Химия"_s, {}, algebra(-1, -1, -1));
         dialogs.answerFile(other);
@@ -210,6 +228,126 @@ private Q_SLOTS:
         window->findChild<QAction *>(u"Ac_Regrade"_s)->trigger();
         QCOMPARE(dialogs.messages().size(), 1);
         QCOMPARE(dialogs.messages().at(0).text, u"В журнале нет результатов теста «Химия»."_s);
+    }
+
+    void fitsTheScreen()
+    {
+        const auto window = openJournal();
+        QVERIFY(window);
+        const QSize available = window->screen()->availableGeometry().size();
+        QVERIFY2(window->frameGeometry().width() <= available.width()
+                && window->frameGeometry().height() <= available.height(),
+            qPrintable(
+                u"%1x%2"_s.arg(window->frameGeometry().width()).arg(window->frameGeometry().height())));
+        QVERIFY(window->statusBar()->geometry().bottom() < window->height());
+    }
+
+    void escEmptiesTheSearchBeforeClosing()
+    {
+        const auto window = openJournal();
+        QVERIFY(window);
+        QTRY_COMPARE(window->model()->rowCount(), 3);
+        auto *search = window->findChild<QLineEdit *>(u"search"_s);
+        search->setFocus();
+        for (const QChar character : u"бор"_s)
+            QTest::sendKeyEvent(QTest::Click, search, Qt::Key_unknown, QString(character), Qt::NoModifier);
+        QCOMPARE(window->table()->model()->rowCount(), 1);
+        QTest::keyClick(search, Qt::Key_Escape);
+        QVERIFY(window->isVisible());
+        QVERIFY(search->text().isEmpty());
+        QCOMPARE(window->table()->model()->rowCount(), 3);
+        QTest::keyClick(search, Qt::Key_Escape);
+        QVERIFY(!window->isVisible());
+    }
+
+    void sortsFromTheKeyboard()
+    {
+        const auto window = openJournal();
+        QVERIFY(window);
+        QTRY_COMPARE(window->model()->rowCount(), 3);
+        QTableView &table = *window->table();
+        table.setFocus();
+        table.setCurrentIndex(table.model()->index(0, JournalModel::ScoreColumn));
+        const auto scores = [&table] {
+            QList<int> shown;
+            for (int row = 0; row < table.model()->rowCount(); ++row)
+                shown.append(table.model()->index(row, JournalModel::ScoreColumn).data().toInt());
+            return shown;
+        };
+        QTest::keyClick(&table, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(table.horizontalHeader()->sortIndicatorSection(), int(JournalModel::ScoreColumn));
+        QCOMPARE(scores(), (QList<int> { 3, 6, 6 }));
+        QTest::keyClick(&table, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(scores(), (QList<int> { 6, 6, 3 }));
+    }
+
+    // Rows are announced by their place in the table as shown, and the histogram's counts are read
+    // from the table beside it.
+    void readsRightToAScreenReader()
+    {
+        const auto window = openJournal();
+        QVERIFY(window);
+        QTRY_COMPARE(window->model()->rowCount(), 3);
+        QTableView &table = *window->table();
+        // One order or the other shows the rows in an order that is not the one they arrived in.
+        for (const Qt::SortOrder order : { Qt::AscendingOrder, Qt::DescendingOrder }) {
+            table.sortByColumn(JournalModel::StudentColumn, order);
+            // Without a screen reader running, nobody tells the interface of the new order: a
+            // fresh one reads it.
+            QAccessibleInterface *view = QAccessible::queryAccessibleInterface(&table);
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(view));
+            QAccessibleTableInterface *cells
+                = QAccessible::queryAccessibleInterface(&table)->tableInterface();
+            QVERIFY(cells);
+            for (int row = 0; row < table.model()->rowCount(); ++row) {
+                const QList<QAccessibleInterface *> headers
+                    = cells->cellAt(row, 0)->tableCellInterface()->rowHeaderCells();
+                QCOMPARE(headers.size(), 1);
+                QCOMPARE(headers.first()->text(QAccessible::Name), QString::number(row + 1));
+            }
+        }
+
+        auto *testFilter = window->findChild<QComboBox *>(u"testFilter"_s);
+        testFilter->setCurrentIndex(testFilter->findText(u"Алгебра"_s));
+        auto *grades = window->findChild<QTableView *>(u"gradeTable"_s);
+        QVERIFY(grades);
+        // Аникин and Борисов have 6 of 6 points by their own files.
+        QAccessibleTableInterface *counts = nullptr;
+        QTRY_VERIFY((counts = QAccessible::queryAccessibleInterface(grades)->tableInterface())
+            && counts->rowCount() > 0);
+        QStringList read;
+        for (int row = 0; row < counts->rowCount(); ++row) {
+            read.append(counts->cellAt(row, 0)->text(QAccessible::Name) + u": "_s
+                + counts->cellAt(row, 1)->text(QAccessible::Name));
+        }
+        QVERIFY2(read.contains(u"5: 2"_s), qPrintable(read.join(u", "_s)));
+    }
+
+    // After the current row is filtered out, the table still has a current row for Enter to open.
+    void enterOpensARowAfterFiltering()
+    {
+        ScriptedDialogs dialogs;
+        const auto window = openJournal();
+        QVERIFY(window);
+        QTRY_COMPARE(window->model()->rowCount(), 3);
+        QTableView &table = *window->table();
+        QTRY_VERIFY(table.currentIndex().isValid());
+        const QString current
+            = table.currentIndex().siblingAtColumn(JournalModel::StudentColumn).data().toString();
+        const QString other = current == u"Власов"_s ? u"Борисов"_s : u"Власов"_s;
+        window->findChild<QLineEdit *>(u"search"_s)->setText(other);
+        QCOMPARE(table.model()->rowCount(), 1);
+        QVERIFY(table.currentIndex().isValid());
+
+        QString viewTitle;
+        whenShown<TFViewTest>([&](TFViewTest &view) {
+            viewTitle = view.windowTitle();
+            whenShown<TFTestResults>([&](TFTestResults &summary) { summary.accept(); });
+            view.BitBtn1->click();
+        });
+        table.setFocus();
+        QTest::keyClick(&table, Qt::Key_Return);
+        QVERIFY2(viewTitle.contains(other), qPrintable(viewTitle));
     }
 
     void everyCommandHasACyrillicMnemonicOfItsOwn()
@@ -296,6 +434,9 @@ private Q_SLOTS:
             = QString::fromUtf8(readFile(csv).mid(3)).split(u"\r\n"_s, Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 4);
         QVERIFY(lines.at(0).startsWith(u"Тестируемый;Тест;Дата;"_s));
+        // Before re-grading, its empty columns are left out, as the table leaves them out.
+        QCOMPARE(lines.at(0).split(u';').size(), JournalModel::ColumnCount - 4);
+        QVERIFY(!lines.at(0).contains(u"Сверка с тестом"_s));
 
         const QString printed = m_dir.filePath(u"printed.pdf"_s);
         dialogs.answerPrint(printed);
