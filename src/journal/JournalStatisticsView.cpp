@@ -154,7 +154,8 @@ void JournalStatisticsView::showGrades(const TestStatistics &statistics)
     series->append(counts);
     series->setLabelsVisible(true);
     series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
-    showSeries(m_gradeChart, series, grades, most + 1, u"Результатов"_s);
+    // Head room above the tallest bar for its count.
+    showSeries(m_gradeChart, series, grades, most + std::max(1, most / 6), u"Результатов"_s);
     m_gradeChart->chart()->setTitle(u"Оценки"_s);
 
     m_grades->clear();

@@ -533,7 +533,7 @@ void JournalWindow::regradeExecute()
         return;
     }
     const ResultRecord record = RecordOf(test);
-    if (m_model->regradeAgainst(record) == 0) {
+    if (!m_model->testNames().contains(record.testName)) {
         Dialogs::warning(this, u"В журнале нет результатов теста «%1»."_s.arg(fromCp1251(record.testName)));
         return;
     }
