@@ -175,42 +175,47 @@ void BM_JournalRead(benchmark::State &state)
     state.counters["longest_stall_ms"] = longestStall;
 }
 
-void BM_JournalRemoval(benchmark::State &state)
+// Each iteration opens a window on the whole class, makes `change` and times it until `done`
+// holds; `undo` puts the class back for the next one.
+void measureChange(benchmark::State &state, const std::function<void()> &change,
+    const std::function<bool(const JournalWindow &)> &done, const std::function<void()> &undo)
 {
     double longestStall = 0;
     for (auto _ : state) {
         OpenWindow open;
         fillWindow(open.window);
-        const Watched watched = watchWindow([] { moveHalf(classFolder(), asideFolder()); },
-            [&] { return open.window.model()->rowCount() == ResultCount - RemovedCount; });
+        const Watched watched = watchWindow(change, [&] { return done(open.window); });
         longestStall = std::max(longestStall, watched.longestStallMs);
         state.SetIterationTime(watched.seconds);
-        moveHalf(asideFolder(), classFolder());
+        undo();
     }
     state.counters["longest_stall_ms"] = longestStall;
 }
 
+void BM_JournalRemoval(benchmark::State &state)
+{
+    measureChange(
+        state, [] { moveHalf(classFolder(), asideFolder()); },
+        [](const JournalWindow &window) { return window.model()->rowCount() == ResultCount - RemovedCount; },
+        [] { moveHalf(asideFolder(), classFolder()); });
+}
+
 void BM_DamagedArrivals(benchmark::State &state)
 {
-    double longestStall = 0;
-    for (auto _ : state) {
-        OpenWindow open;
-        fillWindow(open.window);
-        const Watched watched = watchWindow(
-            [] {
-                for (int index = 0; index < DamagedCount; ++index) {
-                    QFile file(damagedPath(index));
-                    if (file.open(QIODevice::WriteOnly))
-                        file.write("ozm 1.0         ");
-                }
-            },
-            [&] { return open.window.model()->failures().size() == DamagedCount; });
-        longestStall = std::max(longestStall, watched.longestStallMs);
-        state.SetIterationTime(watched.seconds);
-        for (int index = 0; index < DamagedCount; ++index)
-            QFile::remove(damagedPath(index));
-    }
-    state.counters["longest_stall_ms"] = longestStall;
+    measureChange(
+        state,
+        [] {
+            for (int index = 0; index < DamagedCount; ++index) {
+                QFile file(damagedPath(index));
+                if (file.open(QIODevice::WriteOnly))
+                    file.write("ozm 1.0         ");
+            }
+        },
+        [](const JournalWindow &window) { return window.model()->failures().size() == DamagedCount; },
+        [] {
+            for (int index = 0; index < DamagedCount; ++index)
+                QFile::remove(damagedPath(index));
+        });
 }
 
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

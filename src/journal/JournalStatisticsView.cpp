@@ -30,6 +30,21 @@ QChartView *makeChartView(QWidget *parent, const QString &name)
     return view;
 }
 
+// A read-only table of rows over `model`, found by `name` and announced by `accessibleName`.
+QTableView *makeTableView(
+    QWidget *parent, QStandardItemModel *model, const QString &name, const QString &accessibleName)
+{
+    auto *view = new QTableView(parent);
+    view->setObjectName(name);
+    view->setAccessibleName(accessibleName);
+    view->setModel(model);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->verticalHeader()->hide();
+    view->horizontalHeader()->setStretchLastSection(false);
+    return view;
+}
+
 // Puts the series into a fresh chart with a category axis and a value axis from 0 to `top`.
 void showSeries(QChartView *view, QAbstractBarSeries *series, const QStringList &categories, qreal top,
     const QString &valueTitle)
@@ -78,29 +93,15 @@ JournalStatisticsView::JournalStatisticsView(QWidget *parent) : QWidget(parent)
     m_gradeChart = makeChartView(gradePane, u"gradeChart"_s);
     m_gradeChart->setAccessibleName(u"Гистограмма оценок"_s);
     m_grades = new QStandardItemModel(this);
-    m_gradeTable = new QTableView(gradePane);
-    m_gradeTable->setObjectName(u"gradeTable"_s);
-    m_gradeTable->setAccessibleName(u"Результатов по оценкам"_s);
-    m_gradeTable->setModel(m_grades);
-    m_gradeTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_gradeTable->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_gradeTable->verticalHeader()->hide();
-    m_gradeTable->horizontalHeader()->setStretchLastSection(false);
+    m_gradeTable = makeTableView(gradePane, m_grades, u"gradeTable"_s, u"Результатов по оценкам"_s);
     auto *gradeLayout = new QHBoxLayout(gradePane);
     gradeLayout->setContentsMargins(0, 0, 0, 0);
     gradeLayout->addWidget(m_gradeChart, 1);
     gradeLayout->addWidget(m_gradeTable);
     m_questions = new QStandardItemModel(this);
-    m_questionTable = new QTableView(m_tabs);
-    m_questionTable->setObjectName(u"questionTable"_s);
-    m_questionTable->setAccessibleName(u"Статистика по вопросам"_s);
-    m_questionTable->setModel(m_questions);
-    m_questionTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_questionTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_questionTable = makeTableView(m_tabs, m_questions, u"questionTable"_s, u"Статистика по вопросам"_s);
     m_questionTable->setWordWrap(false);
-    m_questionTable->verticalHeader()->hide();
     m_questionTable->verticalHeader()->setDefaultSectionSize(m_questionTable->fontMetrics().height() + 8);
-    m_questionTable->horizontalHeader()->setStretchLastSection(false);
     m_shareChart = makeChartView(m_tabs, u"shareChart"_s);
     m_shareChart->setAccessibleName(u"Доля верных ответов по вопросам"_s);
     m_tabs->addTab(gradePane, u"&Оценки"_s);

@@ -44,6 +44,9 @@ namespace {
 constexpr int StatisticsDelayMs = 250;
 constexpr int StatisticsWhileReadingMs = 1000;
 constexpr int FailuresDelayMs = 200;
+constexpr int ProgressEveryMs = 200;
+// Column widths are taken from this many rows: measuring thousands would hold the window up.
+constexpr int RowsMeasuredForWidths = 100;
 // Watching a file costs the system a call: thousands of them go a batch per pass of the event loop.
 constexpr qsizetype WatchedPerPass = 400;
 // Column widths on screen: a longer text is elided, whole in its tool tip.
@@ -254,6 +257,7 @@ void JournalWindow::createWidgets()
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 8);
     m_table->horizontalHeader()->setHighlightSections(false);
+    m_table->horizontalHeader()->setResizeContentsPrecision(RowsMeasuredForWidths);
     for (int column = JournalModel::MatchColumn; column <= JournalModel::DifferencesColumn; ++column)
         m_table->setColumnHidden(column, true);
 
@@ -358,6 +362,10 @@ void JournalWindow::connectLoader()
         updateStatus();
     });
     connectGuarded(m_loader, &ResultsLoader::progress, this, [this](int done, int total) {
+        // A progress bar repaints at once on every change of its text: a few times a second is enough.
+        if (done < total && m_sinceProgress.isValid() && m_sinceProgress.elapsed() < ProgressEveryMs)
+            return;
+        m_sinceProgress.start();
         m_progress->setRange(0, std::max(total, 1));
         m_progress->setValue(total > 0 ? done : 1);
         updateStatus();

@@ -3,6 +3,7 @@
 #include "Dialogs.h"
 #include "JournalStatistics.h"
 
+#include <QElapsedTimer>
 #include <QFutureWatcher>
 #include <QMainWindow>
 #include <QStringList>
@@ -132,4 +133,5 @@ private:
     // The file of the current row and the columns, kept over a reset of the table.
     QString m_currentBeforeReset;
     QByteArray m_headerBeforeReset;
+    QElapsedTimer m_sinceProgress;
 };
