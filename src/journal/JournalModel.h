@@ -64,10 +64,6 @@ public:
     const ResultRecord &record(int row) const { return m_rows.at(row).record; }
     // The row of a file; -1 when it has none.
     int rowOf(const QString &filePath) const { return m_rowOfPath.value(filePath, -1); }
-    // The student, test and file name of a row as shown.
-    QString student(int row) const { return m_rows.at(row).student; }
-    QString test(int row) const { return m_rows.at(row).test; }
-    QString fileName(int row) const { return m_rows.at(row).fileName; }
     const std::optional<RegradeOutcome> &outcome(int row) const { return m_rows.at(row).outcome; }
     const QList<Failure> &failures() const { return m_failures; }
     // Whether a row matches a search text: its student, test or file name holds the text, with
