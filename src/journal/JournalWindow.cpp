@@ -50,7 +50,7 @@ constexpr int RowsMeasuredForWidths = 100;
 // Watching a file costs the system a call: thousands of them go a batch per pass of the event loop.
 constexpr qsizetype WatchedPerPass = 400;
 // Column widths on screen: a longer text is elided, whole in its tool tip.
-constexpr int MostColumnWidth = 320;
+constexpr int MostColumnWidth = 240;
 constexpr int MostDifferencesWidth = 480;
 
 } // namespace
@@ -349,7 +349,8 @@ void JournalWindow::connectLoader()
         const bool first = m_model->rowCount() == 0;
         m_model->addRecords(records);
         if (first && m_model->rowCount() > 0) {
-            fitColumns();
+            for (int column = 0; column < JournalModel::ColumnCount; ++column)
+                fitColumn(column);
             // Statistics at once for the test of the first row.
             ensureCurrentRow();
         }
@@ -438,13 +439,11 @@ void JournalWindow::ensureCurrentRow()
         m_table->setCurrentIndex(m_filter->index(0, JournalModel::StudentColumn));
 }
 
-void JournalWindow::fitColumns()
+void JournalWindow::fitColumn(int column)
 {
-    m_table->resizeColumnsToContents();
-    for (int column = 0; column < JournalModel::ColumnCount; ++column) {
-        const int most = column == JournalModel::DifferencesColumn ? MostDifferencesWidth : MostColumnWidth;
-        m_table->setColumnWidth(column, std::min(m_table->columnWidth(column), most));
-    }
+    m_table->resizeColumnToContents(column);
+    const int most = column == JournalModel::DifferencesColumn ? MostDifferencesWidth : MostColumnWidth;
+    m_table->setColumnWidth(column, std::min(m_table->columnWidth(column), most));
 }
 
 QList<int> JournalWindow::shownColumns() const
@@ -557,10 +556,8 @@ void JournalWindow::regradeAgainst(const ResultRecord &test)
     m_model->regradeAgainst(test);
     for (int column = JournalModel::MatchColumn; column <= JournalModel::DifferencesColumn; ++column) {
         m_table->setColumnHidden(column, false);
-        m_table->resizeColumnToContents(column);
+        fitColumn(column);
     }
-    m_table->setColumnWidth(JournalModel::DifferencesColumn,
-        std::min(m_table->columnWidth(JournalModel::DifferencesColumn), MostDifferencesWidth));
     updateStatus();
 }
 

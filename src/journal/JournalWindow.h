@@ -67,8 +67,8 @@ private:
     void sortByCurrentColumn();
     // A table that has rows has a current one, so that Tab into it and Enter reach a result.
     void ensureCurrentRow();
-    // Fits the columns to their texts, no wider than a column can sensibly be.
-    void fitColumns();
+    // Fits the column to its texts, no wider than a column can sensibly be.
+    void fitColumn(int column);
     // The columns the table shows, in their order.
     QList<int> shownColumns() const;
     void scheduleStatistics();

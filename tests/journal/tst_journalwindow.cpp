@@ -350,6 +350,28 @@ private Q_SLOTS:
         QVERIFY2(viewTitle.contains(other), qPrintable(viewTitle));
     }
 
+    // A name of 114 letters without a blank leaves room for the other columns; the cell is elided
+    // and its tool tip holds the whole name.
+    void aLongNameKeepsTheOtherColumnsInView()
+    {
+        QTemporaryDir folder;
+        const QString name = u"Константинопольский"_s.repeated(6);
+        QVERIFY(!save(folder.filePath(u"long.ozr"_s), u"Алгебра"_s, name, algebra(0, 1, 0)).isEmpty());
+        JournalWindow window({ folder.path() }, folder.path());
+        // As wide as the window opens on a screen 1280 pixels wide.
+        window.resize(1200, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(window.model()->rowCount(), 1);
+        const QTableView &table = *window.table();
+        QVERIFY(
+            table.columnWidth(JournalModel::StudentColumn) < table.fontMetrics().horizontalAdvance(name) / 2);
+        QVERIFY(table.columnViewportPosition(JournalModel::GradeColumn)
+                + table.columnWidth(JournalModel::GradeColumn)
+            <= table.viewport()->width());
+        QCOMPARE(table.model()->index(0, JournalModel::StudentColumn).data(Qt::ToolTipRole).toString(), name);
+    }
+
     void everyCommandHasACyrillicMnemonicOfItsOwn()
     {
         const auto window = openJournal();
