@@ -272,8 +272,8 @@ void JournalModel::removeRows(QList<int> rows)
         }
         m_rows.erase(m_rows.begin() + kept, m_rows.end());
         // Freeing thousands of results takes longer than the window may stand still.
-        QThreadPool::globalInstance()->start([rows = std::move(removed)] {});
-        rebuildIndex();
+        QThreadPool::globalInstance()->start([freed = std::move(removed)] {});
+        reindexFrom(rows.last());
         endResetModel();
         return;
     }
@@ -282,7 +282,7 @@ void JournalModel::removeRows(QList<int> rows)
         m_rows.remove(first, last - first + 1);
         endRemoveRows();
     }
-    rebuildIndex();
+    reindexFrom(rows.last());
 }
 
 QList<QByteArray> JournalModel::testNames() const
@@ -354,6 +354,20 @@ bool JournalModel::removeFailures(const QSet<QString> &paths)
     return m_failures.removeIf([&](const Failure &failure) { return paths.contains(failure.filePath); }) > 0;
 }
 
+const QString *JournalModel::sortText(int row, int column) const
+{
+    const Row &shown = m_rows.at(row);
+    switch (column) {
+    case StudentColumn:
+        return &shown.studentKey;
+    case TestColumn:
+        return &shown.testKey;
+    case FileColumn:
+        return &shown.fileKey;
+    }
+    return nullptr;
+}
+
 bool JournalModel::rowHolds(int row, const QString &foldedText) const
 {
     const Row &shown = m_rows.at(row);
@@ -361,11 +375,10 @@ bool JournalModel::rowHolds(int row, const QString &foldedText) const
         || shown.fileKey.contains(foldedText);
 }
 
-void JournalModel::rebuildIndex()
+void JournalModel::reindexFrom(int first)
 {
-    m_rowOfPath.clear();
-    for (int row = 0; row < m_rows.size(); ++row)
-        m_rowOfPath.insert(m_rows.at(row).record.filePath, row);
+    for (int row = first; row < m_rows.size(); ++row)
+        m_rowOfPath[m_rows.at(row).record.filePath] = row;
 }
 
 JournalFilter::JournalFilter(QObject *parent) : QSortFilterProxyModel(parent)
@@ -402,4 +415,14 @@ bool JournalFilter::filterAcceptsRow(int sourceRow, const QModelIndex &sourcePar
     if (m_text.isEmpty())
         return true;
     return journal->rowHolds(sourceRow, m_text);
+}
+
+bool JournalFilter::lessThan(const QModelIndex &left, const QModelIndex &right) const
+{
+    const auto *journal = qobject_cast<const JournalModel *>(sourceModel());
+    const QString *leftText = journal ? journal->sortText(left.row(), left.column()) : nullptr;
+    const QString *rightText = journal ? journal->sortText(right.row(), right.column()) : nullptr;
+    if (leftText && rightText)
+        return *leftText < *rightText;
+    return QSortFilterProxyModel::lessThan(left, right);
 }

@@ -66,6 +66,8 @@ public:
     int rowOf(const QString &filePath) const { return m_rowOfPath.value(filePath, -1); }
     const std::optional<RegradeOutcome> &outcome(int row) const { return m_rows.at(row).outcome; }
     const QList<Failure> &failures() const { return m_failures; }
+    // The folded text a text column sorts by; nothing for the other columns.
+    const QString *sortText(int row, int column) const;
     // Whether a row matches a search text: its student, test or file name holds the text, with
     // case ignored and Ё taken as Е, as the table sorts them.
     bool rowHolds(int row, const QString &foldedText) const;
@@ -112,7 +114,8 @@ private:
     // True when any failure was removed.
     bool removeFailures(const QSet<QString> &paths);
     void removeRows(QList<int> rows);
-    void rebuildIndex();
+    // The rows from `first` on have moved up: their files point to them again.
+    void reindexFrom(int first);
 
     QList<Row> m_rows;
     QHash<QString, int> m_rowOfPath;
@@ -140,6 +143,8 @@ public:
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+    // Texts compare without going through the model's values, many times faster.
+    bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
 
 private:
     std::optional<QByteArray> m_testName;

@@ -321,14 +321,12 @@ void JournalWindow::createWidgets()
         ensureCurrentRow();
         updateStatus();
     });
-    // Scattered removals come as a reset of the table: the current row and the columns stay.
+    // Scattered removals come as a reset of the table: the current row stays.
     connect(m_filter, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
         const QModelIndex current = m_filter->mapToSource(m_table->currentIndex());
         m_currentBeforeReset = current.isValid() ? m_model->record(current.row()).filePath : QString();
-        m_headerBeforeReset = m_table->horizontalHeader()->saveState();
     });
     connect(m_filter, &QAbstractItemModel::modelReset, this, [this] {
-        m_table->horizontalHeader()->restoreState(m_headerBeforeReset);
         const int row = m_model->rowOf(m_currentBeforeReset);
         if (row >= 0)
             m_table->setCurrentIndex(m_filter->mapFromSource(m_model->index(row, 0)));

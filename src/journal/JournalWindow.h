@@ -130,8 +130,7 @@ private:
 
     std::optional<QByteArray> m_statisticsTest;
     TestStatistics m_shownStatistics;
-    // The file of the current row and the columns, kept over a reset of the table.
+    // The file of the current row, kept over a reset of the table.
     QString m_currentBeforeReset;
-    QByteArray m_headerBeforeReset;
     QElapsedTimer m_sinceProgress;
 };

@@ -372,6 +372,38 @@ private Q_SLOTS:
         QCOMPARE(table.model()->index(0, JournalModel::StudentColumn).data(Qt::ToolTipRole).toString(), name);
     }
 
+    // Files scattered through the table go at once; the table keeps its order, columns and
+    // current row.
+    void scatteredRemovalsKeepTheTableAsItWas()
+    {
+        QTemporaryDir folder;
+        for (int student = 0; student < 40; ++student) {
+            QVERIFY(!save(folder.filePath(u"%1.ozr"_s.arg(student)), u"Алгебра"_s,
+                u"Ученик %1"_s.arg(student, 2, 10, QChar(u'0')), algebra(student % 3, 1, 0))
+                         .isEmpty());
+        }
+        JournalWindow window({ folder.path() }, folder.path());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(window.model()->rowCount(), 40);
+        QTableView &table = *window.table();
+        table.sortByColumn(JournalModel::StudentColumn, Qt::DescendingOrder);
+        table.setColumnWidth(JournalModel::StudentColumn, 222);
+        table.setCurrentIndex(table.model()->index(5, JournalModel::StudentColumn));
+        const QString current = table.currentIndex().data().toString();
+        QCOMPARE(current, u"Ученик 34"_s);
+
+        for (int student = 1; student < 40; student += 2)
+            QVERIFY(QFile::remove(folder.filePath(u"%1.ozr"_s.arg(student))));
+        QTRY_COMPARE(window.model()->rowCount(), 20);
+        QCOMPARE(table.currentIndex().data().toString(), current);
+        QCOMPARE(table.columnWidth(JournalModel::StudentColumn), 222);
+        QVERIFY(table.isColumnHidden(JournalModel::MatchColumn));
+        QCOMPARE(table.horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+        QCOMPARE(table.model()->index(0, JournalModel::StudentColumn).data().toString(), u"Ученик 38"_s);
+        QCOMPARE(table.model()->index(19, JournalModel::StudentColumn).data().toString(), u"Ученик 00"_s);
+    }
+
     void everyCommandHasACyrillicMnemonicOfItsOwn()
     {
         const auto window = openJournal();
