@@ -204,6 +204,30 @@ private Q_SLOTS:
         QCOMPARE(pages > 1, severalPages);
     }
 
+    // A question whose text is taller than a page goes on over the next one, every word printed.
+    void resultReportKeepsAQuestionTallerThanAPage()
+    {
+        if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty())
+            QSKIP("pdftotext (poppler-utils) is needed to read the report back");
+        QStringList words;
+        for (int word = 1; word <= 1500; ++word)
+            words.append(u"слово%1"_s.arg(word));
+        QList<Question> asked = algebra(0, 1, 0);
+        asked[1].text = words.join(u' ');
+        TozmTest result;
+        fill(result, u"Алгебра"_s, u"Иванов"_s, asked);
+        const QString path = m_dir.filePath(u"long-question.pdf"_s);
+        int pages = 0;
+        {
+            QPdfWriter writer(path);
+            pages = PaintResultReport(writer, result);
+        }
+        QVERIFY(pages >= 2);
+        QString printed = pdfTextWithoutBlanks(path);
+        printed.remove(QRegularExpression(u"Страница\\d+"_s));
+        QVERIFY(printed.contains(u"2."_s + words.join(QString()) + u"Ответ:"_s));
+    }
+
     // Every column of a re-graded class on one landscape page: each text is printed whole,
     // wrapped within its cell, never cut short, a name without blanks as long as it is included.
     void pdfTableKeepsWholeTexts_data()
