@@ -303,7 +303,11 @@ private Q_SLOTS:
                 const QList<QAccessibleInterface *> headers
                     = cells->cellAt(row, 0)->tableCellInterface()->rowHeaderCells();
                 QCOMPARE(headers.size(), 1);
-                QCOMPARE(headers.first()->text(QAccessible::Name), QString::number(row + 1));
+                const QString announced = headers.first()->text(QAccessible::Name);
+                // Header cells come new on every call, owned by whoever asked.
+                QAccessible::deleteAccessibleInterface(
+                    QAccessible::registerAccessibleInterface(headers.first()));
+                QCOMPARE(announced, QString::number(row + 1));
             }
         }
 
