@@ -1,9 +1,11 @@
-// Reading a class of 10,000 result files of 30 questions into the journal window against reading
-// the same files with plain file I/O, and the longest stall of the window's event loop meanwhile.
-// The figures are printed as ratios after the benchmarks.
+// The journal window under a class of 10,000 result files of 30 questions: reading them all against
+// reading the same files with plain file I/O, half of them moved out of the folder, and 3,000
+// damaged files arriving; each with the longest stall of the window's event loop meanwhile. The
+// figures are printed as ratios after the benchmarks.
 
 #include "JournalModel.h"
 #include "JournalWindow.h"
+#include "RunFigures.h"
 #include "UGenOzmel.h"
 
 #include <QApplication>
@@ -18,14 +20,17 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
+#include <functional>
 
 namespace {
 
 constexpr int ResultCount = 10000;
+constexpr int RemovedCount = 5000;
+constexpr int DamagedCount = 3000;
 constexpr int QuestsPerResult = 30;
 constexpr int AnswersPerQuest = 4;
-// After the last row, the window goes on being watched this long for its statistics to be drawn.
+// After the change is complete, the window goes on being watched this long for its statistics
+// to be drawn.
 constexpr int SettleMs = 600;
 
 QTemporaryDir &classDir()
@@ -34,8 +39,25 @@ QTemporaryDir &classDir()
     return dir;
 }
 
+QString classFolder()
+{
+    return classDir().filePath(QStringLiteral("class"));
+}
+
+QString asideFolder()
+{
+    return classDir().filePath(QStringLiteral("aside"));
+}
+
+QString resultName(int student)
+{
+    return QStringLiteral("student-%1.ozr").arg(student);
+}
+
 void writeClass()
 {
+    QDir().mkpath(classFolder());
+    QDir().mkpath(asideFolder());
     TozmTest result;
     result.SetTestName("Algebra, grade 9");
     for (int q = 0; q < QuestsPerResult; ++q) {
@@ -50,8 +72,77 @@ void writeClass()
         for (int q = 0; q < QuestsPerResult; ++q)
             result.GetQuest(q).SetChosen((student + q) % (AnswersPerQuest + 1) - 1);
         result.ExchangeQuests(student % QuestsPerResult, (student * 7) % QuestsPerResult);
-        result.SaveToFile(classDir().filePath(QStringLiteral("student-%1.ozr").arg(student)));
+        result.SaveToFile(QDir(classFolder()).filePath(resultName(student)));
     }
+}
+
+// Every other file, so that the rows removed lie scattered through the table.
+void moveHalf(const QString &from, const QString &to)
+{
+    for (int student = 0; student < 2 * RemovedCount; student += 2)
+        QFile::rename(QDir(from).filePath(resultName(student)), QDir(to).filePath(resultName(student)));
+}
+
+QString damagedPath(int index)
+{
+    return QDir(classFolder()).filePath(QStringLiteral("damaged-%1.ozr").arg(index));
+}
+
+struct Watched
+{
+    double seconds = 0; // from `since` (or the change) until `done` first held
+    double longestStallMs = 0;
+};
+
+// Runs the window's event loop until `done` holds and SettleMs more, with a 1 ms timer whose
+// longest gap between two ticks is the longest stall. `change` is made once the first tick has
+// come, so the window's first painting is not counted as a stall.
+Watched watchWindow(const std::function<void()> &change, const std::function<bool()> &done,
+    const QElapsedTimer *since = nullptr)
+{
+    Watched watched;
+    QElapsedTimer clock;
+    QEventLoop loop;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    qint64 lastTick = -1;
+    qint64 doneAt = -1;
+    QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
+        if (lastTick < 0) {
+            change();
+            clock.start();
+            lastTick = 0;
+            return;
+        }
+        const qint64 now = clock.elapsed();
+        watched.longestStallMs = std::max(watched.longestStallMs, double(now - lastTick));
+        lastTick = now;
+        if (doneAt < 0 && done()) {
+            doneAt = now;
+            watched.seconds = double(since ? since->elapsed() : now) / 1000.0;
+        }
+        if (doneAt >= 0 && now - doneAt >= SettleMs)
+            loop.quit();
+    });
+    ticker.start(1);
+    loop.exec();
+    return watched;
+}
+
+// A window on the class folder, shown.
+struct OpenWindow
+{
+    OpenWindow() : window({ classFolder() }, QString())
+    {
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        window.show();
+    }
+    JournalWindow window;
+};
+
+void fillWindow(JournalWindow &window)
+{
+    watchWindow([] {}, [&] { return window.model()->rowCount() == ResultCount; });
 }
 
 void BM_PlainRead(benchmark::State &state)
@@ -59,7 +150,7 @@ void BM_PlainRead(benchmark::State &state)
     for (auto _ : state) {
         qint64 bytes = 0;
         const QFileInfoList files
-            = QDir(classDir().path()).entryInfoList({ QStringLiteral("*.ozr") }, QDir::Files);
+            = QDir(classFolder()).entryInfoList({ QStringLiteral("*.ozr") }, QDir::Files);
         for (const QFileInfo &info : files) {
             QFile file(info.absoluteFilePath());
             if (file.open(QIODevice::ReadOnly))
@@ -69,62 +160,93 @@ void BM_PlainRead(benchmark::State &state)
     }
 }
 
-// The longest gap between two ticks of a 1 ms timer in the window's thread once the window is on
-// the screen, over every run; and the longest time the window took to show first.
-double longestStallMs = 0;
-double longestShowingMs = 0;
-
 void BM_JournalRead(benchmark::State &state)
 {
+    double longestStall = 0;
     for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        JournalWindow window({ classDir().path() }, QString());
-        window.setAttribute(Qt::WA_DeleteOnClose, false);
-        window.show();
-
-        QEventLoop loop;
-        QTimer ticker;
-        ticker.setTimerType(Qt::PreciseTimer);
-        qint64 lastTick = clock.elapsed();
-        qint64 loadedAt = -1;
-        double seconds = 0;
-        bool shown = false;
-        QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
-            const qint64 now = clock.elapsed();
-            // The first tick comes after the window's first painting, which is no stall of reading.
-            (shown ? longestStallMs : longestShowingMs)
-                = std::max(shown ? longestStallMs : longestShowingMs, double(now - lastTick));
-            shown = true;
-            lastTick = now;
-            if (loadedAt < 0 && window.model()->rowCount() == ResultCount) {
-                loadedAt = now;
-                seconds = double(now) / 1000.0;
-            }
-            if (loadedAt >= 0 && now - loadedAt >= SettleMs)
-                loop.quit();
-        });
-        ticker.start(1);
-        loop.exec();
-        state.SetIterationTime(seconds);
+        QElapsedTimer since;
+        since.start();
+        OpenWindow open;
+        const Watched watched
+            = watchWindow([] {}, [&] { return open.window.model()->rowCount() == ResultCount; }, &since);
+        longestStall = std::max(longestStall, watched.longestStallMs);
+        state.SetIterationTime(watched.seconds);
     }
+    state.counters["longest_stall_ms"] = longestStall;
+}
+
+// Each iteration opens a window on the whole class, makes `change` and times it until `done`
+// holds; `undo` puts the class back for the next one.
+void measureChange(benchmark::State &state, const std::function<void()> &change,
+    const std::function<bool(const JournalWindow &)> &done, const std::function<void()> &undo)
+{
+    double longestStall = 0;
+    for (auto _ : state) {
+        OpenWindow open;
+        fillWindow(open.window);
+        const Watched watched = watchWindow(change, [&] { return done(open.window); });
+        longestStall = std::max(longestStall, watched.longestStallMs);
+        state.SetIterationTime(watched.seconds);
+        undo();
+    }
+    state.counters["longest_stall_ms"] = longestStall;
+}
+
+void BM_JournalRemoval(benchmark::State &state)
+{
+    measureChange(
+        state, [] { moveHalf(classFolder(), asideFolder()); },
+        [](const JournalWindow &window) { return window.model()->rowCount() == ResultCount - RemovedCount; },
+        [] { moveHalf(asideFolder(), classFolder()); });
+}
+
+void BM_DamagedArrivals(benchmark::State &state)
+{
+    measureChange(
+        state,
+        [] {
+            for (int index = 0; index < DamagedCount; ++index) {
+                QFile file(damagedPath(index));
+                if (file.open(QIODevice::WriteOnly))
+                    file.write("ozm 1.0         ");
+            }
+        },
+        [](const JournalWindow &window) { return window.model()->failures().size() == DamagedCount; },
+        [] {
+            for (int index = 0; index < DamagedCount; ++index)
+                QFile::remove(damagedPath(index));
+        });
 }
 
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_JournalRead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_JournalRemoval)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_DamagedArrivals)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
-class RecordingReporter : public benchmark::ConsoleReporter
+void printStall(const RunFigures &figures, const std::string &run, const char *what)
 {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs)
-            seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
+    const double stall = figures.counter(run, "longest_stall_ms");
+    std::printf("  longest event-loop stall while %s: %.0f ms (target under 50 ms: %s)\n", what, stall,
+        stall < 50 ? "met" : "MISSED");
+}
 
-    std::map<std::string, double> seconds;
-};
+void printFigures(const RunFigures &figures)
+{
+    const std::string read = "BM_JournalRead/iterations:3/manual_time";
+    const std::string removal = "BM_JournalRemoval/iterations:3/manual_time";
+    const std::string damaged = "BM_DamagedArrivals/iterations:3/manual_time";
+    std::printf(
+        "\n%d results of %d questions, against the baselines of this run:\n", ResultCount, QuestsPerResult);
+    figures.printRatio("  journal read / plain read of the same files", read,
+        "BM_PlainRead/iterations:3/real_time", "at most 3");
+    printStall(figures, read, "reading");
+    std::printf("  %d of them moved out, until the table shows the rest: %.0f ms\n", RemovedCount,
+        figures.nanoseconds(removal) / 1e6);
+    printStall(figures, removal, "they go");
+    std::printf("  %d damaged files arriving, until all are listed: %.0f ms\n", DamagedCount,
+        figures.nanoseconds(damaged) / 1e6);
+    printStall(figures, damaged, "they arrive");
+}
 
 } // namespace
 
@@ -135,17 +257,9 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     writeClass();
-    RecordingReporter reporter;
+    RunFigures reporter(benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-
-    const double ratio = reporter.seconds["BM_JournalRead/iterations:3/manual_time"]
-        / reporter.seconds["BM_PlainRead/iterations:3/real_time"];
-    std::printf("\n%d results of %d questions\n", ResultCount, QuestsPerResult);
-    std::printf("%-44s %6.2f  (target at most 3.0) %s\n", "journal read / plain read of the same files",
-        ratio, ratio <= 3 ? "met" : "MISSED");
-    std::printf("%-44s %6.1f  (target at most 50 ms) %s\n", "longest event-loop stall while reading, ms",
-        longestStallMs, longestStallMs <= 50 ? "met" : "MISSED");
-    std::printf("%-44s %6.1f\n", "first showing of the window, ms", longestShowingMs);
+    printFigures(reporter);
     benchmark::Shutdown();
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "HelpWindow.h"
 
 #include "CommandGuard.h"
+#include "ScreenFit.h"
 
 #include <QAction>
 #include <QFile>
@@ -27,7 +28,7 @@ HelpWindow::HelpWindow(QWidget *owner) : QWidget(owner, Qt::Window)
 {
     setObjectName(u"HelpWindow"_s);
     setWindowTitle(u"Справка"_s);
-    resize(760, 600);
+    fitToScreen(*this, QSize(760, 600));
 
     m_browser = new QTextBrowser(this);
     m_browser->setObjectName(u"helpBrowser"_s);

@@ -10,6 +10,7 @@
 #include "JournalWindow.h"
 #include "QuestionBankCommands.h"
 #include "ResultRecovery.h"
+#include "ScreenFit.h"
 #include "Settings.h"
 #include "SummaryPrintCommands.h"
 #include "UAbout.h"
@@ -38,7 +39,7 @@ TFTestAdmin::TFTestAdmin(QWidget *parent) : QMainWindow(parent), FrETest(new TFr
     setWindowTitle(u"Ozmel (администратор)"_s);
     setMinimumSize(720, 520);
     // The normal geometry, for when the window is restored from maximised.
-    resize(minimumSize());
+    fitToScreen(*this, minimumSize());
     move(screen()->availableGeometry().center() - rect().center());
     FrETest->setObjectName(u"FrETest"_s);
     setCentralWidget(FrETest);
@@ -301,6 +302,9 @@ void TFTestAdmin::Ac_NastrExecute()
     if (dialog.exec() == QDialog::Accepted) {
         SetTestsDir(dialog.DE1->text());
         SetResultsDir(dialog.DE2->text());
+        // An open journal goes over to the directories now set.
+        if (m_journal && m_journal->isVisible())
+            Ac_JournalExecute();
     }
     SaveDirSettings();
 }
@@ -344,8 +348,22 @@ void TFTestAdmin::createJournalCommand()
 void TFTestAdmin::Ac_JournalExecute()
 {
     // Results that could not be written where they belong wait in the recovery folder.
-    if (!m_journal)
-        m_journal = new JournalWindow({ ResultsDir, ResultRecoveryDir() }, TestsDir, this);
+    const QStringList folders { ResultsDir, ResultRecoveryDir() };
+    std::optional<QRect> geometry;
+    if (m_journal && (m_journal->resultFolders() != folders || m_journal->testsDir() != TestsDir)) {
+        if (m_journal->isVisible())
+            geometry = m_journal->geometry();
+        delete m_journal;
+    }
+    if (!m_journal) {
+        m_journal = new JournalWindow(folders, TestsDir, this);
+        if (geometry)
+            m_journal->setGeometry(*geometry);
+        if (m_journalRegrade)
+            m_journal->regradeAgainst(*m_journalRegrade);
+        connect(m_journal, &JournalWindow::regraded, this,
+            [this](const ResultRecord &test) { m_journalRegrade = test; });
+    }
     m_journal->show();
     m_journal->raise();
     m_journal->activateWindow();

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "RemoteTestingSetup.h"
+#include "ResultRecord.h"
 
 #include <QMainWindow>
 #include <QPointer>
+
+#include <optional>
 
 class FileChooser;
 class HelpWindow;
@@ -112,6 +115,9 @@ private:
     QMenu *m_helpMenu;
     HelpWindow *m_helpWindow = nullptr;
     QPointer<JournalWindow> m_journal;
+    // The test the journal last graded the results against: a journal opened again in this run
+    // grades against it too.
+    std::optional<ResultRecord> m_journalRegrade;
     RemoteTestingSetup m_remoteSetup;
 
     // The tests and the results directory, as read at start or last set.

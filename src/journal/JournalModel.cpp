@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QFileInfo>
 #include <QTextDocument>
+#include <QThreadPool>
 
 #include <algorithm>
 
@@ -75,7 +76,10 @@ JournalModel::Row::Row(const ResultRecord &from)
     : record(from),
       student(fromCp1251(from.studName)),
       test(fromCp1251(from.testName)),
-      fileName(QFileInfo(from.filePath).fileName())
+      fileName(QFileInfo(from.filePath).fileName()),
+      studentKey(sortKey(student)),
+      testKey(sortKey(test)),
+      fileKey(sortKey(fileName))
 {
 }
 
@@ -109,7 +113,12 @@ QVariant JournalModel::data(const QModelIndex &index, int role) const
             ? QVariant(QBrush(QColor(0xb0, 0, 0)))
             : QVariant();
     if (role == Qt::ToolTipRole) {
-        // A tip reads markup from a text that looks like it: these are shown as they are.
+        // The whole text, for a cell too narrow to show it; a tip reads markup from a text that looks
+        // like it, so these are shown as they are.
+        if (index.column() == StudentColumn)
+            return Qt::convertFromPlainText(row.student);
+        if (index.column() == TestColumn)
+            return Qt::convertFromPlainText(row.test);
         if (index.column() == FileColumn)
             return Qt::convertFromPlainText(record.filePath);
         if (index.column() == DifferencesColumn && mismatch)
@@ -124,9 +133,9 @@ QVariant JournalModel::data(const QModelIndex &index, int role) const
         = [sorting](qint64 value) { return sorting ? QVariant(value) : QVariant(QString::number(value)); };
     switch (index.column()) {
     case StudentColumn:
-        return sorting ? sortKey(row.student) : row.student;
+        return sorting ? row.studentKey : row.student;
     case TestColumn:
-        return sorting ? sortKey(row.test) : row.test;
+        return sorting ? row.testKey : row.test;
     case DateColumn:
         return sorting ? QVariant(record.fileDate) : QVariant(record.fileDate.toString(DateFormat));
     case QuestionsColumn:
@@ -155,7 +164,7 @@ QVariant JournalModel::data(const QModelIndex &index, int role) const
     case DifferencesColumn:
         return row.outcome ? row.outcome->differences.join(u"; "_s) : QString();
     case FileColumn:
-        return sorting ? sortKey(row.fileName) : row.fileName;
+        return sorting ? row.fileKey : row.fileName;
     }
     return {};
 }
@@ -169,27 +178,29 @@ QVariant JournalModel::headerData(int section, Qt::Orientation orientation, int 
 
 void JournalModel::addRecords(const QList<ResultRecord> &records)
 {
+    QSet<QString> paths;
+    paths.reserve(records.size());
+    QStringList failedRows;
+    for (const ResultRecord &record : records) {
+        paths.insert(record.filePath);
+        if (!record.loaded() && m_rowOfPath.contains(record.filePath))
+            failedRows.append(record.filePath);
+    }
+    if (!failedRows.isEmpty())
+        removeFiles(failedRows);
+    bool failuresTouched = removeFailures(paths);
     bool namesChanged = false;
-    bool failuresTouched = false;
     QList<Row> appended;
     for (const ResultRecord &record : records) {
-        const auto existing = m_rowOfPath.constFind(record.filePath);
         if (!record.loaded()) {
-            if (existing != m_rowOfPath.cend())
-                removeFiles({ record.filePath });
-            removeFailure(record.filePath);
             m_failures.append({ record.filePath, record.failure });
             failuresTouched = true;
             continue;
         }
-        if (std::any_of(m_failures.cbegin(), m_failures.cend(),
-                [&](const Failure &failure) { return failure.filePath == record.filePath; })) {
-            removeFailure(record.filePath);
-            failuresTouched = true;
-        }
         Row row(record);
         regradeRow(row);
         namesChanged |= countTest(record.testName, 1);
+        const auto existing = m_rowOfPath.constFind(record.filePath);
         if (existing != m_rowOfPath.cend()) {
             namesChanged |= countTest(m_rows.at(*existing).record.testName, -1);
             m_rows[*existing] = std::move(row);
@@ -215,24 +226,65 @@ void JournalModel::addRecords(const QList<ResultRecord> &records)
 
 void JournalModel::removeFiles(const QStringList &paths)
 {
+    const bool failuresTouched = removeFailures(QSet<QString>(paths.cbegin(), paths.cend()));
     bool namesChanged = false;
-    const qsizetype failuresBefore = m_failures.size();
+    QList<int> rows;
     for (const QString &path : paths) {
-        removeFailure(path);
         const auto found = m_rowOfPath.constFind(path);
         if (found == m_rowOfPath.cend())
             continue;
-        const int row = *found;
-        namesChanged |= countTest(m_rows.at(row).record.testName, -1);
-        beginRemoveRows({}, row, row);
-        m_rows.removeAt(row);
-        rebuildIndex();
-        endRemoveRows();
+        namesChanged |= countTest(m_rows.at(*found).record.testName, -1);
+        rows.append(*found);
+        m_rowOfPath.erase(found);
     }
-    if (m_failures.size() != failuresBefore)
+    if (!rows.isEmpty())
+        removeRows(std::move(rows));
+    if (failuresTouched)
         Q_EMIT failuresChanged();
     if (namesChanged)
         Q_EMIT testNamesChanged();
+}
+
+void JournalModel::removeRows(QList<int> rows)
+{
+    // More separate removals than this cost a view more than taking the whole table again.
+    constexpr qsizetype MostRemovals = 16;
+    std::sort(rows.begin(), rows.end(), std::greater<>());
+    QList<std::pair<int, int>> ranges; // last and first row, from the bottom up
+    for (int row : std::as_const(rows)) {
+        if (!ranges.isEmpty() && ranges.last().second == row + 1)
+            ranges.last().second = row;
+        else
+            ranges.append({ row, row });
+    }
+    if (ranges.size() > MostRemovals) {
+        beginResetModel();
+        // One pass over the table: removing row after row would move its tail each time.
+        QList<bool> gone(m_rows.size(), false);
+        for (int row : std::as_const(rows))
+            gone[row] = true;
+        QList<Row> removed;
+        removed.reserve(rows.size());
+        qsizetype kept = 0;
+        for (qsizetype row = 0; row < m_rows.size(); ++row) {
+            if (gone.at(row))
+                removed.append(std::move(m_rows[row]));
+            else if (kept++ != row)
+                m_rows[kept - 1] = std::move(m_rows[row]);
+        }
+        m_rows.erase(m_rows.begin() + kept, m_rows.end());
+        // Freeing thousands of results takes longer than the window may stand still.
+        QThreadPool::globalInstance()->start([freed = std::move(removed)] {});
+        reindexFrom(rows.last());
+        endResetModel();
+        return;
+    }
+    for (const auto &[last, first] : std::as_const(ranges)) {
+        beginRemoveRows({}, first, last);
+        m_rows.remove(first, last - first + 1);
+        endRemoveRows();
+    }
+    reindexFrom(rows.last());
 }
 
 QList<QByteArray> JournalModel::testNames() const
@@ -281,22 +333,54 @@ int JournalModel::regradeAgainst(const ResultRecord &test)
     return graded;
 }
 
+JournalModel::RegradeTally JournalModel::regradeTally() const
+{
+    RegradeTally tally;
+    for (const Row &row : m_rows) {
+        if (row.outcome) {
+            ++tally.graded;
+            tally.differing += row.outcome->matches() ? 0 : 1;
+        }
+    }
+    return tally;
+}
+
 void JournalModel::regradeRow(Row &row) const
 {
     if (m_regradeTest && row.record.testName == m_regradeTest->testName)
         row.outcome = Regrade(row.record, *m_regradeTest);
 }
 
-void JournalModel::removeFailure(const QString &path)
+bool JournalModel::removeFailures(const QSet<QString> &paths)
 {
-    m_failures.removeIf([&](const Failure &failure) { return failure.filePath == path; });
+    return m_failures.removeIf([&](const Failure &failure) { return paths.contains(failure.filePath); }) > 0;
 }
 
-void JournalModel::rebuildIndex()
+const QString *JournalModel::sortText(int row, int column) const
 {
-    m_rowOfPath.clear();
-    for (int row = 0; row < m_rows.size(); ++row)
-        m_rowOfPath.insert(m_rows.at(row).record.filePath, row);
+    const Row &shown = m_rows.at(row);
+    switch (column) {
+    case StudentColumn:
+        return &shown.studentKey;
+    case TestColumn:
+        return &shown.testKey;
+    case FileColumn:
+        return &shown.fileKey;
+    }
+    return nullptr;
+}
+
+bool JournalModel::rowHolds(int row, const QString &foldedText) const
+{
+    const Row &shown = m_rows.at(row);
+    return shown.studentKey.contains(foldedText) || shown.testKey.contains(foldedText)
+        || shown.fileKey.contains(foldedText);
+}
+
+void JournalModel::reindexFrom(int first)
+{
+    for (int row = first; row < m_rows.size(); ++row)
+        m_rowOfPath[m_rows.at(row).record.filePath] = row;
 }
 
 JournalFilter::JournalFilter(QObject *parent) : QSortFilterProxyModel(parent)
@@ -312,8 +396,15 @@ void JournalFilter::setTestName(const std::optional<QByteArray> &testName)
 
 void JournalFilter::setText(const QString &text)
 {
-    m_text = text.trimmed();
+    m_text = sortKey(text.trimmed());
     invalidateFilter();
+}
+
+QVariant JournalFilter::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Vertical && role == Qt::DisplayRole)
+        return QString::number(section + 1);
+    return QSortFilterProxyModel::headerData(section, orientation, role);
 }
 
 bool JournalFilter::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
@@ -325,7 +416,15 @@ bool JournalFilter::filterAcceptsRow(int sourceRow, const QModelIndex &sourcePar
         return false;
     if (m_text.isEmpty())
         return true;
-    return journal->student(sourceRow).contains(m_text, Qt::CaseInsensitive)
-        || journal->test(sourceRow).contains(m_text, Qt::CaseInsensitive)
-        || journal->fileName(sourceRow).contains(m_text, Qt::CaseInsensitive);
+    return journal->rowHolds(sourceRow, m_text);
+}
+
+bool JournalFilter::lessThan(const QModelIndex &left, const QModelIndex &right) const
+{
+    const auto *journal = qobject_cast<const JournalModel *>(sourceModel());
+    const QString *leftText = journal ? journal->sortText(left.row(), left.column()) : nullptr;
+    const QString *rightText = journal ? journal->sortText(right.row(), right.column()) : nullptr;
+    if (leftText && rightText)
+        return *leftText < *rightText;
+    return QSortFilterProxyModel::lessThan(left, right);
 }

@@ -6,6 +6,7 @@
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QSortFilterProxyModel>
 
 #include <optional>
@@ -56,15 +57,20 @@ public:
 
     // A record replaces the row or failure of the same file.
     void addRecords(const QList<ResultRecord> &records);
+    // Rows that lie together go in one removal each; rows scattered through the table go in one
+    // reset of the model, which views take in one step where thousands of removals would freeze them.
     void removeFiles(const QStringList &paths);
 
     const ResultRecord &record(int row) const { return m_rows.at(row).record; }
-    // The student, test and file name of a row as shown.
-    QString student(int row) const { return m_rows.at(row).student; }
-    QString test(int row) const { return m_rows.at(row).test; }
-    QString fileName(int row) const { return m_rows.at(row).fileName; }
+    // The row of a file; -1 when it has none.
+    int rowOf(const QString &filePath) const { return m_rowOfPath.value(filePath, -1); }
     const std::optional<RegradeOutcome> &outcome(int row) const { return m_rows.at(row).outcome; }
     const QList<Failure> &failures() const { return m_failures; }
+    // The folded text a text column sorts by; nothing for the other columns.
+    const QString *sortText(int row, int column) const;
+    // Whether a row matches a search text: its student, test or file name holds the text, with
+    // case ignored and Ё taken as Е, as the table sorts them.
+    bool rowHolds(int row, const QString &foldedText) const;
     // The test names of the rows, sorted, each once.
     QList<QByteArray> testNames() const;
     // The loaded records of one test; the copies share their data with the table's.
@@ -74,6 +80,13 @@ public:
     // many rows were graded.
     int regradeAgainst(const ResultRecord &test);
     const std::optional<ResultRecord> &regradeTest() const { return m_regradeTest; }
+    struct RegradeTally
+    {
+        int graded = 0;
+        int differing = 0;
+    };
+    // How many rows are graded against the test now, and how many of them differ from it.
+    RegradeTally regradeTally() const;
 
 Q_SIGNALS:
     void failuresChanged();
@@ -86,17 +99,23 @@ private:
 
         ResultRecord record;
         std::optional<RegradeOutcome> outcome;
-        // Decoded once: the table sorts and filters by these on every change.
+        // Decoded and folded once: the table sorts and filters by these on every change.
         QString student;
         QString test;
         QString fileName;
+        QString studentKey;
+        QString testKey;
+        QString fileKey;
     };
 
     void regradeRow(Row &row) const;
     // Keeps the count of rows per test; true when a test name came or went.
     bool countTest(const QByteArray &testName, int change);
-    void removeFailure(const QString &path);
-    void rebuildIndex();
+    // True when any failure was removed.
+    bool removeFailures(const QSet<QString> &paths);
+    void removeRows(QList<int> rows);
+    // The rows from `first` on have moved up: their files point to them again.
+    void reindexFrom(int first);
 
     QList<Row> m_rows;
     QHash<QString, int> m_rowOfPath;
@@ -119,8 +138,13 @@ public:
     const std::optional<QByteArray> &testName() const { return m_testName; }
     void setText(const QString &text);
 
+    // Rows are numbered as shown, not by the row of the journal they come from.
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+    // Texts compare without going through the model's values, many times faster.
+    bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
 
 private:
     std::optional<QByteArray> m_testName;

@@ -26,14 +26,16 @@ QList<int> shownColumns(const TableText &table)
     return columns;
 }
 
-constexpr int CellFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
-
 QFont cellFont(const QPainter &painter, bool header)
 {
     QFont font = painter.font();
     font.setBold(header);
     return font;
 }
+
+// A word wider than this share of the line is not kept whole: a long name without blanks wraps
+// inside its cell instead of squeezing every other column.
+constexpr qreal MostWordShare = 0.12;
 
 // The width of the whole text and of its longest word.
 std::pair<qreal, qreal> textWidths(const QFontMetricsF &metrics, const QString &text)
@@ -45,8 +47,8 @@ std::pair<qreal, qreal> textWidths(const QFontMetricsF &metrics, const QString &
 }
 
 // Column widths from their texts. When the texts do not fit on one line each, the widest columns
-// are narrowed to one common width, never below their longest word, so a cell wraps between
-// words and short texts keep a line of their own.
+// are narrowed to one common width, never below their longest word (as long as it is not too
+// long), so a cell wraps between words and short texts keep a line of their own.
 QList<qreal> columnWidths(const TableText &table, const QList<int> &columns, QPainter &painter, qreal total)
 {
     // Room for the padding on both sides of a cell, bold headers included.
@@ -63,7 +65,7 @@ QList<qreal> columnWidths(const TableText &table, const QList<int> &columns, QPa
             longestWord = std::max(longestWord, word);
         }
         natural.append(widest + padding);
-        least.append(longestWord + padding);
+        least.append(std::min(longestWord, total * MostWordShare) + padding);
     }
     const auto widthsUpTo = [&](qreal cap) {
         QList<qreal> widths;
@@ -91,71 +93,112 @@ QList<qreal> columnWidths(const TableText &table, const QList<int> &columns, QPa
     return widthsUpTo(low);
 }
 
-QRectF cellRect(qreal x, qreal y, qreal width, qreal padding)
+// A row of the table broken into the lines of each of its cells.
+struct LaidRow
 {
-    return QRectF(x + padding, y, width - 2 * padding, 0);
-}
+    bool header = false;
+    QList<QStringList> cells; // per shown column, its lines
+    int lines = 1;
+};
 
-// The height of a row: its tallest cell, each wrapped to its column.
-qreal rowHeight(ReportPages &writer, const QStringList &cells, const QList<int> &columns,
-    const QList<qreal> &widths, bool header)
+class TableLayout
 {
-    QPainter &painter = writer.painter();
-    writer.setFont(ReportPages::BodyPoints, header);
-    const QFontMetricsF metrics(painter.font());
-    const qreal padding = metrics.averageCharWidth();
-    qreal tallest = metrics.height();
-    for (int index = 0; index < columns.size(); ++index) {
-        const QRectF room = cellRect(0, 0, widths.at(index), padding);
-        tallest = std::max(
-            tallest, metrics.boundingRect(room, CellFlags, cells.value(columns.at(index))).height());
+public:
+    TableLayout(ReportPages &writer, const TableText &table)
+        : m_writer(writer), m_columns(shownColumns(table))
+    {
+        m_writer.setFont(ReportPages::BodyPoints, false);
+        m_widths = columnWidths(table, m_columns, m_writer.painter(), m_writer.width());
+        m_header = lay(table.header, true);
     }
-    const qreal height = tallest + writer.lineHeight() - metrics.height();
-    writer.setFont(ReportPages::BodyPoints, false);
-    return height;
-}
 
-void paintRow(ReportPages &writer, const QStringList &cells, const QList<int> &columns,
-    const QList<qreal> &widths, bool header, qreal height)
-{
-    QPainter &painter = writer.painter();
-    writer.setFont(ReportPages::BodyPoints, header);
-    const QFontMetricsF metrics(painter.font());
-    const qreal padding = metrics.averageCharWidth();
-    // The blank above the first line, as a single line has it.
-    const qreal top = writer.y() + (writer.lineHeight() - metrics.height()) / 2;
-    const qreal tableWidth = std::accumulate(widths.cbegin(), widths.cend(), 0.0);
-    if (header)
-        painter.fillRect(QRectF(0, writer.y(), tableWidth, height), QColor(0xe4, 0xe4, 0xe4));
-    qreal x = 0;
-    for (int index = 0; index < columns.size(); ++index) {
-        QRectF cell = cellRect(x, top, widths.at(index), padding);
-        cell.setHeight(height);
-        painter.drawText(cell, CellFlags, cells.value(columns.at(index)));
-        x += widths.at(index);
+    // The table, its header repeated on every page it reaches; a row taller than the room left
+    // goes on to the next page, and one taller than a page is split between lines.
+    void paint(const QList<QStringList> &rows)
+    {
+        if (m_writer.room() < height(m_header.lines) + height(1))
+            m_writer.newPage();
+        paintLines(m_header, 0, m_header.lines);
+        for (const QStringList &cells : rows) {
+            const LaidRow row = lay(cells, false);
+            int from = 0;
+            while (from < row.lines) {
+                const int fit = linesThatFit();
+                const bool wholeOnNextPage = from == 0 && height(row.lines) <= pageRoomBelowHeader();
+                if (fit < 1 || (fit < row.lines && wholeOnNextPage)) {
+                    m_writer.newPage();
+                    paintLines(m_header, 0, m_header.lines);
+                    continue;
+                }
+                const int to = std::min(row.lines, from + fit);
+                paintLines(row, from, to);
+                from = to;
+            }
+        }
     }
-    painter.setPen(QColor(0xb0, 0xb0, 0xb0));
-    painter.drawLine(QPointF(0, writer.y() + height), QPointF(x, writer.y() + height));
-    painter.setPen(Qt::black);
-    writer.advance(height);
-    writer.setFont(ReportPages::BodyPoints, false);
-}
 
-// The table, its header repeated on every page it reaches.
+private:
+    void setFont(bool header) { m_writer.setFont(ReportPages::BodyPoints, header); }
+
+    LaidRow lay(const QStringList &cells, bool header)
+    {
+        setFont(header);
+        const qreal padding = QFontMetricsF(m_writer.painter().font()).averageCharWidth();
+        LaidRow row;
+        row.header = header;
+        for (qsizetype index = 0; index < m_columns.size(); ++index) {
+            const QString text = cells.value(m_columns.at(index));
+            row.cells.append(text.isEmpty() ? QStringList()
+                                            : m_writer.wrappedLines(text, m_widths.at(index) - 2 * padding));
+            row.lines = std::max(row.lines, int(row.cells.last().size()));
+        }
+        setFont(false);
+        return row;
+    }
+
+    qreal spacing() const { return QFontMetricsF(m_writer.painter().font()).lineSpacing(); }
+    // The blank around the lines of a row, as a single line has it.
+    qreal blank() const { return m_writer.lineHeight() - QFontMetricsF(m_writer.painter().font()).height(); }
+    qreal height(int lines) const { return lines * spacing() + blank(); }
+    qreal pageRoomBelowHeader() const { return m_writer.pageRoom() - height(m_header.lines); }
+    int linesThatFit() const { return int((m_writer.room() - blank()) / spacing()); }
+
+    void paintLines(const LaidRow &row, int from, int to)
+    {
+        QPainter &painter = m_writer.painter();
+        const qreal rowHeight = height(to - from);
+        const qreal tableWidth = std::accumulate(m_widths.cbegin(), m_widths.cend(), 0.0);
+        if (row.header)
+            painter.fillRect(QRectF(0, m_writer.y(), tableWidth, rowHeight), QColor(0xe4, 0xe4, 0xe4));
+        setFont(row.header);
+        const qreal padding = QFontMetricsF(painter.font()).averageCharWidth();
+        const qreal top = m_writer.y() + blank() / 2;
+        qreal x = 0;
+        for (qsizetype index = 0; index < m_columns.size(); ++index) {
+            const QStringList &lines = row.cells.at(index);
+            for (int line = from; line < std::min(to, int(lines.size())); ++line) {
+                painter.drawText(QRectF(x + padding, top + (line - from) * spacing(),
+                                     m_widths.at(index) - 2 * padding, spacing()),
+                    Qt::AlignLeft | Qt::AlignTop, lines.at(line));
+            }
+            x += m_widths.at(index);
+        }
+        setFont(false);
+        painter.setPen(QColor(0xb0, 0xb0, 0xb0));
+        painter.drawLine(QPointF(0, m_writer.y() + rowHeight), QPointF(x, m_writer.y() + rowHeight));
+        painter.setPen(Qt::black);
+        m_writer.advance(rowHeight);
+    }
+
+    ReportPages &m_writer;
+    QList<int> m_columns;
+    QList<qreal> m_widths;
+    LaidRow m_header;
+};
+
 void paintTable(ReportPages &writer, const TableText &table)
 {
-    const QList<int> columns = shownColumns(table);
-    writer.setFont(ReportPages::BodyPoints, false);
-    const QList<qreal> widths = columnWidths(table, columns, writer.painter(), writer.width());
-    const qreal headerHeight = rowHeight(writer, table.header, columns, widths, true);
-    writer.reserve(2 * headerHeight);
-    paintRow(writer, table.header, columns, widths, true, headerHeight);
-    for (const QStringList &row : table.rows) {
-        const qreal height = rowHeight(writer, row, columns, widths, false);
-        if (writer.reserve(height))
-            paintRow(writer, table.header, columns, widths, true, headerHeight);
-        paintRow(writer, row, columns, widths, false, height);
-    }
+    TableLayout(writer, table).paint(table.rows);
 }
 
 void paintHistogram(ReportPages &writer, const TestStatistics &statistics)

@@ -31,6 +31,21 @@ QChartView *makeChartView(QWidget *parent, const QString &name)
     return view;
 }
 
+// A read-only table of rows over `model`, found by `name` and announced by `accessibleName`.
+QTableView *makeTableView(
+    QWidget *parent, QStandardItemModel *model, const QString &name, const QString &accessibleName)
+{
+    auto *view = new QTableView(parent);
+    view->setObjectName(name);
+    view->setAccessibleName(accessibleName);
+    view->setModel(model);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->verticalHeader()->hide();
+    view->horizontalHeader()->setStretchLastSection(false);
+    return view;
+}
+
 // Puts the series into a fresh chart with a category axis and a value axis from 0 to `top`.
 void showSeries(QChartView *view, QAbstractBarSeries *series, const QStringList &categories, qreal top,
     const QString &valueTitle)
@@ -76,22 +91,22 @@ JournalStatisticsView::JournalStatisticsView(QWidget *parent) : QWidget(parent)
 
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(u"statisticsTabs"_s);
-    m_gradeChart = makeChartView(m_tabs, u"gradeChart"_s);
+    auto *gradePane = new QWidget(m_tabs);
+    m_gradeChart = makeChartView(gradePane, u"gradeChart"_s);
     m_gradeChart->setAccessibleName(u"Гистограмма оценок"_s);
+    m_grades = new QStandardItemModel(this);
+    m_gradeTable = makeTableView(gradePane, m_grades, u"gradeTable"_s, u"Результатов по оценкам"_s);
+    auto *gradeLayout = new QHBoxLayout(gradePane);
+    gradeLayout->setContentsMargins(0, 0, 0, 0);
+    gradeLayout->addWidget(m_gradeChart, 1);
+    gradeLayout->addWidget(m_gradeTable);
     m_questions = new QStandardItemModel(this);
-    m_questionTable = new QTableView(m_tabs);
-    m_questionTable->setObjectName(u"questionTable"_s);
-    m_questionTable->setAccessibleName(u"Статистика по вопросам"_s);
-    m_questionTable->setModel(m_questions);
-    m_questionTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_questionTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_questionTable = makeTableView(m_tabs, m_questions, u"questionTable"_s, u"Статистика по вопросам"_s);
     m_questionTable->setWordWrap(false);
-    m_questionTable->verticalHeader()->hide();
     m_questionTable->verticalHeader()->setDefaultSectionSize(m_questionTable->fontMetrics().height() + 8);
-    m_questionTable->horizontalHeader()->setStretchLastSection(false);
     m_shareChart = makeChartView(m_tabs, u"shareChart"_s);
     m_shareChart->setAccessibleName(u"Доля верных ответов по вопросам"_s);
-    m_tabs->addTab(m_gradeChart, u"&Оценки"_s);
+    m_tabs->addTab(gradePane, u"&Оценки"_s);
     m_tabs->addTab(m_questionTable, u"&Вопросы"_s);
     m_tabs->addTab(m_shareChart, u"&Доля верных"_s);
 
@@ -136,11 +151,26 @@ void JournalStatisticsView::showGrades(const TestStatistics &statistics)
         most = std::max(most, grade.value());
     }
     counts->setColor(QColor(0x3a, 0x6e, 0xa5));
+    // Above the bar, in the text colour: inside a short bar a count would be cut or lost.
+    counts->setLabelColor(palette().color(QPalette::WindowText));
     auto *series = new QBarSeries;
     series->append(counts);
     series->setLabelsVisible(true);
-    showSeries(m_gradeChart, series, grades, most + 1, u"Результатов"_s);
+    series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+    // Head room above the tallest bar for its count.
+    showSeries(m_gradeChart, series, grades, most + std::max(1, most / 6), u"Результатов"_s);
     m_gradeChart->chart()->setTitle(u"Оценки"_s);
+
+    m_grades->clear();
+    m_grades->setHorizontalHeaderLabels({ u"Оценка"_s, u"Результатов"_s });
+    for (auto grade = statistics.gradeCounts.cbegin(); grade != statistics.gradeCounts.cend(); ++grade) {
+        auto *count = new QStandardItem(QString::number(grade.value()));
+        count->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_grades->appendRow({ new QStandardItem(QString::number(grade.key())), count });
+    }
+    m_gradeTable->resizeColumnsToContents();
+    m_gradeTable->setFixedWidth(m_gradeTable->horizontalHeader()->length() + 2 * m_gradeTable->frameWidth()
+        + m_gradeTable->fontMetrics().averageCharWidth() * 2);
 }
 
 void JournalStatisticsView::showQuestions(const TestStatistics &statistics)

@@ -23,6 +23,8 @@ public:
     void showStatistics(const QString &title, const TestStatistics &statistics);
 
     QTableView *questionTable() const { return m_questionTable; }
+    // The counts of the histogram as a table beside it, which a screen reader reads.
+    QTableView *gradeTable() const { return m_gradeTable; }
 
 private:
     void showGrades(const TestStatistics &statistics);
@@ -32,6 +34,8 @@ private:
     QLabel *m_summary;
     QTabWidget *m_tabs;
     QChartView *m_gradeChart;
+    QTableView *m_gradeTable;
+    QStandardItemModel *m_grades;
     QTableView *m_questionTable;
     QStandardItemModel *m_questions;
     QChartView *m_shareChart;

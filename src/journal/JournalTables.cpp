@@ -7,15 +7,20 @@
 
 using namespace Qt::StringLiterals;
 
-TableText TableTextOf(const QAbstractItemModel &model)
+TableText TableTextOf(const QAbstractItemModel &model, const QList<int> &columns)
 {
+    QList<int> shown = columns;
+    if (shown.isEmpty()) {
+        for (int column = 0; column < model.columnCount(); ++column)
+            shown.append(column);
+    }
     TableText table;
-    for (int column = 0; column < model.columnCount(); ++column)
+    for (int column : std::as_const(shown))
         table.header.append(model.headerData(column, Qt::Horizontal).toString());
     table.rows.reserve(model.rowCount());
     for (int row = 0; row < model.rowCount(); ++row) {
         QStringList cells;
-        for (int column = 0; column < model.columnCount(); ++column)
+        for (int column : std::as_const(shown))
             cells.append(model.index(row, column).data().toString());
         table.rows.append(cells);
     }

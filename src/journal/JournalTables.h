@@ -17,8 +17,9 @@ struct TableText
     QList<QStringList> rows;
 };
 
-// Every row and column of the model as displayed, in the model's order.
-TableText TableTextOf(const QAbstractItemModel &model);
+// Every row of the model as displayed, in the model's order, with the given columns (every column
+// when none are given).
+TableText TableTextOf(const QAbstractItemModel &model, const QList<int> &columns = {});
 
 // The per-question table of the statistics: number, question, answered, share right,
 // the most common wrong answer and how many chose it.

@@ -10,6 +10,7 @@
 #include "ReportOutput.h"
 #include "ResultReport.h"
 #include "ResultsReader.h"
+#include "ScreenFit.h"
 #include "SummaryPrintCommands.h"
 #include "UGenOzmel.h"
 #include "UViewTest.h"
@@ -28,6 +29,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QSaveFile>
+#include <QSet>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableView>
@@ -43,6 +45,15 @@ namespace {
 // Statistics are recomputed at most this often, and less often while a folder is being read.
 constexpr int StatisticsDelayMs = 250;
 constexpr int StatisticsWhileReadingMs = 1000;
+constexpr int FailuresDelayMs = 200;
+constexpr int ProgressEveryMs = 200;
+// Column widths are taken from this many rows: measuring thousands would hold the window up.
+constexpr int RowsMeasuredForWidths = 100;
+// Watching a file costs the system a call: thousands of them go a batch per pass of the event loop.
+constexpr qsizetype WatchedPerPass = 400;
+// Column widths on screen: a longer text is elided, whole in its tool tip.
+constexpr int MostColumnWidth = 240;
+constexpr int MostDifferencesWidth = 480;
 
 } // namespace
 
@@ -55,18 +66,27 @@ JournalWindow::JournalWindow(const QStringList &resultFolders, const QString &te
       m_loader(new ResultsLoader(resultFolders, this)),
       m_watcher(new QFileSystemWatcher(this)),
       m_statisticsTimer(new QTimer(this)),
+      m_failuresTimer(new QTimer(this)),
       m_statisticsWatcher(new QFutureWatcher<TestStatistics>(this))
 {
     setObjectName(u"FJournal"_s);
     setWindowTitle(u"Журнал результатов"_s);
     setAttribute(Qt::WA_DeleteOnClose);
-    resize(1200, 820);
     setMinimumSize(760, 480);
+    fitToScreen(*this, QSize(1200, 820));
     m_filter->setSourceModel(m_model);
     createCommands();
     createWidgets();
     connectLoader();
 
+    m_failuresTimer->setSingleShot(true);
+    m_failuresTimer->setInterval(FailuresDelayMs);
+    connect(m_failuresTimer, &QTimer::timeout, this, [this] {
+        guarded(this, [this] {
+            showFailures();
+            watchFailures();
+        });
+    });
     m_statisticsTimer->setSingleShot(true);
     m_statisticsTimer->setInterval(StatisticsDelayMs);
     connect(m_statisticsTimer, &QTimer::timeout, this,
@@ -119,18 +139,29 @@ void JournalWindow::watchFailures()
 {
     // A file copied into the folder appears before its bytes are written, and the folder does not
     // change again when they arrive: a file that did not load is watched until it does.
-    QStringList failed;
+    QSet<QString> failed;
     for (const JournalModel::Failure &failure : m_model->failures())
-        failed.append(failure.filePath);
-    const QStringList watched = m_watcher->files();
+        failed.insert(failure.filePath);
+    const QStringList watchedList = m_watcher->files();
+    const QSet<QString> watched(watchedList.cbegin(), watchedList.cend());
+    QStringList gone;
     for (const QString &path : watched) {
         if (!failed.contains(path))
-            m_watcher->removePath(path);
+            gone.append(path);
     }
+    QStringList added;
     for (const QString &path : std::as_const(failed)) {
         if (!watched.contains(path))
-            m_watcher->addPath(path);
+            added.append(path);
     }
+    if (!gone.isEmpty())
+        m_watcher->removePaths(gone);
+    if (added.size() > WatchedPerPass) {
+        added.resize(WatchedPerPass);
+        QTimer::singleShot(0, this, [this] { guarded(this, [this] { watchFailures(); }); });
+    }
+    if (!added.isEmpty())
+        m_watcher->addPaths(added);
 }
 
 QAction *JournalWindow::addCommand(const QString &name, const QString &caption, const QKeySequence &shortcut)
@@ -166,8 +197,14 @@ void JournalWindow::createCommands()
         u"Ac_PrintResult"_s, u"Напечатать р&езультат..."_s, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
     m_printResult->setStatusTip(u"Напечатать выбранный результат: итоги и ответы на все вопросы"_s);
     connectGuarded(m_printResult, &QAction::triggered, this, [this](bool) { printResultExecute(); });
+    auto *sortCommand = addCommand(
+        u"Ac_Sort"_s, u"&Упорядочить по столбцу"_s, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    sortCommand->setStatusTip(
+        u"Упорядочить строки по столбцу текущей ячейки; ещё раз — в обратном порядке"_s);
+    connectGuarded(sortCommand, &QAction::triggered, this, [this](bool) { sortByCurrentColumn(); });
     auto *closeCommand = addCommand(u"Ac_Close"_s, u"&Закрыть"_s, QKeySequence(Qt::Key_Escape));
-    connectGuarded(closeCommand, &QAction::triggered, this, [this](bool) { close(); });
+    closeCommand->setStatusTip(u"Закрыть журнал; Esc сначала очищает поле «Найти»"_s);
+    connectGuarded(closeCommand, &QAction::triggered, this, [this](bool) { clearSearchOrClose(); });
 
     QMenu *journalMenu = menuBar()->addMenu(u"&Журнал"_s);
     journalMenu->addAction(m_regrade);
@@ -179,6 +216,8 @@ void JournalWindow::createCommands()
     journalMenu->addSeparator();
     journalMenu->addAction(m_saveResultPdf);
     journalMenu->addAction(m_printResult);
+    journalMenu->addSeparator();
+    journalMenu->addAction(sortCommand);
     journalMenu->addSeparator();
     journalMenu->addAction(closeCommand);
 }
@@ -216,9 +255,11 @@ void JournalWindow::createWidgets()
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setAlternatingRowColors(true);
     m_table->setWordWrap(false);
+    m_table->setTextElideMode(Qt::ElideRight);
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 8);
     m_table->horizontalHeader()->setHighlightSections(false);
+    m_table->horizontalHeader()->setResizeContentsPrecision(RowsMeasuredForWidths);
     for (int column = JournalModel::MatchColumn; column <= JournalModel::DifferencesColumn; ++column)
         m_table->setColumnHidden(column, true);
 
@@ -227,6 +268,8 @@ void JournalWindow::createWidgets()
     m_failures->setObjectName(u"failures"_s);
     m_failures->setAccessibleName(u"Файлы, которые не удалось прочитать"_s);
     m_failures->setMaximumHeight(m_failures->fontMetrics().height() * 4);
+    // Each line is one line of text: thousands of them are laid out without measuring each.
+    m_failures->setUniformItemSizes(true);
     m_failuresLabel->setBuddy(m_failures);
     m_failuresLabel->hide();
     m_failures->hide();
@@ -272,12 +315,25 @@ void JournalWindow::createWidgets()
     connectGuarded(m_testFilter, &QComboBox::currentIndexChanged, this, [this](int) {
         const QVariant test = m_testFilter->currentData();
         m_filter->setTestName(test.isValid() ? std::optional(test.toByteArray()) : std::nullopt);
+        ensureCurrentRow();
         scheduleStatistics();
         updateStatus();
     });
     connectGuarded(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_filter->setText(text);
+        ensureCurrentRow();
         updateStatus();
+    });
+    // Scattered removals come as a reset of the table: the current row stays.
+    connect(m_filter, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        const QModelIndex current = m_filter->mapToSource(m_table->currentIndex());
+        m_currentBeforeReset = current.isValid() ? m_model->record(current.row()).filePath : QString();
+    });
+    connect(m_filter, &QAbstractItemModel::modelReset, this, [this] {
+        const int row = m_model->rowOf(m_currentBeforeReset);
+        if (row >= 0)
+            m_table->setCurrentIndex(m_filter->mapFromSource(m_model->index(row, 0)));
+        ensureCurrentRow();
     });
     connectGuarded(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
         [this](const QModelIndex &, const QModelIndex &) { scheduleStatistics(); });
@@ -294,10 +350,10 @@ void JournalWindow::connectLoader()
         const bool first = m_model->rowCount() == 0;
         m_model->addRecords(records);
         if (first && m_model->rowCount() > 0) {
-            m_table->resizeColumnsToContents();
+            for (int column = 0; column < JournalModel::ColumnCount; ++column)
+                fitColumn(column);
             // Statistics at once for the test of the first row.
-            if (!m_table->currentIndex().isValid())
-                m_table->setCurrentIndex(m_filter->index(0, 0));
+            ensureCurrentRow();
         }
         scheduleStatistics();
         updateStatus();
@@ -308,14 +364,18 @@ void JournalWindow::connectLoader()
         updateStatus();
     });
     connectGuarded(m_loader, &ResultsLoader::progress, this, [this](int done, int total) {
+        // A progress bar repaints at once on every change of its text: a few times a second is enough.
+        if (done < total && m_sinceProgress.isValid() && m_sinceProgress.elapsed() < ProgressEveryMs)
+            return;
+        m_sinceProgress.start();
         m_progress->setRange(0, std::max(total, 1));
         m_progress->setValue(total > 0 ? done : 1);
         updateStatus();
     });
     connectGuarded(m_loader, &ResultsLoader::scanFinished, this, [this] { updateStatus(); });
     connectGuarded(m_model, &JournalModel::failuresChanged, this, [this] {
-        showFailures();
-        watchFailures();
+        if (!m_failuresTimer->isActive())
+            m_failuresTimer->start();
     });
     connectGuarded(m_model, &JournalModel::testNamesChanged, this, [this] { refillTestFilter(); });
 }
@@ -336,17 +396,67 @@ void JournalWindow::refillTestFilter()
 
 void JournalWindow::showFailures()
 {
+    QStringList texts;
+    texts.reserve(m_model->failures().size());
+    for (const JournalModel::Failure &failure : m_model->failures())
+        texts.append(QDir::toNativeSeparators(failure.filePath) + u": "_s + failure.message);
     m_failures->clear();
-    for (const JournalModel::Failure &failure : m_model->failures()) {
-        auto *item
-            = new QListWidgetItem(QDir::toNativeSeparators(failure.filePath) + u": "_s + failure.message);
-        item->setToolTip(Qt::convertFromPlainText(item->text()));
-        m_failures->addItem(item);
+    // All at once: item by item, thousands of files would hold the window up.
+    m_failures->insertItems(0, texts);
+    {
+        // The items are new and not yet drawn: their tool tips need not be announced one by one.
+        const QSignalBlocker blocker(m_failures->model());
+        for (int row = 0; row < m_failures->count(); ++row)
+            m_failures->item(row)->setToolTip(Qt::convertFromPlainText(texts.at(row)));
     }
     const bool any = m_failures->count() > 0;
     m_failuresLabel->setText(u"Не &удалось прочитать файлов: %1"_s.arg(m_failures->count()));
     m_failuresLabel->setVisible(any);
     m_failures->setVisible(any);
+}
+
+void JournalWindow::clearSearchOrClose()
+{
+    if (m_search->text().isEmpty())
+        close();
+    else
+        m_search->clear();
+}
+
+void JournalWindow::sortByCurrentColumn()
+{
+    const int column
+        = m_table->currentIndex().isValid() ? m_table->currentIndex().column() : JournalModel::StudentColumn;
+    const QHeaderView *header = m_table->horizontalHeader();
+    const bool reverse
+        = header->sortIndicatorSection() == column && header->sortIndicatorOrder() == Qt::AscendingOrder;
+    m_table->sortByColumn(column, reverse ? Qt::DescendingOrder : Qt::AscendingOrder);
+    m_table->scrollTo(m_table->currentIndex());
+}
+
+void JournalWindow::ensureCurrentRow()
+{
+    if (!m_table->currentIndex().isValid() && m_filter->rowCount() > 0)
+        m_table->setCurrentIndex(m_filter->index(0, JournalModel::StudentColumn));
+}
+
+void JournalWindow::fitColumn(int column)
+{
+    m_table->resizeColumnToContents(column);
+    const int most = column == JournalModel::DifferencesColumn ? MostDifferencesWidth : MostColumnWidth;
+    m_table->setColumnWidth(column, std::min(m_table->columnWidth(column), most));
+}
+
+QList<int> JournalWindow::shownColumns() const
+{
+    QList<int> columns;
+    const QHeaderView *header = m_table->horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int column = header->logicalIndex(visual);
+        if (!header->isSectionHidden(column))
+            columns.append(column);
+    }
+    return columns;
 }
 
 void JournalWindow::scheduleStatistics()
@@ -412,8 +522,12 @@ void JournalWindow::updateStatus()
     QString text = u"Показано результатов: %1 из %2"_s.arg(m_filter->rowCount()).arg(m_model->rowCount());
     if (m_loader->isScanning())
         text += u". Идёт чтение папки результатов..."_s;
-    if (!m_regradeNote.isEmpty())
-        text += u". "_s + m_regradeNote;
+    if (const std::optional<ResultRecord> &test = m_model->regradeTest()) {
+        const JournalModel::RegradeTally tally = m_model->regradeTally();
+        text += u". Сверено с тестом «%1»: %2, не совпадают с тестом: %3"_s.arg(fromCp1251(test->testName))
+                    .arg(tally.graded)
+                    .arg(tally.differing);
+    }
     m_status->setText(text);
     m_progress->setVisible(m_loader->isScanning());
 }
@@ -436,28 +550,24 @@ void JournalWindow::regradeExecute()
         return;
     }
     const ResultRecord record = RecordOf(test);
-    const int graded = m_model->regradeAgainst(record);
-    const QString name = fromCp1251(record.testName);
-    if (graded == 0) {
-        Dialogs::warning(this, u"В журнале нет результатов теста «%1»."_s.arg(name));
+    if (!m_model->testNames().contains(record.testName)) {
+        Dialogs::warning(this, u"В журнале нет результатов теста «%1»."_s.arg(fromCp1251(record.testName)));
         return;
     }
-    for (int column = JournalModel::MatchColumn; column <= JournalModel::DifferencesColumn; ++column)
-        m_table->setColumnHidden(column, false);
-    for (int column = JournalModel::MatchColumn; column <= JournalModel::DifferencesColumn; ++column)
-        m_table->resizeColumnToContents(column);
-    m_table->setColumnWidth(JournalModel::DifferencesColumn,
-        std::min(m_table->columnWidth(JournalModel::DifferencesColumn), 480));
-    int differing = 0;
-    for (int row = 0; row < m_model->rowCount(); ++row) {
-        if (m_model->outcome(row) && !m_model->outcome(row)->matches())
-            ++differing;
-    }
-    m_regradeNote
-        = u"Сверено с тестом «%1»: %2, не совпадают с тестом: %3"_s.arg(name).arg(graded).arg(differing);
+    regradeAgainst(record);
     const int index = m_testFilter->findData(record.testName);
     if (index >= 0)
         m_testFilter->setCurrentIndex(index);
+    Q_EMIT regraded(record);
+}
+
+void JournalWindow::regradeAgainst(const ResultRecord &test)
+{
+    m_model->regradeAgainst(test);
+    for (int column = JournalModel::MatchColumn; column <= JournalModel::DifferencesColumn; ++column) {
+        m_table->setColumnHidden(column, false);
+        fitColumn(column);
+    }
     updateStatus();
     // The statistics of that test now follow its questions and points.
     scheduleStatistics();
@@ -481,7 +591,7 @@ void JournalWindow::exportTableExecute()
     const QString path = Dialogs::provider().saveFileName(
         this, saveRequest(u"Сохранить таблицу"_s, u"Таблицы CSV (*.csv)"_s, u"csv"_s));
     if (!path.isEmpty())
-        writeFile(path, CsvOf(TableTextOf(*m_filter)));
+        writeFile(path, CsvOf(TableTextOf(*m_filter, shownColumns())));
 }
 
 void JournalWindow::exportStatisticsExecute()
@@ -499,8 +609,8 @@ void JournalWindow::exportStatisticsExecute()
 
 JournalReport JournalWindow::report() const
 {
-    JournalReport report { u"Журнал результатов"_s, QDateTime::currentDateTime(), TableTextOf(*m_filter), {},
-        {} };
+    JournalReport report { u"Журнал результатов"_s, QDateTime::currentDateTime(),
+        TableTextOf(*m_filter, shownColumns()), {}, {} };
     if (m_filter->testName())
         report.title += u": тест «%1»"_s.arg(fromCp1251(*m_filter->testName()));
     if (m_statisticsTest) {

@@ -3,6 +3,7 @@
 #include "Dialogs.h"
 #include "JournalStatistics.h"
 
+#include <QElapsedTimer>
 #include <QFutureWatcher>
 #include <QMainWindow>
 #include <QStringList>
@@ -39,6 +40,16 @@ public:
 
     JournalModel *model() const { return m_model; }
     QTableView *table() const { return m_table; }
+    const QStringList &resultFolders() const { return m_folders; }
+    const QString &testsDir() const { return m_testsDir; }
+
+    // Grades every result of the test's name against it, shows the re-grading columns and says
+    // how many differ; the marks stay on the rows that arrive later.
+    void regradeAgainst(const ResultRecord &test);
+
+Q_SIGNALS:
+    // The results have been graded again against `test` by the teacher's command.
+    void regraded(const ResultRecord &test);
 
 private:
     QAction *addCommand(const QString &name, const QString &caption, const QKeySequence &shortcut);
@@ -50,6 +61,16 @@ private:
 
     void refillTestFilter();
     void showFailures();
+    // Esc empties the search field first, and only then closes the window.
+    void clearSearchOrClose();
+    // Sorts by the column of the current cell; again on the same column, the other way round.
+    void sortByCurrentColumn();
+    // A table that has rows has a current one, so that Tab into it and Enter reach a result.
+    void ensureCurrentRow();
+    // Fits the column to its texts, no wider than a column can sensibly be.
+    void fitColumn(int column);
+    // The columns the table shows, in their order.
+    QList<int> shownColumns() const;
     void scheduleStatistics();
     // Computes the statistics on a pool thread and shows them when done.
     void refreshStatistics();
@@ -86,6 +107,8 @@ private:
     ResultsLoader *m_loader;
     QFileSystemWatcher *m_watcher;
     QTimer *m_statisticsTimer;
+    // Thousands of damaged files can arrive in a few seconds: their list is shown at most this often.
+    QTimer *m_failuresTimer;
     QFutureWatcher<TestStatistics> *m_statisticsWatcher;
     std::optional<QByteArray> m_computingTest;
     bool m_statisticsAgain = false;
@@ -109,5 +132,7 @@ private:
 
     std::optional<QByteArray> m_statisticsTest;
     TestStatistics m_shownStatistics;
-    QString m_regradeNote;
+    // The file of the current row, kept over a reset of the table.
+    QString m_currentBeforeReset;
+    QElapsedTimer m_sinceProgress;
 };

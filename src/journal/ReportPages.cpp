@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
+#include <QTextLayout>
 
 using namespace Qt::StringLiterals;
 
@@ -56,15 +57,35 @@ void ReportPages::line(const QString &text, qreal points, bool bold)
 void ReportPages::paragraph(const QString &text, qreal indent, bool bold)
 {
     setFont(BodyPoints, bold);
-    const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
-    const QRectF room(indent, 0, width() - indent, m_bottom);
-    const qreal height = std::max(lineHeight(),
-        m_painter.boundingRect(room, flags, text).height() + lineHeight()
-            - QFontMetricsF(m_painter.font()).height());
-    reserve(height);
-    m_painter.drawText(QRectF(indent, m_y, width() - indent, height), flags, text);
-    m_y += height;
+    const QFontMetricsF metrics(m_painter.font());
+    const qreal spacing = metrics.lineSpacing();
+    // The blank below the last line, as a single line has it.
+    const qreal blank = lineHeight() - metrics.height();
+    const QStringList lines = wrappedLines(text, width() - indent);
+    for (qsizetype index = 0; index < lines.size(); ++index) {
+        reserve(index + 1 == lines.size() ? spacing + blank : spacing);
+        m_painter.drawText(QRectF(indent, m_y + blank / 2, width() - indent, spacing),
+            Qt::AlignLeft | Qt::AlignTop, lines.at(index));
+        m_y += spacing;
+    }
+    m_y += lines.isEmpty() ? lineHeight() : blank;
     setFont(BodyPoints, false);
+}
+
+QStringList ReportPages::wrappedLines(const QString &text, qreal width)
+{
+    QTextLayout layout(text, m_painter.font(), m_painter.device());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines.append(text.mid(line.textStart(), line.textLength()));
+    }
+    layout.endLayout();
+    return lines;
 }
 
 void ReportPages::paintPageNumber()

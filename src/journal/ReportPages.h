@@ -7,7 +7,7 @@
 class QPagedPaintDevice;
 
 // Lays a printed report out down the pages of a PDF writer or a printer: lines and wrapped
-// paragraphs from the top, a new page when the next one does not fit, the page number at the foot.
+// paragraphs from the top, a new page when the next line does not fit, the page number at the foot.
 class ReportPages
 {
 public:
@@ -27,12 +27,18 @@ public:
 
     // Makes room for `height` below the current line; true when that opened a new page.
     bool reserve(qreal height);
+    // The height left above the foot of this page, and that of a whole page.
+    qreal room() const { return m_bottom - m_y; }
+    qreal pageRoom() const { return m_bottom - m_page.top(); }
     void newPage();
     void advance(qreal height) { m_y += height; }
 
     void line(const QString &text, qreal points, bool bold);
-    // The text wrapped at word boundaries, `indent` in from the left edge.
+    // The text wrapped at word boundaries, `indent` in from the left edge, running on over pages.
     void paragraph(const QString &text, qreal indent = 0, bool bold = false);
+    // The lines of the text in the painter's font within `width`: broken between words, and inside a
+    // word only where the word alone is wider.
+    QStringList wrappedLines(const QString &text, qreal width);
 
 private:
     void paintPageNumber();

@@ -12,6 +12,7 @@
 #include "RemoteConnection.h"
 #include "RemoteServer.h"
 #include "ResultStore.h"
+#include "ScreenFit.h"
 #include "Settings.h"
 #include "tezUtils.h"
 
@@ -235,7 +236,7 @@ void TFRemTesting::buildComponents()
     // A whole class fits in view once the window is made larger or maximised.
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     setMinimumSize(ClientWidth, ClientHeight);
-    resize(ClientWidth, ClientHeight);
+    fitToScreen(*this, QSize(ClientWidth, ClientHeight));
 
     const std::pair<QObject *, const char16_t *> names[] = { { Panel1, u"Panel1" }, { Label2, u"Label2" },
         { Label3, u"Label3" }, { DE, u"DE" }, { CheckBox1, u"CheckBox1" }, { RxCalcEdit1, u"RxCalcEdit1" },

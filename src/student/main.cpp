@@ -1,6 +1,7 @@
 #include "GuardedApplication.h"
 #include "ProgramRandom.h"
 #include "QtTranslations.h"
+#include "ScreenFit.h"
 #include "Settings.h"
 #include "StudentJournal.h"
 #include "StudentOptions.h"
@@ -46,7 +47,7 @@ int main(int argc, char **argv)
 
     StudentSession session { StudentJournal(StudentJournal::defaultPath()) };
     StudentWindow window(session, StudentJournal(StudentJournal::defaultPath()));
-    window.resize(800, 600);
+    fitToScreen(window, QSize(800, 600));
     window.show();
     window.start(*options);
     return GuardedApplication::exec();

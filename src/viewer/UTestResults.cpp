@@ -3,6 +3,7 @@
 #include "Cp1251.h"
 #include "DialogFrame.h"
 #include "Grading.h"
+#include "ScreenFit.h"
 #include "UGenOzmel.h"
 
 #include <QFrame>
@@ -135,6 +136,7 @@ void TFTestResults::showResult(const TozmTest &test)
     Label12->setText(QString::number(FivePointGrade(score, maxScore)));
     Label19->setText(u"Результаты тестирования записаны в файле\n\"%1\""_s.arg(test.FileName()));
     setFixedSize(sizeHint().expandedTo(QSize(571, 332)));
+    fitToScreen(*this, size());
 }
 
 void ShowTestResults(const TozmTest &test, QWidget *parent)

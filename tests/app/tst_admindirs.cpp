@@ -1,7 +1,10 @@
 #include "DirectoryEdit.h"
+#include "JournalModel.h"
+#include "JournalWindow.h"
 #include "ScriptedDialogs.h"
 #include "Settings.h"
 #include "TemporaryUserFolders.h"
+#include "UGenOzmel.h"
 #include "UNastr.h"
 #include "UozmelAdmin.h"
 #include "WhenShown.h"
@@ -11,8 +14,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
+#include <QTableView>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -54,6 +60,8 @@ private Q_SLOTS:
     void dialogOkAppliesAndWrites();
     void dialogCancelWritesThemUnchanged();
     void failedWriteIsReported();
+    void journalFollowsTheResultsDirectory();
+    void journalKeepsItsRegradingForTheNextOpening();
 };
 
 void tst_AdminDirs::firstStartCreatesTheDefaultsAndWritesNothing()
@@ -188,6 +196,71 @@ void tst_AdminDirs::failedWriteIsReported()
     QCOMPARE(error.text,
         u"Не могу записать настройки в файл\r%1\rВыбранные каталоги действуют только до конца работы программы."_s
             .arg(folders.settingsFile()));
+}
+
+void tst_AdminDirs::journalFollowsTheResultsDirectory()
+{
+    TemporaryUserFolders folders;
+    QVERIFY(folders.isValid());
+    const QString results = folders.home() + u"/Другие результаты"_s;
+    QVERIFY(QDir().mkpath(results));
+    ScriptedDialogs dialogs;
+    TFTestAdmin window;
+    command(window, u"Ac_Journal"_s)->trigger();
+    QCOMPARE(window.findChildren<JournalWindow *>().size(), 1);
+    QVERIFY(!window.findChild<JournalWindow *>()->resultFolders().contains(results));
+
+    whenShown<TFNastr>([&](TFNastr &dialog) {
+        dialog.DE2->setText(results);
+        dialog.BitBtn1->click();
+    });
+    command(window, u"Ac_Nastr"_s)->trigger();
+    const QList<JournalWindow *> journals = window.findChildren<JournalWindow *>();
+    QCOMPARE(journals.size(), 1);
+    QVERIFY(journals.first()->isVisible());
+    QCOMPARE(journals.first()->resultFolders().value(0), results);
+    journals.first()->close();
+}
+
+void tst_AdminDirs::journalKeepsItsRegradingForTheNextOpening()
+{
+    TemporaryUserFolders folders;
+    QVERIFY(folders.isValid());
+    TozmTest test;
+    test.SetTestName("Algebra");
+    TQuest &quest = test.GetQuest(test.AddQuest());
+    quest.SetText("2 + 2 =");
+    quest.AddAnswer("4", 1);
+    quest.AddAnswer("5", 0);
+    const QString testFile = folders.home() + u"/Algebra.ozt"_s;
+    QCOMPARE(test.SaveToFile(testFile), rcOk);
+    ScriptedDialogs dialogs;
+    TFTestAdmin window;
+    // The student's copy gives the wrong variant the point.
+    test.SetStudName("Ivanov");
+    test.GetQuest(0).SetPoints(1, 1);
+    test.GetQuest(0).SetChosen(1);
+    QCOMPARE(test.SaveToFile(Settings::defaultResultsDir() + u"Ivanov.ozr"_s), rcOk);
+    command(window, u"Ac_Journal"_s)->trigger();
+    QPointer<JournalWindow> journal = window.findChild<JournalWindow *>();
+    QTRY_COMPARE(journal->model()->rowCount(), 1);
+    dialogs.answerFile(testFile);
+    journal->findChild<QAction *>(u"Ac_Regrade"_s)->trigger();
+    QVERIFY(dialogs.allAnswersUsed());
+    QVERIFY(journal->model()->outcome(0));
+    journal->close();
+    QTRY_VERIFY(!journal);
+
+    // Asked nothing on closing; opened again, the marks are there.
+    QVERIFY(dialogs.messages().isEmpty());
+    command(window, u"Ac_Journal"_s)->trigger();
+    journal = window.findChild<JournalWindow *>();
+    QTRY_COMPARE(journal->model()->rowCount(), 1);
+    QVERIFY(journal->model()->outcome(0));
+    QVERIFY(!journal->model()->outcome(0)->matches());
+    QVERIFY(!journal->table()->isColumnHidden(JournalModel::MatchColumn));
+    QTRY_VERIFY(journal->findChild<QLabel *>(u"status"_s)->text().contains(u"не совпадают с тестом: 1"_s));
+    journal->close();
 }
 
 QTEST_MAIN(tst_AdminDirs)

@@ -52,6 +52,25 @@ QList<QStringList> readCsv(const QString &text)
     return rows;
 }
 
+// The text of a PDF as pdftotext reads it, in the order it was drawn, every blank removed; empty
+// when poppler-utils is missing.
+QString pdfTextWithoutBlanks(const QString &path)
+{
+    const QString pdftotext = QStandardPaths::findExecutable(u"pdftotext"_s);
+    if (pdftotext.isEmpty())
+        return {};
+    QProcess reader;
+    reader.start(pdftotext, { u"-raw"_s, path, u"-"_s });
+    if (!reader.waitForFinished())
+        return {};
+    return QString::fromUtf8(reader.readAllStandardOutput()).remove(QRegularExpression(u"\\s"_s));
+}
+
+QString withoutBlanks(QString text)
+{
+    return text.remove(QRegularExpression(u"\\s"_s));
+}
+
 int pdfPageCount(const QByteArray &pdf)
 {
     return int(pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r") + pdf.count("/Type /Page/")
@@ -196,19 +215,52 @@ private Q_SLOTS:
         QVERIFY(PaintResultReport(writer, result) > 2);
     }
 
+    // A question whose text is taller than a page goes on over the next one, every word printed.
+    void resultReportKeepsAQuestionTallerThanAPage()
+    {
+        if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty())
+            QSKIP("pdftotext (poppler-utils) is needed to read the report back");
+        QStringList words;
+        for (int word = 1; word <= 1500; ++word)
+            words.append(u"слово%1"_s.arg(word));
+        QList<Question> asked = algebra(0, 1, 0);
+        asked[1].text = words.join(u' ');
+        TozmTest result;
+        fill(result, u"Алгебра"_s, u"Иванов"_s, asked);
+        const QString path = m_dir.filePath(u"long-question.pdf"_s);
+        int pages = 0;
+        {
+            QPdfWriter writer(path);
+            pages = PaintResultReport(writer, result);
+        }
+        QVERIFY(pages >= 2);
+        QString printed = pdfTextWithoutBlanks(path);
+        printed.remove(QRegularExpression(u"Страница\\d+"_s));
+        QVERIFY(printed.contains(u"2."_s + words.join(QString()) + u"Ответ:"_s));
+    }
+
     // Every column of a re-graded class on one landscape page: each text is printed whole,
-    // wrapped within its cell, never cut short.
+    // wrapped within its cell, never cut short, a name without blanks as long as it is included.
+    void pdfTableKeepsWholeTexts_data()
+    {
+        QTest::addColumn<QString>("longName");
+        QTest::newRow("a re-graded class") << QString();
+        QTest::newRow("a name of 114 letters") << u"Константинопольский"_s.repeated(6);
+    }
+
     void pdfTableKeepsWholeTexts()
     {
-        const QString pdftotext = QStandardPaths::findExecutable(u"pdftotext"_s);
-        if (pdftotext.isEmpty())
+        QFETCH(QString, longName);
+        if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty())
             QSKIP("pdftotext (poppler-utils) is needed to read the report back");
         JournalModel model;
         TozmTest test;
         fill(test, u"Алгебра, четверть 2"_s, {}, algebra(-1, -1, -1));
         QList<ResultRecord> records;
-        const QStringList students { u"Хитрова Александра (баллы)"_s, u"Хитрова Александра (вопрос)"_s,
+        QStringList students { u"Хитрова Александра (баллы)"_s, u"Хитрова Александра (вопрос)"_s,
             u"Константинопольский Вячеслав"_s };
+        if (!longName.isEmpty())
+            students.append(longName);
         for (const QString &student : students) {
             QList<Question> questions = algebra(1, 1, 0);
             if (student.endsWith(u"(баллы)"_s))
@@ -217,8 +269,10 @@ private Q_SLOTS:
                 questions.removeLast();
             TozmTest result;
             fill(result, u"Алгебра, четверть 2"_s, student, questions);
-            result.SetFileName(m_dir.filePath(student + u".ozr"_s));
+            result.SetFileName(m_dir.filePath(student.left(20) + u".ozr"_s));
             records.append(RecordOf(result));
+            if (!longName.isEmpty())
+                records.last().fileDate = QDateTime(QDate(2026, 12, 21), QTime(10, 5));
         }
         model.addRecords(records);
         model.regradeAgainst(RecordOf(test));
@@ -227,13 +281,9 @@ private Q_SLOTS:
         pdfOf({ u"Журнал результатов"_s, QDateTime::currentDateTime(), table, {}, std::nullopt }, pages);
         QCOMPARE(pages, 1);
 
-        QProcess reader;
-        reader.start(pdftotext, { u"-raw"_s, m_dir.filePath(u"report.pdf"_s), u"-"_s });
-        QVERIFY(reader.waitForFinished());
-        QString printed = QString::fromUtf8(reader.readAllStandardOutput());
+        const QString printed = pdfTextWithoutBlanks(m_dir.filePath(u"report.pdf"_s));
         QVERIFY(!printed.contains(u'…'));
-        printed.remove(QRegularExpression(u"\\s"_s));
-        // A column empty in every row (here the date of the file) is left out.
+        // A column empty in every row (the date of a file that was never stored) is left out.
         QStringList wanted;
         for (const QStringList &row : table.rows)
             wanted += row;
@@ -242,10 +292,37 @@ private Q_SLOTS:
                     [column](const QStringList &row) { return !row.value(column).isEmpty(); }))
                 wanted.append(table.header.at(column));
         }
-        for (QString text : std::as_const(wanted)) {
-            text.remove(QRegularExpression(u"\\s"_s));
-            QVERIFY2(printed.contains(text), qPrintable(text));
-        }
+        for (const QString &text : std::as_const(wanted))
+            QVERIFY2(printed.contains(withoutBlanks(text)), qPrintable(text));
+    }
+
+    // A row taller than a page goes on over the next pages, under the header repeated on each,
+    // and every character of it is printed.
+    void pdfRowTallerThanAPageRunsOn()
+    {
+        if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty())
+            QSKIP("pdftotext (poppler-utils) is needed to read the report back");
+        QStringList differences;
+        for (int question = 1; question <= 400; ++question)
+            differences.append(
+                u"изменены баллы варианта «%1» в вопросе «Вопрос %1»: 2 вместо 0"_s.arg(question));
+        const QStringList header { u"Тестируемый"_s, u"Тест"_s, u"Отличия от теста"_s };
+        const TableText table { header,
+            { { u"Аникин"_s, u"Алгебра"_s, QString() },
+                { u"Борисов"_s, u"Алгебра"_s, differences.join(u"; "_s) },
+                { u"Власов"_s, u"Алгебра"_s, QString() } } };
+        int pages = 0;
+        pdfOf({ u"Журнал результатов"_s, QDateTime::currentDateTime(), table, {}, std::nullopt }, pages);
+        QVERIFY2(pages >= 3, qPrintable(QString::number(pages)));
+
+        QString printed = pdfTextWithoutBlanks(m_dir.filePath(u"report.pdf"_s));
+        const QString headerRow = withoutBlanks(header.join(QString()));
+        QCOMPARE(int(printed.count(headerRow)), pages);
+        // What stands between the pages, taken away, leaves the row's texts whole and in order.
+        printed.remove(headerRow);
+        printed.remove(QRegularExpression(u"Страница\\d+"_s));
+        QVERIFY(
+            printed.contains(withoutBlanks(u"Борисов Алгебра"_s + differences.join(u"; "_s) + u"Власов"_s)));
     }
 
     void pdfPages_data()

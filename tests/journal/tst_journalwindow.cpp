@@ -10,19 +10,24 @@
 #include "UViewTest.h"
 #include "WhenShown.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 
 #include <optional>
 
@@ -159,7 +164,7 @@ private Q_SLOTS:
         QCOMPARE(copy.write(bytes), bytes.size());
         copy.close();
         QTRY_COMPARE(window->model()->rowCount(), 4);
-        QCOMPARE(failures->count(), 1);
+        QTRY_COMPARE(failures->count(), 1);
         QCOMPARE(shownCell(*window->table(), u"Ежов"_s, JournalModel::GradeColumn), u"5"_s);
         QVERIFY(QFile::remove(arriving));
         QTRY_COMPARE(window->model()->rowCount(), 3);
@@ -208,6 +213,20 @@ private Q_SLOTS:
         QCOMPARE(shownCell(table, u"Борисов"_s, JournalModel::DifferencesColumn),
             u"изменены баллы варианта «5» в вопросе «2 + 2 =»: 2 вместо 0"_s);
 
+        // The count follows the results that arrive and go afterwards.
+        const auto *status = window->findChild<QLabel *>(u"status"_s);
+        QVERIFY2(status->text().contains(u"Сверено с тестом «Алгебра»: 2, не совпадают с тестом: 1"_s),
+            qPrintable(status->text()));
+        QList<Question> raised = algebra(1, 1, 0);
+        raised[0].variants[1].second = 2;
+        const QString arrived = save(m_results + u"/Гусев.ozr"_s, u"Алгебра"_s, u"Гусев"_s, raised);
+        QVERIFY(!arrived.isEmpty());
+        QTRY_VERIFY2(status->text().contains(u"Сверено с тестом «Алгебра»: 3, не совпадают с тестом: 2"_s),
+            qPrintable(status->text()));
+        QVERIFY(QFile::remove(arrived));
+        QTRY_VERIFY2(status->text().contains(u"Сверено с тестом «Алгебра»: 2, не совпадают с тестом: 1"_s),
+            qPrintable(status->text()));
+
         // A test none of whose results are in the journal.
         const QString other = save(m_dir.filePath(u"Химия.ozt"_s), u"Химия"_s, {}, algebra(-1, -1, -1));
         dialogs.answerFile(other);
@@ -215,6 +234,185 @@ private Q_SLOTS:
         window->findChild<QAction *>(u"Ac_Regrade"_s)->trigger();
         QCOMPARE(dialogs.messages().size(), 1);
         QCOMPARE(dialogs.messages().at(0).text, u"В журнале нет результатов теста «Химия»."_s);
+    }
+
+    void fitsTheScreen()
+    {
+        const auto window = openJournal();
+        QVERIFY(window);
+        const QSize available = window->screen()->availableGeometry().size();
+        QVERIFY2(window->frameGeometry().width() <= available.width()
+                && window->frameGeometry().height() <= available.height(),
+            qPrintable(
+                u"%1x%2"_s.arg(window->frameGeometry().width()).arg(window->frameGeometry().height())));
+        QVERIFY(window->statusBar()->geometry().bottom() < window->height());
+    }
+
+    void escEmptiesTheSearchBeforeClosing()
+    {
+        const auto window = openJournal();
+        QVERIFY(window);
+        QTRY_COMPARE(window->model()->rowCount(), 3);
+        auto *search = window->findChild<QLineEdit *>(u"search"_s);
+        search->setFocus();
+        for (const QChar character : u"бор"_s)
+            QTest::sendKeyEvent(QTest::Click, search, Qt::Key_unknown, QString(character), Qt::NoModifier);
+        QCOMPARE(window->table()->model()->rowCount(), 1);
+        QTest::keyClick(search, Qt::Key_Escape);
+        QVERIFY(window->isVisible());
+        QVERIFY(search->text().isEmpty());
+        QCOMPARE(window->table()->model()->rowCount(), 3);
+        QTest::keyClick(search, Qt::Key_Escape);
+        QVERIFY(!window->isVisible());
+    }
+
+    void sortsFromTheKeyboard()
+    {
+        const auto window = openJournal();
+        QVERIFY(window);
+        QTRY_COMPARE(window->model()->rowCount(), 3);
+        QTableView &table = *window->table();
+        table.setFocus();
+        table.setCurrentIndex(table.model()->index(0, JournalModel::ScoreColumn));
+        const auto scores = [&table] {
+            QList<int> shown;
+            for (int row = 0; row < table.model()->rowCount(); ++row)
+                shown.append(table.model()->index(row, JournalModel::ScoreColumn).data().toInt());
+            return shown;
+        };
+        QTest::keyClick(&table, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(table.horizontalHeader()->sortIndicatorSection(), int(JournalModel::ScoreColumn));
+        QCOMPARE(scores(), (QList<int> { 3, 6, 6 }));
+        QTest::keyClick(&table, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(scores(), (QList<int> { 6, 6, 3 }));
+    }
+
+    // Rows are announced by their place in the table as shown, and the histogram's counts are read
+    // from the table beside it.
+    void readsRightToAScreenReader()
+    {
+        const auto window = openJournal();
+        QVERIFY(window);
+        QTRY_COMPARE(window->model()->rowCount(), 3);
+        QTableView &table = *window->table();
+        // One order or the other shows the rows in an order that is not the one they arrived in.
+        for (const Qt::SortOrder order : { Qt::AscendingOrder, Qt::DescendingOrder }) {
+            table.sortByColumn(JournalModel::StudentColumn, order);
+            // Without a screen reader running, nobody tells the interface of the new order: a
+            // fresh one reads it.
+            QAccessibleInterface *view = QAccessible::queryAccessibleInterface(&table);
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(view));
+            QAccessibleTableInterface *cells
+                = QAccessible::queryAccessibleInterface(&table)->tableInterface();
+            QVERIFY(cells);
+            for (int row = 0; row < table.model()->rowCount(); ++row) {
+                const QList<QAccessibleInterface *> headers
+                    = cells->cellAt(row, 0)->tableCellInterface()->rowHeaderCells();
+                QCOMPARE(headers.size(), 1);
+                const QString announced = headers.first()->text(QAccessible::Name);
+                // Header cells come new on every call, owned by whoever asked.
+                QAccessible::deleteAccessibleInterface(
+                    QAccessible::registerAccessibleInterface(headers.first()));
+                QCOMPARE(announced, QString::number(row + 1));
+            }
+        }
+
+        auto *testFilter = window->findChild<QComboBox *>(u"testFilter"_s);
+        testFilter->setCurrentIndex(testFilter->findText(u"Алгебра"_s));
+        auto *grades = window->findChild<QTableView *>(u"gradeTable"_s);
+        QVERIFY(grades);
+        // Аникин and Борисов have 6 of 6 points by their own files.
+        QAccessibleTableInterface *counts = nullptr;
+        QTRY_VERIFY((counts = QAccessible::queryAccessibleInterface(grades)->tableInterface())
+            && counts->rowCount() > 0);
+        QStringList read;
+        for (int row = 0; row < counts->rowCount(); ++row) {
+            read.append(counts->cellAt(row, 0)->text(QAccessible::Name) + u": "_s
+                + counts->cellAt(row, 1)->text(QAccessible::Name));
+        }
+        QVERIFY2(read.contains(u"5: 2"_s), qPrintable(read.join(u", "_s)));
+    }
+
+    // After the current row is filtered out, the table still has a current row for Enter to open.
+    void enterOpensARowAfterFiltering()
+    {
+        ScriptedDialogs dialogs;
+        const auto window = openJournal();
+        QVERIFY(window);
+        QTRY_COMPARE(window->model()->rowCount(), 3);
+        QTableView &table = *window->table();
+        QTRY_VERIFY(table.currentIndex().isValid());
+        const QString current
+            = table.currentIndex().siblingAtColumn(JournalModel::StudentColumn).data().toString();
+        const QString other = current == u"Власов"_s ? u"Борисов"_s : u"Власов"_s;
+        window->findChild<QLineEdit *>(u"search"_s)->setText(other);
+        QCOMPARE(table.model()->rowCount(), 1);
+        QVERIFY(table.currentIndex().isValid());
+
+        QString viewTitle;
+        whenShown<TFViewTest>([&](TFViewTest &view) {
+            viewTitle = view.windowTitle();
+            whenShown<TFTestResults>([&](TFTestResults &summary) { summary.accept(); });
+            view.BitBtn1->click();
+        });
+        table.setFocus();
+        QTest::keyClick(&table, Qt::Key_Return);
+        QVERIFY2(viewTitle.contains(other), qPrintable(viewTitle));
+    }
+
+    // A name of 114 letters without a blank leaves room for the other columns; the cell is elided
+    // and its tool tip holds the whole name.
+    void aLongNameKeepsTheOtherColumnsInView()
+    {
+        QTemporaryDir folder;
+        const QString name = u"Константинопольский"_s.repeated(6);
+        QVERIFY(!save(folder.filePath(u"long.ozr"_s), u"Алгебра"_s, name, algebra(0, 1, 0)).isEmpty());
+        JournalWindow window({ folder.path() }, folder.path());
+        // As wide as the window opens on a screen 1280 pixels wide.
+        window.resize(1200, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(window.model()->rowCount(), 1);
+        const QTableView &table = *window.table();
+        QVERIFY(
+            table.columnWidth(JournalModel::StudentColumn) < table.fontMetrics().horizontalAdvance(name) / 2);
+        QVERIFY(table.columnViewportPosition(JournalModel::GradeColumn)
+                + table.columnWidth(JournalModel::GradeColumn)
+            <= table.viewport()->width());
+        QCOMPARE(table.model()->index(0, JournalModel::StudentColumn).data(Qt::ToolTipRole).toString(),
+            Qt::convertFromPlainText(name));
+    }
+
+    // Files scattered through the table go at once; the table keeps its order, columns and
+    // current row.
+    void scatteredRemovalsKeepTheTableAsItWas()
+    {
+        QTemporaryDir folder;
+        for (int student = 0; student < 40; ++student) {
+            QVERIFY(!save(folder.filePath(u"%1.ozr"_s.arg(student)), u"Алгебра"_s,
+                u"Ученик %1"_s.arg(student, 2, 10, QChar(u'0')), algebra(student % 3, 1, 0))
+                         .isEmpty());
+        }
+        JournalWindow window({ folder.path() }, folder.path());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(window.model()->rowCount(), 40);
+        QTableView &table = *window.table();
+        table.sortByColumn(JournalModel::StudentColumn, Qt::DescendingOrder);
+        table.setColumnWidth(JournalModel::StudentColumn, 222);
+        table.setCurrentIndex(table.model()->index(5, JournalModel::StudentColumn));
+        const QString current = table.currentIndex().data().toString();
+        QCOMPARE(current, u"Ученик 34"_s);
+
+        for (int student = 1; student < 40; student += 2)
+            QVERIFY(QFile::remove(folder.filePath(u"%1.ozr"_s.arg(student))));
+        QTRY_COMPARE(window.model()->rowCount(), 20);
+        QCOMPARE(table.currentIndex().data().toString(), current);
+        QCOMPARE(table.columnWidth(JournalModel::StudentColumn), 222);
+        QVERIFY(table.isColumnHidden(JournalModel::MatchColumn));
+        QCOMPARE(table.horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+        QCOMPARE(table.model()->index(0, JournalModel::StudentColumn).data().toString(), u"Ученик 38"_s);
+        QCOMPARE(table.model()->index(19, JournalModel::StudentColumn).data().toString(), u"Ученик 00"_s);
     }
 
     void everyCommandHasACyrillicMnemonicOfItsOwn()
@@ -302,6 +500,9 @@ private Q_SLOTS:
             = QString::fromUtf8(readFile(csv).mid(3)).split(u"\r\n"_s, Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 4);
         QVERIFY(lines.at(0).startsWith(u"Тестируемый;Тест;Дата;"_s));
+        // Before re-grading, its empty columns are left out, as the table leaves them out.
+        QCOMPARE(lines.at(0).split(u';').size(), JournalModel::ColumnCount - 4);
+        QVERIFY(!lines.at(0).contains(u"Сверка с тестом"_s));
 
         const QString printed = m_dir.filePath(u"printed.pdf"_s);
         dialogs.answerPrint(printed);

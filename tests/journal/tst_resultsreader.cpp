@@ -194,6 +194,53 @@ private Q_SLOTS:
         for (int row = 0; row < filter.rowCount(); ++row)
             students.append(filter.index(row, JournalModel::StudentColumn).data().toString());
         QCOMPARE(students, (QStringList { u"Аникин"_s, u"Ёжиков"_s, u"Жуков"_s }));
+        // And a search finds it either way.
+        for (const QString &typed : { u"ежик"_s, u"ЁЖИК"_s }) {
+            filter.setText(typed);
+            QCOMPARE(filter.rowCount(), 1);
+        }
+    }
+
+    // Rows that lie together go in one removal, rows scattered through the table in one reset;
+    // either way the rows left are found by their files.
+    void removesRowsInBatches_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("removals");
+        QTest::addColumn<int>("resets");
+        QTest::newRow("a block of rows") << 1 << 1 << 0;
+        QTest::newRow("every other row") << 2 << 0 << 1;
+    }
+
+    void removesRowsInBatches()
+    {
+        QFETCH(int, step);
+        QFETCH(int, removals);
+        QFETCH(int, resets);
+        JournalModel model;
+        QList<ResultRecord> records;
+        for (int student = 0; student < 60; ++student) {
+            TozmTest result;
+            fill(result, u"Алгебра"_s, QString::number(student), algebra(0, 1, 0));
+            result.SetFileName(QString::number(student) + u".ozr"_s);
+            records.append(RecordOf(result));
+        }
+        model.addRecords(records);
+        QStringList gone;
+        for (int student = 10; gone.size() < 25; student += step)
+            gone.append(QString::number(student) + u".ozr"_s);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        model.removeFiles(gone);
+        QCOMPARE(removed.count(), removals);
+        QCOMPARE(reset.count(), resets);
+        QCOMPARE(model.rowCount(), 35);
+        for (const ResultRecord &record : std::as_const(records)) {
+            const int row = model.rowOf(record.filePath);
+            QCOMPARE(row < 0, gone.contains(record.filePath));
+            if (row >= 0)
+                QCOMPARE(model.record(row).studName, record.studName);
+        }
     }
 
     void aTestFileIsNotAResult()
