@@ -1,33 +1,12 @@
+#include "ToolRun.h"
+
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-struct Run
-{
-    int exitCode = -1;
-    QByteArray out;
-    QString err;
-};
-
-Run runTool(const QStringList &arguments, const QByteArray &input = {})
-{
-    QProcess process;
-    process.start(QStringLiteral(OZMEL_TOOL), arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    Run run;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.exitCode = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
 
 QString fixture(const QString &name)
 {
@@ -53,11 +32,11 @@ void tst_InterchangeCommands::importsAndReportsWhatItSkipped()
 {
     QTemporaryDir dir;
     const QString test = dir.filePath(u"test.ozt"_s);
-    const Run run = runTool({ u"import"_s, u"--points"_s, u"2"_s, fixture(u"questions.aiken"_s), test });
+    const ToolRun run = runTool({ u"import"_s, u"--points"_s, u"2"_s, fixture(u"questions.aiken"_s), test });
     QCOMPARE(run.exitCode, 6);
     QVERIFY2(run.err.contains(u"Пропущен вопрос (строка 7): ответ «D» не называет ни одного варианта"_s),
         qPrintable(run.err));
-    const Run dump = runTool({ u"dump"_s, test });
+    const ToolRun dump = runTool({ u"dump"_s, test });
     QCOMPARE(dump.exitCode, 0);
     QVERIFY(dump.out.contains("\"testName\": \"questions\""));
     QVERIFY(dump.out.contains("\"points\": 2"));
@@ -67,14 +46,14 @@ void tst_InterchangeCommands::importsFromStandardInputAndExportsToStandardOutput
 {
     QTemporaryDir dir;
     const QString test = dir.filePath(u"test.ozt"_s);
-    const Run import = runTool({ u"import"_s, u"-"_s, test }, "Вопрос? {=да ~нет}\n");
+    const ToolRun import = runTool({ u"import"_s, u"-"_s, test }, "Вопрос? {=да ~нет}\n");
     QCOMPARE(import.exitCode, 0);
     QCOMPARE(import.err, u"Взято вопросов: 1, пропущено: 0\n"_s);
-    const Run exported = runTool({ u"export"_s, u"--format"_s, u"csv"_s, test, u"-"_s });
+    const ToolRun exported = runTool({ u"export"_s, u"--format"_s, u"csv"_s, test, u"-"_s });
     QCOMPARE(exported.exitCode, 0);
     QCOMPARE(
         exported.out, "\xEF\xBB\xBFВопрос;Вариант 1;Баллы 1;Вариант 2;Баллы 2\r\nВопрос?;да;1;нет;0\r\n");
-    const Run piped = runTool({ u"export"_s, u"--format"_s, u"gift"_s, u"-"_s, u"-"_s }, [&] {
+    const ToolRun piped = runTool({ u"export"_s, u"--format"_s, u"gift"_s, u"-"_s, u"-"_s }, [&] {
         QFile file(test);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }());
@@ -86,7 +65,7 @@ void tst_InterchangeCommands::writesNothingWhenNothingIsTaken()
 {
     QTemporaryDir dir;
     const QString test = dir.filePath(u"test.ozt"_s);
-    const Run run = runTool({ u"import"_s, u"--format"_s, u"gift"_s, u"-"_s, test }, "Опишите {}\n");
+    const ToolRun run = runTool({ u"import"_s, u"--format"_s, u"gift"_s, u"-"_s, test }, "Опишите {}\n");
     QCOMPARE(run.exitCode, 7);
     QVERIFY(run.err.startsWith(u"Взято вопросов: 0, пропущено: 1\n"_s));
     QVERIFY(!QFile::exists(test));
@@ -107,7 +86,7 @@ void tst_InterchangeCommands::refusesWrongUsage_data()
 void tst_InterchangeCommands::refusesWrongUsage()
 {
     QFETCH(QStringList, arguments);
-    const Run run = runTool(arguments);
+    const ToolRun run = runTool(arguments);
     QCOMPARE(run.exitCode, 2);
     QVERIFY(run.err.contains(u"ozmel-tool import"_s));
 }
@@ -118,7 +97,8 @@ void tst_InterchangeCommands::exportOfATestThatDoesNotLoadGivesItsCode()
     const QString out = dir.filePath(u"out.gift"_s);
     QCOMPARE(
         runTool({ u"export"_s, u"--format"_s, u"gift"_s, dir.filePath(u"missing.ozt"_s), out }).exitCode, 1);
-    const Run damaged = runTool({ u"export"_s, u"--format"_s, u"gift"_s, fixture(u"questions.csv"_s), out });
+    const ToolRun damaged
+        = runTool({ u"export"_s, u"--format"_s, u"gift"_s, fixture(u"questions.csv"_s), out });
     QCOMPARE(damaged.exitCode, 5);
     QVERIFY(!QFile::exists(out));
 }

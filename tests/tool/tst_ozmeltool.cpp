@@ -1,4 +1,5 @@
 #include "FullDisk.h"
+#include "ToolRun.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -13,31 +14,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-struct Run
-{
-    int exitCode = -1;
-    QByteArray out;
-    QString err;
-};
-
-// Runs the tool in `workingDirectory` (this process's own when empty) with `input` on its standard
-// input.
-Run runTool(const QStringList &arguments, const QByteArray &input = {}, const QString &workingDirectory = {})
-{
-    QProcess process;
-    process.setWorkingDirectory(workingDirectory);
-    process.start(QStringLiteral(OZMEL_TOOL), arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    Run run;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.exitCode = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
 
 QString pngBase64()
 {
@@ -91,11 +67,11 @@ void build(const QTemporaryDir &dir, const QJsonObject &json, const QString &out
     QStringList arguments { u"build"_s };
     if (stream)
         arguments << u"--stream"_s;
-    const Run run = runTool(arguments << jsonPath << output);
+    const ToolRun run = runTool(arguments << jsonPath << output);
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
 }
 
-QJsonObject dumped(const Run &run)
+QJsonObject dumped(const ToolRun &run)
 {
     return QJsonDocument::fromJson(run.out).object();
 }
@@ -144,7 +120,7 @@ void tst_OzmelTool::buildThenDumpKeepsEveryField()
     QTemporaryDir dir;
     const QString output = dir.filePath(u"result.ozr"_s);
     build(dir, sampleResult(), output, stream);
-    const Run run = runTool(
+    const ToolRun run = runTool(
         stream ? QStringList { u"dump"_s, u"--stream"_s, output } : QStringList { u"dump"_s, output });
     QCOMPARE(run.exitCode, 0);
     const QJsonObject json = dumped(run);
@@ -192,7 +168,7 @@ void tst_OzmelTool::dumpGivesTheNearestCoefficient()
     const QJsonObject quest { { u"answers"_s, QJsonArray { answer(u"a"_s, 15241), answer(u"b"_s, 569) } },
         { u"chosen"_s, 1 } };
     build(dir, QJsonObject { { u"questions"_s, QJsonArray { quest } } }, output);
-    const Run run = runTool({ u"dump"_s, output });
+    const ToolRun run = runTool({ u"dump"_s, output });
     QCOMPARE(run.exitCode, 0);
     const double coefficient = dumped(run)[u"totals"_s].toObject()[u"coefficient"_s].toDouble();
     // QCOMPARE would allow a few units in the last place.
@@ -205,7 +181,7 @@ void tst_OzmelTool::dumpReportsWhatTheLoadLeft()
     const QString output = dir.filePath(u"cut.ozr"_s);
     build(dir, sampleResult(), output);
     writeFile(output, readFile(output).chopped(3));
-    const Run run = runTool({ u"dump"_s, output });
+    const ToolRun run = runTool({ u"dump"_s, output });
     QCOMPARE(run.exitCode, 4);
     QCOMPARE(run.err, u"ozmel-tool: %1: Не могу загрузить тест\n"_s.arg(output));
     const QJsonObject json = dumped(run);
@@ -241,7 +217,7 @@ void tst_OzmelTool::dumpFailures()
     const QString missing = dir.filePath(u"missing.ozt"_s);
     arguments.replaceInStrings(u"@file"_s, file);
     arguments.replaceInStrings(u"@missing"_s, missing);
-    const Run run = runTool(arguments);
+    const ToolRun run = runTool(arguments);
     QCOMPARE(run.exitCode, exitCode);
     message.replace(u"@missing"_s, missing).replace(u"@file"_s, file);
     QVERIFY2(run.err.startsWith(message), qPrintable(run.err));
@@ -315,7 +291,7 @@ void tst_OzmelTool::buildRefusesWhatCannotBeStored()
     writeFile(jsonPath, json);
     const QString output = dir.filePath(u"out.ozt"_s);
     for (const QStringList &form : { QStringList {}, QStringList { u"--stream"_s } }) {
-        const Run run = runTool(QStringList { u"build"_s } + form + QStringList { jsonPath, output });
+        const ToolRun run = runTool(QStringList { u"build"_s } + form + QStringList { jsonPath, output });
         QCOMPARE(run.exitCode, 2);
         QVERIFY2(run.err.contains(message), qPrintable(run.err));
         QVERIFY(!QFile::exists(output));
@@ -342,7 +318,7 @@ void tst_OzmelTool::gradePrintsOneRowPerFile()
     const QString test = dir.filePath(u"test.ozr"_s);
     build(dir, sampleResult(QString()), test);
 
-    const Run run = runTool({ u"grade"_s, first, test, second, damaged });
+    const ToolRun run = runTool({ u"grade"_s, first, test, second, damaged });
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.err,
         u"ozmel-tool: "_s + test + u": это файл теста, а не результат: в нём нет имени тестируемого\n"_s);
@@ -364,7 +340,7 @@ void tst_OzmelTool::gradeShowsFormulasAsText()
     QJsonObject result = sampleResult(u"=HYPERLINK(\"x\",1)"_s);
     result[u"testName"_s] = u"@Алгебра"_s;
     build(dir, result, file);
-    const Run run = runTool({ u"grade"_s, file });
+    const ToolRun run = runTool({ u"grade"_s, file });
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     QCOMPARE(QString::fromUtf8(run.out).split(u'\n', Qt::SkipEmptyParts).value(1),
         file + u",\"'=HYPERLINK(\"\"x\"\",1)\",\"'@Алгебра\",3,2,1,65540,65541,1.000,5"_s);
@@ -378,7 +354,7 @@ void tst_OzmelTool::spareIndexOfAQuestionWithoutVariantsIsKept()
     const QJsonObject quest { { u"text"_s, u"Без вариантов"_s }, { u"spareIndex"_s, 0 },
         { u"chosen"_s, -1 } };
     build(dir, QJsonObject { { u"questions"_s, QJsonArray { quest } } }, output);
-    const Run run = runTool({ u"dump"_s, output });
+    const ToolRun run = runTool({ u"dump"_s, output });
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(dumped(run)[u"questions"_s].toArray()[0].toObject()[u"spareIndex"_s].toInt(), 0);
 }
@@ -427,7 +403,7 @@ void tst_OzmelTool::gradeAgainstTestMarksWhatDiffers()
     build(dir, result({ question(u"Первый"_s, 0, 0), question(u"Второй"_s, 2, 1) }), raised);
     build(dir, result({ question(u"Первый"_s, 0, 0) }), shortened);
 
-    const Run run = runTool({ u"grade"_s, u"--test"_s, test, honest, raised, shortened });
+    const ToolRun run = runTool({ u"grade"_s, u"--test"_s, test, honest, raised, shortened });
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     const QStringList lines = QString::fromUtf8(run.out).split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines,
@@ -441,7 +417,7 @@ void tst_OzmelTool::gradeAgainstTestMarksWhatDiffers()
             shortened + u",Иванов,Т,1,1,0,2,2,1.000,5,no,2,2,нет вопроса «Второй»"_s,
         }));
 
-    const Run missingTest = runTool({ u"grade"_s, u"--test"_s, dir.filePath(u"none.ozt"_s), honest });
+    const ToolRun missingTest = runTool({ u"grade"_s, u"--test"_s, dir.filePath(u"none.ozt"_s), honest });
     QCOMPARE(missingTest.exitCode, 1);
     QVERIFY(missingTest.out.isEmpty());
 }
@@ -463,7 +439,7 @@ void tst_OzmelTool::informationOptions()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, output);
-    const Run run = runTool(arguments);
+    const ToolRun run = runTool(arguments);
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.err, QString());
     const QString out = QString::fromUtf8(run.out);
@@ -491,14 +467,14 @@ void tst_OzmelTool::dashIsTheStandardStreams()
     const QByteArray json = QJsonDocument(sampleResult()).toJson();
 
     // The JSON from standard input, the test to standard output: the same bytes as the file.
-    const Run built
+    const ToolRun built
         = runTool(QStringList { u"build"_s } + form + QStringList { u"-"_s, u"-"_s }, json, dir.path());
     QVERIFY2(built.exitCode == 0, qPrintable(built.err));
     QCOMPARE(built.out, readFile(file));
     QVERIFY(!QFile::exists(dir.filePath(u"-"_s)));
 
-    const Run fromFile = runTool(QStringList { u"dump"_s } + form + QStringList { file });
-    const Run fromInput
+    const ToolRun fromFile = runTool(QStringList { u"dump"_s } + form + QStringList { file });
+    const ToolRun fromInput
         = runTool(QStringList { u"dump"_s } + form + QStringList { u"-"_s }, built.out, dir.path());
     QVERIFY2(fromInput.exitCode == 0, qPrintable(fromInput.err));
     QCOMPARE(fromInput.out, fromFile.out);
@@ -537,7 +513,7 @@ void tst_OzmelTool::errorsGiveTheSystemsReason()
     const QString missing = dir.filePath(u"missing"_s);
     arguments.replaceInStrings(u"@missing"_s, missing);
     arguments.replaceInStrings(u"@dir"_s, dir.path());
-    const Run run = runTool(arguments, input);
+    const ToolRun run = runTool(arguments, input);
     QCOMPARE(run.exitCode, exitCode);
     QCOMPARE(run.err, message.replace(u"@missing"_s, missing));
 }
@@ -569,7 +545,7 @@ void tst_OzmelTool::buildOnAFullDiskKeepsTheEarlierFile()
     const QStringList arguments = stream ? QStringList { u"build"_s, u"--stream"_s, jsonPath, output }
                                          : QStringList { u"build"_s, jsonPath, output };
 
-    Run run;
+    ToolRun run;
     if (fullFileSystem) {
         QVERIFY(disk.fill());
         run = runTool(arguments);
