@@ -44,6 +44,17 @@ struct Run
         test.SetFileName(results.filePath(u"Student-Test.ozr"_s));
     }
 
+    // Points the result into a folder that is not there and blocks the recovery folder with a file,
+    // so that neither store can write it; gives the missing folder, or nothing when the recovery
+    // folder could not be blocked.
+    QString storeNowhere()
+    {
+        const QString missing = folders.documents() + u"/missing"_s;
+        test.SetFileName(missing + u"/Student-Test.ozr"_s);
+        QFile blocker(folders.documents() + u"/Ozmel"_s);
+        return blocker.open(QIODevice::WriteOnly) ? missing : QString();
+    }
+
     ViewResult execute(TViewMode mode, quint16 limit, std::function<void(TFViewTest &)> act)
     {
         whenShown<TFViewTest>(std::move(act));
@@ -496,11 +507,8 @@ void tst_UViewTest::resultThatCannotBeWrittenAnywhereKeepsTheDialogOpen()
 {
     ScriptedDialogs dialogs;
     Run run(2, 2);
-    const QString missing = run.folders.documents() + u"/missing"_s;
-    run.test.SetFileName(missing + u"/Student-Test.ozr"_s);
-    QFile blocker(run.folders.documents() + u"/Ozmel"_s);
-    QVERIFY(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    const QString missing = run.storeNowhere();
+    QVERIFY(!missing.isEmpty());
     dialogs.answerMessage(Dialogs::Ok);
     const ViewResult result = run.execute(vmTesting, 600, [&](TFViewTest &dialog) {
         press(dialog.BitBtn1);
@@ -520,11 +528,8 @@ void tst_UViewTest::answersStayAsTheyWereWhenTheTimeIsUp()
 {
     ScriptedDialogs dialogs;
     Run run(2, 1);
-    const QString missing = run.folders.documents() + u"/missing"_s;
-    run.test.SetFileName(missing + u"/Student-Test.ozr"_s);
-    QFile blocker(run.folders.documents() + u"/Ozmel"_s);
-    QVERIFY(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    const QString missing = run.storeNowhere();
+    QVERIFY(!missing.isEmpty());
     dialogs.answerMessage(Dialogs::Ok);
     const ViewResult result = run.execute(vmTesting, 5, [&](TFViewTest &dialog) {
         tickToTheEnd(dialog);
