@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QTcpServer>
+
+// The listening socket of the web server: it keeps the number of open connections and what each
+// of them may send within bounds, so that a flood from one device leaves the room's students
+// their places and the teacher's computer its memory.
+class ConnectionGate : public QTcpServer
+{
+    Q_OBJECT
+
+public:
+    // At most this many connections are open at once; further ones are closed as they come.
+    static constexpr int MaxConnections = 256;
+    // A connection that sends more than this, requests and messages together, is closed. A page
+    // sends a few short requests and short messages, so it never comes near; a page whose
+    // connection is closed simply connects again.
+    static constexpr qint64 MaxBytesPerConnection = 1 << 20;
+
+    explicit ConnectionGate(QObject *parent = nullptr);
+
+    int openConnections() const { return m_open; }
+    QTcpSocket *nextPendingConnection() override;
+
+protected:
+    void incomingConnection(qintptr handle) override;
+
+private:
+    int m_open = 0; // accepted and not yet destroyed
+};
