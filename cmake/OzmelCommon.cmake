@@ -21,3 +21,19 @@ if(OZMEL_SANITIZE)
         -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
     target_link_options(ozmel_common INTERFACE -fsanitize=address,undefined)
 endif()
+
+# The hardening that Debian's build flags give its packages: a stack protector, checked string and
+# memory functions (they need optimisation), position-independent executables, and relocations made
+# read-only, all resolved at start. The sanitizer and fuzzing builds leave them out: the fortified
+# functions would bypass AddressSanitizer's own checks.
+set(OZMEL_HARDENED OFF)
+if(NOT OZMEL_SANITIZE AND NOT OZMEL_FUZZ)
+    set(OZMEL_HARDENED ON)
+    include(CheckPIESupported)
+    check_pie_supported(LANGUAGES CXX)
+    set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+    target_compile_options(ozmel_common INTERFACE -fstack-protector-strong)
+    target_compile_definitions(ozmel_common INTERFACE
+        $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:_FORTIFY_SOURCE=2>)
+    target_link_options(ozmel_common INTERFACE LINKER:-z,relro LINKER:-z,now)
+endif()

@@ -13,6 +13,7 @@ OZMEL_PACKAGES=(
     clang-format clang libclang-rt-14-dev
     fonts-dejavu-core fonts-liberation
     desktop-file-utils shared-mime-info man-db dpkg-dev file poppler-utils
+    lintian appstream
     qt6-httpserver-dev qt6-websockets-dev libqrencode-dev chromium
 )
 

@@ -17,6 +17,7 @@
 #include <QtEndian>
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <malloc.h>
@@ -36,6 +37,10 @@ constexpr int SmallFrameCount = 100000;
 constexpr qsizetype TestBytes = 50 << 20;
 constexpr int Clients = 3;
 constexpr int IdleConnections = 200;
+// A room's worth of connections that never name themselves, each claiming a long frame and sending
+// all of it but the last bytes.
+constexpr int NamelessConnections = 250;
+constexpr qint32 NamelessClaim = 16 << 20;
 
 QByteArray repeatedFrames(int count, qsizetype payloadSize)
 {
@@ -227,6 +232,75 @@ template<typename Accepted> void measureIdle(benchmark::State &state, quint16 po
     }
 }
 
+sockaddr_in loopback(quint16 port)
+{
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+// Sends as much of the claimed frame as the server takes without waiting; false once it has closed.
+bool sendSome(int socket, qint64 &sent)
+{
+    static const QByteArray chunk(64 << 10, 'x');
+    const qint64 left = qMin(qint64(chunk.size()), qint64(NamelessClaim) - 1 - sent);
+    if (left <= 0)
+        return true;
+    const ssize_t written = ::send(socket, chunk.constData(), size_t(left), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (written > 0)
+        sent += written;
+    return written > 0 || errno == EAGAIN;
+}
+
+void BM_NamelessPartialFrames(benchmark::State &state)
+{
+    RemoteServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    const sockaddr_in address = loopback(server.serverPort());
+    char prefix[8];
+    qToLittleEndian(NamelessClaim, prefix);
+    qToLittleEndian(qint32(rmResults), prefix + 4);
+    for (auto _ : state) {
+        const qint64 before = heapInUse();
+        qint64 peak = 0;
+        std::vector<int> sockets;
+        std::vector<qint64> sent(NamelessConnections, 0);
+        std::vector<bool> open(NamelessConnections, true);
+        int accepted = 0;
+        const QMetaObject::Connection counting
+            = QObject::connect(&server, &RemoteServer::clientConnected, [&accepted] { ++accepted; });
+        for (int i = 0; i < NamelessConnections; ++i) {
+            sockets.push_back(::socket(AF_INET, SOCK_STREAM, 0));
+            ::connect(sockets.back(), reinterpret_cast<const sockaddr *>(&address), sizeof address);
+            ::send(sockets.back(), prefix, sizeof prefix, MSG_NOSIGNAL);
+            waitUntil([&] { return accepted == i + 1; });
+        }
+        QObject::disconnect(counting);
+        // Every connection sends on while the server reads, until it is closed or all but the last
+        // byte is out.
+        for (bool sending = true; sending;) {
+            sending = false;
+            for (int i = 0; i < NamelessConnections; ++i) {
+                if (open[i] && sent[i] < NamelessClaim - 1) {
+                    open[i] = sendSome(sockets[i], sent[i]);
+                    sending = sending || open[i];
+                }
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            peak = qMax(peak, heapInUse() - before);
+        }
+        state.counters["peak_heap_mib"] = double(peak) / (1 << 20);
+        for (int socket : sockets)
+            ::close(socket);
+        waitUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return server.connectionCount() == 0;
+        });
+    }
+}
+
 void BM_IdlePlainSocket(benchmark::State &state)
 {
     QTcpServer server;
@@ -259,6 +333,7 @@ BENCHMARK(BM_TestPlainTransfer)->Unit(benchmark::kMillisecond)->UseRealTime()->I
 BENCHMARK(BM_TestSentToThreeClients)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_IdlePlainSocket)->Iterations(3);
 BENCHMARK(BM_IdleServedConnection)->Iterations(3);
+BENCHMARK(BM_NamelessPartialFrames)->Iterations(1);
 
 // Prints a time ratio against its baseline, with the target when there is one.
 void printTimeRatio(const RunFigures &figures, const char *what, const std::string &measured,
@@ -289,6 +364,10 @@ void printRatios(const RunFigures &figures)
     std::printf("  idle connection memory / plain socket: %.2f (%.1f KiB against %.1f KiB; target below "
                 "64 KiB: %s)\n",
         served / plain, served / 1024, plain / 1024, served < 64 * 1024 ? "met" : "missed");
+    const double nameless = figures.counter("BM_NamelessPartialFrames/iterations:1", "peak_heap_mib");
+    std::printf("  %d nameless connections claiming 16 MiB each: %.1f MiB held at most (target under 300 MB: "
+                "%s)\n",
+        NamelessConnections, nameless, nameless * (1 << 20) < 300e6 ? "met" : "missed");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "StartUp.h"
 
 #include "QtTranslations.h"
+#include "StandardOptions.h"
 #include "UAbout.h"
 #include "UozmelAdmin.h"
 
@@ -11,13 +12,27 @@ using namespace Qt::StringLiterals;
 
 namespace StartUp {
 
+std::optional<int> answerStandardOptions(const QStringList &arguments)
+{
+    const StandardOptions options(u"ozmel"_s,
+        u"Usage: ozmel [FILE]\n"
+        "Builds multiple-choice tests, tests students and looks through their results.\n"
+        "FILE is opened at start: a result (.ozr) in the result view, any other file\n"
+        "as a test in the editor.\n"
+        "  -h, --help   show this help and exit\n"
+        "  --version    show the version and exit\n"
+        "Qt's own options, such as -platform NAME, are taken as well.\n"_s);
+    return options.answer(arguments);
+}
+
 void setUpApplication()
 {
     // The title is the application's name: a display name set explicitly would be appended to every
     // window title on X11.
     QCoreApplication::setApplicationName(u"Ozmel"_s);
-    // Ties the windows to the installed menu entry, whose icon and name the desktop then shows.
-    QGuiApplication::setDesktopFileName(u"ozmel"_s);
+    // Ties the windows to the installed menu entry (its id is the Wayland app id, matched by the
+    // desktop and the software centre), whose icon and name the desktop then shows.
+    QGuiApplication::setDesktopFileName(u"ru.tez.Ozmel"_s);
     QGuiApplication::setWindowIcon(QIcon(u":/ozmel.png"_s));
 
     installQtTranslations();

@@ -1,10 +1,17 @@
 #pragma once
 
+#include <QStringList>
+
 #include <memory>
+#include <optional>
 
 class TFTestAdmin;
 
 namespace StartUp {
+
+// Answers --help and --version on standard output, before any window or display is needed; gives
+// the exit status then, nothing when the program is to start.
+std::optional<int> answerStandardOptions(const QStringList &arguments);
 
 // Gives the application its title and icon.
 void setUpApplication();

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QTemporaryFile>
@@ -47,9 +48,12 @@ TFNastr::TFNastr(QWidget *parent)
     BitBtn2->setObjectName(u"BitBtn2"_s);
 
     BitBtn1->setDefault(true);
-    // Screen readers name each field by its label.
+    // Screen readers name each field by its label; the label stands beside the field's box, not
+    // its text line, so the line takes the label's text as its name.
     Label1->setBuddy(DE1);
     Label2->setBuddy(DE2);
+    DE1->lineEdit()->setAccessibleName(Label1->text());
+    DE2->lineEdit()->setAccessibleName(Label2->text());
 
     auto *buttonRow = new QHBoxLayout;
     buttonRow->addStretch();

@@ -95,7 +95,7 @@ void TFTestAdmin::createMenus()
     MainMenu1 = menuBar();
     MainMenu1->setObjectName(u"MainMenu1"_s);
 
-    m_fileMenu = MainMenu1->addMenu(u"&Файл"_s);
+    m_fileMenu = MainMenu1->addMenu(u"Ф&айл"_s);
     createEditorFileItems();
     m_fileMenu->addAction(Ac_Nastr);
     N27 = m_fileMenu->addSeparator();

@@ -1,5 +1,6 @@
 #include "CommandLineFile.h"
 #include "GuardedApplication.h"
+#include "StandardOptions.h"
 #include "StartUp.h"
 #include "UozmelAdmin.h"
 
@@ -7,6 +8,9 @@
 
 int main(int argc, char **argv)
 {
+    if (const std::optional<int> status
+        = StartUp::answerStandardOptions(StandardOptions::argumentsOf(argc, argv)))
+        return *status;
     GuardedApplication application(argc, argv);
     StartUp::setUpApplication();
     const std::unique_ptr<TFTestAdmin> mainWindow = StartUp::buildMainWindowUnderSplash();

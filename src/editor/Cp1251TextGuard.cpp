@@ -1,6 +1,7 @@
 #include "Cp1251TextGuard.h"
 
 #include "Cp1251.h"
+#include "Cp1251Validator.h"
 
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -10,9 +11,11 @@
 namespace {
 
 // Removes, within the changed range, every character that is neither a line break nor one the
-// code page holds. Removing changes the document again; that second change finds nothing to remove.
-void dropUnholdable(QTextDocument *document, int position, int added)
+// code page holds, and gives them. Removing changes the document again; that second change finds
+// nothing to remove.
+QString dropUnholdable(QTextDocument *document, int position, int added)
 {
+    QString refused;
     const int end = qMin(position + added, document->characterCount() - 1);
     for (int at = end - 1; at >= position; --at) {
         const QChar character = document->characterAt(at);
@@ -23,7 +26,9 @@ void dropUnholdable(QTextDocument *document, int position, int added)
         cursor.setPosition(at);
         cursor.setPosition(at + 1, QTextCursor::KeepAnchor);
         cursor.removeSelectedText();
+        refused.prepend(character);
     }
+    return refused;
 }
 
 } // namespace
@@ -32,8 +37,8 @@ void keepCp1251Only(QPlainTextEdit *edit)
 {
     QTextDocument *document = edit->document();
     QObject::connect(
-        document, &QTextDocument::contentsChange, edit, [document](int position, int, int added) {
+        document, &QTextDocument::contentsChange, edit, [edit, document](int position, int, int added) {
             if (added > 0)
-                dropUnholdable(document, position, added);
+                showCp1251Refusal(edit, dropUnholdable(document, position, added));
         });
 }

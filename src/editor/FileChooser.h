@@ -22,10 +22,13 @@ public:
     void setFilter(const QString &filter) { m_request.filter = filter; }
     void setDirectory(const QString &directory) { m_request.directory = directory; }
 
-    // The chosen path, or an empty one when the user cancels.
+    // The chosen path, or an empty one when the user cancels. A file to be saved always ends in
+    // the default suffix.
     QString choose() const;
 
 private:
+    QString withDefaultSuffix(const QString &path) const;
+
     Kind m_kind;
     Dialogs::FileRequest m_request;
     QWidget *m_parent;

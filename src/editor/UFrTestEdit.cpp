@@ -11,6 +11,8 @@
 #include "FormatGrid.h"
 #include "NumberEdit.h"
 #include "PictureFit.h"
+#include "PictureIntake.h"
+#include "TestLayout.h"
 #include "TextEditCommands.h"
 #include "UGenOzmel.h"
 #include "UTestNameEdit.h"
@@ -23,9 +25,9 @@
 #include <QBoxLayout>
 #include <QDir>
 #include <QEvent>
-#include <QFile>
 #include <QFocusEvent>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -176,6 +178,18 @@ qint32 pointsIn(const TTEZFormatStringGrid *grid, int row)
         double(std::numeric_limits<qint32>::max())));
 }
 
+// Wide enough for the header and for the widest number the column shows, in the fonts the table
+// and its header have; never narrower than the width the column starts with.
+void fitNumberColumn(TTEZFormatStringGrid *grid, int column, qint64 largest, int least)
+{
+    // Digits are equally wide in the fonts a teacher picks; zeros stand for any of them.
+    const QString widest(QString::number(largest).size(), u'0');
+    const int text = qMax(grid->fontMetrics().horizontalAdvance(widest),
+        grid->horizontalHeader()->fontMetrics().horizontalAdvance(grid->cellText(column, 0)));
+    constexpr int padding = 12; // the cell's and the header section's margins on both sides
+    grid->setColumnWidth(column, qMax(least, text + padding));
+}
+
 void swapValues(TTEZFormatStringGrid *grid, int column, int first, int second)
 {
     const QVariant value = grid->CellValues(column, first);
@@ -229,6 +243,8 @@ TFrTestEdit::TFrTestEdit(QWidget *parent)
     DisableEditing();
     setUpTables();
     AdjustRowHeights();
+    Panel1Resize();
+    Panel3Resize();
 }
 
 TFrTestEdit::~TFrTestEdit()
@@ -544,6 +560,8 @@ void TFrTestEdit::setUpTables()
     answerText->setAlignment(TFormatColumn::AlignLeft);
     auto *answerEditor = static_cast<QLineEdit *>(answerText->Editor());
     answerEditor->setObjectName(u"AnswerTextEditor"_s);
+    // The file keeps texts of any length; the line editor would cut them at 32767 characters.
+    answerEditor->setMaxLength(std::numeric_limits<int>::max());
     answerEditor->setValidator(new Cp1251Validator(answerEditor));
     giveContextMenu(answerEditor, PMstand);
     connect(answerEditor, &QLineEdit::textChanged, this, [this] { MarkModified(); });
@@ -561,8 +579,16 @@ void TFrTestEdit::setUpTables()
     sg_a->setCellValues(NumberColumn, 1, 0);
     connect(sg_a, &TTEZFormatStringGrid::cellSelected, this,
         [this](int column, int row) { guarded(this, [&] { sg_aSelectCell(column, row); }); });
+    // "М.балл" follows every points value the answers table takes, however its edit was left.
+    connect(sg_a->model(), &QAbstractItemModel::dataChanged, this,
+        [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+            if (!m_fillingAnswers && topLeft.column() <= PointsColumn && PointsColumn <= bottomRight.column())
+                showMaxPoints();
+        });
 
     for (TTEZFormatStringGrid *grid : { sg_q, sg_a }) {
+        // Typing reaches the cells through startEditWithKey alone, which knows where each key goes.
+        grid->setTypingOpensEditor(false);
         for (int column = grid->fixedCols(); column < grid->ColCount(); ++column)
             grid->Columns(column)->Editor()->installEventFilter(this);
     }
@@ -632,6 +658,8 @@ void TFrTestEdit::FillAnswers(int number)
     if (count == 0) {
         setAnswerPlaceholder();
     } else {
+        // The question's maximum is shown already; recounting it at every row would take long.
+        const QScopedValueRollback filling(m_fillingAnswers, true);
         sg_a->setRowCount(count + 1);
         for (int row = 1; row <= count; ++row) {
             sg_a->setCellValues(NumberColumn, row, row);
@@ -641,6 +669,7 @@ void TFrTestEdit::FillAnswers(int number)
         sg_a->setEditingEnabled(true);
     }
     sg_a->selectCell(selectionColumn(sg_a), 1);
+    Panel1Resize();
 }
 
 void TFrTestEdit::StoreQuest(int number)
@@ -768,6 +797,11 @@ void TFrTestEdit::sg_qSelectCell(int, int row)
 
 void TFrTestEdit::sg_aSelectCell(int, int)
 {
+    showMaxPoints();
+}
+
+void TFrTestEdit::showMaxPoints()
+{
     const int quest = CurrentQuest();
     if (quest == 0 || sg_a->cellText(PointsColumn, 1).isEmpty())
         return;
@@ -784,6 +818,8 @@ void TFrTestEdit::sg_qSetEditText()
 
 void TFrTestEdit::Panel1Resize()
 {
+    fitNumberColumn(sg_a, NumberColumn, sg_a->RowCount() - 1, 30);
+    fitNumberColumn(sg_a, PointsColumn, MaxVariantPoints, 42);
     const int frame = sg_a->width() - sg_a->viewport()->width();
     const int width = Panel1->contentsRect().width() - sg_a->columnWidth(NumberColumn)
         - sg_a->columnWidth(PointsColumn) - frame - 4;
@@ -792,6 +828,8 @@ void TFrTestEdit::Panel1Resize()
 
 void TFrTestEdit::Panel3Resize()
 {
+    fitNumberColumn(sg_q, NumberColumn, sg_q->RowCount() - 1, 30);
+    fitNumberColumn(sg_q, PointsColumn, MaxVariantPoints, 50);
     const int frame = sg_q->width() - sg_q->viewport()->width();
     const int width = Panel2->contentsRect().width() - Panel3->width() - Splitter2->handleWidth()
         - sg_q->columnWidth(NumberColumn) - sg_q->columnWidth(PointsColumn) - frame - 4;
@@ -816,6 +854,12 @@ bool TFrTestEdit::eventFilter(QObject *watched, QEvent *event)
                     static_cast<TTEZFormatStringGrid *>(watched), static_cast<QKeyEvent *>(event));
             });
             return handled;
+        }
+        if (auto *grid = gridEditedBy(watched); grid && qobject_cast<QLineEdit *>(watched)) {
+            bool handled = false;
+            guarded(this, [&] { handled = confirmLineEdit(grid, static_cast<QKeyEvent *>(event)); });
+            if (handled)
+                return true;
         }
         break;
     case QEvent::MouseButtonDblClick:
@@ -861,6 +905,33 @@ void TFrTestEdit::editorLostFocus(TTEZFormatStringGrid *grid, Qt::FocusReason re
         return;
     grid->EditorExit(grid->Columns(grid->EditCol())->Editor());
     next->setFocus(reason);
+}
+
+bool TFrTestEdit::confirmLineEdit(TTEZFormatStringGrid *grid, QKeyEvent *key)
+{
+    if (key->modifiers() & ~Qt::KeypadModifier)
+        return false;
+    int step = 0;
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        break;
+    case Qt::Key_Up:
+        step = -1;
+        break;
+    case Qt::Key_Down:
+        step = 1;
+        break;
+    default:
+        return false;
+    }
+    const int column = grid->EditCol();
+    const int row = grid->EditRow() + step;
+    // Hiding the editor gives the focus to the table, as leaving the edit by Tab does.
+    grid->EndCellEdit();
+    if (row >= 1 && row < grid->RowCount())
+        grid->selectCell(column, row);
+    return true;
 }
 
 bool TFrTestEdit::startEditWithKey(TTEZFormatStringGrid *grid, QKeyEvent *key)
@@ -928,6 +999,13 @@ void TFrTestEdit::showPicture(const BmpPicture &picture)
 void TFrTestEdit::Ac_AddQuestExecute()
 {
     storeEdits();
+    // One question more and no save would work any more.
+    if (m_test->QuestCount() >= MaxLayoutCount) {
+        Dialogs::warning(this,
+            u"В тесте уже %1 вопросов: больше файл теста не вмещает.\rНовый вопрос не добавлен."_s.arg(
+                MaxLayoutCount));
+        return;
+    }
     int added = 0;
     {
         const SelectHandlerDetached detached(this);
@@ -943,6 +1021,7 @@ void TFrTestEdit::Ac_AddQuestExecute()
     UpdateStatus();
     m_modified = true;
     Panel3Resize();
+    sg_q->setFocus(Qt::OtherFocusReason);
 }
 
 void TFrTestEdit::Ac_DelQuestExecute()
@@ -1017,6 +1096,12 @@ void TFrTestEdit::Ac_AddAnswerExecute()
         Dialogs::warning(this, u"Не выбран вопрос, на который \rВы хотите добавить вариант ответа"_s);
         return;
     }
+    if (m_test->GetQuest(quest - 1).AnswerCount() >= MaxLayoutCount) {
+        Dialogs::warning(this,
+            u"У вопроса уже %1 вариантов ответа: больше файл теста не вмещает.\rНовый вариант не добавлен."_s
+                .arg(MaxLayoutCount));
+        return;
+    }
     int row = 1;
     if (AnswerRowCount() > 0) {
         sg_a->setRowCount(sg_a->RowCount() + 1);
@@ -1026,11 +1111,13 @@ void TFrTestEdit::Ac_AddAnswerExecute()
     sg_a->SetCellText(TextColumn, row, QString());
     sg_a->setCellValues(PointsColumn, row, 0);
     m_test->GetQuest(quest - 1).AddAnswer(QByteArray(), 0);
-    SelectAnswerRow(row);
     sg_a->setEditingEnabled(true);
+    // What the teacher types next is the new variant's text.
+    sg_a->selectCell(TextColumn, row);
     UpdateStatus();
     Panel1Resize();
     m_modified = true;
+    sg_a->setFocus(Qt::OtherFocusReason);
 }
 
 void TFrTestEdit::Ac_DelAnswerExecute()
@@ -1051,9 +1138,12 @@ void TFrTestEdit::Ac_DelAnswerExecute()
     shown.DeleteAnswer(deleted - 1);
     if (shown.AnswerCount() == 0)
         sg_a->setEditingEnabled(false);
-    for (int row = deleted; row < sg_a->RowCount() - 1; ++row) {
-        sg_a->SetCellText(TextColumn, row, sg_a->cellText(TextColumn, row + 1));
-        sg_a->setCellValues(PointsColumn, row, sg_a->CellValues(PointsColumn, row + 1));
+    {
+        const QScopedValueRollback filling(m_fillingAnswers, true);
+        for (int row = deleted; row < sg_a->RowCount() - 1; ++row) {
+            sg_a->SetCellText(TextColumn, row, sg_a->cellText(TextColumn, row + 1));
+            sg_a->setCellValues(PointsColumn, row, sg_a->CellValues(PointsColumn, row + 1));
+        }
     }
     if (sg_a->RowCount() > 2)
         sg_a->setRowCount(sg_a->RowCount() - 1);
@@ -1110,6 +1200,10 @@ bool TFrTestEdit::SaveTest()
             return false;
     }
     const TResultCode code = m_test->SaveToFile(path);
+    if (code == rcWriteError) {
+        Dialogs::error(this, fileFailureMessage(FileAction::WriteTest, path, m_test->saveFailureReason()));
+        return false;
+    }
     if (code != rcOk) {
         reportResult(code);
         return false;
@@ -1166,8 +1260,11 @@ void TFrTestEdit::AdjustRowHeights()
 void TFrTestEdit::applyTablesFont(const QFont &font)
 {
     m_font.font = font;
-    applyFontPreference(*sg_q, m_font);
-    applyFontPreference(*sg_a, m_font);
+    for (TTEZFormatStringGrid *grid : { sg_q, sg_a }) {
+        applyFontPreference(*grid, m_font);
+        // A header takes the desktop's header font, not its table's, unless it is given one.
+        grid->horizontalHeader()->setFont(font);
+    }
 }
 
 void TFrTestEdit::Ac_NewTestExecute()
@@ -1258,14 +1355,13 @@ void TFrTestEdit::Ac_LoadPictureExecute()
         return;
     const QString path = OPD->choose();
     if (!path.isEmpty()) {
-        QFile file(path);
-        BmpPicture picture;
-        if (!file.open(QIODevice::ReadOnly) || !picture.setImageData(file.readAll())) {
+        const std::optional<BmpPicture> picture = PictureIntake::readPicture(path, this);
+        if (!picture) {
             Dialogs::error(
                 this, u"Не могу прочитать изображение из файла\r%1"_s.arg(QDir::toNativeSeparators(path)));
             return;
         }
-        showPicture(picture);
+        showPicture(*picture);
         m_modified = true;
     }
     m_test->GetQuest(quest - 1).Picture() = m_picture;
@@ -1289,4 +1385,6 @@ void TFrTestEdit::Ac_FontTuneExecute()
         return;
     applyTablesFont(*chosen);
     AdjustRowHeights();
+    Panel1Resize();
+    Panel3Resize();
 }

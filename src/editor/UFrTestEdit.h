@@ -181,11 +181,16 @@ private:
     void sg_qSelectCell(int column, int row);
     void sg_aSelectCell(int column, int row);
     void sg_qSetEditText();
+    // The best points of the answers table as the shown question's "М.балл".
+    void showMaxPoints();
     void Panel1Resize();
     void Panel3Resize();
 
     TTEZFormatStringGrid *gridEditedBy(QObject *editor) const;
     void editorLostFocus(TTEZFormatStringGrid *grid, Qt::FocusReason reason);
+    // Enter takes what a one-line cell editor holds and stays on the cell; Up and Down take it and
+    // move to the row above or below.
+    bool confirmLineEdit(TTEZFormatStringGrid *grid, QKeyEvent *key);
     // A printable key on a cell opens its editor and arrives in it as the first character typed.
     bool startEditWithKey(TTEZFormatStringGrid *grid, QKeyEvent *key);
 
@@ -206,6 +211,7 @@ private:
     int m_shownQuest = 0;
     bool m_selectHandlerAttached = true;
     bool m_editingEnabled = false;
+    bool m_fillingAnswers = false; // the frame itself writes many rows of the answers table
     BmpPicture m_picture; // what Image1 shows, a copy of the question's own
     TextEditCommands *m_textCommands = nullptr;
     FontPreference m_font; // the tables' font with the colour and character set it was stored with

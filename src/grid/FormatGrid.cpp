@@ -4,6 +4,7 @@
 #include "FormatGridDelegate.h"
 #include "FormatGridModel.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -161,11 +162,19 @@ void TTEZFormatStringGrid::setAlwaysShowEditor(bool on)
     updateEditTriggers();
 }
 
+void TTEZFormatStringGrid::setTypingOpensEditor(bool on)
+{
+    m_typingOpensEditor = on;
+    updateEditTriggers();
+}
+
 void TTEZFormatStringGrid::updateEditTriggers()
 {
     EditTriggers triggers = NoEditTriggers;
     if (m_editing) {
-        triggers = DoubleClicked | EditKeyPressed | AnyKeyPressed;
+        triggers = DoubleClicked | EditKeyPressed;
+        if (m_typingOpensEditor)
+            triggers |= AnyKeyPressed;
         if (m_alwaysShowEditor)
             triggers |= CurrentChanged;
     }
@@ -336,6 +345,26 @@ void TTEZFormatStringGrid::keyPressEvent(QKeyEvent *event)
         && edit(currentIndex(), EditKeyPressed, event))
         return;
     QTableView::keyPressEvent(event);
+}
+
+void TTEZFormatStringGrid::focusInEvent(QFocusEvent *event)
+{
+    QTableView::focusInEvent(event);
+    announceCurrentCell();
+}
+
+void TTEZFormatStringGrid::announceCurrentCell()
+{
+    if (!QAccessible::isActive() || !currentIndex().isValid())
+        return;
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(this);
+    QAccessibleTableInterface *cells = table ? table->tableInterface() : nullptr;
+    QAccessibleInterface *cell = cells ? cells->cellAt(currentRow(), currentColumn()) : nullptr;
+    if (!cell)
+        return;
+    QAccessibleEvent focus(this, QAccessible::Focus);
+    focus.setChild(table->indexOfChild(cell));
+    QAccessible::updateAccessibility(&focus);
 }
 
 QPoint TTEZFormatStringGrid::nextTabCell(int column, int row) const

@@ -66,6 +66,10 @@ public:
     // cells (rather than to the next control) once setTabKeyNavigation(true) is set.
     bool isEditingEnabled() const { return m_editing; }
     void setEditingEnabled(bool on);
+    // A printable key opens the cell's editor with that key (with editing on); on by default. An
+    // owner that places typed keys itself switches it off.
+    bool typingOpensEditor() const { return m_typingOpensEditor; }
+    void setTypingOpensEditor(bool on);
     // The cell's editor opens as soon as a cell becomes current (with editing on).
     bool alwaysShowEditor() const { return m_alwaysShowEditor; }
     void setAlwaysShowEditor(bool on);
@@ -95,6 +99,7 @@ protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     bool focusNextPrevChild(bool next) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     friend class TFormatColumn;
@@ -109,6 +114,8 @@ private:
     void hideEditor(QWidget *editor);
     void leaveEdit();
     void ensureCurrentCell();
+    // Tells a screen reader that the current cell has the focus, not just the table.
+    void announceCurrentCell();
     // Tab goes to the next column, after the last to the first non-fixed column of the next row,
     // after the last row to the first one; Shift+Tab goes back the same way.
     QPoint nextTabCell(int column, int row) const;
@@ -119,6 +126,7 @@ private:
     int m_fixedCols = 1;
     bool m_editing = false;
     bool m_alwaysShowEditor = false;
+    bool m_typingOpensEditor = true;
     bool m_alwaysShowBeforeEdit = false;
     bool m_inEdit = false;
     bool m_hidingEditor = false;

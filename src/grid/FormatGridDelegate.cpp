@@ -2,6 +2,7 @@
 
 #include "FormatGrid.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPainter>
 
@@ -19,6 +20,13 @@ void drawHeaderSection(QPainter *painter, const QRect &rect, const QWidget *widg
     header.state |= QStyle::State_Raised;
     header.orientation = Qt::Vertical;
     widget->style()->drawControl(QStyle::CE_HeaderSection, &header, painter, widget);
+}
+
+QColor blended(const QColor &colour, const QColor &base, double share)
+{
+    const auto mix = [share](int first, int second) { return int(first * share + second * (1 - share)); };
+    return QColor(
+        mix(colour.red(), base.red()), mix(colour.green(), base.green()), mix(colour.blue(), base.blue()));
 }
 
 } // namespace
@@ -43,8 +51,14 @@ void FormatGridDelegate::paint(
     if (fixed) {
         textColor = option.palette.color(group, QPalette::ButtonText);
     } else if (option.state & QStyle::State_Selected) {
-        textColor = option.palette.color(group, QPalette::HighlightedText);
-        background = option.palette.brush(group, QPalette::Highlight);
+        if (tableHasFocus()) {
+            textColor = option.palette.color(group, QPalette::HighlightedText);
+            background = option.palette.brush(group, QPalette::Highlight);
+        } else {
+            // A table the keys do not go to shows its selection pale, so the one they go to stands out.
+            background = blended(option.palette.color(group, QPalette::Highlight),
+                option.palette.color(group, QPalette::Base), 0.3);
+        }
     }
     auto fillBackground = [&](const QRect &rect) {
         if (fixed)
@@ -86,14 +100,18 @@ void FormatGridDelegate::paint(
     }
 
     if (option.state & QStyle::State_HasFocus) {
-        QStyleOptionFocusRect focus;
-        focus.QStyleOption::operator=(option);
-        focus.rect = cell;
-        focus.state |= QStyle::State_KeyboardFocusChange;
-        focus.backgroundColor = background.color();
-        m_grid->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, m_grid);
+        // The cell that takes the keys carries a frame that reads on the selection's colour too.
+        painter->setPen(QPen(option.palette.color(group, QPalette::Text), 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(QRectF(cell).adjusted(1, 1, -1, -1));
     }
     painter->restore();
+}
+
+bool FormatGridDelegate::tableHasFocus() const
+{
+    const QWidget *focused = QApplication::focusWidget();
+    return focused && (focused == m_grid || m_grid->isAncestorOf(focused));
 }
 
 QWidget *FormatGridDelegate::createEditor(

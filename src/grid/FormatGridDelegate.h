@@ -22,5 +22,8 @@ public:
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
 
 private:
+    // The keys go to the table or to one of its cell editors.
+    bool tableHasFocus() const;
+
     TTEZFormatStringGrid *m_grid;
 };

@@ -1,5 +1,6 @@
 #include "FormatGridModel.h"
 
+#include "CellValue.h"
 #include "FormatGrid.h"
 
 FormatGridModel::FormatGridModel(TTEZFormatStringGrid *grid) : QAbstractTableModel(grid), m_grid(grid) { }
@@ -26,6 +27,11 @@ QVariant FormatGridModel::data(const QModelIndex &index, int role) const
         return column->GetValue(index.row() + 1);
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(column->textAlignment());
+    case Qt::AccessibleTextRole:
+        // A multi-line cell shows its first line; a screen reader reads all of it.
+        if (column->Kind() == fkMemo)
+            return CellValue::toText(column->GetValue(index.row() + 1), m_grid->locale());
+        return column->Strings()[index.row() + 1];
     default:
         return {};
     }

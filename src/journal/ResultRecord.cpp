@@ -73,7 +73,7 @@ ResultRecord ReadResultFile(const QString &path, const QDateTime &fileDate)
         else
             record.failure = ResultMessages[code].toString();
     } catch (const TestFileError &error) {
-        record.failure = QString::fromUtf8(error.what());
+        record.failure = error.message();
     }
     record.filePath = path;
     record.fileDate = fileDate;

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr qsizetype maxCount = 0xFFFF;
-
 // The key byte of position p is the low byte of ScrambleMultiplier * p + ScrambleAddend.
 constexpr quint32 ScrambleMultiplier = 167;
 constexpr quint32 ScrambleAddend = 89;
@@ -39,8 +37,13 @@ public:
 
     void writeBytes(const char *data, qint64 size)
     {
-        if (m_ok && size > 0)
-            m_ok = m_device.write(data, size) == size;
+        // A file takes part of a block when the disk fills up; asked for the rest, it reports why.
+        while (m_ok && size > 0) {
+            const qint64 written = m_device.write(data, size);
+            m_ok = written > 0;
+            data += qMax(written, qint64(0));
+            size -= qMax(written, qint64(0));
+        }
     }
 
 private:
@@ -108,10 +111,10 @@ private:
 
 bool fitsLayout(const TozmTest &test)
 {
-    if (test.QuestCount() > maxCount)
+    if (test.QuestCount() > MaxLayoutCount)
         return false;
     for (int i = 0; i < test.QuestCount(); ++i) {
-        if (test.GetQuest(i).AnswerCount() > maxCount)
+        if (test.GetQuest(i).AnswerCount() > MaxLayoutCount)
             return false;
     }
     return true;

@@ -23,12 +23,19 @@ qint32 wrappingAdd(qint32 sum, qint32 value)
     throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
 }
 
-[[noreturn]] void throwFileError(const char *what, const QString &path)
+} // namespace
+
+TestFileError::TestFileError(FileAction action, const QString &path, const QString &systemReason)
+    : std::runtime_error(
+        (action == FileAction::Open ? "Cannot open file " : "Cannot create file ") + path.toStdString()),
+      m_message(fileFailureMessage(action, path, systemReason))
 {
-    throw TestFileError(what + path.toStdString());
 }
 
-} // namespace
+QString TestFileError::message() const
+{
+    return m_message.isEmpty() ? QString::fromUtf8(what()) : m_message;
+}
 
 void TQuest::checkIndex(int index) const
 {
@@ -238,10 +245,14 @@ TResultCode TozmTest::SaveToFile(const QString &path)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throwFileError("Cannot create file ", path);
+        throw TestFileError(FileAction::Create, path, file.errorString());
+    m_saveFailureReason.clear();
     // Without commit() the file that was there before stays as it was.
-    if (!writeTest(*this, file, StringForm::Scrambled) || !file.commit())
+    if (!writeTest(*this, file, StringForm::Scrambled) || !file.commit()) {
+        if (file.error() != QFileDevice::NoError)
+            m_saveFailureReason = file.errorString();
         return rcWriteError;
+    }
     m_fileName = path;
     return rcOk;
 }
@@ -250,7 +261,7 @@ TResultCode TozmTest::LoadFromFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throwFileError("Cannot open file ", path);
+        throw TestFileError(FileAction::Open, path, file.errorString());
     Clear();
     const TResultCode code = readTest(*this, file, StringForm::Scrambled);
     if (code == rcOk)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BmpPicture.h"
+#include "FileFailure.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -33,11 +34,20 @@ inline constexpr std::array<QStringView, 6> ResultMessages = {
 inline constexpr QByteArrayView FileSignature = "ozm 1.0         ";
 
 // Raised when a test file cannot be created or opened at all, or a stream does not take a test;
-// what() is UTF-8.
+// what() is UTF-8, in English, for logs.
 class TestFileError : public std::runtime_error
 {
 public:
     using std::runtime_error::runtime_error;
+    // "Cannot create file PATH" or "Cannot open file PATH", told to a person in Russian with the
+    // system's reason.
+    TestFileError(FileAction action, const QString &path, const QString &systemReason);
+
+    // What a person is told: the Russian message when the error names its file, else what().
+    QString message() const;
+
+private:
+    QString m_message;
 };
 
 // One question: its text, answer variants with their points, the chosen variant and a picture.
@@ -132,6 +142,8 @@ public:
     // been written; a file that cannot be created or opened raises TestFileError.
     TResultCode SaveToFile(const QString &path);
     TResultCode LoadFromFile(const QString &path);
+    // The system's reason for the last SaveToFile that gave rcWriteError; empty when it gave none.
+    const QString &saveFailureReason() const { return m_saveFailureReason; }
 
     // The stream form, carried on the wire, at the device's current position. Saving raises
     // TestFileError when the device does not take the bytes; loading reads a sequential device
@@ -146,4 +158,5 @@ private:
     QByteArray m_testName;
     QByteArray m_studName;
     QString m_fileName;
+    QString m_saveFailureReason;
 };

@@ -20,17 +20,25 @@ void makeRoom(QByteArray &buffer, qsizetype needed, qint32 claimed)
 
 } // namespace
 
-ReceiveOutcome receiveFrames(TSocketData &record, QIODevice &source, const FrameSink &sink, qint32 maxLength)
+ReceiveOutcome receiveFrames(TSocketData &record, QIODevice &source, const FrameSink &sink, qint32 maxLength,
+    const FrameAdmission &admit)
 {
     for (;;) {
         if (!record.Receiving) {
             if (source.bytesAvailable() < FrameLengthSize)
                 return ReceiveOutcome::Waiting;
             char prefix[FrameLengthSize];
-            if (source.read(prefix, FrameLengthSize) != FrameLengthSize)
+            if (source.peek(prefix, FrameLengthSize) != FrameLengthSize)
                 return ReceiveOutcome::ReadFailed;
             const qint32 length = qFromLittleEndian<qint32>(prefix);
-            if (length < MsgCodeSize || length > maxLength)
+            const Admission admission = length < MsgCodeSize || length > maxLength ? Admission::Refuse
+                : admit                                                            ? admit(length)
+                                                                                   : Admission::Take;
+            if (admission == Admission::Defer)
+                return ReceiveOutcome::Deferred;
+            if (source.skip(FrameLengthSize) != FrameLengthSize)
+                return ReceiveOutcome::ReadFailed;
+            if (admission == Admission::Refuse)
                 return ReceiveOutcome::Malformed;
             record.MsgLength = length;
             record.MsgReceived = 0;

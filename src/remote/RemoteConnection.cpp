@@ -1,6 +1,6 @@
 #include "RemoteConnection.h"
 
-#include "FrameReceiver.h"
+#include "FrameBudget.h"
 #include "RemoteProtocol.h"
 
 #include <QPointer>
@@ -15,9 +15,12 @@ constexpr qint64 ReadBufferLimit = 1 << 20;
 
 } // namespace
 
-RemoteConnection::RemoteConnection(QTcpSocket *socket, qint32 clientIndex, Moment now, QObject *parent)
+RemoteConnection::RemoteConnection(
+    QTcpSocket *socket, qint32 clientIndex, Moment now, FrameBudget &budget, QObject *parent)
     : QObject(parent),
       m_socket(socket),
+      m_budget(budget),
+      m_connectedAt(now),
       m_maxFrameLength(MinFrameLengthLimit),
       m_maxPendingOutput(MinPendingOutputLimit)
 {
@@ -30,6 +33,10 @@ RemoteConnection::RemoteConnection(QTcpSocket *socket, qint32 clientIndex, Momen
         m_socket, &QTcpSocket::readyRead, this, &RemoteConnection::receiveAvailable, Qt::QueuedConnection);
     connect(m_socket, &QTcpSocket::errorOccurred, this, &RemoteConnection::onSocketError);
     connect(m_socket, &QTcpSocket::disconnected, this, &RemoteConnection::onDisconnected);
+    connect(&m_budget, &FrameBudget::freed, this, [this] {
+        if (std::exchange(m_waitingForMemory, false))
+            QMetaObject::invokeMethod(this, &RemoteConnection::receiveAvailable, Qt::QueuedConnection);
+    });
 }
 
 void RemoteConnection::send(const QByteArray &frame)
@@ -56,6 +63,7 @@ void RemoteConnection::shutdown()
     m_gone = true;
     m_socket->disconnect(this);
     m_socket->abort();
+    giveBackFrameMemory();
 }
 
 void RemoteConnection::resumeReading()
@@ -74,7 +82,8 @@ void RemoteConnection::receiveAvailable()
     std::exception_ptr escaped;
     try {
         outcome = receiveFrames(
-            m_data, *m_socket, [this](QByteArray body) { return handle(body); }, m_maxFrameLength);
+            m_data, *m_socket, [this](QByteArray body) { return handle(body); }, m_maxFrameLength,
+            [this](qint32 length) { return admit(length); });
     } catch (...) {
         escaped = std::current_exception();
     }
@@ -84,7 +93,9 @@ void RemoteConnection::receiveAvailable()
         return;
     }
     m_handling = false;
-    if (outcome == ReceiveOutcome::Malformed)
+    if (outcome == ReceiveOutcome::Deferred)
+        m_waitingForMemory = true;
+    else if (outcome == ReceiveOutcome::Malformed)
         fail(MalformedFrameError);
     else if (outcome == ReceiveOutcome::ReadFailed)
         fail(m_socket->error());
@@ -98,8 +109,24 @@ void RemoteConnection::receiveAvailable()
     takeUpWaiting();
 }
 
+Admission RemoteConnection::admit(qint32 length)
+{
+    if (!m_nameAccepted && length > MaxNamelessFrameLength)
+        return Admission::Refuse;
+    if (!m_budget.take(length))
+        return Admission::Defer;
+    m_frameMemory = length;
+    return Admission::Take;
+}
+
+void RemoteConnection::giveBackFrameMemory()
+{
+    m_budget.giveBack(std::exchange(m_frameMemory, 0));
+}
+
 bool RemoteConnection::handle(const QByteArray &body)
 {
+    giveBackFrameMemory();
     const QPointer<RemoteConnection> self(this);
     m_handling = true;
     Q_EMIT frameReceived(body);
@@ -171,5 +198,6 @@ void RemoteConnection::announceGone()
     if (m_gone)
         return;
     m_gone = true;
+    giveBackFrameMemory();
     Q_EMIT gone();
 }

@@ -31,6 +31,23 @@ QByteArray makeStartFrame(quint16 totalSeconds)
     return makeFrame(rmStart, QByteArrayView(limit, sizeof limit));
 }
 
+QByteArray makeReadyFrame(std::optional<quint32> answeringLeft)
+{
+    if (!answeringLeft)
+        return makeFrame(rmReady);
+    char left[4];
+    qToLittleEndian(*answeringLeft, left);
+    return makeFrame(rmReady, QByteArrayView(left, sizeof left));
+}
+
+std::optional<quint32> decodeAnsweringLeft(QByteArrayView body)
+{
+    const QByteArrayView payload = body.sliced(MsgCodeSize);
+    if (payload.size() < 4)
+        return std::nullopt;
+    return qFromLittleEndian<quint32>(payload.data());
+}
+
 QByteArray makeTestFrame(const TozmTest &test)
 {
     QByteArray frame;

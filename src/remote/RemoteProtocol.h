@@ -18,7 +18,7 @@ enum TRemoteMsg : qint32 {
     rmAlive = 21, // student: a sign of life
     rmLeaving = 22, // student: about to leave
     rmTest = 24, // administrator: the test in its stream form
-    rmReady = 25, // student: holds the test, waits for the start
+    rmReady = 25, // student: holds the test, waits for the start; see decodeAnsweringLeft
     rmStart = 26, // administrator: unsigned 32-bit time limit in seconds, 0 = no limit
     rmResults = 27, // student: the answered test in its stream form
     rmResultsTaken = 28, // administrator: the results have been read
@@ -39,10 +39,20 @@ constexpr int FrameHeaderSize = FrameLengthSize + MsgCodeSize;
 // can need, and a peer that leaves too much of what is sent to it unread.
 constexpr int MalformedFrameError = 100;
 constexpr int OutputOverflowError = 101;
+// A connection that has not named itself in time, and a client whose results could not be read a
+// few times in a row, are closed with these.
+constexpr int NamelessError = 102;
+constexpr int UnreadableResultsError = 103;
 
 // The limits of one connection grow with the test that is handed out; these are their least values.
 constexpr qint32 MinFrameLengthLimit = 16 << 20;
 constexpr qint64 MinPendingOutputLimit = 1 << 20;
+// Before its name is accepted a connection may send only what naming needs: rmStudentName (a code,
+// a count byte and at most 255 bytes of name), rmAlive and rmLeaving. A longer frame is malformed.
+constexpr qint32 MaxNamelessFrameLength = 512;
+// The frames coming in on all connections together may claim at least this much memory (more only
+// when one result may be longer); beyond it a frame waits until another one is complete.
+constexpr qint64 LeastFrameBudget = qint64(256) << 20;
 // At most this many connections are open at once, far above any classroom; the rest are closed as
 // soon as they come, so that a flood of them leaves descriptors for writing results.
 constexpr int MaxOpenConnections = 256;
@@ -60,6 +70,14 @@ qint32 frameCode(QByteArrayView body);
 // The name of an rmStudentName body, or nothing when the payload is shorter than its own count
 // says (such a frame is dropped whole). Bytes after the name are ignored.
 std::optional<QByteArray> decodeStudentName(QByteArrayView body);
+
+// A student program that is already answering when it gets the test again (after a reconnection or
+// a restart) says so in the payload of its rmReady: an unsigned 32-bit little-endian count of the
+// seconds it has left, AnsweringWithoutLimit when its test has no limit. An rmReady without this
+// payload waits for the start; a window that reads no payload sees the plain rmReady.
+constexpr quint32 AnsweringWithoutLimit = 0xFFFFFFFF;
+QByteArray makeReadyFrame(std::optional<quint32> answeringLeft = std::nullopt);
+std::optional<quint32> decodeAnsweringLeft(QByteArrayView body);
 
 // Reads an rmResults body into `results`, from the first payload byte on.
 TResultCode decodeResults(const QByteArray &body, TozmTest &results);

@@ -1,7 +1,9 @@
 #include "RemoteServer.h"
 
+#include "FrameBudget.h"
 #include "RemoteConnection.h"
 
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -18,12 +20,15 @@ constexpr qint64 FrameLengthPerTest = 4;
 constexpr qint64 PendingOutputPerTest = 4;
 // Accepting again at once after running out of descriptors would only fail again at full load.
 constexpr auto AcceptRetryDelay = 200ms;
+// A student program names itself as soon as it is connected.
+constexpr auto NamingTime = 10s;
 
 } // namespace
 
 RemoteServer::RemoteServer(int maxServedClients, Clock clock, QObject *parent)
     : QObject(parent),
       m_listener(new QTcpServer(this)),
+      m_frameBudget(new FrameBudget(LeastFrameBudget, this)),
       m_maxServed(maxServedClients),
       m_clock(std::move(clock))
 {
@@ -33,8 +38,11 @@ RemoteServer::RemoteServer(int maxServedClients, Clock clock, QObject *parent)
 
 RemoteServer::~RemoteServer()
 {
-    for (RemoteConnection *connection : std::as_const(m_connections))
+    // The connections go before the budget they give their memory back to.
+    for (RemoteConnection *connection : std::as_const(m_connections)) {
         connection->shutdown();
+        delete connection;
+    }
 }
 
 void RemoteServer::listen(const QHostAddress &address, quint16 port)
@@ -71,6 +79,11 @@ bool RemoteServer::isHandlingFrame(int index) const
     return m_connections.at(index)->isHandlingFrame();
 }
 
+bool RemoteServer::isWaitingForMemory(int index) const
+{
+    return m_connections.at(index)->isWaitingForMemory();
+}
+
 bool RemoteServer::acceptName(int index, const QByteArray &name)
 {
     if (name.isEmpty() || index >= servedCount())
@@ -82,6 +95,21 @@ bool RemoteServer::acceptName(int index, const QByteArray &name)
 bool RemoteServer::nameAccepted(int index) const
 {
     return m_connections.at(index)->nameAccepted();
+}
+
+void RemoteServer::closeNameless()
+{
+    const Moment now = m_clock();
+    QList<QPointer<RemoteConnection>> overdue;
+    for (RemoteConnection *connection : std::as_const(m_connections)) {
+        if (!connection->nameSent() && now - connection->connectedAt() > NamingTime)
+            overdue.append(connection);
+    }
+    // Each closing renumbers the connections behind it and runs the window's handlers.
+    for (const QPointer<RemoteConnection> &connection : std::as_const(overdue)) {
+        if (connection)
+            connection->close(NamelessError);
+    }
 }
 
 void RemoteServer::SendCode(int index, qint32 code)
@@ -96,6 +124,7 @@ void RemoteServer::setTest(const TozmTest &test)
     m_maxFrameLength = qint32(qBound(
         qint64(MinFrameLengthLimit), FrameLengthPerTest * body, qint64(std::numeric_limits<qint32>::max())));
     m_maxPendingOutput = qMax(MinPendingOutputLimit, PendingOutputPerTest * m_testFrame.size());
+    m_frameBudget->setLimit(qMax(LeastFrameBudget, qint64(m_maxFrameLength)));
     for (RemoteConnection *connection : std::as_const(m_connections))
         applyLimits(connection);
 }
@@ -122,7 +151,7 @@ void RemoteServer::StartClient(int index, quint16 totalSeconds)
         : quint16(qMin(int(std::numeric_limits<quint16>::max()), totalSeconds + connection->extraSeconds()));
     connection->send(makeStartFrame(limit));
     connection->data().Started = true;
-    Q_EMIT clientStarted(index);
+    Q_EMIT clientStarted(index, limit);
 }
 
 void RemoteServer::SendStopAll()
@@ -141,11 +170,13 @@ void RemoteServer::acceptPending()
             continue;
         }
         const int index = connectionCount();
-        auto *connection = new RemoteConnection(socket, index, m_clock(), this);
+        auto *connection = new RemoteConnection(socket, index, m_clock(), *m_frameBudget, this);
         applyLimits(connection);
         m_connections.append(connection);
         connect(
             connection, &RemoteConnection::frameReceived, this, [this, connection](const QByteArray &body) {
+                if (frameCode(body) == rmStudentName)
+                    connection->setNameSent();
                 Q_EMIT frameReceived(connection->data().ClientIndex, body);
             });
         connect(connection, &RemoteConnection::errorOccurred, this,

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 
+class FrameBudget;
 class QTcpServer;
 class RemoteConnection;
 
@@ -46,11 +47,17 @@ public:
     int indexOf(const RemoteConnection *connection) const;
     // A frame of this connection is being handled, so it is not read meanwhile.
     bool isHandlingFrame(int index) const;
+    // A frame of this connection waits unread for memory (see FrameBudget).
+    bool isWaitingForMemory(int index) const;
 
     // Accepts the name of rmStudentName when it is not empty and the client is served; only a client
     // whose name was accepted may store results.
     bool acceptName(int index, const QByteArray &name);
     bool nameAccepted(int index) const;
+    // Closes, as NamelessError, every connection that has sent no name for NamingTime since it came.
+    void closeNameless();
+    // What the frames coming in on all connections claim together, and the most they may.
+    FrameBudget &frameBudget() const { return *m_frameBudget; }
 
     void SendCode(int index, qint32 code);
     // Composes the rmTest frame once; every SendTest sends that same block, so a large test is
@@ -73,8 +80,8 @@ Q_SIGNALS:
     void clientDisconnected(int index);
     // The connection is closed right after this signal; clientDisconnected follows.
     void clientError(int index, int code);
-    // rmStart has just been sent to the client.
-    void clientStarted(int index);
+    // rmStart has just been sent to the client with this limit, 0 for none.
+    void clientStarted(int index, quint16 limit);
 
 private:
     void acceptPending();
@@ -83,6 +90,7 @@ private:
     void remove(RemoteConnection *connection);
 
     QTcpServer *m_listener;
+    FrameBudget *m_frameBudget;
     QList<RemoteConnection *> m_connections;
     QByteArray m_testFrame;
     qint32 m_maxFrameLength = MinFrameLengthLimit;

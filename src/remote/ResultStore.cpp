@@ -14,10 +14,13 @@ StoredResult storeNow(const QByteArray &body, const ResultStore::FileNamer &file
     stored.readCode = decodeResults(body, results);
     if (stored.readCode != rcOk)
         return stored;
-    stored.path = fileName();
+    stored.testName = results.TestName();
+    stored.path = fileName(stored.testName);
     results.SetFileName(stored.path);
     try {
         stored.writeCode = results.SaveToFile(stored.path);
+    } catch (const TestFileError &error) {
+        stored.error = error.message();
     } catch (const std::exception &error) {
         stored.error = QString::fromUtf8(error.what());
     }

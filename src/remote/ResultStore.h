@@ -14,6 +14,7 @@ struct StoredResult
     TResultCode readCode = rcOk; // of reading the result from its frame
     TResultCode writeCode = rcOk; // of writing the result file
     QString error; // the error raised instead when the result file could not be created
+    QByteArray testName; // of the test the result answers, as it came in the result
     QString path; // the result file
     // Where the result went when it could not be written to its file; empty when the copy failed too.
     QString recoveryCopy;
@@ -30,8 +31,9 @@ class ResultStore : public QObject
 
 public:
     using Done = std::function<void(const StoredResult &)>;
-    // Gives the path of a new result file; called on the storing thread, just before the write.
-    using FileNamer = std::function<QString()>;
+    // Gives the path of a new result file for the name of the test the result answers; called on
+    // the storing thread, just before the write.
+    using FileNamer = std::function<QString(const QByteArray &testName)>;
 
     explicit ResultStore(QObject *parent = nullptr);
     // Waits for the results still being written, so none is lost; their `done` no longer runs.

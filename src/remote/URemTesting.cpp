@@ -19,6 +19,7 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
@@ -77,11 +78,40 @@ const QString ReadyForTesting = u"Готов к тестированию"_s;
 const QString TestingUnderWay = u"Идёт тестирование"_s;
 const QString TakingResults = u"Принимаю результаты тестирования"_s;
 const QString ResultsStored = u"Успешное завершение"_s;
+const QString ResultsStoredLate = u"Результаты записаны с опозданием"_s;
+const QString ResultsOfOtherTest = u"Записаны результаты другого теста"_s;
 const QString ResultsUnwritable = u"Не могу записать результаты"_s;
 const QString ResultsUnreadable = u"Не смог принять результаты"_s;
 const QString ConnectionLost = u"Прервана связь"_s;
 const QString WaitingAgain = u"Ожидание"_s;
 const QString Leaving = u"Отключился"_s;
+
+// Results that come this long after the limit given to their client ran out are marked late: the
+// network may hold back results that were sent in time.
+constexpr auto LateGrace = 30s;
+// A client whose results could not be read this many times in a row is disconnected.
+constexpr int MostUnreadableInARow = 3;
+
+// Control characters of a name that came from another computer are shown as escapes, not as boxes
+// or as nothing.
+QString withVisibleControls(const QString &text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar character : text) {
+        if (character.category() == QChar::Other_Control)
+            shown += u"\\x%1"_s.arg(uint(character.unicode()), 2, 16, QChar(u'0'));
+        else
+            shown += character;
+    }
+    return shown;
+}
+
+// A short key of the results' bytes, so that a repeated delivery is known without keeping them.
+QByteArray deliveryKey(const QByteArray &name, const QByteArray &body)
+{
+    return name + '\0' + QCryptographicHash::hash(body, QCryptographicHash::Sha256);
+}
 
 const QString ClosingRefused = u"Пока идёт тестирование, Вы не должны закрывать это окно!\r"
                                u"Остановить тестирование Вы можете нажав на кнопку \"Стоп\""_s;
@@ -158,7 +188,8 @@ TFRemTesting::TFRemTesting(const TozmTest &test, QWidget *parent, RemoteTestingS
     SGrid->Columns(0)->setAlignment(TFormatColumn::AlignCenter);
     // The longest status must fit, in whatever face stands in for the window's font.
     int statusWidth = StatusColumnWidth;
-    for (const QString &text : { TakingResults, ReadyForTesting, ResultsUnreadable, ResultsUnwritable })
+    for (const QString &text : { TakingResults, ReadyForTesting, ResultsUnreadable, ResultsUnwritable,
+             ResultsStoredLate, ResultsOfOtherTest })
         statusWidth = qMax(statusWidth, SGrid->fontMetrics().horizontalAdvance(text) + 8);
     SGrid->setColumnWidth(1, statusWidth);
     SGrid->setRowCount(2);
@@ -177,7 +208,7 @@ TFRemTesting::TFRemTesting(const TozmTest &test, QWidget *parent, RemoteTestingS
     connectGuarded(SerSocket, &RemoteServer::frameReceived, this,
         [this](int index, const QByteArray &body) { HandleFrame(index, body); });
     connectGuarded(SerSocket, &RemoteServer::clientStarted, this,
-        [this](int index) { setStatus(index, TestingUnderWay); });
+        [this](int index, quint16 limit) { clientStarted(index, limit); });
 
     showCounts();
     CircledTick->setInterval(TickInterval);
@@ -313,6 +344,7 @@ void TFRemTesting::buildComponents()
     connectGuarded(m_addTime, &QAction::triggered, this, [this](bool) { addExtraTime(); });
     connect(
         SGrid->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { updateActions(); });
+    connect(SGrid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { updateActions(); });
     m_addTimeButton->setDefaultAction(m_addTime);
     m_addTimeButton->setFocusPolicy(Qt::StrongFocus);
     buttonRow->addWidget(m_addTimeButton);
@@ -381,8 +413,11 @@ QList<QPointer<RemoteConnection>> TFRemTesting::selectedClients() const
 {
     QList<QPointer<RemoteConnection>> clients;
     QList<int> rows;
-    for (const QModelIndex &cell : SGrid->selectionModel()->selectedIndexes()) {
-        if (!rows.contains(cell.row()) && cell.row() < SerSocket->connectionCount())
+    // The current row counts as chosen, also when the keyboard has moved to it without selecting.
+    QModelIndexList cells = SGrid->selectionModel()->selectedIndexes();
+    cells.append(SGrid->currentIndex());
+    for (const QModelIndex &cell : std::as_const(cells)) {
+        if (cell.isValid() && !rows.contains(cell.row()) && cell.row() < SerSocket->connectionCount())
             rows.append(cell.row());
     }
     std::sort(rows.begin(), rows.end());
@@ -407,8 +442,7 @@ void TFRemTesting::addExtraTime()
         const int index = SerSocket->indexOf(client);
         if (index < 0)
             continue;
-        const QString name = SGrid->cellText(2, index + 1);
-        const QString shown = name.isEmpty() ? u"№ %1"_s.arg(index + 1) : name;
+        const QString shown = shownName(index);
         if (client->data().Started) {
             started.append(shown);
             continue;
@@ -428,57 +462,111 @@ void TFRemTesting::showClock()
     clockbox->setTime(m_totalSeconds, m_clockSeconds);
 }
 
-QString TFRemTesting::status(int index) const
+QString TFRemTesting::caption(const Client &client) const
 {
-    return SGrid->cellText(1, index + 1);
+    switch (client.status) {
+    case ClientStatus::WaitingForInfo:
+        return WaitingForInfo;
+    case ClientStatus::WaitingForTest:
+        return WaitingForTest;
+    case ClientStatus::Ready:
+        return ReadyForTesting;
+    case ClientStatus::Testing:
+        return TestingUnderWay;
+    case ClientStatus::TakingResults:
+        return TakingResults;
+    case ClientStatus::Stored:
+        return ResultsStored;
+    case ClientStatus::StoredLate:
+        return ResultsStoredLate;
+    case ClientStatus::StoredOtherTest:
+        return ResultsOfOtherTest;
+    case ClientStatus::Unwritable:
+        return ResultsUnwritable;
+    case ClientStatus::Unreadable:
+        return ResultsUnreadable;
+    case ClientStatus::ConnectionLost:
+        return ConnectionLost;
+    case ClientStatus::WaitingAgain:
+        return WaitingAgain;
+    case ClientStatus::Leaving:
+        return Leaving;
+    case ClientStatus::Failed:
+        return u"ошибка %1 клиента"_s.arg(client.errorCode);
+    }
+    return {};
 }
 
-void TFRemTesting::setStatus(int index, const QString &text)
+void TFRemTesting::setStatus(int index, ClientStatus status)
 {
-    SGrid->SetCellText(1, index + 1, text);
+    m_clients[index].status = status;
+    showClient(index);
     // The name takes the colour of its status.
     SGrid->viewport()->update();
     showCounts();
 }
 
-void TFRemTesting::showCounts()
+void TFRemTesting::showClient(int index)
 {
-    QMap<QString, int> byStatus;
-    for (int index = 0; index < SerSocket->connectionCount(); ++index)
-        ++byStatus[status(index)];
-    m_counts->setText(u"Подключено: %1   готовы: %2   идёт тестирование: %3   результаты записаны: %4   "
-                      u"прервана связь: %5"_s.arg(SerSocket->connectionCount())
-                          .arg(byStatus.value(ReadyForTesting))
-                          .arg(byStatus.value(TestingUnderWay))
-                          .arg(byStatus.value(ResultsStored))
-                          .arg(byStatus.value(ConnectionLost)));
+    const Client &client = m_clients.at(index);
+    SGrid->SetCellText(1, index + 1, caption(client));
+    SGrid->SetCellText(2, index + 1, withVisibleControls(fromCp1251(client.name)));
 }
 
-QByteArray TFRemTesting::studentName(int row) const
+QString TFRemTesting::shownName(int index) const
 {
-    // The cell shows a name that came in code page 1251, so it goes back without loss.
-    const QString shown = SGrid->cellText(2, row);
-    return toCp1251(shown).value_or(shown.toUtf8());
+    const QString name = SGrid->cellText(2, index + 1);
+    return name.isEmpty() ? u"№ %1"_s.arg(index + 1) : name;
+}
+
+void TFRemTesting::showCounts()
+{
+    QMap<ClientStatus, int> byStatus;
+    for (const Client &client : std::as_const(m_clients))
+        ++byStatus[client.status];
+    m_counts->setText(u"Подключено: %1   готовы: %2   идёт тестирование: %3   результаты записаны: %4   "
+                      u"прервана связь: %5"_s.arg(SerSocket->connectionCount())
+                          .arg(byStatus.value(ClientStatus::Ready))
+                          .arg(byStatus.value(ClientStatus::Testing))
+                          .arg(m_storedCount)
+                          .arg(byStatus.value(ClientStatus::ConnectionLost))
+        + (m_lateCount > 0 ? u"   с опозданием: %1"_s.arg(m_lateCount) : QString()));
+}
+
+bool TFRemTesting::mayCloseWhileSomeoneTests()
+{
+    QStringList testing;
+    for (int index = 0; index < m_clients.size(); ++index) {
+        if (status(index) == ClientStatus::Testing)
+            testing.append(shownName(index));
+    }
+    if (testing.isEmpty())
+        return true;
+    return Dialogs::ask(this,
+               { u"Подтверждение"_s,
+                   u"Ещё не вернули результаты: %1.\rЕсли закрыть окно, их результаты не будут приняты "
+                   u"сейчас.\rЗакрыть окно?"_s.arg(testing.join(u", "_s)),
+                   Dialogs::Icon::Question, Dialogs::Yes | Dialogs::No, Dialogs::No })
+        == Dialogs::Yes;
 }
 
 void TFRemTesting::SerSocketClientConnect(int index)
 {
     const int row = SGrid->cellText(0, 1) == u"1"_s ? SGrid->RowCount() : 1;
-    Q_ASSERT(row == index + 1);
+    Q_ASSERT(row == index + 1 && index == m_clients.size());
     SGrid->setRowCount(row + 1);
     SGrid->SetCellText(0, row, QString::number(row));
-    SGrid->SetCellText(1, row, WaitingForInfo);
-    SGrid->SetCellText(2, row, QString());
+    m_clients.append(Client());
+    showClient(index);
     showCounts();
 }
 
 void TFRemTesting::SerSocketClientDisconnect(int index)
 {
+    m_clients.removeAt(index);
+    for (int later = index; later < m_clients.size(); ++later)
+        showClient(later);
     const int last = SGrid->RowCount() - 1;
-    for (int row = index + 1; row < last; ++row) {
-        SGrid->SetCellText(1, row, SGrid->cellText(1, row + 1));
-        SGrid->SetCellText(2, row, SGrid->cellText(2, row + 1));
-    }
     SGrid->SetCellText(1, last, QString());
     SGrid->SetCellText(2, last, QString());
     if (SGrid->RowCount() > 2)
@@ -490,12 +578,35 @@ void TFRemTesting::SerSocketClientDisconnect(int index)
 
 void TFRemTesting::SerSocketClientError(int index, int code)
 {
-    setStatus(index, u"ошибка %1 клиента"_s.arg(code));
+    m_clients[index].errorCode = code;
+    setStatus(index, ClientStatus::Failed);
+}
+
+void TFRemTesting::clientStarted(int index, quint16 limit)
+{
+    setStatus(index, ClientStatus::Testing);
+    if (limit == 0)
+        return;
+    m_deadlines.insert(m_clients.at(index).name, SerSocket->now() + std::chrono::seconds(limit) + LateGrace);
+    // The clock runs until the longest limit given has run out.
+    if (m_totalSeconds > 0 && limit > m_clockSeconds) {
+        m_clockSeconds = limit;
+        showClock();
+    }
+}
+
+void TFRemTesting::resumedAnswering(int index, quint32 secondsLeft)
+{
+    // It answers the test it was started with before: it is not started again.
+    SerSocket->socketData(index).Started = true;
+    const QByteArray &name = m_clients.at(index).name;
+    if (secondsLeft != AnsweringWithoutLimit && !m_deadlines.contains(name))
+        m_deadlines.insert(name, SerSocket->now() + std::chrono::seconds(secondsLeft) + LateGrace);
+    setStatus(index, ClientStatus::Testing);
 }
 
 void TFRemTesting::HandleFrame(int index, const QByteArray &body)
 {
-    const int row = index + 1;
     switch (frameCode(body)) {
     case rmStudentName: {
         const std::optional<QByteArray> name = decodeStudentName(body);
@@ -505,8 +616,8 @@ void TFRemTesting::HandleFrame(int index, const QByteArray &body)
             SerSocket->SendCode(index, rmRefused);
             return;
         }
-        SGrid->SetCellText(2, row, fromCp1251(*name));
-        setStatus(index, WaitingForTest);
+        m_clients[index].name = *name;
+        setStatus(index, ClientStatus::WaitingForTest);
         SerSocket->SendTest(index);
         return;
     }
@@ -514,15 +625,23 @@ void TFRemTesting::HandleFrame(int index, const QByteArray &body)
         if (index >= SerSocket->servedCount())
             return;
         SerSocket->socketData(index).LastSeen = SerSocket->now();
-        if (status(index) == ConnectionLost)
-            setStatus(index, WaitingAgain);
+        if (status(index) == ClientStatus::ConnectionLost)
+            setStatus(index, ClientStatus::WaitingAgain);
         return;
     case rmLeaving:
         SerSocket->socketData(index).LastSeen = SerSocket->now();
-        setStatus(index, Leaving);
+        setStatus(index, ClientStatus::Leaving);
         return;
     case rmReady:
-        setStatus(index, ReadyForTesting);
+        // Only a student who was sent the test can hold it: a connection without an accepted name
+        // is neither shown ready nor started.
+        if (!SerSocket->nameAccepted(index))
+            return;
+        if (const std::optional<quint32> left = decodeAnsweringLeft(body)) {
+            resumedAnswering(index, *left);
+            return;
+        }
+        setStatus(index, ClientStatus::Ready);
         if (m_testing)
             SerSocket->StartClient(index, m_totalSeconds);
         return;
@@ -542,29 +661,50 @@ void TFRemTesting::HandleFrame(int index, const QByteArray &body)
 
 void TFRemTesting::storeResults(int index, const QByteArray &body)
 {
-    setStatus(index, TakingResults);
+    const QByteArray name = m_clients.at(index).name;
+    // A delivery whose taking did not reach the student comes again: it is taken, not stored twice.
+    const QByteArray key = deliveryKey(name, body);
+    if (const auto stored = m_deliveries.constFind(key); stored != m_deliveries.cend()) {
+        setStatus(index, *stored);
+        SerSocket->SendCode(index, rmResultsTaken);
+        return;
+    }
+    const auto deadline = m_deadlines.constFind(name);
+    const bool late = deadline != m_deadlines.cend() && SerSocket->now() > *deadline;
+    setStatus(index, ClientStatus::TakingResults);
     const QPointer<RemoteConnection> connection = SerSocket->connection(index);
-    const QString name = SGrid->cellText(2, index + 1);
     // The client's next frames wait until these results are answered.
     connection->holdReading();
-    m_store->store(body, resultFileNamer(index + 1), [this, connection, name](const StoredResult &stored) {
-        guarded(this, [&] { resultsStored(connection, name, stored); });
-        if (connection)
-            connection->resumeReading();
-    });
+    m_store->store(
+        body, resultFileNamer(index), [this, connection, name, key, late](const StoredResult &stored) {
+            guarded(this, [&] { resultsStored(connection, name, stored, key, late); });
+            if (connection)
+                connection->resumeReading();
+        });
 }
 
-void TFRemTesting::resultsStored(
-    const QPointer<RemoteConnection> &connection, const QString &name, const StoredResult &stored)
+void TFRemTesting::resultsStored(const QPointer<RemoteConnection> &connection, const QByteArray &name,
+    const StoredResult &stored, const QByteArray &key, bool late)
 {
     // The client may have moved up or gone while its results were stored, and again during a box.
     const auto currentIndex = [&] { return SerSocket->indexOf(connection); };
     if (stored.readCode != rcOk) {
-        if (currentIndex() >= 0)
-            setStatus(currentIndex(), ResultsUnreadable);
-        Dialogs::ask(this, { u"Ошибка"_s, u"Не могу принять результаты тестирования для\r"_s + name });
+        QString text
+            = u"Не могу принять результаты тестирования для\r"_s + withVisibleControls(fromCp1251(name));
+        if (currentIndex() >= 0) {
+            setStatus(currentIndex(), ClientStatus::Unreadable);
+            // A client that sends nothing readable must not keep the teacher answering boxes.
+            if (++m_clients[currentIndex()].unreadableInARow >= MostUnreadableInARow) {
+                text += u"\rРезультаты этого компьютера не удалось принять %1 раза подряд: связь с ним "
+                        u"разорвана."_s.arg(MostUnreadableInARow);
+                connection->close(UnreadableResultsError);
+            }
+        }
+        Dialogs::ask(this, { u"Ошибка"_s, text });
         return;
     }
+    if (currentIndex() >= 0)
+        m_clients[currentIndex()].unreadableInARow = 0;
     if (!stored.error.isEmpty()) {
         // The status stays and the client is not told: its results are not where they belong.
         showUnhandledError(this, stored.error + u'\r' + recoveryNote(stored));
@@ -575,26 +715,36 @@ void TFRemTesting::resultsStored(
             { u"Ошибка"_s, ResultMessages[stored.writeCode].toString() + u'\r' + recoveryNote(stored) });
         if (currentIndex() < 0)
             return;
-        setStatus(currentIndex(), ResultsUnwritable);
+        setStatus(currentIndex(), ClientStatus::Unwritable);
         SerSocket->SendCode(currentIndex(), rmResultsTaken);
         return;
     }
-    if (currentIndex() < 0)
+    const ClientStatus result = stored.testName != Test.TestName() ? ClientStatus::StoredOtherTest
+        : late                                                     ? ClientStatus::StoredLate
+                                                                   : ClientStatus::Stored;
+    m_deliveries.insert(key, result);
+    ++m_storedCount;
+    if (late)
+        ++m_lateCount;
+    if (currentIndex() < 0) {
+        showCounts();
         return;
-    setStatus(currentIndex(), ResultsStored);
+    }
+    setStatus(currentIndex(), result);
     SerSocket->SendCode(currentIndex(), rmResultsTaken);
 }
 
-std::function<QString()> TFRemTesting::resultFileNamer(int row) const
+std::function<QString(const QByteArray &)> TFRemTesting::resultFileNamer(int index) const
 {
-    // The directory and the name as they are now; whether the file exists, when it is written.
-    return [directory = absoluteFromHome(DE->text().trimmed()), name = studentName(row),
-               testName = Test.TestName()] { return MakeResultFileName(directory, name, testName); };
+    // The directory and the name as they are now; whether the file exists, when it is written. A
+    // result goes under the name of the test it answers.
+    return [directory = absoluteFromHome(DE->text().trimmed()), name = m_clients.at(index).name](
+               const QByteArray &testName) { return MakeResultFileName(directory, name, testName); };
 }
 
 QString TFRemTesting::ResultFileName(int row) const
 {
-    return resultFileNamer(row)();
+    return resultFileNamer(row - 1)(Test.TestName());
 }
 
 bool TFRemTesting::CheckResultsDir()
@@ -634,7 +784,7 @@ void TFRemTesting::Ac_TStartExecute()
     m_totalSeconds = m_clockSeconds = quint16(RxCalcEdit1->value() * 60);
     showClock();
     for (int index = 0; index < SerSocket->servedCount(); ++index) {
-        if (status(index) == ReadyForTesting)
+        if (status(index) == ClientStatus::Ready)
             SerSocket->StartClient(index, m_totalSeconds);
     }
     m_testing = true;
@@ -675,12 +825,16 @@ void TFRemTesting::TimerTickTimer()
 
 void TFRemTesting::CircledTickTimer()
 {
+    // Closing renumbers the connections, so it comes before the loop over them.
+    SerSocket->closeNameless();
     const Moment now = SerSocket->now();
     for (int index = 0; index < SerSocket->servedCount(); ++index) {
         TSocketData &record = SerSocket->socketData(index);
-        // A client whose frame is still coming in, or being handled, is not silent.
-        if (now - record.LastSeen > SilenceLimit && !record.Receiving && !SerSocket->isHandlingFrame(index)) {
-            setStatus(index, ConnectionLost);
+        // A client whose frame is still coming in, waits for memory or is being handled, is not
+        // silent.
+        if (now - record.LastSeen > SilenceLimit && !record.Receiving && !SerSocket->isHandlingFrame(index)
+            && !SerSocket->isWaitingForMemory(index)) {
+            setStatus(index, ClientStatus::ConnectionLost);
             record.LastSeen = now;
         }
         SerSocket->SendCode(index, rmPing);
@@ -693,7 +847,8 @@ void TFRemTesting::Ac_CloseExecute()
         Dialogs::ask(this, { u"Предупреждение"_s, ClosingRefused });
         return;
     }
-    accept();
+    if (mayCloseWhileSomeoneTests())
+        accept();
 }
 
 void TFRemTesting::closeEvent(QCloseEvent *event)
@@ -701,6 +856,12 @@ void TFRemTesting::closeEvent(QCloseEvent *event)
     if (m_testing && SGrid->cellText(0, 1) != u"0"_s) {
         event->ignore();
         guarded(this, [this] { Dialogs::warning(this, ClosingRefused); });
+        return;
+    }
+    bool mayClose = true;
+    guarded(this, [&] { mayClose = mayCloseWhileSomeoneTests(); });
+    if (!mayClose) {
+        event->ignore();
         return;
     }
     event->accept();
@@ -746,7 +907,7 @@ void TFRemTesting::SGridDrawCell(
         textColour = Qt::white;
     else if (fixed)
         textColour = palette.color(QPalette::WindowText);
-    else if (SGrid->cellText(1, row) == TestingUnderWay)
+    else if (row - 1 < m_clients.size() && status(row - 1) == ClientStatus::Testing)
         textColour = Qt::red;
     else
         textColour = greyText(palette);

@@ -6,6 +6,7 @@
 #include "UGenOzmel.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QPointer>
 #include <QStyle>
 #include <functional>
@@ -47,6 +48,7 @@ public:
 
     bool CheckResultsDir();
     void EndTesting();
+    // Where results of the window's own test from the client on this row would be written now.
     QString ResultFileName(int row) const;
 
     void Ac_TStartExecute();
@@ -80,16 +82,54 @@ private:
     void SerSocketClientError(int index, int code);
     void HandleFrame(int index, const QByteArray &body);
     void storeResults(int index, const QByteArray &body);
-    void resultsStored(
-        const QPointer<RemoteConnection> &connection, const QString &name, const StoredResult &stored);
+    void resultsStored(const QPointer<RemoteConnection> &connection, const QByteArray &name,
+        const StoredResult &stored, const QByteArray &key, bool late);
 
-    QString status(int index) const;
-    void setStatus(int index, const QString &text);
+    // What a client is doing, as its status cell says it.
+    enum class ClientStatus {
+        WaitingForInfo,
+        WaitingForTest,
+        Ready,
+        Testing,
+        TakingResults,
+        Stored,
+        StoredLate, // stored, though it came after the client's limit had run out
+        StoredOtherTest, // stored under the name of the test it answers, which is not this window's
+        Unwritable,
+        Unreadable,
+        ConnectionLost,
+        WaitingAgain,
+        Leaving,
+        Failed, // a socket error; the code is kept with the client
+    };
+    // One client of the table, in connection order.
+    struct Client
+    {
+        ClientStatus status = ClientStatus::WaitingForInfo;
+        int errorCode = 0;
+        QByteArray name; // as it came, in code page 1251
+        int unreadableInARow = 0; // results that could not be read since the last readable ones
+    };
+
+    void clientStarted(int index, quint16 limit);
+    void resumedAnswering(int index, quint32 secondsLeft);
+    QString caption(const Client &client) const;
+    ClientStatus status(int index) const { return m_clients.at(index).status; }
+    void setStatus(int index, ClientStatus status);
+    void showClient(int index);
     void showCounts();
-    QByteArray studentName(int row) const;
-    std::function<QString()> resultFileNamer(int row) const;
+    QString shownName(int index) const;
+    bool mayCloseWhileSomeoneTests();
+    std::function<QString(const QByteArray &)> resultFileNamer(int index) const;
 
     TozmTest Test;
+    QList<Client> m_clients;
+    // Of this window's session, by student name: when the limit given has run out (a short grace
+    // for the network included), and the results stored, by their bytes, with the status they got.
+    QHash<QByteArray, Moment> m_deadlines;
+    QHash<QByteArray, ClientStatus> m_deliveries;
+    int m_storedCount = 0;
+    int m_lateCount = 0;
     quint16 m_totalSeconds = 0;
     quint16 m_clockSeconds = 0;
     bool m_testing = false;

@@ -7,6 +7,13 @@ using namespace Qt::StringLiterals;
 QString connectionNote(const StudentSession &session)
 {
     QStringList lines;
+    if (session.testChanged()) {
+        lines.append(session.stage() == StudentSession::Stage::Delivering
+                ? u"Преподаватель сменил тест. Ответы на этот тест отправляются на его компьютер; затем "
+                  u"можно "
+                  u"будет пройти новый тест."_s
+                : u"Преподаватель сменил тест. Ответы на прежний тест получены его компьютером."_s);
+    }
     if (!session.journalWritten())
         lines.append(u"Ответы не удаётся сохранить на диске этого компьютера."_s);
     switch (session.link()) {

@@ -3,7 +3,9 @@
 #include "UGenOzmel.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDataStream>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,7 +17,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr quint32 JournalMagic = 0x4F5A534A; // "OZSJ"
-constexpr quint16 JournalVersion = 1;
+constexpr quint16 JournalVersion = 2;
+constexpr QCryptographicHash::Algorithm ChecksumAlgorithm = QCryptographicHash::Sha256;
 constexpr QDataStream::Version StreamVersion = QDataStream::Qt_6_4;
 
 bool isStage(quint8 value)
@@ -46,28 +49,54 @@ QString StudentJournal::defaultPath()
 
 bool StudentJournal::write(const JournalRecord &record) const
 {
+    QByteArray content;
+    QDataStream out(&content, QIODevice::WriteOnly);
+    out.setVersion(StreamVersion);
+    out << JournalMagic << JournalVersion << record.server << record.port << record.name
+        << quint8(record.stage) << record.totalSeconds << record.secondsLeft << record.test
+        << record.testDigest;
+    if (out.status() != QDataStream::Ok)
+        return false;
+    content += QCryptographicHash::hash(content, ChecksumAlgorithm);
+
     if (!QDir().mkpath(QFileInfo(m_path).absolutePath()))
         return false;
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    QDataStream out(&file);
-    out.setVersion(StreamVersion);
-    out << JournalMagic << JournalVersion << record.server << record.port << record.name
-        << quint8(record.stage) << record.totalSeconds << record.secondsLeft << record.test;
-    if (out.status() != QDataStream::Ok) {
+    if (file.write(content) != content.size()) {
         file.cancelWriting();
         return false;
     }
     return file.commit();
 }
 
-std::optional<JournalRecord> StudentJournal::read() const
+std::optional<JournalRecord> StudentJournal::read(QString *keptAside) const
 {
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    QDataStream in(&file);
+    const QByteArray bytes = file.readAll();
+    file.close();
+    std::optional<JournalRecord> record = parse(bytes);
+    if (!record) {
+        const QString aside
+            = m_path + u".damaged-"_s + QDateTime::currentDateTime().toString(u"yyyyMMdd-hhmmss"_s);
+        if (keptAside)
+            *keptAside = QFile::rename(m_path, aside) ? aside : m_path;
+    }
+    return record;
+}
+
+std::optional<JournalRecord> StudentJournal::parse(const QByteArray &bytes)
+{
+    const qsizetype checksumSize = QCryptographicHash::hashLength(ChecksumAlgorithm);
+    if (bytes.size() < checksumSize)
+        return std::nullopt;
+    const QByteArray content = bytes.first(bytes.size() - checksumSize);
+    if (QCryptographicHash::hash(content, ChecksumAlgorithm) != bytes.last(checksumSize))
+        return std::nullopt;
+    QDataStream in(content);
     in.setVersion(StreamVersion);
     quint32 magic = 0;
     quint16 version = 0;
@@ -77,7 +106,7 @@ std::optional<JournalRecord> StudentJournal::read() const
     JournalRecord record;
     quint8 stage = 0;
     in >> record.server >> record.port >> record.name >> stage >> record.totalSeconds >> record.secondsLeft
-        >> record.test;
+        >> record.test >> record.testDigest;
     if (in.status() != QDataStream::Ok || !isStage(stage) || record.name.isEmpty() || record.test.isEmpty())
         return std::nullopt;
     record.stage = JournalRecord::Stage(stage);

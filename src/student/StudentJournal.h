@@ -26,13 +26,17 @@ struct JournalRecord
     quint16 totalSeconds = 0; // 0: no limit
     quint16 secondsLeft = 0;
     QByteArray test; // the test with the answers given so far, in its stream form
+    // Tells the test apart from another one the teacher's computer may send: a digest of the test
+    // as it came. Empty when not known.
+    QByteArray testDigest;
 
     // The test read from its stream form; nothing when it does not read or has no questions.
     std::unique_ptr<TozmTest> readTest() const;
 };
 
 // One journal file, replaced as a whole on every write, so a crash leaves either the previous
-// record or the new one, never a mixture.
+// record or the new one, never a mixture. A checksum over its content closes it, so that a journal
+// altered on the disk is never taken up with the altered values.
 class StudentJournal
 {
 public:
@@ -45,10 +49,14 @@ public:
 
     // False when the record could not be written; the previous one then stays.
     bool write(const JournalRecord &record) const;
-    // Nothing when there is no journal or it cannot be read.
-    std::optional<JournalRecord> read() const;
+    // Nothing when there is no journal or it cannot be read. A journal that is there but fails its
+    // check is moved aside, to the path given in `keptAside`, so the answers in it can still be
+    // collected by hand.
+    std::optional<JournalRecord> read(QString *keptAside = nullptr) const;
     void remove() const;
 
 private:
+    static std::optional<JournalRecord> parse(const QByteArray &bytes);
+
     QString m_path;
 };

@@ -33,3 +33,17 @@ std::optional<StudentOptions> StudentOptions::parse(const QStringList &arguments
     }
     return options;
 }
+
+const StandardOptions &StudentOptions::standardOptions()
+{
+    static const StandardOptions options(u"ozmel-student"_s,
+        u"Usage: ozmel-student [--server HOST] [--port N] [--name NAME]\n"
+        "Takes a test handed out by Ozmel on the teacher's computer.\n"
+        "  --server HOST  the teacher's computer, by name or address\n"
+        "  --port N       its port; the one last joined, 60015 at first\n"
+        "  --name NAME    the student's surname and name\n"
+        "  -h, --help     show this help and exit\n"
+        "  --version      show the version and exit\n"
+        "Given a server and a name, the program connects at once.\n"_s);
+    return options;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StandardOptions.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -14,4 +16,7 @@ struct StudentOptions
 
     // Nothing, with the reason in `error`, when the command line cannot be understood.
     static std::optional<StudentOptions> parse(const QStringList &arguments, QString *error);
+
+    // --help, --version and the form of errors, answered before any window or display is needed.
+    static const StandardOptions &standardOptions();
 };

@@ -6,10 +6,20 @@
 #include "UGenOzmel.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QTcpSocket>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray testDigest(const QByteArray &testBody)
+{
+    return QCryptographicHash::hash(testBody, QCryptographicHash::Sha256);
+}
+
+} // namespace
 
 StudentSession::StudentSession(StudentJournal journal, Ticking ticking, QObject *parent)
     : QObject(parent),
@@ -42,6 +52,9 @@ void StudentSession::join(const QString &server, quint16 port, const QByteArray 
     m_port = port;
     m_name = name;
     m_test = std::make_unique<TozmTest>();
+    m_testDigest.clear();
+    m_nextTest.clear();
+    m_testChanged = false;
     m_failure.clear();
     m_retryDelay = FirstRetryDelay;
     setStage(Stage::Joining);
@@ -59,6 +72,9 @@ bool StudentSession::resume(const JournalRecord &record)
     m_name = record.name;
     m_test = std::move(test);
     m_journalTest = record.test;
+    m_testDigest = record.testDigest;
+    m_nextTest.clear();
+    m_testChanged = false;
     m_totalSeconds = record.totalSeconds;
     m_secondsLeft = record.secondsLeft;
     m_failure.clear();
@@ -129,6 +145,7 @@ void StudentSession::tick()
             dropLink(u"Компьютер преподавателя перестал отвечать"_s);
         break;
     }
+    waitForTest();
 
     if (m_stage == Stage::Answering && m_totalSeconds > 0 && m_secondsLeft > 0) {
         --m_secondsLeft;
@@ -140,6 +157,34 @@ void StudentSession::tick()
             writeJournal();
         }
     }
+}
+
+void StudentSession::waitForTest()
+{
+    // Only a peer that took the connection and the name counts: a teacher's computer that cannot be
+    // reached yet is tried again for as long as it takes.
+    if (m_connection != Connection::Named)
+        return;
+    // A test on its way is not waited for.
+    if (m_receiving.Receiving) {
+        m_waitingForTest = 0;
+        return;
+    }
+    if (++m_waitingForTest < TestWaitLimit)
+        return;
+    m_waitingForTest = 0;
+    giveUpOnPeer(u"Компьютер %1 (порт %2) не прислал тест за минуту: это не компьютер преподавателя, или "
+                 u"на нём не открыто окно удалённого тестирования. Проверьте адрес и порт"_s.arg(m_server)
+                     .arg(m_port));
+}
+
+void StudentSession::giveUpOnPeer(const QString &reason)
+{
+    // Joining ends on the first screen with the reason; answers still owed are offered again later.
+    if (m_stage == Stage::Joining)
+        fail(reason);
+    else
+        dropLink(reason);
 }
 
 StudentSession::Link StudentSession::link() const
@@ -173,6 +218,7 @@ void StudentSession::onConnected()
     m_connection = Connection::Named;
     m_aliveIn = AliveInterval;
     m_silentFor = 0;
+    m_waitingForTest = 0;
     // The teacher's computer acts on nothing before the name, also after a reconnection.
     send(makeStudentNameFrame(m_name));
     Q_EMIT statusChanged();
@@ -183,10 +229,12 @@ void StudentSession::onReadable()
     if (m_connection != Connection::Named && m_connection != Connection::Accepted)
         return;
     const int serial = m_connectionSerial;
-    const ReceiveOutcome outcome = receiveFrames(m_receiving, *m_socket,
-        [this, serial](QByteArray body) { return handleFrame(body) && serial == m_connectionSerial; });
+    const ReceiveOutcome outcome = receiveFrames(
+        m_receiving, *m_socket,
+        [this, serial](QByteArray body) { return handleFrame(body) && serial == m_connectionSerial; },
+        MaxFrameLength);
     if (outcome == ReceiveOutcome::Malformed || outcome == ReceiveOutcome::ReadFailed)
-        dropLink(u"Компьютер преподавателя прислал повреждённые данные"_s);
+        giveUpOnPeer(u"Компьютер преподавателя прислал повреждённые данные"_s);
 }
 
 void StudentSession::onSocketProblem()
@@ -242,10 +290,8 @@ bool StudentSession::handleFrame(const QByteArray &body)
             deliver();
         break;
     case rmResultsTaken:
-        if (m_stage == Stage::Delivering) {
-            m_journal.remove();
-            setStage(Stage::Finished);
-        }
+        if (m_stage == Stage::Delivering)
+            resultsTaken();
         break;
     case rmRefused:
         if (m_stage == Stage::Joining) {
@@ -268,33 +314,37 @@ void StudentSession::takeTest(const QByteArray &body)
 {
     m_connection = Connection::Accepted;
     m_retryDelay = FirstRetryDelay;
+    // A test held already whose digest is not known is taken to be the one that comes.
+    const bool otherTest = !m_testDigest.isEmpty() && testDigest(body) != m_testDigest;
     switch (m_stage) {
-    case Stage::Joining: {
-        auto test = std::make_unique<TozmTest>();
-        const TResultCode code = decodeTest(body, *test);
-        if (code != rcOk) {
-            fail(u"Тест, полученный с компьютера преподавателя, повреждён: %1"_s.arg(ResultMessages[code]));
-            return;
-        }
-        if (test->QuestCount() == 0) {
-            fail(u"В тесте, полученном с компьютера преподавателя, нет вопросов"_s);
-            return;
-        }
-        for (int i = 0; i < test->QuestCount(); ++i)
-            test->GetQuest(i).SetChosen(-1);
-        test->Shuffle();
-        test->SetStudName(m_name);
-        m_test = std::move(test);
-        send(makeFrame(rmReady));
-        setStage(Stage::Ready);
-        break;
-    }
+    case Stage::Joining:
+        takeNewTest(body);
+        return;
     case Stage::Ready:
+        // Not started yet: the student takes whatever test the teacher hands out now.
+        if (otherTest) {
+            takeNewTest(body);
+            return;
+        }
+        send(makeReadyFrame());
+        break;
     case Stage::Answering:
-        // The test held already stays, in the order the student sees it; only the readiness is new.
-        send(makeFrame(rmReady));
+        if (otherTest) {
+            // The answers to the old test are never lost: they go out now, under that test's name.
+            m_nextTest = body;
+            m_testChanged = true;
+            deliver();
+            break;
+        }
+        // The test held already stays, in the order the student sees it; the teacher's computer
+        // learns that it is being answered.
+        send(makeReadyFrame(m_totalSeconds == 0 ? AnsweringWithoutLimit : quint32(m_secondsLeft)));
         break;
     case Stage::Delivering:
+        if (otherTest) {
+            m_nextTest = body;
+            m_testChanged = true;
+        }
         send(makeResultsFrame(*m_test));
         break;
     default:
@@ -303,11 +353,49 @@ void StudentSession::takeTest(const QByteArray &body)
     Q_EMIT statusChanged();
 }
 
+void StudentSession::takeNewTest(const QByteArray &body)
+{
+    auto test = std::make_unique<TozmTest>();
+    const TResultCode code = decodeTest(body, *test);
+    if (code != rcOk) {
+        fail(u"Тест, полученный с компьютера преподавателя, повреждён: %1"_s.arg(ResultMessages[code]));
+        return;
+    }
+    if (test->QuestCount() == 0) {
+        fail(u"В тесте, полученном с компьютера преподавателя, нет вопросов"_s);
+        return;
+    }
+    for (int i = 0; i < test->QuestCount(); ++i)
+        test->GetQuest(i).SetChosen(-1);
+    test->Shuffle();
+    test->SetStudName(m_name);
+    m_test = std::move(test);
+    m_testDigest = testDigest(body);
+    m_totalSeconds = 0;
+    m_secondsLeft = 0;
+    send(makeReadyFrame());
+    setStage(Stage::Ready);
+    Q_EMIT statusChanged();
+}
+
+void StudentSession::resultsTaken()
+{
+    m_journal.remove();
+    const QByteArray next = std::exchange(m_nextTest, QByteArray());
+    if (next.isEmpty()) {
+        setStage(Stage::Finished);
+        return;
+    }
+    // The teacher's computer serves another test now; this student takes it.
+    takeNewTest(next);
+}
+
 void StudentSession::startAnswering(quint16 limit)
 {
     m_totalSeconds = limit;
     m_secondsLeft = limit == 0 ? 1 : limit;
     m_journalIn = JournalInterval;
+    m_testChanged = false;
     refreshJournalTest();
     m_stage = Stage::Answering;
     writeJournal();
@@ -355,6 +443,7 @@ void StudentSession::writeJournal()
     record.totalSeconds = m_totalSeconds;
     record.secondsLeft = m_secondsLeft;
     record.test = m_journalTest;
+    record.testDigest = m_testDigest;
     const bool written = m_journal.write(record);
     if (written != m_journalWritten) {
         m_journalWritten = written;

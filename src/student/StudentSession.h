@@ -46,6 +46,13 @@ public:
     static constexpr int FirstRetryDelay = 1;
     static constexpr int LongestRetryDelay = 30;
     static constexpr int JournalInterval = 5; // ticks between journal writes of the time left
+    // Ticks a named connection may wait for the test; a teacher's computer sends it at once, so a
+    // peer that does not is not one (a wrong address or port).
+    static constexpr int TestWaitLimit = 60;
+    // The longest frame taken from the teacher's computer. Only rmTest is long: a test with its
+    // pictures stays far below this, and a claim beyond it is not a test but a peer that would
+    // have the program hold gigabytes.
+    static constexpr qint32 MaxFrameLength = 256 << 20;
 
     explicit StudentSession(
         StudentJournal journal, Ticking ticking = Ticking::Timer, QObject *parent = nullptr);
@@ -79,6 +86,9 @@ public:
     // Why the last connection ended, or why the test failed.
     const QString &failure() const { return m_failure; }
     bool journalWritten() const { return m_journalWritten; }
+    // The teacher's computer sent another test while this one was being answered or delivered: the
+    // answers to this one go out as they are, and the new test is taken once they have been taken.
+    bool testChanged() const { return m_testChanged; }
 
 Q_SIGNALS:
     void stageChanged(StudentSession::Stage stage);
@@ -102,6 +112,10 @@ private:
     bool owesTeacher() const;
     bool handleFrame(const QByteArray &body);
     void takeTest(const QByteArray &body);
+    void takeNewTest(const QByteArray &body);
+    void resultsTaken();
+    void waitForTest();
+    void giveUpOnPeer(const QString &reason);
     void startAnswering(quint16 limit);
     void deliver();
     void fail(const QString &reason);
@@ -121,6 +135,10 @@ private:
     quint16 m_port = 0;
     QByteArray m_name;
     std::unique_ptr<TozmTest> m_test;
+    QByteArray m_testDigest; // of the test as it came; empty when not known
+    QByteArray m_nextTest; // the body of a new test that waits until the answers have been taken
+    bool m_testChanged = false;
+    int m_waitingForTest = 0; // ticks since the name went out on this connection without a test
     QByteArray m_journalTest; // the test's stream form as of the last answer
     quint16 m_totalSeconds = 0;
     quint16 m_secondsLeft = 0;

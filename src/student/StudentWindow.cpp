@@ -12,6 +12,7 @@
 #include "UGenOzmel.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
@@ -75,20 +76,29 @@ void StudentWindow::start(const StudentOptions &options)
         m_join->setServer(options.server, m_join->port());
     if (!options.name.isEmpty())
         m_join->setName(options.name);
-    if (resumeFromJournal())
+    QString journalKeptAside;
+    if (resumeFromJournal(journalKeptAside))
         return;
     const bool nameKept = m_join->name() == toCp1251(options.name);
     if (!nameKept) {
         m_join->setMessage(u"Имя из командной строки содержит знаки, которые нельзя передать на компьютер "
                            u"преподавателя, или длиннее 255 знаков. Проверьте его."_s);
     }
+    // The student reads why the test cannot be continued before joining again.
+    if (!journalKeptAside.isEmpty()) {
+        m_join->setMessage(
+            u"Сохранённые ответы незавершённого теста на этом компьютере повреждены или изменены, "
+            u"поэтому тест нельзя продолжить. Они отложены в файл «%1»: покажите его "
+            u"преподавателю."_s.arg(QDir::toNativeSeparators(journalKeptAside)));
+        return;
+    }
     if (!options.server.isEmpty() && !options.name.isEmpty() && nameKept)
         join();
 }
 
-bool StudentWindow::resumeFromJournal()
+bool StudentWindow::resumeFromJournal(QString &keptAside)
 {
-    const std::optional<JournalRecord> record = m_journal.read();
+    const std::optional<JournalRecord> record = m_journal.read(&keptAside);
     if (!record)
         return false;
     const std::unique_ptr<TozmTest> test = record->readTest();

@@ -36,7 +36,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    bool resumeFromJournal();
+    // Where a journal that failed its check was moved is left in `keptAside`.
+    bool resumeFromJournal(QString &keptAside);
     void join();
     void finishTest();
     void showStage();

@@ -17,14 +17,15 @@ int main(int argc, char **argv)
 {
     // Read before the application takes its own options out of the command line: the X11 platform
     // claims --name for itself.
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const QStringList arguments = StandardOptions::argumentsOf(argc, argv);
+    const StandardOptions &standardOptions = StudentOptions::standardOptions();
+    if (const std::optional<int> status = standardOptions.answer(arguments))
+        return *status;
     QString error;
     const std::optional<StudentOptions> options = StudentOptions::parse(arguments, &error);
     if (!options) {
-        std::fprintf(stderr, "ozmel-student: %s\nozmel-student [--server HOST] [--port N] [--name NAME]\n",
-            qUtf8Printable(error));
+        standardOptions.reportError(error);
+        std::fputs(qUtf8Printable(standardOptions.usage()), stderr);
         return 2;
     }
 
@@ -35,9 +36,10 @@ int main(int argc, char **argv)
     // The viewer keeps its font in the settings store: on a student computer that is the student
     // program's own file, never the teacher's.
     Settings::useApplication(u"ozmel-student"_s);
-    // The installed desktop entry and icon theme name the program's windows.
-    QGuiApplication::setDesktopFileName(u"ozmel-student"_s);
-    QGuiApplication::setWindowIcon(QIcon::fromTheme(u"ozmel"_s));
+    // The installed desktop entry (its id is the Wayland app id) and icon theme name the program's
+    // windows.
+    QGuiApplication::setDesktopFileName(u"ru.tez.OzmelStudent"_s);
+    QGuiApplication::setWindowIcon(QIcon::fromTheme(u"ozmel-student"_s));
 
     installQtTranslations();
     randomize();

@@ -5,61 +5,47 @@
 #include "Grading.h"
 #include "Regrading.h"
 #include "TestJson.h"
+#include "TestLayout.h"
+#include "ToolFiles.h"
 #include "UGenOzmel.h"
 
-#include <QFile>
 #include <QJsonDocument>
-#include <QSaveFile>
-
-#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-void writeOut(const QByteArray &bytes)
+StringForm stringForm(Form form)
 {
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    return form == Form::File ? StringForm::Scrambled : StringForm::Plain;
 }
 
-void writeError(const QString &message)
+// The load's result code, or nothing, with the reason in `error`, when the input cannot be read.
+std::optional<TResultCode> load(TozmTest &test, const QString &path, Form form, QString *error)
 {
-    const QByteArray bytes = message.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    const std::unique_ptr<QIODevice> input = openInput(path, error);
+    if (!input)
+        return std::nullopt;
+    return readTest(test, *input, stringForm(form));
 }
 
-// Standard output is buffered: a failed write may show only when the buffer is flushed.
-bool flushOutput()
+// Nothing when the test was written; otherwise the exit status, the reason reported.
+std::optional<int> save(const TozmTest &test, const QString &path, Form form)
 {
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
-        return true;
-    writeError(u"Cannot write to standard output"_s);
-    return false;
-}
-
-TResultCode load(TozmTest &test, const QString &path, Form form)
-{
-    if (form == Form::File)
-        return test.LoadFromFile(path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw TestFileError("Cannot open file " + path.toStdString());
-    return test.LoadFromStream(file);
-}
-
-TResultCode save(TozmTest &test, const QString &path, Form form)
-{
-    if (form == Form::File)
-        return test.SaveToFile(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw TestFileError("Cannot create file " + path.toStdString());
-    try {
-        test.SaveToStream(file);
-    } catch (const TestFileError &) {
+    OutputFile output(path);
+    if (!output.open()) {
+        reportToolError(output.error());
+        return exitCannotOpen;
+    }
+    if (!writeTest(test, output.device(), stringForm(form))) {
+        reportToolError(outputName(path) + u": "_s + ResultMessages[rcWriteError].toString());
         return rcWriteError;
     }
-    return file.commit() ? rcOk : rcWriteError;
+    if (!output.commit()) {
+        reportToolError(output.error());
+        return rcWriteError;
+    }
+    return std::nullopt;
 }
 
 QString csvRow(const QStringList &fields)
@@ -92,54 +78,44 @@ QStringList figures(const TozmTest &test)
 int dumpCommand(const QString &path, Form form)
 {
     TozmTest test;
-    TResultCode code;
-    try {
-        code = load(test, path, form);
-    } catch (const TestFileError &error) {
-        writeError(QString::fromUtf8(error.what()));
+    QString error;
+    const std::optional<TResultCode> code = load(test, path, form, &error);
+    if (!code) {
+        reportToolError(error);
         return exitCannotOpen;
     }
     writeOut(QJsonDocument(testToJson(test)).toJson(QJsonDocument::Indented));
     if (!flushOutput())
         return exitWriteError;
-    if (code != rcOk) {
-        writeError(ResultMessages[code].toString());
-        return code;
+    if (*code != rcOk) {
+        reportToolError(inputName(path) + u": "_s + ResultMessages[*code].toString());
+        return *code;
     }
     return 0;
 }
 
 int buildCommand(const QString &jsonPath, const QString &outputPath, Form form)
 {
-    QFile jsonFile(jsonPath);
-    if (!jsonFile.open(QIODevice::ReadOnly)) {
-        writeError(u"Cannot open file "_s + jsonPath);
+    QString error;
+    const std::unique_ptr<QIODevice> jsonFile = openInput(jsonPath, &error);
+    if (!jsonFile) {
+        reportToolError(error);
         return exitCannotOpen;
     }
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(jsonFile.readAll(), &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(jsonFile->readAll(), &parseError);
     if (!document.isObject()) {
         const QString reason = parseError.error != QJsonParseError::NoError ? parseError.errorString()
                                                                             : u"a test object is expected"_s;
-        writeError(jsonPath + u": "_s + reason);
+        reportToolError(inputName(jsonPath) + u": "_s + reason);
         return exitUsage;
     }
     TozmTest test;
-    if (const auto error = testFromJson(document.object(), test)) {
-        writeError(jsonPath + u": "_s + *error);
+    if (const auto refusal = testFromJson(document.object(), test)) {
+        reportToolError(inputName(jsonPath) + u": "_s + *refusal);
         return exitUsage;
     }
-    try {
-        const TResultCode code = save(test, outputPath, form);
-        if (code != rcOk) {
-            writeError(ResultMessages[code].toString());
-            return code;
-        }
-    } catch (const TestFileError &error) {
-        writeError(QString::fromUtf8(error.what()));
-        return exitCannotOpen;
-    }
-    return 0;
+    return save(test, outputPath, form).value_or(0);
 }
 
 int gradeCommand(const QStringList &paths, const std::optional<QString> &testPath)
@@ -147,14 +123,15 @@ int gradeCommand(const QStringList &paths, const std::optional<QString> &testPat
     std::optional<ResultRecord> test;
     if (testPath) {
         TozmTest loaded;
-        try {
-            if (const TResultCode code = loaded.LoadFromFile(*testPath); code != rcOk) {
-                writeError(*testPath + u": "_s + ResultMessages[code].toString());
-                return code;
-            }
-        } catch (const TestFileError &error) {
-            writeError(QString::fromUtf8(error.what()));
+        QString error;
+        const std::optional<TResultCode> code = load(loaded, *testPath, Form::File, &error);
+        if (!code) {
+            reportToolError(error);
             return exitCannotOpen;
+        }
+        if (*code != rcOk) {
+            reportToolError(inputName(*testPath) + u": "_s + ResultMessages[*code].toString());
+            return *code;
         }
         test = RecordOf(loaded);
     }
@@ -167,13 +144,9 @@ int gradeCommand(const QStringList &paths, const std::optional<QString> &testPat
     for (const QString &path : paths) {
         TozmTest result;
         QString problem;
-        try {
-            const TResultCode code = result.LoadFromFile(path);
-            if (code != rcOk)
-                problem = ResultMessages[code].toString();
-        } catch (const TestFileError &error) {
-            problem = QString::fromUtf8(error.what());
-        }
+        if (const std::optional<TResultCode> code = load(result, path, Form::File, &problem);
+            code && *code != rcOk)
+            problem = ResultMessages[*code].toString();
         QStringList row { path, fromCp1251(result.StudName()), fromCp1251(result.TestName()) };
         if (problem.isEmpty()) {
             row += figures(result);

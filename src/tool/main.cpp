@@ -1,3 +1,4 @@
+#include "StandardOptions.h"
 #include "ToolCommands.h"
 
 #include <QCoreApplication>
@@ -13,7 +14,9 @@ constexpr auto usage = "Usage:\n"
                        "  ozmel-tool build [--stream] JSON OUT   write the test that JSON describes\n"
                        "  ozmel-tool grade FILE...               print the figures of result files as CSV\n"
                        "  ozmel-tool grade --test TEST FILE...   the same, graded again against TEST\n"
-                       "--stream reads or writes the stream form instead of the file form.\n";
+                       "  ozmel-tool --help | --version\n"
+                       "--stream reads or writes the stream form instead of the file form.\n"
+                       "A FILE or JSON of \"-\" is standard input, an OUT of \"-\" standard output.\n";
 
 int usageError()
 {
@@ -25,6 +28,9 @@ int usageError()
 
 int main(int argc, char *argv[])
 {
+    const StandardOptions options(u"ozmel-tool"_s, QString::fromUtf8(usage));
+    if (const std::optional<int> status = options.answer(StandardOptions::argumentsOf(argc, argv)))
+        return *status;
     QCoreApplication application(argc, argv);
     QStringList arguments = QCoreApplication::arguments().mid(1);
     if (arguments.isEmpty())

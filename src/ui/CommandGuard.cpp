@@ -1,6 +1,7 @@
 #include "CommandGuard.h"
 
 #include "Dialogs.h"
+#include "UGenOzmel.h"
 
 #include <QGuiApplication>
 
@@ -16,4 +17,10 @@ void showUnhandledError(QWidget *parent, const QString &text)
                 Dialogs::Ok });
     } catch (...) {
     }
+}
+
+void showUnhandledError(QWidget *parent, const std::exception &error)
+{
+    const auto *fileError = dynamic_cast<const TestFileError *>(&error);
+    showUnhandledError(parent, fileError ? fileError->message() : QString::fromUtf8(error.what()));
 }

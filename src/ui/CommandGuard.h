@@ -13,13 +13,15 @@ class QWidget;
 // of the handler is abandoned and the program goes on. No exception ever reaches Qt's event loop.
 
 void showUnhandledError(QWidget *parent, const QString &text);
+// A failed file operation is shown in Russian with its path and reason; any other error by its text.
+void showUnhandledError(QWidget *parent, const std::exception &error);
 
 template<typename Handler> void guarded(QWidget *parent, Handler &&handler) noexcept
 {
     try {
         std::forward<Handler>(handler)();
     } catch (const std::exception &error) {
-        showUnhandledError(parent, QString::fromUtf8(error.what()));
+        showUnhandledError(parent, error);
     } catch (...) {
         showUnhandledError(parent, QString());
     }

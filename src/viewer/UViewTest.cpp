@@ -170,7 +170,7 @@ void TFViewTest::storeResult()
         }
         failure = ResultMessages.at(code).toString();
     } catch (const TestFileError &error) {
-        failure = QString::fromUtf8(error.what());
+        failure = error.message();
     }
 
     const QString copy = SaveResultRecoveryCopy(test, path);

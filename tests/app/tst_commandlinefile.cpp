@@ -132,9 +132,11 @@ void tst_CommandLineFile::aFileThatDoesNotOpenShowsItsMessage_data()
     QTest::newRow("damaged result") << u"Повреждён.ozr"_s << damaged << u"Ошибка"_s << badFormat
                                     << Dialogs::Icon::NoIcon;
     QTest::newRow("missing test") << u"Нет такого.ozt"_s << QByteArray() << u"Ozmel"_s
-                                  << u"Cannot open file %1"_s << Dialogs::Icon::Error;
+                                  << u"Не могу открыть файл «%1»: нет такого файла или каталога"_s
+                                  << Dialogs::Icon::Error;
     QTest::newRow("missing result") << u"Нет такого.ozr"_s << QByteArray() << u"Ozmel"_s
-                                    << u"Cannot open file %1"_s << Dialogs::Icon::Error;
+                                    << u"Не могу открыть файл «%1»: нет такого файла или каталога"_s
+                                    << Dialogs::Icon::Error;
 }
 
 void tst_CommandLineFile::aFileThatDoesNotOpenShowsItsMessage()

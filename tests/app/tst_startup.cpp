@@ -1,3 +1,4 @@
+#include "ProgramRun.h"
 #include "StartUp.h"
 #include "TemporaryUserFolders.h"
 #include "UAbout.h"
@@ -79,6 +80,8 @@ private Q_SLOTS:
     void initTestCase() { StartUp::setUpApplication(); }
     void applicationIsTitledOzmel();
     void splashStaysItsTimeWhileTheMainWindowIsBuilt();
+    void helpAndVersionNeedNoWindow_data();
+    void helpAndVersionNeedNoWindow();
 
 private:
     // The main window reads and creates the user's directories.
@@ -114,6 +117,28 @@ void tst_StartUp::splashStaysItsTimeWhileTheMainWindowIsBuilt()
     QVERIFY(!mainWindow->isVisible());
     mainWindow->show();
     QVERIFY(mainWindow->isMaximized());
+}
+
+void tst_StartUp::helpAndVersionNeedNoWindow_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("output");
+    const QByteArray usage = "Usage: ozmel [FILE]\n";
+    QTest::newRow("help") << QStringList { u"--help"_s } << usage;
+    QTest::newRow("short help") << QStringList { u"-h"_s } << usage;
+    QTest::newRow("help after a file") << QStringList { u"test.ozt"_s, u"--help"_s } << usage;
+    QTest::newRow("version") << QStringList { u"--version"_s } << QByteArray("ozmel " OZMEL_VERSION "\n");
+}
+
+void tst_StartUp::helpAndVersionNeedNoWindow()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, output);
+    const ProgramRun run = runWithoutDisplay(QStringLiteral(OZMEL_PROGRAM), arguments);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, QByteArray());
+    QVERIFY2(run.out.startsWith(output), run.out.constData());
+    QVERIFY2(output.startsWith("Usage") || run.out == output, run.out.constData());
 }
 
 QTEST_MAIN(tst_StartUp)

@@ -3,6 +3,7 @@
 #include "TemporaryUserFolders.h"
 #include "UNastr.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -255,6 +256,11 @@ void tst_UNastr::fieldsAreReachedWithTabAndNamedByTheirLabels()
     QCOMPARE(nastr.dialog.DE1->browseButton()->accessibleName(), u"Выбрать каталог"_s);
     QCOMPARE(nastr.dialog.Label1->buddy(), nastr.dialog.DE1);
     QCOMPARE(nastr.dialog.Label2->buddy(), nastr.dialog.DE2);
+    const auto nameOf = [](QWidget *widget) {
+        return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+    };
+    QCOMPARE(nameOf(nastr.dialog.DE1->lineEdit()), u"Каталог с тестами"_s);
+    QCOMPARE(nameOf(nastr.dialog.DE2->lineEdit()), u"Каталог с результатами тестирования"_s);
 
     nastr.dialog.DE1->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

@@ -8,12 +8,16 @@
 #include "UozmelAdmin.h"
 #include "WhenShown.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -65,6 +69,63 @@ private:
     bool m_accept;
 };
 
+// The key a letter sits on, named by its Latin letter: Ф and A are one key of the Russian and
+// the Latin layout. Gives a null character for what is no letter key.
+QChar physicalKey(QChar letter)
+{
+    static const QString russian = u"ЙЦУКЕНГШЩЗХЪФЫВАПРОЛДЖЭЯЧСМИТЬБЮЁ"_s;
+    static const QString latin = u"QWERTYUIOP[]ASDFGHJKL;'ZXCVBNM,.`"_s;
+    const QChar upper = letter.toUpper();
+    if (upper >= u'A' && upper <= u'Z')
+        return upper;
+    const qsizetype at = russian.indexOf(upper);
+    return at < 0 ? QChar() : latin.at(at);
+}
+
+// The key that Alt takes together with the text's underlined letter.
+QChar mnemonicKey(const QString &text)
+{
+    const QKeySequence mnemonic = QKeySequence::mnemonic(text);
+    if (mnemonic.isEmpty() || mnemonic[0].key() > 0xFFFF)
+        return {};
+    return physicalKey(QChar(char16_t(mnemonic[0].key())));
+}
+
+// Every text of the window that Alt and a letter reach: the menu bar's menus, buttons, labels.
+QList<QString> mnemonicTexts(const QMainWindow &window)
+{
+    QList<QString> texts;
+    for (const QAction *menu : window.menuBar()->actions())
+        texts << menu->text();
+    for (const QAbstractButton *button : window.findChildren<QAbstractButton *>())
+        texts << button->text();
+    for (const QLabel *label : window.findChildren<QLabel *>()) {
+        if (label->buddy())
+            texts << label->text();
+    }
+    texts.removeIf([](const QString &text) { return mnemonicKey(text).isNull(); });
+    return texts;
+}
+
+// The physical keys of the window's shortcuts made of Alt and one key, each with its shortcut.
+QMultiHash<QChar, QString> altShortcutKeys(const QMainWindow &window)
+{
+    QList<QKeySequence> sequences;
+    for (const QAction *action : window.findChildren<QAction *>())
+        sequences << action->shortcuts();
+    for (const QShortcut *shortcut : window.findChildren<QShortcut *>())
+        sequences << shortcut->keys();
+    QMultiHash<QChar, QString> keys;
+    for (const QKeySequence &sequence : std::as_const(sequences)) {
+        const QKeyCombination first = sequence[0];
+        const bool altOnly = (first.keyboardModifiers() & ~Qt::ShiftModifier) == Qt::AltModifier;
+        const QChar key = first.key() < 0x10000 ? physicalKey(QChar(char16_t(first.key()))) : QChar();
+        if (altOnly && !key.isNull())
+            keys.insert(key, sequence.toString());
+    }
+    return keys;
+}
+
 } // namespace
 
 class tst_UozmelAdmin : public QObject
@@ -77,6 +138,8 @@ private Q_SLOTS:
     void menusHoldTheBuiltCommands_data();
     void menusHoldTheBuiltCommands();
     void menusOpenFromTheKeyboard();
+    void mnemonicsShareNoKeyWithAShortcut_data();
+    void mnemonicsShareNoKeyWithAShortcut();
     void commandsCarryTheirHints_data();
     void commandsCarryTheirHints();
     void aboutFromTheMenuHasOkEnabledAndClosesWithIt();
@@ -134,7 +197,7 @@ void tst_UozmelAdmin::menusHoldTheBuiltCommands()
     QStringList titles;
     for (const QAction *item : window.menuBar()->actions())
         titles << item->text();
-    QCOMPARE(titles, (QStringList { u"&Файл"_s, u"&Конструктор"_s, u"&Действия"_s, u"&Справка"_s }));
+    QCOMPARE(titles, (QStringList { u"Ф&айл"_s, u"&Конструктор"_s, u"&Действия"_s, u"&Справка"_s }));
 
     QStringList captions;
     for (const QAction *item : menuTitled(window, menu)->actions())
@@ -154,6 +217,28 @@ void tst_UozmelAdmin::menusOpenFromTheKeyboard()
     QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Right);
     QTRY_COMPARE(QApplication::activePopupWidget(), menuTitled(window, u"Файл"_s));
     QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+}
+
+void tst_UozmelAdmin::mnemonicsShareNoKeyWithAShortcut_data()
+{
+    QTest::addColumn<QString>("text");
+    const TFTestAdmin window;
+    for (const QString &text : mnemonicTexts(window))
+        QTest::newRow(qPrintable(text)) << text;
+}
+
+void tst_UozmelAdmin::mnemonicsShareNoKeyWithAShortcut()
+{
+    QFETCH(QString, text);
+    const TFTestAdmin window;
+    const QChar key = mnemonicKey(text);
+
+    const QStringList shortcuts = altShortcutKeys(window).values(key);
+    QVERIFY2(
+        shortcuts.isEmpty(), qPrintable(u"%1 shares its key with %2"_s.arg(text, shortcuts.join(u", "_s))));
+    QList<QString> sameKey = mnemonicTexts(window);
+    sameKey.removeIf([&](const QString &other) { return mnemonicKey(other) != key; });
+    QCOMPARE(sameKey, QList<QString> { text });
 }
 
 void tst_UozmelAdmin::commandsCarryTheirHints_data()

@@ -11,8 +11,10 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,7 +24,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <memory>
+
+#include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
 
@@ -127,7 +132,10 @@ private Q_SLOTS:
     void savingANewTestAsksForANameOnce();
     void cancellingTheFileNameKeepsTheTestMarked();
     void aSaveThatCannotCreateTheFileShowsItsError();
+    void aSaveThatFailsPartWaySaysWhere();
     void saveAsWritesToTheNewFile();
+    void aSavedNameAlwaysEndsInOzt_data();
+    void aSavedNameAlwaysEndsInOzt();
     void editAfterSavingReachesTheTest();
     void rollingBackANeverSavedTestEmptiesIt();
     void rollingBackARenamedTestShowsTheOldName();
@@ -136,12 +144,16 @@ private Q_SLOTS:
     void aChosenPictureGoesToTheQuestion_data();
     void aChosenPictureGoesToTheQuestion();
     void aFileThatIsNoPictureLeavesThePictureAsItWas();
+    void aPhotoIsStoredUpright();
+    void aLargePictureIsOfferedSmaller_data();
+    void aLargePictureIsOfferedSmaller();
     void cancellingThePictureDialogChangesNothing();
     void deletingAPictureEmptiesThePane();
     void aUserWithoutSettingsGetsTheDefaultFont();
     void storedFontIsReadValueByValue_data();
     void storedFontIsReadValueByValue();
     void choosingAFontChangesBothTablesAndTheirRows();
+    void numberColumnsFitALargeStoredFont();
 
 private:
     TemporaryUserFolders m_userFolders;
@@ -427,8 +439,39 @@ void tst_EditorTestCommands::aSaveThatCannotCreateTheFileShowsItsError()
     frame->Ac_SaveTest->trigger();
 
     QCOMPARE(dialogs.messages().constLast().icon, Dialogs::Icon::Error);
-    QVERIFY(dialogs.messages().constLast().text.contains(u"Cannot create file"_s));
+    QCOMPARE(dialogs.messages().constLast().text,
+        u"Не могу создать файл «%1»: нет такого файла или каталога"_s.arg(path));
     QVERIFY(frame->Modified());
+}
+
+void tst_EditorTestCommands::aSaveThatFailsPartWaySaysWhere()
+{
+    ScriptedDialogs dialogs;
+    const auto frame = shownFrame();
+    answerNameDialog(u"Химия"_s);
+    frame->Ac_NewTest->trigger();
+    frame->Ac_AddQuest->trigger();
+    frame->Test().GetQuest(0).SetText(QByteArray(64 * 1024, 'x'));
+    frame->refillFromTest();
+    const QString path = file(u"test.ozt"_s);
+
+    // A file size limit makes the disk refuse the write part-way, as a full disk would.
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous {};
+    getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit limited = previous;
+    limited.rlim_cur = 4096;
+    setrlimit(RLIMIT_FSIZE, &limited);
+    dialogs.answerFile(path);
+    dialogs.answerMessage(Dialogs::Ok);
+    frame->Ac_SaveTest->trigger();
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+
+    QVERIFY(frame->Modified());
+    QCOMPARE(dialogs.messages().constLast().text,
+        u"Не могу записать тест в файл «%1»: файл слишком велик"_s.arg(path));
+    QCOMPARE(dialogs.messages().constLast().icon, Dialogs::Icon::Error);
 }
 
 void tst_EditorTestCommands::saveAsWritesToTheNewFile()
@@ -454,6 +497,50 @@ void tst_EditorTestCommands::saveAsWritesToTheNewFile()
     dialogs.answerFile(QString());
     frame->Ac_SaveAs->trigger();
     QCOMPARE(frame->Test().FileName(), copy);
+}
+
+void tst_EditorTestCommands::aSavedNameAlwaysEndsInOzt_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("existing");
+    QTest::addColumn<int>("replace");
+    QTest::addColumn<QString>("saved");
+
+    QTest::newRow("a name with a dot")
+        << u"Физика 9.1"_s << QString() << int(Dialogs::NoButton) << u"Физика 9.1.ozt"_s;
+    QTest::newRow("the suffix in capitals")
+        << u"Физика.OZT"_s << QString() << int(Dialogs::NoButton) << u"Физика.OZT"_s;
+    QTest::newRow("an existing file replaced")
+        << u"Физика 9.1"_s << u"Физика 9.1.ozt"_s << int(Dialogs::Yes) << u"Физика 9.1.ozt"_s;
+    QTest::newRow("an existing file kept")
+        << u"Физика 9.1"_s << u"Физика 9.1.ozt"_s << int(Dialogs::No) << QString();
+}
+
+void tst_EditorTestCommands::aSavedNameAlwaysEndsInOzt()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, existing);
+    QFETCH(int, replace);
+    QFETCH(QString, saved);
+    ScriptedDialogs dialogs;
+    const auto frame = shownFrame();
+    answerNameDialog(u"Химия"_s);
+    frame->Ac_NewTest->trigger();
+    if (!existing.isEmpty())
+        writeTest(file(existing), u"Прежний"_s, 1);
+
+    dialogs.answerFile(file(chosen));
+    if (replace != Dialogs::NoButton)
+        dialogs.answerMessage(Dialogs::Button(replace));
+    frame->Ac_SaveAs->trigger();
+
+    QCOMPARE(
+        QDir(m_files->path()).entryList(QDir::Files), QStringList { existing.isEmpty() ? saved : existing });
+    QCOMPARE(frame->Test().FileName(), saved.isEmpty() ? QString() : file(saved));
+    if (!saved.isEmpty())
+        QCOMPARE(fromCp1251(readBack(file(saved))->TestName()), u"Химия"_s);
+    else
+        QCOMPARE(fromCp1251(readBack(file(existing))->TestName()), u"Прежний"_s);
 }
 
 void tst_EditorTestCommands::editAfterSavingReachesTheTest()
@@ -580,6 +667,66 @@ void tst_EditorTestCommands::aChosenPictureGoesToTheQuestion()
     QCOMPARE(written->GetQuest(1).Picture().size(), QSize(120, 60));
     QVERIFY(written->GetQuest(1).Picture().bmpData().startsWith("BM"));
     QVERIFY(written->GetQuest(0).Picture().isEmpty());
+}
+
+void tst_EditorTestCommands::aPhotoIsStoredUpright()
+{
+    ScriptedDialogs dialogs;
+    const auto frame = shownFrame();
+    open(dialogs, *frame, writeTest(file(u"t.ozt"_s), u"Тест"_s, 1));
+    QImage sideways(40, 20, QImage::Format_RGB32);
+    sideways.fill(Qt::red);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(sideways.save(&buffer, "JPG"));
+    // The camera held upright: the picture lies on its side, and its Exif orientation 6 says to
+    // turn it a quarter clockwise.
+    const QByteArray exif
+        = QByteArray("Exif\0\0II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0\x06\0\0\0\0\0\0\0", 32);
+    const quint16 length = quint16(exif.size() + 2);
+    jpeg.insert(2, QByteArray("\xFF\xE1", 2) + char(length >> 8) + char(length & 0xFF) + exif);
+    QFile photo(file(u"photo.jpg"_s));
+    QVERIFY(photo.open(QIODevice::WriteOnly));
+    photo.write(jpeg);
+    photo.close();
+
+    dialogs.answerFile(file(u"photo.jpg"_s));
+    frame->Ac_LoadPicture->trigger();
+
+    QCOMPARE(frame->Test().GetQuest(0).Picture().size(), QSize(20, 40));
+}
+
+void tst_EditorTestCommands::aLargePictureIsOfferedSmaller_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QSize>("stored");
+    QTest::newRow("reduced") << int(Dialogs::Yes) << QSize(1448, 965);
+    QTest::newRow("kept") << int(Dialogs::No) << QSize(3000, 2000);
+}
+
+void tst_EditorTestCommands::aLargePictureIsOfferedSmaller()
+{
+    QFETCH(int, answer);
+    QFETCH(QSize, stored);
+    ScriptedDialogs dialogs;
+    const auto frame = shownFrame();
+    open(dialogs, *frame, writeTest(file(u"t.ozt"_s), u"Тест"_s, 1));
+    QImage photo(3000, 2000, QImage::Format_RGB32);
+    photo.fill(Qt::darkGreen);
+    QVERIFY(photo.save(file(u"photo.png"_s)));
+
+    dialogs.answerFile(file(u"photo.png"_s));
+    dialogs.answerMessage(Dialogs::Button(answer));
+    frame->Ac_LoadPicture->trigger();
+
+    const Dialogs::Message question = dialogs.messages().constLast();
+    QCOMPARE(question.icon, Dialogs::Icon::Question);
+    QCOMPARE(question.text,
+        u"Изображение 3000×2000 точек займёт в тесте 17,2 МБ.\rУменьшить его до 1448×965 точек (4,0 МБ)?\r"
+        u"Нет — оставить изображение как есть."_s);
+    QCOMPARE(frame->Test().GetQuest(0).Picture().size(), stored);
+    QVERIFY(frame->Modified());
 }
 
 void tst_EditorTestCommands::aFileThatIsNoPictureLeavesThePictureAsItWas()
@@ -728,6 +875,25 @@ void tst_EditorTestCommands::choosingAFontChangesBothTablesAndTheirRows()
 
     frame.reset();
     QCOMPARE(QSettings(u"tez"_s, u"ozmel"_s).value(u"fk_style"_s).toString(), u"3"_s);
+}
+
+void tst_EditorTestCommands::numberColumnsFitALargeStoredFont()
+{
+    QSettings(u"tez"_s, u"ozmel"_s).setValue(u"fk_size"_s, u"14"_s);
+    ScriptedDialogs dialogs;
+    const auto frame = shownFrame();
+    open(dialogs, *frame, writeTest(file(u"t.ozt"_s), u"Тест"_s, 10000));
+
+    const auto fits = [](const TTEZFormatStringGrid *grid, int column, const QString &number) {
+        const int needed = qMax(grid->fontMetrics().horizontalAdvance(number),
+            grid->horizontalHeader()->fontMetrics().horizontalAdvance(grid->cellText(column, 0)));
+        return grid->columnWidth(column) >= needed + 4;
+    };
+    for (const TTEZFormatStringGrid *grid : { frame->sg_q, frame->sg_a }) {
+        QCOMPARE(grid->horizontalHeader()->font().pointSize(), 14);
+        QVERIFY2(fits(grid, 2, u"65535"_s), qPrintable(grid->objectName()));
+    }
+    QVERIFY(fits(frame->sg_q, 0, u"10000"_s));
 }
 
 QTEST_MAIN(tst_EditorTestCommands)

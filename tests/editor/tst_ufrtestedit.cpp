@@ -18,8 +18,10 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <memory>
 
@@ -119,6 +121,8 @@ private Q_SLOTS:
     void keysWithAGridMeaningTypeNothing_data();
     void keysWithAGridMeaningTypeNothing();
     void charactersCodePage1251CannotHoldAreDropped();
+    void droppedCharactersAreNamedInATip_data();
+    void droppedCharactersAreNamedInATip();
     void statusLineNamesTheQuestionAndTheCount();
     void pictureIsFittedToThePane_data();
     void pictureIsFittedToThePane();
@@ -141,8 +145,21 @@ private Q_SLOTS:
     void keyboardReachesEveryPartOfTheFrame();
     void newQuestionTakesTypedTextWhereverTheCursorWas();
     void screenReaderNamesTheTablesAndTheirEditors();
+    void screenReaderReadsAWholeQuestion();
+    void theFocusedTablesCurrentCellLooksDifferent();
     void typingOnAQuestionRowEditsItsText_data();
     void typingOnAQuestionRowEditsItsText();
+    void addCommandsLeaveTheTypingToTheNewRow_data();
+    void addCommandsLeaveTheTypingToTheNewRow();
+    void maxPointsFollowsAnEditLeftInPlace_data();
+    void maxPointsFollowsAnEditLeftInPlace();
+    void spaceOnAQuestionRowOpensNoEditor_data();
+    void spaceOnAQuestionRowOpensNoEditor();
+    void aLongVariantTextStaysWhole();
+    void addCommandsStopAtTheFileLimit_data();
+    void addCommandsStopAtTheFileLimit();
+    void enterAndArrowsConfirmAnOpenLineEditor_data();
+    void enterAndArrowsConfirmAnOpenLineEditor();
 
 private:
     // The frame reads and writes the user's font settings.
@@ -510,6 +527,41 @@ void tst_UFrTestEdit::charactersCodePage1251CannotHoldAreDropped()
 
     QCOMPARE(textOf(frame->Test().GetQuest(0).GetAnswer(0)), u"a€b"_s);
     QCOMPARE(textOf(frame->Test().GetQuest(0).Text()), u"xy\r\nz"_s);
+}
+
+void tst_UFrTestEdit::droppedCharactersAreNamedInATip_data()
+{
+    QTest::addColumn<bool>("question");
+    QTest::addColumn<bool>("pasted");
+    QTest::addColumn<QString>("tip");
+
+    const QString one = u"Символа «λ» нет в кодовой странице 1251: в тесте его не сохранить"_s;
+    const QString three = u"Пропущено символов, которых нет в кодовой странице 1251: 3 (λ Δ ²)"_s;
+    QTest::newRow("typed in a variant") << false << false << one;
+    QTest::newRow("pasted in a variant") << false << true << three;
+    QTest::newRow("typed in a question") << true << false << one;
+    QTest::newRow("pasted in a question") << true << true << three;
+}
+
+void tst_UFrTestEdit::droppedCharactersAreNamedInATip()
+{
+    QFETCH(bool, question);
+    QFETCH(bool, pasted);
+    QFETCH(QString, tip);
+    const auto frame = shownFrame();
+    load(*frame, numberedQuests(1));
+    clickCell(question ? frame->sg_q : frame->sg_a, 1, 1);
+    pressKey(Qt::Key_Return);
+    QVERIFY(frame->sg_q->InEdit() || frame->sg_a->InEdit());
+
+    if (pasted) {
+        QApplication::clipboard()->setText(u"aλΔ²b"_s);
+        pressKey(Qt::Key_V, Qt::ControlModifier);
+    } else {
+        type(u"λ"_s);
+    }
+
+    QTRY_COMPARE(QToolTip::text(), tip);
 }
 
 void tst_UFrTestEdit::statusLineNamesTheQuestionAndTheCount()
@@ -967,6 +1019,37 @@ void tst_UFrTestEdit::screenReaderNamesTheTablesAndTheirEditors()
     QCOMPARE(names.size(), widgets.size());
 }
 
+void tst_UFrTestEdit::screenReaderReadsAWholeQuestion()
+{
+    const auto frame = shownFrame();
+    load(*frame, { { u"Первая строка\r\nВторая строка"_s, {} } });
+
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(frame->sg_q);
+    const QString read = table->tableInterface()->cellAt(0, 1)->text(QAccessible::Name);
+
+    QVERIFY2(read.contains(u"Вторая строка"_s), qPrintable(read));
+}
+
+void tst_UFrTestEdit::theFocusedTablesCurrentCellLooksDifferent()
+{
+    const auto frame = shownFrame();
+    load(*frame, numberedQuests(2));
+    clickCell(frame->sg_a, 1, 2);
+    const QRect cell = frame->sg_a->cellRect(1, 2);
+    // Away from the text and the cell's edges: the cell's own colour.
+    const QPoint inside(cell.right() - 20, cell.center().y());
+    const auto colourAt = [&] { return frame->sg_a->viewport()->grab().toImage().pixel(inside); };
+
+    const QRgb focused = colourAt();
+    frame->sg_q->setFocus();
+    const QRgb unfocused = colourAt();
+
+    // Plainly different to the eye, not one step of a colour channel.
+    const int difference = qAbs(qRed(focused) - qRed(unfocused)) + qAbs(qGreen(focused) - qGreen(unfocused))
+        + qAbs(qBlue(focused) - qBlue(unfocused));
+    QVERIFY2(difference > 90, qPrintable(QColor(focused).name() + u' ' + QColor(unfocused).name()));
+}
+
 void tst_UFrTestEdit::typingOnAQuestionRowEditsItsText_data()
 {
     QTest::addColumn<int>("column");
@@ -987,6 +1070,174 @@ void tst_UFrTestEdit::typingOnAQuestionRowEditsItsText()
 
     QCOMPARE(textOf(frame->Test().GetQuest(1).Text()), u"Вопрос 2?!"_s);
     QCOMPARE(frame->sg_q->cellText(2, 2), u"2"_s);
+}
+
+void tst_UFrTestEdit::addCommandsLeaveTheTypingToTheNewRow_data()
+{
+    QTest::addColumn<bool>("fromAnswers");
+    QTest::addColumn<int>("key");
+    QTest::newRow("Ctrl+A in the questions table") << false << int(Qt::Key_A);
+    QTest::newRow("Ctrl+A in the answers table") << true << int(Qt::Key_A);
+    QTest::newRow("Ctrl+Q in the answers table") << true << int(Qt::Key_Q);
+}
+
+void tst_UFrTestEdit::addCommandsLeaveTheTypingToTheNewRow()
+{
+    QFETCH(bool, fromAnswers);
+    QFETCH(int, key);
+    const auto frame = shownFrame();
+    load(*frame, numberedQuests(2));
+    if (fromAnswers)
+        clickCell(frame->sg_a, 2, 1);
+    else
+        clickCell(frame->sg_q, 2, 1);
+
+    pressKey(Qt::Key(key), Qt::ControlModifier);
+    type(u"Новый"_s);
+    pressKey(Qt::Key_Tab);
+    frame->storeEdits();
+
+    const TozmTest &test = frame->Test();
+    if (key == Qt::Key_A) {
+        QCOMPARE(textOf(test.GetQuest(0).Text()), u"Вопрос 1"_s);
+        QCOMPARE(answerTexts(test.GetQuest(0)), (QStringList { u"Да 1"_s, u"Нет"_s, u"Новый"_s }));
+    } else {
+        QCOMPARE(test.QuestCount(), 3);
+        QCOMPARE(textOf(test.GetQuest(2).Text()), u"Новый"_s);
+    }
+}
+
+void tst_UFrTestEdit::maxPointsFollowsAnEditLeftInPlace_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("F2") << int(Qt::Key_F2) << int(Qt::NoModifier);
+    QTest::newRow("Ctrl+Tab") << int(Qt::Key_Tab) << int(Qt::ControlModifier);
+}
+
+void tst_UFrTestEdit::maxPointsFollowsAnEditLeftInPlace()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    ScriptedDialogs dialogs;
+    const auto frame = shownFrame();
+    load(*frame, { { u"Вопрос"_s, { { u"Первый"_s, 5 }, { u"Второй"_s, 2 } } } });
+
+    // F2 saves the test, which asks for a file name first.
+    if (key == Qt::Key_F2)
+        dialogs.answerFile(QString());
+    clickCell(frame->sg_a, 2, 2);
+    type(u"9"_s);
+    QVERIFY(frame->sg_a->InEdit());
+    pressKey(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+    QVERIFY(!frame->sg_a->InEdit());
+    QCOMPARE(frame->sg_q->cellText(2, 1), u"9"_s);
+}
+
+void tst_UFrTestEdit::spaceOnAQuestionRowOpensNoEditor_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::newRow("on the text") << 1;
+    QTest::newRow("on М.балл") << 2;
+}
+
+void tst_UFrTestEdit::spaceOnAQuestionRowOpensNoEditor()
+{
+    QFETCH(int, column);
+    const auto frame = shownFrame();
+    load(*frame, numberedQuests(3));
+    clickCell(frame->sg_q, column, 2);
+
+    pressKey(Qt::Key_Space);
+    QVERIFY(!frame->sg_q->InEdit());
+    type(u"x"_s);
+    pressKey(Qt::Key_Tab);
+    frame->StoreQuest(2);
+
+    QCOMPARE(textOf(frame->Test().GetQuest(1).Text()), u"Вопрос 2x"_s);
+    QCOMPARE(frame->sg_q->cellText(2, 2), u"2"_s);
+}
+
+void tst_UFrTestEdit::enterAndArrowsConfirmAnOpenLineEditor_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("rowAfter");
+    QTest::newRow("Enter on the text") << 1 << int(Qt::Key_Return) << 2;
+    QTest::newRow("Enter on the points") << 2 << int(Qt::Key_Enter) << 2;
+    QTest::newRow("Up on the text") << 1 << int(Qt::Key_Up) << 1;
+    QTest::newRow("Down on the points") << 2 << int(Qt::Key_Down) << 3;
+}
+
+void tst_UFrTestEdit::enterAndArrowsConfirmAnOpenLineEditor()
+{
+    QFETCH(int, column);
+    QFETCH(int, key);
+    QFETCH(int, rowAfter);
+    const auto frame = shownFrame();
+    load(*frame, { { u"Вопрос"_s, { { u"А"_s, 1 }, { u"Б"_s, 2 }, { u"В"_s, 3 } } } });
+    clickCell(frame->sg_a, column, 2);
+
+    type(u"9"_s);
+    pressKey(Qt::Key(key));
+    QVERIFY(!frame->sg_a->InEdit());
+    QCOMPARE(QApplication::focusWidget(), frame->sg_a);
+    QCOMPARE(frame->sg_a->currentGridRow(), rowAfter);
+    QCOMPARE(frame->sg_a->currentColumn(), column);
+    // Esc now has no edit left to throw away.
+    pressKey(Qt::Key_Escape);
+    frame->StoreQuest(1);
+
+    const TQuest &quest = frame->Test().GetQuest(0);
+    QCOMPARE(column == 1 ? textOf(quest.GetAnswer(1)) : QString::number(quest.GetPoints(1)), u"9"_s);
+}
+
+void tst_UFrTestEdit::aLongVariantTextStaysWhole()
+{
+    const auto frame = shownFrame();
+    const QString text(40000, u'ж');
+    load(*frame, { { u"Вопрос"_s, { { text, 1 } } } });
+
+    clickCell(frame->sg_a, 1, 1);
+    pressKey(Qt::Key_Return);
+    pressKey(Qt::Key_End);
+    type(u"!"_s);
+    pressKey(Qt::Key_Return);
+    frame->StoreQuest(1);
+
+    QCOMPARE(textOf(frame->Test().GetQuest(0).GetAnswer(0)), text + u'!');
+}
+
+void tst_UFrTestEdit::addCommandsStopAtTheFileLimit_data()
+{
+    QTest::addColumn<bool>("variants");
+    QTest::newRow("questions") << false;
+    QTest::newRow("variants") << true;
+}
+
+void tst_UFrTestEdit::addCommandsStopAtTheFileLimit()
+{
+    QFETCH(bool, variants);
+    ScriptedDialogs dialogs;
+    const auto frame = shownFrame();
+    load(*frame, numberedQuests(2));
+    TozmTest &test = frame->Test();
+    while (variants ? test.GetQuest(0).AnswerCount() < 65535 : test.QuestCount() < 65535) {
+        if (variants)
+            test.GetQuest(0).AddAnswer({}, 0);
+        else
+            test.AddQuest();
+    }
+    frame->refillFromTest();
+
+    dialogs.answerMessage(Dialogs::Ok);
+    (variants ? frame->Ac_AddAnswer : frame->Ac_AddQuest)->trigger();
+
+    QCOMPARE(variants ? test.GetQuest(0).AnswerCount() : test.QuestCount(), 65535);
+    QCOMPARE(dialogs.messages().size(), 1);
+    QVERIFY(dialogs.messages().constFirst().text.contains(u"65535"_s));
+    QCOMPARE(dialogs.messages().constFirst().icon, Dialogs::Icon::Warning);
 }
 
 #include "tst_ufrtestedit.moc"

@@ -41,6 +41,8 @@ void tst_Cp1251::charactersOutsideTheCodePage_data()
     QTest::newRow("Latin with accent") << u"é"_s << false;
     QTest::newRow("Chinese") << u"漢"_s << false;
     QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << false;
+    // The rows run in order: one refused text leaves the next conversion as it should be.
+    QTest::newRow("Cyrillic after refused ones") << u"Я"_s << true;
 }
 
 void tst_Cp1251::charactersOutsideTheCodePage()

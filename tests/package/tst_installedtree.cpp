@@ -7,8 +7,10 @@
 #include <QLocale>
 #include <QMimeDatabase>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 
 using namespace Qt::StringLiterals;
 
@@ -86,7 +88,14 @@ private Q_SLOTS:
     void fileTypes();
     void iconsHaveTheirSizes();
     void installedToolRuns();
-    void manualPageFormats();
+    void manualPages_data();
+    void manualPages();
+    void toolManualPageHasEveryForm();
+    void metainfoDescribesTheProgram_data();
+    void metainfoDescribesTheProgram();
+    void binariesAreHardened_data();
+    void binariesAreHardened();
+    void stagingLeavesTheDesktopCachesAlone();
 
 private:
     QTemporaryDir m_dir;
@@ -119,7 +128,7 @@ void TestInstalledTree::everyMenuEntryIsValid()
 {
     const QDir applications(DataDir + u"/applications"_s);
     const QStringList entries = applications.entryList({ u"*.desktop"_s }, QDir::Files);
-    QVERIFY(entries.contains(u"ozmel.desktop"_s) && entries.contains(u"ozmel-student.desktop"_s));
+    QCOMPARE(entries, QStringList({ u"ru.tez.Ozmel.desktop"_s, u"ru.tez.OzmelStudent.desktop"_s }));
     for (const QString &name : entries) {
         const QString path = applications.filePath(name);
         const Run validation = run(u"desktop-file-validate"_s, { path });
@@ -129,11 +138,15 @@ void TestInstalledTree::everyMenuEntryIsValid()
         const QHash<QString, QString> entry = readMenuEntry(path);
         QVERIFY2(entry.contains(u"Name[ru]"_s) && entry.contains(u"Comment[ru]"_s), qPrintable(name));
         QVERIFY2(entry.value(u"Categories"_s).split(u';').contains(u"Education"_s), qPrintable(name));
-        const QFileInfo program(BinDir + u'/' + entry.value(u"Exec"_s).section(u' ', 0, 0));
+        QCOMPARE(entry.value(u"StartupNotify"_s), u"true"_s);
+        QVERIFY2(!entry.value(u"StartupWMClass"_s).isEmpty(), qPrintable(name));
+        const QString command = entry.value(u"Exec"_s).section(u' ', 0, 0);
+        QCOMPARE(entry.value(u"TryExec"_s), command);
+        const QFileInfo program(BinDir + u'/' + command);
         QVERIFY2(program.isFile() && program.isExecutable(), qPrintable(program.filePath()));
         verifyThemeIcon(u"apps"_s, entry.value(u"Icon"_s));
     }
-    QCOMPARE(readMenuEntry(applications.filePath(u"ozmel.desktop"_s)).value(u"Exec"_s), u"ozmel %f"_s);
+    QCOMPARE(readMenuEntry(applications.filePath(u"ru.tez.Ozmel.desktop"_s)).value(u"Exec"_s), u"ozmel %f"_s);
 }
 
 void TestInstalledTree::fileTypes_data()
@@ -179,7 +192,7 @@ void TestInstalledTree::fileTypes()
     QCOMPARE(type.iconName(), QString(mimeType).replace(u'/', u'-'));
     verifyThemeIcon(u"mimetypes"_s, type.iconName());
 
-    const QHash<QString, QString> ozmel = readMenuEntry(DataDir + u"/applications/ozmel.desktop"_s);
+    const QHash<QString, QString> ozmel = readMenuEntry(DataDir + u"/applications/ru.tez.Ozmel.desktop"_s);
     QVERIFY(ozmel.value(u"MimeType"_s).split(u';').contains(mimeType));
 }
 
@@ -210,16 +223,45 @@ void TestInstalledTree::installedToolRuns()
     QVERIFY(usage.err.contains("ozmel-tool dump"));
 }
 
-void TestInstalledTree::manualPageFormats()
+void TestInstalledTree::manualPages_data()
 {
-    const Run man = run(u"man"_s, { u"--warnings"_s, u"-l"_s, ManDir + u"/man1/ozmel-tool.1.gz"_s });
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("sections");
+    const QStringList common { u"NAME"_s, u"SYNOPSIS"_s, u"DESCRIPTION"_s, u"OPTIONS"_s, u"EXIT STATUS"_s,
+        u"SEE ALSO"_s };
+    QTest::newRow("ozmel") << u"ozmel"_s << common + QStringList { u"FILES"_s };
+    QTest::newRow("ozmel-student") << u"ozmel-student"_s << common + QStringList { u"FILES"_s };
+    QTest::newRow("ozmel-tool") << u"ozmel-tool"_s << common;
+}
+
+// Each program has its page, formatted without a warning, with this version and its date in the
+// header and the options it answers.
+void TestInstalledTree::manualPages()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, sections);
+    const Run man = run(u"man"_s, { u"--warnings"_s, u"-l"_s, ManDir + u"/man1/"_s + program + u".1.gz"_s });
     QCOMPARE(man.exitCode, 0);
     QCOMPARE(man.err, QByteArray());
+    const QString page = QString::fromUtf8(man.out);
+    const QString footer = page.trimmed().section(u'\n', -1);
+    QVERIFY2(footer.contains(QStringLiteral("Ozmel " OZMEL_VERSION))
+            && footer.contains(QStringLiteral(OZMEL_RELEASE_DATE)),
+        qPrintable(footer));
+    for (const QString &section : sections)
+        QVERIFY2(page.contains(u'\n' + section + u'\n'), qPrintable(program + u": "_s + section));
+    QVERIFY2(page.contains(u"--help"_s) && page.contains(u"--version"_s), qPrintable(page));
+}
+
+void TestInstalledTree::toolManualPageHasEveryForm()
+{
+    const Run man = run(u"man"_s, { u"-l"_s, ManDir + u"/man1/ozmel-tool.1.gz"_s });
+    QCOMPARE(man.exitCode, 0);
     // Every form of the command that the tool's own usage lists is in the synopsis.
-    const Run usage = run(BinDir + u"/ozmel-tool"_s, {});
-    const QList<QByteArray> lines = usage.err.split('\n');
+    const Run usage = run(BinDir + u"/ozmel-tool"_s, { u"--help"_s });
+    QCOMPARE(usage.exitCode, 0);
     int forms = 0;
-    for (const QByteArray &line : lines) {
+    for (const QByteArray &line : usage.out.split('\n')) {
         const QByteArray form = line.trimmed();
         if (!form.startsWith("ozmel-tool "))
             continue;
@@ -227,7 +269,92 @@ void TestInstalledTree::manualPageFormats()
         const QByteArray synopsis = form.left(form.indexOf("  ")).trimmed();
         QVERIFY2(man.out.contains(synopsis), synopsis.constData());
     }
-    QCOMPARE(forms, 4);
+    QVERIFY2(forms >= 5, usage.out.constData());
+}
+
+void TestInstalledTree::metainfoDescribesTheProgram_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::newRow("teacher") << u"ru.tez.Ozmel"_s;
+    QTest::newRow("student") << u"ru.tez.OzmelStudent"_s;
+}
+
+// What a software centre shows: valid, in Russian and English, launching the program's menu entry
+// and offering it for the file types the entry opens.
+void TestInstalledTree::metainfoDescribesTheProgram()
+{
+    QFETCH(QString, id);
+    const QString path = DataDir + u"/metainfo/"_s + id + u".metainfo.xml"_s;
+    const Run validation = run(u"appstreamcli"_s, { u"validate"_s, u"--no-net"_s, path });
+    QVERIFY2(validation.exitCode == 0, validation.out.constData());
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    QStringList found;
+    QStringList mediaTypes;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QString language = xml.attributes().value(u"xml:lang"_s).toString();
+        const QString element = xml.name().toString();
+        if (element == u"id"_s || element == u"launchable"_s) {
+            found << element + u'=' + xml.readElementText();
+        } else if (element == u"mediatype"_s) {
+            mediaTypes << xml.readElementText();
+        } else if (element == u"name"_s || element == u"summary"_s || element == u"p"_s) {
+            found << element + u'/' + (language.isEmpty() ? u"en"_s : language);
+        } else if (element == u"content_rating"_s || element == u"release"_s) {
+            found << element;
+        }
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    for (const QString &expected :
+        { u"id="_s + id, u"launchable="_s + id + u".desktop"_s, u"name/en"_s, u"name/ru"_s, u"summary/en"_s,
+            u"summary/ru"_s, u"p/en"_s, u"p/ru"_s, u"content_rating"_s, u"release"_s })
+        QVERIFY2(found.contains(expected), qPrintable(expected + u" in "_s + found.join(u", "_s)));
+
+    const QString entry = DataDir + u"/applications/"_s + id + u".desktop"_s;
+    QVERIFY2(QFileInfo::exists(entry), qPrintable(entry));
+    QStringList entryTypes = readMenuEntry(entry).value(u"MimeType"_s).split(u';', Qt::SkipEmptyParts);
+    entryTypes.sort();
+    mediaTypes.sort();
+    QCOMPARE(mediaTypes, entryTypes);
+}
+
+void TestInstalledTree::binariesAreHardened_data()
+{
+    QTest::addColumn<QString>("program");
+    for (const char *program : { "ozmel", "ozmel-student", "ozmel-tool" })
+        QTest::newRow(program) << QString::fromLatin1(program);
+}
+
+// The marks that Debian's hardening flags leave, as readelf shows them: a position-independent
+// executable, relocations read-only and bound at start, the stack protector and checked functions.
+void TestInstalledTree::binariesAreHardened()
+{
+    if (!OZMEL_HARDENED)
+        QSKIP("the sanitizer and fuzzing builds are built without the hardening flags");
+    QFETCH(QString, program);
+    const Run readelf = run(u"readelf"_s,
+        { u"-W"_s, u"--file-header"_s, u"--program-headers"_s, u"--dynamic"_s, u"--dyn-syms"_s,
+            BinDir + u'/' + program });
+    QCOMPARE(readelf.exitCode, 0);
+    const QString elf = QString::fromUtf8(readelf.out);
+    QVERIFY2(elf.contains(QRegularExpression(u"Type:\\s+DYN"_s)), "not a position-independent executable");
+    QVERIFY2(elf.contains(QRegularExpression(u"FLAGS_1\\).*\\bPIE\\b"_s)),
+        "not a position-independent executable");
+    QVERIFY2(elf.contains(u"GNU_RELRO"_s), "no read-only relocations");
+    QVERIFY2(elf.contains(QRegularExpression(u"\\(FLAGS\\)\\s+BIND_NOW"_s)), "symbols not bound at start");
+    QVERIFY2(elf.contains(u"__stack_chk_fail"_s), "no stack protector");
+    QVERIFY2(elf.contains(QRegularExpression(u"__\\w+_chk\\b"_s)), "no checked (fortified) functions");
+}
+
+// Staging for a package leaves the desktop's caches to the package's triggers on the target system.
+void TestInstalledTree::stagingLeavesTheDesktopCachesAlone()
+{
+    QVERIFY(!QFileInfo::exists(DataDir + u"/applications/mimeinfo.cache"_s));
+    QVERIFY(!QFileInfo::exists(IconTheme + u"/icon-theme.cache"_s));
 }
 
 QTEST_GUILESS_MAIN(TestInstalledTree)

@@ -14,7 +14,7 @@ public:
     void failReads() { m_failing = true; }
 
     bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return m_pending.size(); }
+    qint64 bytesAvailable() const override { return m_pending.size() + QIODevice::bytesAvailable(); }
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override
@@ -22,7 +22,9 @@ protected:
         if (m_failing)
             return -1;
         const qint64 count = qMin(maxSize, qint64(m_pending.size()));
-        std::memcpy(data, m_pending.constData(), size_t(count));
+        // A peek may ask for nothing, with no buffer to copy to.
+        if (count > 0)
+            std::memcpy(data, m_pending.constData(), size_t(count));
         m_pending.remove(0, count);
         return count;
     }

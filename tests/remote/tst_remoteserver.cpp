@@ -1,3 +1,4 @@
+#include "FrameBudget.h"
 #include "RemoteConnection.h"
 #include "RemoteProtocol.h"
 #include "RemoteServer.h"
@@ -37,6 +38,10 @@ private Q_SLOTS:
     void peerThatNeverReadsIsClosed();
     void connectionsBeyondTheCapAreClosed();
     void namesAreAcceptedFromServedClientsOnly();
+    void namelessConnectionSendsOnlyWhatNamingNeeds_data();
+    void namelessConnectionSendsOnlyWhatNamingNeeds();
+    void namelessConnectionIsClosedAfterTenSeconds();
+    void framesBeyondTheBudgetWaitForMemory();
     void largeTestGoesOutWholeAndInOrder();
     void startIsSentOnce();
     void stopGoesToEveryConnection();
@@ -141,6 +146,7 @@ void tst_RemoteServer::framesAcrossReads()
     const QByteArray unknown = makeFrame(23, "ignored");
     const QByteArray results = makeFrame(rmResults, QByteArray(300000, 'r'));
     const QByteArray ready = makeFrame(rmReady);
+    QVERIFY(m_server->acceptName(0, "abc"));
 
     client->write(name + shortName + results.first(1000));
     QTRY_COMPARE(m_bodies.size(), 2);
@@ -189,6 +195,7 @@ void tst_RemoteServer::framesSentJustBeforeClosingAreHandled()
     QTcpSocket *client = connectClient();
     QVERIFY(client);
     const QByteArray results = makeFrame(rmResults, QByteArray(2 << 20, 'r'));
+    QVERIFY(m_server->acceptName(0, "Student"));
     client->write(results + makeFrame(rmLeaving));
     client->disconnectFromHost();
     QTRY_COMPARE(m_events.size(), 4);
@@ -359,6 +366,80 @@ void tst_RemoteServer::namesAreAcceptedFromServedClientsOnly()
     QTRY_COMPARE(m_server->connectionCount(), MaxServedClients);
     QVERIFY(m_server->nameAccepted(0));
     QVERIFY(!m_server->nameAccepted(MaxServedClients - 1));
+}
+
+void tst_RemoteServer::namelessConnectionSendsOnlyWhatNamingNeeds_data()
+{
+    QTest::addColumn<bool>("named");
+    QTest::newRow("before the name") << false;
+    QTest::newRow("after the name") << true;
+}
+
+void tst_RemoteServer::namelessConnectionSendsOnlyWhatNamingNeeds()
+{
+    QFETCH(bool, named);
+    QTcpSocket *client = connectClient();
+    QVERIFY(client);
+    if (named)
+        QVERIFY(m_server->acceptName(0, "Student"));
+    // The longest name fits; a frame longer than naming needs is the start of a flood.
+    client->write(makeFrame(rmStudentName, QByteArray(1, char(255)) + QByteArray(255, 'n')));
+    client->write(makeFrame(rmResults, QByteArray(MaxNamelessFrameLength, 'r')));
+    if (named) {
+        QTRY_COMPARE(m_bodies.size(), 2);
+        QCOMPARE(m_server->connectionCount(), 1);
+    } else {
+        QTRY_COMPARE(m_server->connectionCount(), 0);
+        QCOMPARE(m_events,
+            (QStringList { u"connected 0"_s, u"frame 0 10"_s, u"error 0 %1"_s.arg(MalformedFrameError),
+                u"disconnected 0"_s }));
+    }
+}
+
+void tst_RemoteServer::namelessConnectionIsClosedAfterTenSeconds()
+{
+    Moment now = Moment() + 1000h;
+    makeServer([&now] { return now; });
+    QTcpSocket *silent = connectClient();
+    QTcpSocket *refused = connectClient();
+    QVERIFY(silent && refused);
+    // A name that is not accepted is a name all the same: that client waits for a place.
+    refused->write(makeFrame(rmStudentName, QByteArray(1, '\0')));
+    QTRY_COMPARE(m_bodies.size(), 1);
+    now += 10s;
+    m_server->closeNameless();
+    QCOMPARE(m_server->connectionCount(), 2);
+    now += 1s;
+    m_server->closeNameless();
+    QTRY_COMPARE(m_server->connectionCount(), 1);
+    QVERIFY(m_events.contains(u"error 0 %1"_s.arg(NamelessError)));
+    QCOMPARE(m_server->socketData(0).ClientIndex, 0);
+    QTRY_COMPARE(silent->state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(refused->state(), QAbstractSocket::ConnectedState);
+}
+
+void tst_RemoteServer::framesBeyondTheBudgetWaitForMemory()
+{
+    QTcpSocket *first = connectClient();
+    QTcpSocket *second = connectClient();
+    QVERIFY(first && second);
+    QVERIFY(m_server->acceptName(0, "First"));
+    QVERIFY(m_server->acceptName(1, "Second"));
+    m_server->frameBudget().setLimit(3000);
+    const QByteArray results = makeFrame(rmResults, QByteArray(2000, 'r'));
+    first->write(results.first(100));
+    QTRY_VERIFY(m_server->socketData(0).Receiving);
+    QCOMPARE(m_server->frameBudget().taken(), 2004);
+    // The second frame does not fit beside the first: none of it is held until the first is in.
+    second->write(results);
+    QTest::qWait(50);
+    QVERIFY(m_bodies.isEmpty());
+    QVERIFY(!m_server->socketData(1).Receiving);
+    first->write(results.sliced(100));
+    QTRY_COMPARE(m_bodies.size(), 2);
+    QCOMPARE(m_events.filter(u"frame"_s), (QStringList { u"frame 0 27"_s, u"frame 1 27"_s }));
+    QCOMPARE(m_server->frameBudget().taken(), 0);
+    QCOMPARE(m_server->connectionCount(), 2);
 }
 
 void tst_RemoteServer::largeTestGoesOutWholeAndInOrder()

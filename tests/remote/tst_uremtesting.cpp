@@ -3,6 +3,7 @@
 #include "DirectoryEdit.h"
 #include "ExtraTimeDialog.h"
 #include "FormatGrid.h"
+#include "FrameBudget.h"
 #include "MinutesEdit.h"
 #include "RemoteServer.h"
 #include "ResultRecovery.h"
@@ -73,7 +74,17 @@ private Q_SLOTS:
     void resultsAreStoredWithCountedNames();
     void resultsAfterStopOrWithoutStartAreStored();
     void resultsWithoutAcceptedNameAreRefused();
+    void readinessWithoutAcceptedNameIsIgnored();
     void unreadableResults();
+    void clientOfUnreadableResultsOnlyIsDisconnected();
+    void repeatedDeliveryIsTakenWithoutASecondFile();
+    void resultsOfAnotherTestGoUnderTheirOwnName();
+    void lateResultsAreMarkedAndStored();
+    void reconnectionWhileAnsweringIsShownAsTesting();
+    void namelessConnectionIsClosed();
+    void controlCharactersOfANameAreShownAsEscapes();
+    void clockRunsToTheLongestLimitGiven();
+    void closingWhileARowIsTestingAsksFirst();
     void unreadableResultsAreReportedOneAtATime();
     void unwritableResultsReachTheMovedClient();
     void missingDirectoryAfterTheEndKeepsACopy();
@@ -83,6 +94,7 @@ private Q_SLOTS:
     void directoryIsCreatedOnYes();
     void silentClientIsMarkedLost();
     void halfReceivedFrameIsNotSilence();
+    void frameWaitingForMemoryIsNotSilence();
     void closingDuringTesting();
     void closeCommandDuringTesting();
     void clientDroppingOutWhileTesting();
@@ -386,8 +398,10 @@ void tst_URemTesting::resultsAreStoredWithCountedNames()
     results.GetQuest(0).SetChosen(1);
     const QString base = m_results->path() + u"/Иванов ИИ-Тест 12"_s;
     // Sent at once: each still gets a name of its own.
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
+        results.GetQuest(1).SetChosen(i - 1);
         student.sendResults(results);
+    }
     QTRY_COMPARE(student.replies().count(rmResultsTaken), 3);
     for (const QString &suffix : { u".ozr"_s, u"-1.ozr"_s, u"-2.ozr"_s })
         QVERIFY(QFile::exists(base + suffix));
@@ -398,6 +412,71 @@ void tst_URemTesting::resultsAreStoredWithCountedNames()
     QCOMPARE(stored.StudName(), cp1251(u"Другое имя"_s));
     QCOMPARE(stored.GetQuest(0).Chosen(), 1);
     QCOMPARE(stored.GetQuest(1).Chosen(), -1);
+}
+
+void tst_URemTesting::repeatedDeliveryIsTakenWithoutASecondFile()
+{
+    TozmTest results;
+    fillTest(results);
+    results.GetQuest(0).SetChosen(1);
+    StudentSide &first = namedStudent("Student");
+    first.sendResults(results);
+    QVERIFY(first.waitForReply(rmResultsTaken));
+    // The taking was lost with the connection: the student delivers the same results again.
+    first.socket().abort();
+    QTRY_COMPARE(m_grid->cellText(0, 1), u"0"_s);
+    StudentSide &again = namedStudent("Student");
+    again.sendResults(results);
+    QVERIFY(again.waitForReply(rmResultsTaken));
+    QCOMPARE(cell(1, 1), u"Успешное завершение"_s);
+    QCOMPARE(QDir(m_results->path()).entryList(QDir::Files), QStringList { u"Student-Тест 12.ozr"_s });
+    QVERIFY(m_window->findChild<QLabel *>(u"counts"_s)->text().contains(u"результаты записаны: 1 "_s));
+}
+
+void tst_URemTesting::resultsOfAnotherTestGoUnderTheirOwnName()
+{
+    StudentSide &student = namedStudent("Student");
+    TozmTest other;
+    fillTest(other);
+    other.SetTestName("Older test");
+    student.sendResults(other);
+    QVERIFY(student.waitForReply(rmResultsTaken));
+    QCOMPARE(cell(1, 1), u"Записаны результаты другого теста"_s);
+    QCOMPARE(QDir(m_results->path()).entryList(QDir::Files), QStringList { u"Student-Older test.ozr"_s });
+}
+
+void tst_URemTesting::lateResultsAreMarkedAndStored()
+{
+    StudentSide &late = namedStudent("Late");
+    StudentSide &onTime = namedStudent("OnTime");
+    late.sendCode(rmReady);
+    onTime.sendCode(rmReady);
+    QTRY_COMPARE(cell(1, 2), u"Готов к тестированию"_s);
+    start(1);
+    QVERIFY(late.waitForReply(rmStart));
+    TozmTest results;
+    fillTest(results);
+    // Within the limit and a short grace for the network, and after them.
+    m_now += 80s;
+    onTime.sendResults(results);
+    QVERIFY(onTime.waitForReply(rmResultsTaken));
+    m_now += 20s;
+    late.sendResults(results);
+    QVERIFY(late.waitForReply(rmResultsTaken));
+    QCOMPARE(cell(1, 1), u"Результаты записаны с опозданием"_s);
+    QCOMPARE(cell(1, 2), u"Успешное завершение"_s);
+    QCOMPARE(QDir(m_results->path()).entryList(QDir::Files).size(), 2);
+    QVERIFY(m_window->findChild<QLabel *>(u"counts"_s)->text().endsWith(u"с опозданием: 1"_s));
+}
+
+void tst_URemTesting::reconnectionWhileAnsweringIsShownAsTesting()
+{
+    StudentSide &student = namedStudent("Student");
+    student.send(makeReadyFrame(42));
+    QTRY_COMPARE(cell(1, 1), u"Идёт тестирование"_s);
+    start(0);
+    QTest::qWait(50);
+    QVERIFY(!student.replies().contains(rmStart));
 }
 
 void tst_URemTesting::resultsAfterStopOrWithoutStartAreStored()
@@ -429,12 +508,25 @@ void tst_URemTesting::resultsWithoutAcceptedNameAreRefused()
     QCOMPARE(QDir(m_results->path()).entryList(QDir::Files), QStringList());
 }
 
+void tst_URemTesting::readinessWithoutAcceptedNameIsIgnored()
+{
+    StudentSide &nameless = connectStudent();
+    nameless.sendCode(rmReady);
+    StudentSide &named = namedStudent("Named");
+    named.sendCode(rmReady);
+    QTRY_COMPARE(cell(1, 2), u"Готов к тестированию"_s);
+    start(0);
+    QVERIFY(named.waitForReply(rmStart));
+    QCOMPARE(cell(1, 1), u"Ожидание информации"_s);
+    QVERIFY(!nameless.replies().contains(rmStart));
+}
+
 void tst_URemTesting::unreadableResultsAreReportedOneAtATime()
 {
     StudentSide &student = namedStudent("Flood");
     int openBoxes = 0;
     int mostOpen = 0;
-    constexpr int Frames = 3;
+    constexpr int Frames = 2;
     for (int i = 0; i < Frames; ++i) {
         m_dialogs->answerMessage([&](const Dialogs::Message &) {
             mostOpen = qMax(mostOpen, ++openBoxes);
@@ -451,6 +543,21 @@ void tst_URemTesting::unreadableResultsAreReportedOneAtATime()
     // The client is read again after each box.
     student.sendCode(rmReady);
     QTRY_COMPARE(cell(1, 1), u"Готов к тестированию"_s);
+}
+
+void tst_URemTesting::clientOfUnreadableResultsOnlyIsDisconnected()
+{
+    StudentSide &flood = namedStudent("Flood");
+    for (int i = 0; i < 3; ++i) {
+        m_dialogs->answerMessage(Dialogs::Ok);
+        flood.send(makeFrame(rmResults, "not a test"));
+    }
+    QTRY_COMPARE(m_window->server().connectionCount(), 0);
+    QCOMPARE(m_dialogs->messages().size(), 3);
+    QCOMPARE(m_dialogs->messages().constLast().text,
+        u"Не могу принять результаты тестирования для\rFlood\rРезультаты этого компьютера не удалось "
+        u"принять 3 раза подряд: связь с ним разорвана."_s);
+    QTRY_COMPARE(flood.socket().state(), QAbstractSocket::UnconnectedState);
 }
 
 void tst_URemTesting::unreadableResults()
@@ -517,7 +624,7 @@ void tst_URemTesting::missingDirectoryAfterTheEndKeepsACopy()
     QTRY_COMPARE(m_dialogs->messages().size(), 1);
     const Dialogs::Message box = m_dialogs->messages().constFirst();
     QCOMPARE(box.icon, Dialogs::Icon::Error);
-    QVERIFY2(box.text.startsWith(u"Cannot create file "_s), qPrintable(box.text));
+    QVERIFY2(box.text.startsWith(u"Не могу создать файл «"_s), qPrintable(box.text));
     const QString copy = ResultRecoveryDir() + u"Late-Тест 12.ozr"_s;
     QVERIFY2(box.text.endsWith(QDir::toNativeSeparators(copy)), qPrintable(box.text));
     TozmTest kept;
@@ -626,6 +733,22 @@ void tst_URemTesting::halfReceivedFrameIsNotSilence()
     QVERIFY(student.waitForReply(rmResultsTaken));
 }
 
+void tst_URemTesting::frameWaitingForMemoryIsNotSilence()
+{
+    StudentSide &first = namedStudent("First");
+    StudentSide &second = namedStudent("Second");
+    m_window->server().frameBudget().setLimit(3000);
+    const QByteArray results = makeFrame(rmResults, QByteArray(2000, 'r'));
+    first.send(results.first(100));
+    QTRY_VERIFY(m_window->server().socketData(0).Receiving);
+    second.send(results);
+    QTRY_VERIFY(m_window->server().isWaitingForMemory(1));
+    m_now += 121s;
+    m_window->CircledTickTimer();
+    QCOMPARE(cell(1, 1), u"Ожидание теста"_s);
+    QCOMPARE(cell(1, 2), u"Ожидание теста"_s);
+}
+
 void tst_URemTesting::closingDuringTesting()
 {
     m_dialogs->answerMessage(Dialogs::Ok);
@@ -704,6 +827,55 @@ void tst_URemTesting::reconnectingClientStartsAfresh()
     QCOMPARE(cell(2, 2), u"Student"_s);
     again.sendCode(rmReady);
     QVERIFY(again.waitForReply(rmStart));
+}
+
+void tst_URemTesting::namelessConnectionIsClosed()
+{
+    connectStudent();
+    m_now += 11s;
+    m_window->CircledTickTimer();
+    QTRY_COMPARE(cell(0, 1), u"0"_s);
+}
+
+void tst_URemTesting::controlCharactersOfANameAreShownAsEscapes()
+{
+    namedStudent("Tab\tand\x01"
+                 "bell");
+    QCOMPARE(cell(2, 1), u"Tab\\x09and\\x01bell"_s);
+}
+
+void tst_URemTesting::clockRunsToTheLongestLimitGiven()
+{
+    StudentSide &slow = namedStudent("Slow");
+    slow.sendCode(rmReady);
+    QTRY_COMPARE(cell(1, 1), u"Готов к тестированию"_s);
+    m_grid->selectionModel()->setCurrentIndex(m_grid->model()->index(0, 2), QItemSelectionModel::NoUpdate);
+    whenShown<ExtraTimeDialog>([&](ExtraTimeDialog &dialog) {
+        dialog.minutesEdit()->selectAll();
+        QTest::keyClicks(dialog.minutesEdit(), u"2"_s);
+        dialog.accept();
+    });
+    m_dialogs->answerMessage(Dialogs::Ok);
+    m_window->findChild<QAction *>(u"addTime"_s)->trigger();
+    start(1);
+    QCOMPARE(m_window->ClockSeconds(), 180);
+}
+
+void tst_URemTesting::closingWhileARowIsTestingAsksFirst()
+{
+    StudentSide &student = namedStudent("Student");
+    student.sendCode(rmReady);
+    QTRY_COMPARE(cell(1, 1), u"Готов к тестированию"_s);
+    start(0);
+    m_window->findChild<QAction *>(u"Ac_TStop"_s)->trigger();
+    m_dialogs->answerMessage(Dialogs::No);
+    m_window->Ac_CloseExecute();
+    QVERIFY(m_window->isVisible());
+    QCOMPARE(m_dialogs->messages().constLast().text,
+        u"Ещё не вернули результаты: Student.\rЕсли закрыть окно, их результаты не будут приняты "
+        u"сейчас.\rЗакрыть окно?"_s);
+    m_dialogs->answerMessage(Dialogs::Yes);
+    QVERIFY(m_window->close());
 }
 
 void tst_URemTesting::clientErrorIsShown()
@@ -881,8 +1053,9 @@ void tst_URemTesting::countLineFollowsTheStatuses()
         u"Подключено: 3   готовы: 0   идёт тестирование: 1   результаты записаны: 1   прервана связь: 0"_s);
     m_now += 200s;
     m_window->CircledTickTimer();
+    // The nameless connection is closed; the results stored stay counted.
     QCOMPARE(counts->text(),
-        u"Подключено: 3   готовы: 0   идёт тестирование: 0   результаты записаны: 0   прервана связь: 3"_s);
+        u"Подключено: 2   готовы: 0   идёт тестирование: 0   результаты записаны: 1   прервана связь: 2"_s);
 }
 
 void tst_URemTesting::extraTimeReachesOnlyTheSelectedClients()
@@ -893,8 +1066,12 @@ void tst_URemTesting::extraTimeReachesOnlyTheSelectedClients()
     other.sendCode(rmReady);
     QTRY_COMPARE(cell(1, 2), u"Готов к тестированию"_s);
     auto *addTime = m_window->findChild<QAction *>(u"addTime"_s);
-    m_grid->clearSelection();
+    m_grid->selectionModel()->clear();
     QVERIFY(!addTime->isEnabled());
+    // A row made current by the keyboard is chosen, selected or not.
+    m_grid->selectionModel()->setCurrentIndex(m_grid->model()->index(1, 2), QItemSelectionModel::NoUpdate);
+    QVERIFY(addTime->isEnabled());
+    m_grid->selectionModel()->clear();
     const QRect slowRow = m_grid->visualRect(m_grid->model()->index(0, 2));
     QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {}, slowRow.center());
     QVERIFY(addTime->isEnabled());

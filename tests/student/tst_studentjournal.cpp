@@ -15,6 +15,7 @@ private Q_SLOTS:
     void damagedJournalGivesNothing_data();
     void damagedJournalGivesNothing();
     void failedWriteIsReported();
+    void alteredJournalIsKeptAside();
 
 private:
     static JournalRecord sample();
@@ -90,6 +91,32 @@ void tst_StudentJournal::failedWriteIsReported()
     const StudentJournal journal(folder.filePath(u"plain file/journal.dat"_s));
     QVERIFY(!journal.write(sample()));
     QVERIFY(!journal.read());
+}
+
+void tst_StudentJournal::alteredJournalIsKeptAside()
+{
+    QTemporaryDir folder;
+    const StudentJournal journal(folder.filePath(u"journal.dat"_s));
+    QVERIFY(journal.write(sample()));
+    QFile file(journal.path());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    file.close();
+    // The limit of 5400 seconds, then the 17 left: zeroing the limit would take it away.
+    const qsizetype limit = bytes.indexOf(QByteArray::fromHex("15180011"));
+    QVERIFY(limit > 0);
+    bytes[limit] = 0;
+    bytes[limit + 1] = 0;
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+
+    QString keptAside;
+    QVERIFY(!journal.read(&keptAside));
+    QVERIFY(!QFile::exists(journal.path()));
+    QFile aside(keptAside);
+    QVERIFY(aside.open(QIODevice::ReadOnly));
+    QCOMPARE(aside.readAll(), bytes);
 }
 
 QTEST_GUILESS_MAIN(tst_StudentJournal)

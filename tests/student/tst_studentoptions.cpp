@@ -1,3 +1,4 @@
+#include "ProgramRun.h"
 #include "StudentOptions.h"
 
 #include <QTest>
@@ -11,6 +12,8 @@ class tst_StudentOptions : public QObject
 private Q_SLOTS:
     void parse_data();
     void parse();
+    void commandLineConventions_data();
+    void commandLineConventions();
 };
 
 void tst_StudentOptions::parse_data()
@@ -50,6 +53,35 @@ void tst_StudentOptions::parse()
     QCOMPARE(options->server, server);
     QCOMPARE(options->port ? int(*options->port) : -1, port);
     QCOMPARE(options->name, name);
+}
+
+void tst_StudentOptions::commandLineConventions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+    const QByteArray usage = "Usage: ozmel-student [--server HOST] [--port N] [--name NAME]\n";
+    QTest::newRow("help") << QStringList { u"--help"_s } << 0 << usage << QByteArray();
+    QTest::newRow("help among options")
+        << QStringList { u"--server"_s, u"10.0.0.5"_s, u"-h"_s } << 0 << usage << QByteArray();
+    QTest::newRow("version") << QStringList { u"--version"_s } << 0
+                             << QByteArray("ozmel-student " OZMEL_VERSION "\n") << QByteArray();
+    QTest::newRow("wrong port") << QStringList { u"--port"_s, u"0"_s } << 2 << QByteArray()
+                                << QByteArray("ozmel-student: Неверный номер порта: 0\n" + usage);
+}
+
+// Answered without a window: the program is run with no display to open one on.
+void tst_StudentOptions::commandLineConventions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    const ProgramRun run = runWithoutDisplay(QStringLiteral(OZMEL_STUDENT_PROGRAM), arguments);
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY2(run.out.startsWith(out) && (out.startsWith("Usage") || run.out == out), run.out.constData());
+    QVERIFY2(run.err.startsWith(err), run.err.constData());
 }
 
 QTEST_GUILESS_MAIN(tst_StudentOptions)

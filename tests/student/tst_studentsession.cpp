@@ -8,6 +8,8 @@
 
 #include <QBuffer>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -70,6 +72,10 @@ private Q_SLOTS:
     void damagedTestIsAClearError_data();
     void damagedTestIsAClearError();
     void conversationWithTheRemoteServer();
+    void hugeFrameFromTheTeacherIsRefused();
+    void resultsOfAnOlderTestGoOutBeforeTheNewOne();
+    void peerSendingNoTestIsGivenUp_data();
+    void peerSendingNoTestIsGivenUp();
 
 private:
     // Joins the stub and answers nothing yet; the session holds the test and waits for the start.
@@ -338,7 +344,9 @@ void tst_StudentSession::restartResumesFromTheJournal()
     QCOMPARE(m_session->secondsLeft(), quint16(93));
     QCOMPARE(m_session->test().GetQuest(0).Text(), shownFirst);
     QCOMPARE(m_session->test().GetQuest(0).Chosen(), 2);
-    QTRY_COMPARE(m_teacher->codes(m_teacher->peerCount() - 1), (QList<qint32> { rmStudentName, rmReady }));
+    QTRY_COMPARE(m_teacher->codes(1), (QList<qint32> { rmStudentName, rmReady }));
+    // The teacher's computer learns that this student is answering already, and for how long yet.
+    QCOMPARE(m_teacher->peer(1).frames.last().payload.toHex(), QByteArray("5d000000"));
     m_session->finish();
     QTRY_COMPARE(m_session->stage(), Stage::Finished);
     const auto results = readStream(m_teacher->takenResults().value(0));
@@ -444,6 +452,73 @@ void tst_StudentSession::conversationWithTheRemoteServer()
     m_session->finish();
     QTRY_COMPARE(m_session->stage(), Stage::Finished);
     QCOMPARE(stored, QList<QByteArray> { StudentName });
+}
+
+void tst_StudentSession::resultsOfAnOlderTestGoOutBeforeTheNewOne()
+{
+    auto older = readStream(sampleTest());
+    older->SetTestName("Older");
+    older->GetQuest(0).SetChosen(1);
+    JournalRecord record;
+    record.server = u"127.0.0.1"_s;
+    record.port = m_teacher->port();
+    record.name = StudentName;
+    record.stage = JournalRecord::Stage::Delivering;
+    record.test = TeacherStub::streamOf(*older);
+    record.testDigest = "the digest of the older test";
+    QVERIFY(m_session->resume(record));
+    QTRY_COMPARE(m_session->stage(), Stage::Ready);
+    QCOMPARE(m_teacher->codes(0), (QList<qint32> { rmStudentName, rmResults, rmReady }));
+    QCOMPARE(readStream(m_teacher->takenResults().value(0))->TestName(), QByteArray("Older"));
+    QCOMPARE(m_session->test().TestName(), QByteArray("Algebra"));
+    QVERIFY(m_session->testChanged());
+    QVERIFY(!QFile::exists(journalPath()));
+}
+
+void tst_StudentSession::hugeFrameFromTheTeacherIsRefused()
+{
+    QTcpServer peer;
+    QVERIFY(peer.listen(QHostAddress::LocalHost));
+    m_session->join(u"127.0.0.1"_s, peer.serverPort(), StudentName);
+    QTRY_VERIFY(peer.hasPendingConnections());
+    QTcpSocket *teacher = peer.nextPendingConnection();
+    // A claim of 2 GB, of which only the start ever comes.
+    teacher->write(QByteArray::fromHex("ffffff7f18000000") + QByteArray(1000, 't'));
+    QTRY_COMPARE(m_session->link(), StudentSession::Link::Offline);
+    QCOMPARE(m_session->failure(), u"Компьютер преподавателя прислал повреждённые данные"_s);
+    QCOMPARE(m_session->stage(), Stage::Failed);
+}
+
+void tst_StudentSession::peerSendingNoTestIsGivenUp_data()
+{
+    QTest::addColumn<bool>("resumed");
+    QTest::newRow("joining") << false;
+    QTest::newRow("resumed") << true;
+}
+
+void tst_StudentSession::peerSendingNoTestIsGivenUp()
+{
+    QFETCH(bool, resumed);
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    JournalRecord record;
+    record.server = u"127.0.0.1"_s;
+    record.port = silent.serverPort();
+    record.name = StudentName;
+    record.test = sampleTest();
+    if (resumed)
+        QVERIFY(m_session->resume(record));
+    else
+        m_session->join(record.server, record.port, StudentName);
+    QTRY_COMPARE(m_session->link(), StudentSession::Link::Online);
+    for (int i = 0; i < StudentSession::TestWaitLimit - 1; ++i)
+        m_session->tick();
+    QCOMPARE(m_session->link(), StudentSession::Link::Online);
+    m_session->tick();
+    QCOMPARE(m_session->link(), StudentSession::Link::Offline);
+    QVERIFY2(m_session->failure().contains(u"не прислал тест за минуту"_s), qPrintable(m_session->failure()));
+    // Joining ends on the join screen; answers still owed are offered again later.
+    QCOMPARE(m_session->stage(), resumed ? Stage::Answering : Stage::Failed);
 }
 
 QTEST_GUILESS_MAIN(tst_StudentSession)

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -63,6 +64,8 @@ private Q_SLOTS:
     void restartOffersToGoOn();
     void closingDuringTheTestAsks();
     void testStartsFullScreenOnTheFirstVariantWithNothingChosen();
+    void alteredJournalIsReportedAndNotResumed();
+    void changedTestIsToldOnTheScreen();
 
 private:
     void makeWindow(const StudentOptions &options);
@@ -254,6 +257,43 @@ void tst_StudentWindow::restartOffersToGoOn()
     QCOMPARE(viewer->test().GetQuest(1).Chosen(), 0);
     QCOMPARE(viewer->clockbox->shownSeconds(), quint16(75));
     QTRY_COMPARE(m_teacher->codes(0), (QList<qint32> { rmStudentName, rmReady }));
+}
+
+void tst_StudentWindow::alteredJournalIsReportedAndNotResumed()
+{
+    QFile journal(journalPath());
+    QVERIFY(journal.open(QIODevice::WriteOnly));
+    journal.write("OZSJ and then anything");
+    journal.close();
+    StudentOptions options;
+    options.server = u"127.0.0.1"_s;
+    options.port = m_teacher->port();
+    options.name = u"Smith"_s;
+    makeWindow(options);
+    QCOMPARE(m_window->pages()->currentWidget(), m_window->joinPage());
+    QCOMPARE(m_session->stage(), Stage::Idle);
+    const QString message = m_window->joinPage()->messageLabel()->text();
+    QVERIFY2(message.contains(u"повреждены или изменены"_s), qPrintable(message));
+    QVERIFY(message.contains(QDir::toNativeSeparators(journalPath() + u".damaged-"_s)));
+    QVERIFY(!QFile::exists(journalPath()));
+}
+
+void tst_StudentWindow::changedTestIsToldOnTheScreen()
+{
+    startAnswering(0);
+    TozmTest other;
+    fillSample(other).SetTestName("\xC0\xEB\xE3\xE5\xE1\xF0\xE0"); // Алгебра
+    m_teacher->setTest(TeacherStub::streamOf(other));
+    m_teacher->dropAll();
+    for (int i = 0; i < 100 && m_window->waitingPage()->titleLabel()->text() != u"Алгебра"_s; ++i) {
+        m_session->tick();
+        QTest::qWait(20);
+    }
+    QCOMPARE(m_window->pages()->currentWidget(), m_window->waitingPage());
+    QCOMPARE(m_window->waitingPage()->titleLabel()->text(), u"Алгебра"_s);
+    QCOMPARE(m_window->waitingPage()->noteLabel()->text(),
+        u"Преподаватель сменил тест. Ответы на прежний тест получены его компьютером."_s);
+    QCOMPARE(m_teacher->takenResults().size(), 1);
 }
 
 void tst_StudentWindow::closingDuringTheTestAsks()

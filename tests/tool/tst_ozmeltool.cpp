@@ -19,10 +19,15 @@ struct Run
     QString err;
 };
 
-Run runTool(const QStringList &arguments)
+// Runs the tool in `workingDirectory` (this process's own when empty) with `input` on its standard
+// input.
+Run runTool(const QStringList &arguments, const QByteArray &input = {}, const QString &workingDirectory = {})
 {
     QProcess process;
+    process.setWorkingDirectory(workingDirectory);
     process.start(QStringLiteral(OZMEL_TOOL), arguments);
+    process.write(input);
+    process.closeWriteChannel();
     Run run;
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
         return run;
@@ -114,6 +119,12 @@ private Q_SLOTS:
     void unwritableOutputFails_data();
     void unwritableOutputFails();
     void gradeAgainstTestMarksWhatDiffers();
+    void informationOptions_data();
+    void informationOptions();
+    void dashIsTheStandardStreams_data();
+    void dashIsTheStandardStreams();
+    void errorsGiveTheSystemsReason_data();
+    void errorsGiveTheSystemsReason();
 };
 
 void tst_OzmelTool::buildThenDumpKeepsEveryField_data()
@@ -192,7 +203,7 @@ void tst_OzmelTool::dumpReportsWhatTheLoadLeft()
     writeFile(output, readFile(output).chopped(3));
     const Run run = runTool({ u"dump"_s, output });
     QCOMPARE(run.exitCode, 4);
-    QCOMPARE(run.err.trimmed(), u"Не могу загрузить тест"_s);
+    QCOMPARE(run.err, u"ozmel-tool: %1: Не могу загрузить тест\n"_s.arg(output));
     const QJsonObject json = dumped(run);
     QCOMPARE(json[u"questions"_s].toArray().size(), 3);
     QCOMPARE(json[u"questions"_s].toArray()[2].toObject()[u"text"_s].toString(), u"Пропущен"_s);
@@ -204,10 +215,10 @@ void tst_OzmelTool::dumpFailures_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("message");
-    QTest::newRow("file form read as stream") << QStringList { u"dump"_s, u"--stream"_s, u"@file"_s } << 5
-                                              << u"Несовместимая версия формата файла или файл повреждён"_s;
+    QTest::newRow("file form read as stream") << QStringList { u"dump"_s, u"--stream"_s,
+        u"@file"_s } << 5 << u"ozmel-tool: @file: Несовместимая версия формата файла или файл повреждён"_s;
     QTest::newRow("missing file") << QStringList { u"dump"_s, u"@missing"_s } << 1
-                                  << u"Cannot open file @missing"_s;
+                                  << u"ozmel-tool: @missing: No such file or directory\n"_s;
     QTest::newRow("no arguments") << QStringList {} << 2 << u"Usage:"_s;
     QTest::newRow("no file") << QStringList { u"dump"_s } << 2 << u"Usage:"_s;
     QTest::newRow("two files") << QStringList { u"dump"_s, u"@file"_s, u"@file"_s } << 2 << u"Usage:"_s;
@@ -228,7 +239,8 @@ void tst_OzmelTool::dumpFailures()
     arguments.replaceInStrings(u"@missing"_s, missing);
     const Run run = runTool(arguments);
     QCOMPARE(run.exitCode, exitCode);
-    QVERIFY2(run.err.startsWith(message.replace(u"@missing"_s, missing)), qPrintable(run.err));
+    message.replace(u"@missing"_s, missing).replace(u"@file"_s, file);
+    QVERIFY2(run.err.startsWith(message), qPrintable(run.err));
 }
 
 void tst_OzmelTool::buildRefusesWhatCannotBeStored_data()
@@ -381,8 +393,8 @@ void tst_OzmelTool::unwritableOutputFails()
     process.start(QStringLiteral(OZMEL_TOOL), { command, file });
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitCode(), 3);
-    QCOMPARE(
-        QString::fromUtf8(process.readAllStandardError()).trimmed(), u"Cannot write to standard output"_s);
+    QCOMPARE(QString::fromUtf8(process.readAllStandardError()),
+        u"ozmel-tool: standard output: No space left on device\n"_s);
 }
 
 void tst_OzmelTool::gradeAgainstTestMarksWhatDiffers()
@@ -423,6 +435,102 @@ void tst_OzmelTool::gradeAgainstTestMarksWhatDiffers()
     const Run missingTest = runTool({ u"grade"_s, u"--test"_s, dir.filePath(u"none.ozt"_s), honest });
     QCOMPARE(missingTest.exitCode, 1);
     QVERIFY(missingTest.out.isEmpty());
+}
+
+void tst_OzmelTool::informationOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("output");
+    const QString usage = u"Usage:\n"_s;
+    QTest::newRow("help") << QStringList { u"--help"_s } << usage;
+    QTest::newRow("short help") << QStringList { u"-h"_s } << usage;
+    QTest::newRow("help after a command") << QStringList { u"dump"_s, u"--help"_s } << usage;
+    QTest::newRow("version") << QStringList { u"--version"_s }
+                             << u"ozmel-tool %1\n"_s.arg(QStringLiteral(OZMEL_VERSION));
+}
+
+// Printed on standard output with exit status 0, so that `ozmel-tool --help | less` works.
+void tst_OzmelTool::informationOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, output);
+    const Run run = runTool(arguments);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, QString());
+    const QString out = QString::fromUtf8(run.out);
+    if (output == u"Usage:\n"_s)
+        QVERIFY2(out.startsWith(output) && out.contains(u"ozmel-tool build [--stream] JSON OUT"_s),
+            qPrintable(out));
+    else
+        QCOMPARE(out, output);
+}
+
+void tst_OzmelTool::dashIsTheStandardStreams_data()
+{
+    QTest::addColumn<bool>("stream");
+    QTest::newRow("file form") << false;
+    QTest::newRow("stream form") << true;
+}
+
+void tst_OzmelTool::dashIsTheStandardStreams()
+{
+    QFETCH(bool, stream);
+    const QStringList form = stream ? QStringList { u"--stream"_s } : QStringList {};
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"result.ozr"_s);
+    build(dir, sampleResult(), file, stream);
+    const QByteArray json = QJsonDocument(sampleResult()).toJson();
+
+    // The JSON from standard input, the test to standard output: the same bytes as the file.
+    const Run built
+        = runTool(QStringList { u"build"_s } + form + QStringList { u"-"_s, u"-"_s }, json, dir.path());
+    QVERIFY2(built.exitCode == 0, qPrintable(built.err));
+    QCOMPARE(built.out, readFile(file));
+    QVERIFY(!QFile::exists(dir.filePath(u"-"_s)));
+
+    const Run fromFile = runTool(QStringList { u"dump"_s } + form + QStringList { file });
+    const Run fromInput
+        = runTool(QStringList { u"dump"_s } + form + QStringList { u"-"_s }, built.out, dir.path());
+    QVERIFY2(fromInput.exitCode == 0, qPrintable(fromInput.err));
+    QCOMPARE(fromInput.out, fromFile.out);
+    QCOMPARE(dumped(fromInput)[u"studName"_s].toString(), u"Иванов И.И."_s);
+}
+
+void tst_OzmelTool::errorsGiveTheSystemsReason_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    const QString missing = u"ozmel-tool: @missing: No such file or directory\n"_s;
+    QTest::newRow("missing JSON") << QStringList { u"build"_s, u"@missing"_s, u"@dir/out.ozt"_s }
+                                  << QByteArray() << 1 << missing;
+    QTest::newRow("output in a missing folder")
+        << QStringList { u"build"_s, u"-"_s, u"@missing/out.ozt"_s } << QByteArray("{}") << 1
+        << u"ozmel-tool: @missing/out.ozt: No such file or directory\n"_s;
+    QTest::newRow("JSON on standard input not an object")
+        << QStringList { u"build"_s, u"-"_s, u"@dir/out.ozt"_s } << QByteArray("[]") << 2
+        << u"ozmel-tool: standard input: a test object is expected\n"_s;
+    QTest::newRow("standard input not a test")
+        << QStringList { u"dump"_s, u"-"_s } << QByteArray("x") << 5
+        << u"ozmel-tool: standard input: Несовместимая версия формата файла или файл повреждён\n"_s;
+    QTest::newRow("grade against a missing test") << QStringList { u"grade"_s, u"--test"_s, u"@missing"_s,
+        u"@missing"_s } << QByteArray() << 1 << missing;
+}
+
+void tst_OzmelTool::errorsGiveTheSystemsReason()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(u"missing"_s);
+    arguments.replaceInStrings(u"@missing"_s, missing);
+    arguments.replaceInStrings(u"@dir"_s, dir.path());
+    const Run run = runTool(arguments, input);
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(run.err, message.replace(u"@missing"_s, missing));
 }
 
 QTEST_GUILESS_MAIN(tst_OzmelTool)

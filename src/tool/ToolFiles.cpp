@@ -1,0 +1,115 @@
+#include "ToolFiles.h"
+
+#include "StandardOptions.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString standardStream = u"-"_s;
+
+// The system's error of the first write to standard output that failed, 0 while none has.
+int outputErrno = 0;
+
+void noteOutputErrno()
+{
+    if (outputErrno == 0)
+        outputErrno = errno != 0 ? errno : EIO;
+}
+
+// The reason standard output did not take everything written to it, or nothing when it did.
+std::optional<QString> outputProblem()
+{
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        noteOutputErrno();
+    if (outputErrno == 0)
+        return std::nullopt;
+    return outputName(standardStream) + u": "_s + qt_error_string(outputErrno);
+}
+
+} // namespace
+
+void reportToolError(const QString &message)
+{
+    reportError(u"ozmel-tool"_s, message);
+}
+
+void writeOut(const QByteArray &bytes)
+{
+    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size()))
+        noteOutputErrno();
+}
+
+bool flushOutput()
+{
+    const std::optional<QString> problem = outputProblem();
+    if (problem)
+        reportToolError(*problem);
+    return !problem;
+}
+
+QString inputName(const QString &path)
+{
+    return path == standardStream ? u"standard input"_s : path;
+}
+
+QString outputName(const QString &path)
+{
+    return path == standardStream ? u"standard output"_s : path;
+}
+
+std::unique_ptr<QIODevice> openInput(const QString &path, QString *error)
+{
+    auto file = std::make_unique<QFile>(path);
+    const bool opened = path == standardStream ? file->open(STDIN_FILENO, QIODevice::ReadOnly)
+                                               : file->open(QIODevice::ReadOnly);
+    if (!opened) {
+        *error = inputName(path) + u": "_s + file->errorString();
+        return nullptr;
+    }
+    return file;
+}
+
+OutputFile::OutputFile(const QString &path) : m_path(path), m_file(path) { }
+
+bool OutputFile::toStandardOutput() const
+{
+    return m_path == standardStream;
+}
+
+bool OutputFile::open()
+{
+    if (toStandardOutput())
+        return m_buffer.open(QIODevice::WriteOnly);
+    if (m_file.open(QIODevice::WriteOnly))
+        return true;
+    m_error = m_path + u": "_s + m_file.errorString();
+    return false;
+}
+
+QIODevice &OutputFile::device()
+{
+    return toStandardOutput() ? static_cast<QIODevice &>(m_buffer) : m_file;
+}
+
+bool OutputFile::commit()
+{
+    if (toStandardOutput()) {
+        writeOut(m_buffer.data());
+        const std::optional<QString> problem = outputProblem();
+        m_error = problem.value_or(QString());
+        return !problem;
+    }
+    if (m_file.commit())
+        return true;
+    m_error = m_path + u": "_s + m_file.errorString();
+    return false;
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QSaveFile>
+#include <QString>
+
+#include <memory>
+
+class QIODevice;
+
+// Where the commands of ozmel-tool read and write. A file argument "-" names standard input or
+// standard output. Failures are reported on standard error as "ozmel-tool: WHAT: reason", the reason
+// being the system's.
+
+// Writes "ozmel-tool: message" and a line break on standard error.
+void reportToolError(const QString &message);
+
+// Standard output is buffered: flushOutput() says whether everything written so far got there, and
+// reports the reason when not.
+void writeOut(const QByteArray &bytes);
+bool flushOutput();
+
+// What a path argument names in messages: the path itself, or "standard input" or "standard output".
+QString inputName(const QString &path);
+QString outputName(const QString &path);
+
+// The file at `path` open for reading, or standard input for "-"; nothing, with "PATH: reason" in
+// `error`, when it cannot be opened.
+std::unique_ptr<QIODevice> openInput(const QString &path, QString *error);
+
+// The file a command writes: the file at `path`, replaced only once everything has been written, or
+// standard output for "-".
+class OutputFile
+{
+public:
+    explicit OutputFile(const QString &path);
+
+    // False, with the reason in error(), when the file cannot be created.
+    bool open();
+    QIODevice &device();
+    // False, with the reason in error(), when not everything reached the file.
+    bool commit();
+    const QString &error() const { return m_error; }
+
+private:
+    bool toStandardOutput() const;
+
+    QString m_path;
+    QSaveFile m_file;
+    QBuffer m_buffer;
+    QString m_error;
+};

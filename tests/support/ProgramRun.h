@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// What a program run to its end left: its exit status (-1 when it crashed or did not end within a
+// minute) and its two outputs.
+struct ProgramRun
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs a built program as a user would from a shell, with no display at all: a program that tried
+// to open a window would fail to find its platform.
+ProgramRun runWithoutDisplay(const QString &program, const QStringList &arguments);
