@@ -54,20 +54,14 @@ void WebSession::start(Moment now, quint16 totalSeconds)
 {
     m_phase = Phase::Testing;
     m_started = now;
-    m_allowedSeconds = totalSeconds;
-}
-
-void WebSession::addTime(int seconds)
-{
-    if (m_allowedSeconds > 0)
-        m_allowedSeconds += seconds;
+    m_limitSeconds = totalSeconds;
 }
 
 std::optional<qint64> WebSession::millisecondsLeft(Moment now) const
 {
-    if (m_allowedSeconds == 0)
+    if (m_limitSeconds == 0)
         return std::nullopt;
-    const auto end = m_started + std::chrono::seconds(m_allowedSeconds);
+    const auto end = m_started + std::chrono::seconds(m_limitSeconds + m_extraSeconds);
     return qMax<qint64>(0, std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count());
 }
 

@@ -40,7 +40,9 @@ public:
     bool takeAnswer(int position, int variant, qint64 sequence);
 
     void start(Moment now, quint16 totalSeconds);
-    void addTime(int seconds);
+    // Extra time, given before the start or while the test goes on; a test without a limit stays
+    // without one.
+    void addTime(int seconds) { m_extraSeconds += seconds; }
     void end() { m_phase = Phase::Ended; }
     // Milliseconds left, or nothing when there is no limit.
     std::optional<qint64> millisecondsLeft(Moment now) const;
@@ -61,5 +63,6 @@ private:
     QList<qint32> m_chosen;
     QList<qint64> m_sequence;
     Moment m_started {};
-    qint64 m_allowedSeconds = 0; // 0 means no limit
+    qint64 m_limitSeconds = 0; // 0 means no limit
+    qint64 m_extraSeconds = 0;
 };

@@ -271,7 +271,7 @@ void WebTestServer::start(quint16 totalSeconds)
 void WebTestServer::addTime(int id, int seconds)
 {
     const auto found = m_sessions.find(id);
-    if (found == m_sessions.end() || found->second->phase() != WebSession::Phase::Testing)
+    if (found == m_sessions.end() || found->second->phase() == WebSession::Phase::Ended)
         return;
     found->second->addTime(seconds);
     sendState(*found->second);
@@ -279,7 +279,7 @@ void WebTestServer::addTime(int id, int seconds)
 
 void WebTestServer::stop()
 {
-    m_testing = false;
+    closeStart();
     for (const auto &[id, session] : m_sessions) {
         if (session->phase() == WebSession::Phase::Testing)
             endSession(*session);

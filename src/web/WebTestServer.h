@@ -28,7 +28,6 @@ class WebTestServer : public QObject
     Q_OBJECT
 
 public:
-    static constexpr quint16 DefaultPort = 8080;
     // Longer than any message a page sends: a join with a name of 255 characters fits many times.
     static constexpr int MaxMessageBytes = 4096;
     static constexpr int MaxSessions = 250;
@@ -57,8 +56,11 @@ public:
 
     // Starts every student who is ready, and every one who joins later, with the limit (0: none).
     void start(quint16 totalSeconds);
+    // Lengthens the limit of a student who is ready or being tested.
     void addTime(int id, int seconds);
-    // Ends the test of every student who is being tested.
+    // Students who join from now on wait for the next start; those being tested go on.
+    void closeStart() { m_testing = false; }
+    // Ends the test of every student who is being tested, and closes the start.
     void stop();
     // The session's result: the test in the student's order with the chosen variants and the name.
     void fillResult(int id, TozmTest &result) const;
