@@ -470,8 +470,11 @@ void TFRemTesting::addExtraTime()
     const QStringList lengthenedNow = addBrowserExtraTime(browserStudents, minutes);
     QString text = u"Дополнительное время (%1 мин) получат при запуске: %2"_s.arg(minutes).arg(
         lengthened.isEmpty() ? u"никто"_s : lengthened.join(u", "_s));
-    if (!lengthenedNow.isEmpty())
-        text += u"\rВ браузере время продлено сразу: "_s + lengthenedNow.join(u", "_s);
+    if (!lengthenedNow.isEmpty()) {
+        const QString now
+            = u"В браузере время продлено сразу (%1 мин): "_s.arg(minutes) + lengthenedNow.join(u", "_s);
+        text = clients.isEmpty() ? now : text + u'\r' + now;
+    }
     if (!started.isEmpty())
         text += u"\rТест уже запущен, время не изменится: "_s + started.join(u", "_s);
     Dialogs::ask(this, { u"Добавить время"_s, text, Dialogs::Icon::Information });
@@ -534,7 +537,8 @@ void TFRemTesting::showClient(int index)
 void TFRemTesting::showRow(int row, const Client &client)
 {
     SGrid->SetCellText(1, row, caption(client));
-    SGrid->SetCellText(2, row, withVisibleControls(fromCp1251(client.name)));
+    const QString name = withVisibleControls(fromCp1251(client.name));
+    SGrid->SetCellText(2, row, client.inBrowser ? name + u" (браузер)"_s : name);
 }
 
 void TFRemTesting::showTable()

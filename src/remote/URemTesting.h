@@ -114,6 +114,7 @@ private:
         int errorCode = 0;
         QByteArray name; // as it came, in code page 1251
         int unreadableInARow = 0; // results that could not be read since the last readable ones
+        bool inBrowser = false; // a student in a browser rather than the student program
     };
 
     void clientStarted(int index, quint16 limit);

@@ -98,6 +98,7 @@ void TFRemTesting::webStudentJoined(int session)
     const WebSession *student = m_web->session(session);
     Client client;
     client.name = student->name();
+    client.inBrowser = true;
     client.status
         = student->phase() == WebSession::Phase::Testing ? ClientStatus::Testing : ClientStatus::Ready;
     m_browser.append({ session, client });
