@@ -12,7 +12,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int QuietModules = 2;
-constexpr int ModulePixels = 3;
+constexpr int ModulePixels = 4;
 
 } // namespace
 
