@@ -4,7 +4,9 @@
 
 #include <memory>
 
-ConnectionGate::ConnectionGate(QObject *parent) : QTcpServer(parent) { }
+ConnectionGate::ConnectionGate(Clock clock, QObject *parent) : QTcpServer(parent), m_clock(std::move(clock))
+{
+}
 
 void ConnectionGate::incomingConnection(qintptr handle)
 {
@@ -23,7 +25,11 @@ QTcpSocket *ConnectionGate::nextPendingConnection()
     QTcpSocket *socket = QTcpServer::nextPendingConnection();
     if (!socket)
         return nullptr;
-    connect(socket, &QObject::destroyed, this, [this] { --m_open; });
+    m_httpSince.insert(socket, m_clock());
+    connect(socket, &QObject::destroyed, this, [this, socket] {
+        --m_open;
+        m_httpSince.remove(socket);
+    });
     // Connected before the HTTP server's own handler, so it sees each arrival before it is read.
     auto received = std::make_shared<qint64>(0);
     connect(socket, &QTcpSocket::readyRead, socket, [socket, received] {
@@ -32,4 +38,28 @@ QTcpSocket *ConnectionGate::nextPendingConnection()
             socket->abort();
     });
     return socket;
+}
+
+void ConnectionGate::keepOpen(const QHostAddress &peer, quint16 peerPort)
+{
+    for (auto http = m_httpSince.begin(); http != m_httpSince.end(); ++http) {
+        if (http.key()->peerPort() == peerPort && http.key()->peerAddress() == peer) {
+            m_httpSince.erase(http);
+            return;
+        }
+    }
+}
+
+void ConnectionGate::closeExpired()
+{
+    const Moment now = m_clock();
+    QList<QTcpSocket *> expired;
+    for (auto http = m_httpSince.cbegin(); http != m_httpSince.cend(); ++http) {
+        if (now - http.value() >= MaxHttpLifetime)
+            expired.append(http.key());
+    }
+    for (QTcpSocket *socket : std::as_const(expired)) {
+        m_httpSince.remove(socket);
+        socket->abort();
+    }
 }

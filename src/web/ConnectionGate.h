@@ -1,5 +1,8 @@
 #pragma once
 
+#include "SocketData.h"
+
+#include <QHash>
 #include <QTcpServer>
 
 // The listening socket of the web server: it keeps the number of open connections and what each
@@ -17,14 +20,25 @@ public:
     // connection is closed simply connects again.
     static constexpr qint64 MaxBytesPerConnection = 1 << 20;
 
-    explicit ConnectionGate(QObject *parent = nullptr);
+    // A connection that has not become a page's WebSocket by then is closed: a page asks for its
+    // few files at once, and idle or trickling connections must not hold the places of the room.
+    static constexpr std::chrono::seconds MaxHttpLifetime { 30 };
+
+    explicit ConnectionGate(Clock clock, QObject *parent = nullptr);
 
     int openConnections() const { return m_open; }
     QTcpSocket *nextPendingConnection() override;
+
+    // The connection from that peer is a page's WebSocket now and stays open.
+    void keepOpen(const QHostAddress &peer, quint16 peerPort);
+    // Closes the plain HTTP connections that have outlived MaxHttpLifetime.
+    void closeExpired();
 
 protected:
     void incomingConnection(qintptr handle) override;
 
 private:
+    Clock m_clock;
     int m_open = 0; // accepted and not yet destroyed
+    QHash<QTcpSocket *, Moment> m_httpSince; // plain HTTP connections, when they were accepted
 };

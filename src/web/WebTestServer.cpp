@@ -85,7 +85,7 @@ WebTestServer::WebTestServer(const TozmTest &test, Clock clock, QObject *parent)
       m_clock(std::move(clock)),
       m_guard(m_clock),
       m_joinCode(randomJoinCode()),
-      m_gate(new ConnectionGate(this)),
+      m_gate(new ConnectionGate(m_clock, this)),
       m_pages(new PageServer(this))
 {
     connect(m_pages, &PageServer::newWebSocketConnection, this, &WebTestServer::acceptSockets);
@@ -126,6 +126,7 @@ void WebTestServer::acceptSockets()
     while (m_pages->hasPendingWebSocketConnections()) {
         QWebSocket *socket = m_pages->nextPendingWebSocketConnection().release();
         socket->setParent(this);
+        m_gate->keepOpen(socket->peerAddress(), socket->peerPort());
         socket->setMaxAllowedIncomingMessageSize(MaxMessageBytes);
         socket->setMaxAllowedIncomingFrameSize(MaxMessageBytes);
         m_peers.insert(socket, Peer { -1, m_clock() });
@@ -300,6 +301,7 @@ void WebTestServer::tick()
     }
     for (QWebSocket *socket : std::as_const(silent))
         socket->abort();
+    m_gate->closeExpired();
 }
 
 void WebTestServer::endSession(WebSession &session)

@@ -67,7 +67,8 @@ public:
     // Tells the page whether its result has been stored.
     void resultStored(int id, bool stored);
 
-    // Ends the tests whose time is up and closes connections that never joined; run by a timer
+    // Ends the tests whose time is up and closes connections that never joined or outstay a plain
+    // request; run by a timer
     // twice a second, and by tests with a clock of their own.
     void tick();
 

@@ -56,6 +56,7 @@ private Q_SLOTS:
     void timeLimitKeptByTheServer();
     void stopEndsOnlyStartedTests();
     void boundsOfAConnection();
+    void tricklingRequestIsClosed();
     void onlyThePageIsServed_data();
     void onlyThePageIsServed();
     void oversizedRequestClosed();
@@ -334,6 +335,21 @@ void tst_WebTestServer::stopEndsOnlyStartedTests()
     QCOMPARE(finished.at(1).at(0).toInt(), 1);
     WebStudent *afterStop = joined(u"Третий"_s);
     QCOMPARE(afterStop->lastPhase(), u"ready"_s);
+}
+
+void tst_WebTestServer::tricklingRequestIsClosed()
+{
+    // A plain request may not trickle on; a page's WebSocket is never cut for its age.
+    WebStudent *member = joined();
+    QTcpSocket trickling;
+    trickling.connectToHost(QHostAddress::LocalHost, m_server->port());
+    QVERIFY(trickling.waitForConnected());
+    trickling.write("GET / HTTP/1.1\r\nHost: x\r\n");
+    QTRY_COMPARE(m_server->findChild<ConnectionGate *>()->openConnections(), 2);
+    m_now += ConnectionGate::MaxHttpLifetime;
+    m_server->tick();
+    QTRY_COMPARE(trickling.state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(member->socket().state(), QAbstractSocket::ConnectedState);
 }
 
 void tst_WebTestServer::boundsOfAConnection()
