@@ -6,6 +6,7 @@
 #include "RemoteServer.h"
 #include "ResultRecovery.h"
 #include "ScriptedDialogs.h"
+#include "Settings.h"
 #include "StudentSide.h"
 #include "TemporaryUserFolders.h"
 #include "URemTesting.h"
@@ -58,6 +59,7 @@ private Q_SLOTS:
     void finishedTestIsStoredAsAResultFile();
     void unwritableResultGoesToTheRecoveryFolder();
     void busyWebPortLeavesTheProgramsServed();
+    void webPortIsChangedAndKept();
 
 private:
     WebStudent &browserStudent(const QString &name);
@@ -270,3 +272,23 @@ void tst_URemTestingWeb::busyWebPortLeavesTheProgramsServed()
 
 QTEST_MAIN(tst_URemTestingWeb)
 #include "tst_uremtestingweb.moc"
+
+void tst_URemTestingWeb::webPortIsChangedAndKept()
+{
+    quint16 freePort = 0;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        freePort = probe.serverPort();
+    }
+    auto *edit = m_window->findChild<QSpinBox *>(u"webPortEdit"_s);
+    QCOMPARE(edit->value(), m_window->webServer().port());
+    edit->setValue(freePort);
+    Q_EMIT edit->editingFinished();
+    QCOMPARE(m_window->webServer().port(), freePort);
+    QVERIFY(m_window->findChild<QLabel *>(u"webAddresses"_s)->text().contains(u":%1/"_s.arg(freePort)));
+    WebStudent &student = browserStudent(u"Новый порт"_s);
+    QCOMPARE(student.lastPhase(), u"ready"_s);
+    m_window->done(QDialog::Accepted);
+    QCOMPARE(Settings().webPort(), freePort);
+}
