@@ -3,6 +3,7 @@
 #include "UGenOzmel.h"
 #include "WebTestServer.h"
 
+#include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -11,15 +12,18 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Four questions of three variants; the right one is worth one point.
+// Four questions of three variants, each with a picture; the right variant is worth one point.
 void fillTest(TozmTest &test)
 {
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
     test.SetTestName(*toCp1251(u"Природа"_s));
     for (int question = 0; question < 4; ++question) {
         TQuest &quest = test.GetQuest(test.AddQuest());
         quest.SetText(*toCp1251(u"Вопрос <b>%1</b>"_s.arg(question)));
         for (int variant = 0; variant < 3; ++variant)
             quest.AddAnswer(*toCp1251(u"Вариант %1.%2"_s.arg(question).arg(variant)), variant == 2 ? 1 : 0);
+        quest.Picture().setImage(picture);
     }
 }
 
@@ -137,6 +141,8 @@ void tst_WebBrowser::wholeTestWithDropAndReload()
     QCOMPARE(m_browser->text(u"question"_s),
         fromCp1251(m_test.GetQuest(m_server->session(0)->questionAt(0)).Text()));
     QCOMPARE(m_browser->evaluate(u"document.querySelectorAll('#question b').length"_s).toInt(), 0);
+    // The picture comes inside the test, which the page's security policy allows.
+    QVERIFY(m_browser->waitUntil(u"document.getElementById('picture').naturalWidth === 40"_s));
     chooseRightVariant(0);
     QTRY_COMPARE(m_server->session(0)->answeredCount(), 1);
     QVERIFY(m_browser->waitUntil(
