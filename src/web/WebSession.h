@@ -15,6 +15,7 @@ class WebSession
 {
 public:
     enum class Phase { Ready, Testing, Ended };
+    enum class Ending { None, Finished, TimeUp, Stopped };
 
     // Draws the student's own order of the test's questions and of each question's variants.
     WebSession(int id, const QByteArray &token, const QByteArray &name, const TozmTest &test);
@@ -43,7 +44,12 @@ public:
     // Extra time, given before the start or while the test goes on; a test without a limit stays
     // without one.
     void addTime(int seconds) { m_extraSeconds += seconds; }
-    void end() { m_phase = Phase::Ended; }
+    void end(Ending why)
+    {
+        m_phase = Phase::Ended;
+        m_ending = why;
+    }
+    Ending ending() const { return m_ending; }
     // Milliseconds left, or nothing when there is no limit.
     std::optional<qint64> millisecondsLeft(Moment now) const;
     bool timeIsUp(Moment now) const;
@@ -57,6 +63,7 @@ private:
     QByteArray m_token;
     QByteArray m_name;
     Phase m_phase = Phase::Ready;
+    Ending m_ending = Ending::None;
     std::optional<bool> m_stored;
     QList<int> m_questionOrder;
     QList<QList<int>> m_variantOrder;

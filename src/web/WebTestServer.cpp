@@ -52,6 +52,21 @@ QByteArray compact(const QJsonObject &object)
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
+QString endingName(WebSession::Ending ending)
+{
+    switch (ending) {
+    case WebSession::Ending::None:
+        break;
+    case WebSession::Ending::Finished:
+        return u"finished"_s;
+    case WebSession::Ending::TimeUp:
+        return u"time"_s;
+    case WebSession::Ending::Stopped:
+        return u"stopped"_s;
+    }
+    return {};
+}
+
 QString phaseName(WebSession::Phase phase)
 {
     switch (phase) {
@@ -155,7 +170,7 @@ void WebTestServer::handleMessage(QWebSocket *socket, const QString &text)
     if (type == u"answer"_s)
         answer(socket, session, message);
     else if (type == u"finish"_s && session.phase() == WebSession::Phase::Testing)
-        endSession(session);
+        endSession(session, WebSession::Ending::Finished);
 }
 
 QString WebTestServer::joinRefusal(const QHostAddress &address, const QString &code, const QString &name)
@@ -283,7 +298,7 @@ void WebTestServer::stop()
     closeStart();
     for (const auto &[id, session] : m_sessions) {
         if (session->phase() == WebSession::Phase::Testing)
-            endSession(*session);
+            endSession(*session, WebSession::Ending::Stopped);
     }
 }
 
@@ -292,7 +307,7 @@ void WebTestServer::tick()
     const Moment now = m_clock();
     for (const auto &[id, session] : m_sessions) {
         if (session->timeIsUp(now))
-            endSession(*session);
+            endSession(*session, WebSession::Ending::TimeUp);
     }
     QList<QWebSocket *> silent;
     for (auto peer = m_peers.cbegin(); peer != m_peers.cend(); ++peer) {
@@ -304,9 +319,9 @@ void WebTestServer::tick()
     m_gate->closeExpired();
 }
 
-void WebTestServer::endSession(WebSession &session)
+void WebTestServer::endSession(WebSession &session, WebSession::Ending why)
 {
-    session.end();
+    session.end(why);
     sendState(session);
     Q_EMIT finished(session.id());
 }
@@ -341,7 +356,8 @@ void WebTestServer::sendState(const WebSession &session)
             { u"result"_s,
                 !stored       ? u"pending"_s
                     : *stored ? u"stored"_s
-                              : u"lost"_s } }));
+                              : u"lost"_s },
+            { u"ending"_s, endingName(session.ending()) } }));
 }
 
 void WebTestServer::send(QWebSocket *socket, const QByteArray &message)

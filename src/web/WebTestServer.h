@@ -93,7 +93,7 @@ private:
     void answer(QWebSocket *socket, WebSession &session, const QJsonObject &message);
     void bind(QWebSocket *socket, WebSession &session);
     void socketGone(QWebSocket *socket);
-    void endSession(WebSession &session);
+    void endSession(WebSession &session, WebSession::Ending why);
     void sendState(const WebSession &session);
     void send(QWebSocket *socket, const QByteArray &message);
     QString joinRefusal(const QHostAddress &address, const QString &code, const QString &name);

@@ -223,6 +223,7 @@ void tst_WebTestServer::answersAcknowledgedAndGraded()
     QCOMPARE(finished.at(0).at(0).toInt(), id);
     QCOMPARE(student->count(u"ack"_s), 7);
     QTRY_COMPARE(student->lastPhase(), u"ended"_s);
+    QCOMPARE(text(student->last(u"state"_s), "ending"), u"finished"_s);
 
     TozmTest result;
     m_server->fillResult(id, result);
@@ -311,6 +312,7 @@ void tst_WebTestServer::timeLimitKeptByTheServer()
     m_server->tick();
     QCOMPARE(finished.size(), 1);
     QTRY_COMPARE(student->lastPhase(), u"ended"_s);
+    QCOMPARE(text(student->last(u"state"_s), "ending"), u"time"_s);
     student->answer(1, 1, 2);
     QVERIFY(student->waitFor(u"late"_s));
     QCOMPARE(student->count(u"ack"_s), 1);
@@ -324,7 +326,7 @@ void tst_WebTestServer::timeLimitKeptByTheServer()
 void tst_WebTestServer::stopEndsOnlyStartedTests()
 {
     WebStudent *finishedEarly = joined(u"Первый"_s);
-    joined(u"Второй"_s);
+    WebStudent *stopped = joined(u"Второй"_s);
     QSignalSpy finished(m_server, &WebTestServer::finished);
     m_server->start(0);
     QVERIFY(QTest::qWaitFor([&] { return finishedEarly->lastPhase() == u"testing"_s; }));
@@ -332,6 +334,7 @@ void tst_WebTestServer::stopEndsOnlyStartedTests()
     QTRY_COMPARE(finished.size(), 1);
     m_server->stop();
     QCOMPARE(finished.size(), 2);
+    QTRY_COMPARE(text(stopped->last(u"state"_s), "ending"), u"stopped"_s);
     QCOMPARE(finished.at(1).at(0).toInt(), 1);
     WebStudent *afterStop = joined(u"Третий"_s);
     QCOMPARE(afterStop->lastPhase(), u"ready"_s);

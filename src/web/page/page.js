@@ -103,7 +103,7 @@
         for (const position of Object.keys(kept.pending)) sendAnswer(Number(position));
         if (kept.finishing) send({ t: 'finish' });
       }
-      render();
+      render(message);
     },
     ack(message) {
       const pending = kept.pending[message.q];
@@ -138,7 +138,7 @@
     return deadline !== null && performance.now() >= deadline;
   }
 
-  function render() {
+  function render(state) {
     clearInterval(clockTimer);
     clockTimer = null;
     if (phase === 'ready') {
@@ -153,9 +153,13 @@
       if (deadline !== null) clockTimer = setInterval(tickClock, 250);
     } else if (phase === 'ended') {
       show('ended');
+      $('answers').disabled = true;
       kept.finishing = false;
       save();
-      $('endReason').textContent = timeIsUp() ? 'Время вышло.' : '';
+      $('endReason').textContent = {
+        time: 'Время вышло.',
+        stopped: 'Преподаватель остановил тестирование.',
+      }[state.ending] || '';
       $('resultState').textContent = {
         pending: 'Ответы переданы, компьютер преподавателя сохраняет результат…',
         stored: 'Результаты получены компьютером преподавателя.',
