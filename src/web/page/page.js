@@ -16,6 +16,7 @@
   let deadline = null; // performance.now() at which the time is up; null without a limit
   let current = 0;
   let clockTimer = null;
+  let waitingJoin = null; // typed before the connection was open
 
   function load() {
     try {
@@ -46,7 +47,8 @@
     socket.onopen = () => {
       retryDelay = 500;
       if (kept) send({ t: 'resume', token: kept.token });
-      else showJoin('');
+      else if (waitingJoin) send(waitingJoin);
+      waitingJoin = null;
       showDelivery();
     };
     socket.onmessage = (event) => {
@@ -253,7 +255,9 @@
     event.preventDefault();
     $('joinButton').disabled = true;
     $('joinMessage').textContent = '';
-    send({ t: 'join', name: $('name').value.trim(), code: $('code').value.trim() });
+    const join = { t: 'join', name: $('name').value.trim(), code: $('code').value.trim() };
+    if (socket && socket.readyState === WebSocket.OPEN) send(join);
+    else waitingJoin = join;
     setTimeout(() => { $('joinButton').disabled = false; }, 1000);
   });
   $('previous').addEventListener('click', () => { current -= 1; renderQuestion(); });
@@ -267,5 +271,6 @@
     send({ t: 'finish' });
   });
 
+  if (!kept) showJoin('');
   connect();
 })();
