@@ -14,6 +14,7 @@ OZMEL_PACKAGES=(
     fonts-dejavu-core fonts-liberation
     desktop-file-utils shared-mime-info man-db dpkg-dev file poppler-utils
     lintian appstream
+    qt6-httpserver-dev qt6-websockets-dev libqrencode-dev chromium
 )
 
 ozmel_install_packages() {

@@ -216,7 +216,7 @@ void BM_ResultsStoredByWindow(benchmark::State &state)
     const int classSize = int(state.range(0));
     const auto test = largeTest(state.range(1) << 20);
     QTemporaryDir dir;
-    TFRemTesting window(*test, nullptr, { QHostAddress::LocalHost, 0, steadyNow });
+    TFRemTesting window(*test, nullptr, { QHostAddress::LocalHost, 0, steadyNow, 0 });
     window.findChild<DirectoryEdit *>(u"DE"_s)->setText(dir.path());
     window.findChild<QSpinBox *>(u"placesEdit"_s)->setValue(classSize);
     window.show();

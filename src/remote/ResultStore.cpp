@@ -3,7 +3,10 @@
 #include "RemoteProtocol.h"
 #include "ResultRecovery.h"
 
+#include <QDir>
 #include <exception>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -48,4 +51,11 @@ void ResultStore::store(const QByteArray &body, FileNamer fileName, Done done)
         QMetaObject::invokeMethod(
             this, [done, stored = std::move(stored)] { done(stored); }, Qt::QueuedConnection);
     });
+}
+
+QString recoveryNote(const StoredResult &stored)
+{
+    if (stored.recoveryCopy.isEmpty())
+        return u"Резервную копию результатов записать тоже не удалось."_s;
+    return u"Результаты сохранены в резервной копии:\r"_s + QDir::toNativeSeparators(stored.recoveryCopy);
 }

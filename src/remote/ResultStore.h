@@ -22,6 +22,9 @@ struct StoredResult
     bool written() const { return readCode == rcOk && writeCode == rcOk && error.isEmpty(); }
 };
 
+// The sentence that tells the teacher where a result went that could not be written to its file.
+QString recoveryNote(const StoredResult &stored);
+
 // Reads and writes the results that students return, away from the window's thread, so that a
 // large result never stalls the window. One result is stored after the other, so two results of
 // one student never take the same file name.

@@ -14,6 +14,8 @@
 #include "ResultStore.h"
 #include "ScreenFit.h"
 #include "Settings.h"
+#include "WebJoinPanel.h"
+#include "WebTestServer.h"
 #include "tezUtils.h"
 
 #include <QAction>
@@ -43,14 +45,6 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
-
-// Where a result that could not be written where it belongs went instead.
-QString recoveryNote(const StoredResult &stored)
-{
-    if (stored.recoveryCopy.isEmpty())
-        return u"Резервную копию результатов записать тоже не удалось."_s;
-    return u"Результаты сохранены в резервной копии:\r"_s + QDir::toNativeSeparators(stored.recoveryCopy);
-}
 
 // Grey text halfway between the text and its background, as the system's grey text is: the
 // disabled text colour of many styles is too faint to read a whole class by.
@@ -155,6 +149,9 @@ TFRemTesting::TFRemTesting(const TozmTest &test, QWidget *parent, RemoteTestingS
       Label1(new QLabel(u"минут"_s, Panel1)),
       m_placesLabel(new QLabel(u"Мест для учащихся"_s, Panel1)),
       m_placesEdit(new QSpinBox(Panel1)),
+      m_webPortLabel(new QLabel(u"Порт для браузеров"_s, Panel1)),
+      m_webPortEdit(new QSpinBox(Panel1)),
+      m_webPanel(new WebJoinPanel(this)),
       clockbox(new ClockFace(ClockFace::WithoutLimit::ShownTime, Panel1)),
       Panel2(makePanel(this, 3)),
       SGrid(new TTEZFormatStringGrid(this)),
@@ -174,12 +171,12 @@ TFRemTesting::TFRemTesting(const TozmTest &test, QWidget *parent, RemoteTestingS
       m_store(new ResultStore(this))
 {
     buildComponents();
+    m_webAddress = setup.address;
 
     const Settings settings;
     DE->setText(settings.resultsDir());
     m_placesEdit->setValue(settings.maxServedClients());
-    SerSocket->setMaxServed(m_placesEdit->value());
-    connect(m_placesEdit, &QSpinBox::valueChanged, SerSocket, &RemoteServer::setMaxServed);
+    connect(m_placesEdit, &QSpinBox::valueChanged, this, [this] { updatePlaces(); });
     DE->lineEdit()->setCursorPosition(0);
     Test.Assign(test);
     Label2->setText(fromCp1251(Test.TestName()));
@@ -215,6 +212,8 @@ TFRemTesting::TFRemTesting(const TozmTest &test, QWidget *parent, RemoteTestingS
     CircledTick->setInterval(TickInterval);
     SerSocket->listen(setup.address, setup.port);
     CircledTick->start();
+    openWebServer(setup.webPort.value_or(settings.webPort()));
+    updatePlaces();
     updateActions();
 }
 
@@ -223,6 +222,7 @@ TFRemTesting::~TFRemTesting()
     // Results still being written are finished; then the connections close before the table they
     // report to goes.
     delete m_store;
+    delete m_web;
     delete SerSocket;
 }
 
@@ -287,6 +287,16 @@ void TFRemTesting::buildComponents()
     m_placesEdit->setFixedWidth(40);
     m_placesEdit->setAccessibleName(m_placesLabel->text());
     m_placesEdit->setToolTip(u"Сколько компьютеров учащихся получают тест одновременно"_s);
+    m_webPortEdit->setObjectName(u"webPortEdit"_s);
+    m_webPortLabel->setBuddy(m_webPortEdit);
+    m_webPortEdit->setRange(1, 65535);
+    m_webPortEdit->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    m_webPortEdit->setAlignment(Qt::AlignRight);
+    m_webPortEdit->setFixedWidth(52);
+    m_webPortEdit->setAccessibleName(m_webPortLabel->text());
+    m_webPortEdit->setToolTip(u"Порт, по которому браузеры учащихся открывают тест; пока через браузер никто "
+                              u"не подключился, его можно сменить"_s);
+    connectGuarded(m_webPortEdit, &QSpinBox::editingFinished, this, [this] { changeWebPort(); });
 
     auto *directoryRow = new QHBoxLayout;
     directoryRow->setContentsMargins(8, 0, 8, 2);
@@ -300,6 +310,10 @@ void TFRemTesting::buildComponents()
     limitRow->addWidget(m_placesLabel);
     limitRow->addSpacing(4);
     limitRow->addWidget(m_placesEdit);
+    limitRow->addSpacing(16);
+    limitRow->addWidget(m_webPortLabel);
+    limitRow->addSpacing(4);
+    limitRow->addWidget(m_webPortEdit);
     limitRow->addSpacing(16);
     limitRow->addWidget(CheckBox1);
     limitRow->addWidget(RxCalcEdit1);
@@ -364,6 +378,7 @@ void TFRemTesting::buildComponents()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(Panel1);
+    layout->addWidget(m_webPanel);
     layout->addWidget(Panel2);
     layout->addWidget(SGrid, 1);
     layout->addWidget(m_counts);
@@ -371,7 +386,8 @@ void TFRemTesting::buildComponents()
 
     setTabOrder(DE->lineEdit(), DE->browseButton());
     setTabOrder(DE->browseButton(), m_placesEdit);
-    setTabOrder(m_placesEdit, CheckBox1);
+    setTabOrder(m_placesEdit, m_webPortEdit);
+    setTabOrder(m_webPortEdit, CheckBox1);
     setTabOrder(CheckBox1, RxCalcEdit1);
     setTabOrder(RxCalcEdit1, SGrid);
     setTabOrder(SGrid, m_addTimeButton);
@@ -408,7 +424,7 @@ void TFRemTesting::updateActions()
     Ac_TStart->setEnabled(!m_testing && Test.QuestCount() > 0);
     Ac_TStop->setEnabled(m_testing);
     Ac_Close->setEnabled(!m_testing);
-    m_addTime->setEnabled(!selectedClients().isEmpty());
+    m_addTime->setEnabled(!selectedClients().isEmpty() || !selectedBrowserStudents().isEmpty());
 }
 
 QList<QPointer<RemoteConnection>> TFRemTesting::selectedClients() const
@@ -431,7 +447,8 @@ QList<QPointer<RemoteConnection>> TFRemTesting::selectedClients() const
 void TFRemTesting::addExtraTime()
 {
     const QList<QPointer<RemoteConnection>> clients = selectedClients();
-    if (clients.isEmpty())
+    const QList<int> browserStudents = selectedBrowserStudents();
+    if (clients.isEmpty() && browserStudents.isEmpty())
         return;
     ExtraTimeDialog dialog(this);
     if (dialog.exec() != QDialog::Accepted)
@@ -452,8 +469,14 @@ void TFRemTesting::addExtraTime()
         client->setExtraSeconds(quint16(minutes * 60));
         lengthened.append(shown);
     }
+    const QStringList lengthenedNow = addBrowserExtraTime(browserStudents, minutes);
     QString text = u"Дополнительное время (%1 мин) получат при запуске: %2"_s.arg(minutes).arg(
         lengthened.isEmpty() ? u"никто"_s : lengthened.join(u", "_s));
+    if (!lengthenedNow.isEmpty()) {
+        const QString now
+            = u"В браузере время продлено сразу (%1 мин): "_s.arg(minutes) + lengthenedNow.join(u", "_s);
+        text = clients.isEmpty() ? now : text + u'\r' + now;
+    }
     if (!started.isEmpty())
         text += u"\rТест уже запущен, время не изменится: "_s + started.join(u", "_s);
     Dialogs::ask(this, { u"Добавить время"_s, text, Dialogs::Icon::Information });
@@ -510,9 +533,42 @@ void TFRemTesting::setStatus(int index, ClientStatus status)
 
 void TFRemTesting::showClient(int index)
 {
-    const Client &client = m_clients.at(index);
-    SGrid->SetCellText(1, index + 1, caption(client));
-    SGrid->SetCellText(2, index + 1, withVisibleControls(fromCp1251(client.name)));
+    showRow(index + 1, m_clients.at(index));
+}
+
+void TFRemTesting::showRow(int row, const Client &client)
+{
+    SGrid->SetCellText(1, row, caption(client));
+    const QString name = withVisibleControls(fromCp1251(client.name));
+    SGrid->SetCellText(2, row, client.inBrowser ? name + u" (браузер)"_s : name);
+}
+
+void TFRemTesting::showTable()
+{
+    const int rows = int(m_clients.size() + m_browser.size());
+    SGrid->setRowCount(qMax(rows, 1) + 1);
+    for (int row = 1; row <= rows; ++row)
+        SGrid->SetCellText(0, row, QString::number(row));
+    if (rows == 0) {
+        // The empty table keeps one row, numbered 0.
+        SGrid->SetCellText(0, 1, u"0"_s);
+        SGrid->SetCellText(1, 1, QString());
+        SGrid->SetCellText(2, 1, QString());
+    }
+    for (int row = 1; row <= rows; ++row)
+        showRow(row, *clientOfRow(row));
+    showCounts();
+}
+
+const TFRemTesting::Client *TFRemTesting::clientOfRow(int row) const
+{
+    const int index = row - 1;
+    if (index >= 0 && index < m_clients.size())
+        return &m_clients.at(index);
+    const int position = index - int(m_clients.size());
+    if (position >= 0 && position < m_browser.size())
+        return &m_browser.at(position).client;
+    return nullptr;
 }
 
 QString TFRemTesting::shownName(int index) const
@@ -526,13 +582,16 @@ void TFRemTesting::showCounts()
     QMap<ClientStatus, int> byStatus;
     for (const Client &client : std::as_const(m_clients))
         ++byStatus[client.status];
+    for (const BrowserStudent &student : std::as_const(m_browser))
+        ++byStatus[student.client.status];
     m_counts->setText(u"Подключено: %1   готовы: %2   идёт тестирование: %3   результаты записаны: %4   "
-                      u"прервана связь: %5"_s.arg(SerSocket->connectionCount())
+                      u"прервана связь: %5"_s.arg(SerSocket->connectionCount() + m_browser.size())
                           .arg(byStatus.value(ClientStatus::Ready))
                           .arg(byStatus.value(ClientStatus::Testing))
                           .arg(m_storedCount)
                           .arg(byStatus.value(ClientStatus::ConnectionLost))
-        + (m_lateCount > 0 ? u"   с опозданием: %1"_s.arg(m_lateCount) : QString()));
+        + (m_lateCount > 0 ? u"   с опозданием: %1"_s.arg(m_lateCount) : QString())
+        + (m_browser.isEmpty() ? QString() : u"   из них в браузере: %1"_s.arg(m_browser.size())));
 }
 
 bool TFRemTesting::mayCloseWhileSomeoneTests()
@@ -541,6 +600,10 @@ bool TFRemTesting::mayCloseWhileSomeoneTests()
     for (int index = 0; index < m_clients.size(); ++index) {
         if (status(index) == ClientStatus::Testing)
             testing.append(shownName(index));
+    }
+    for (const BrowserStudent &student : std::as_const(m_browser)) {
+        if (student.client.status == ClientStatus::Testing)
+            testing.append(fromCp1251(student.client.name));
     }
     if (testing.isEmpty())
         return true;
@@ -554,28 +617,15 @@ bool TFRemTesting::mayCloseWhileSomeoneTests()
 
 void TFRemTesting::SerSocketClientConnect(int index)
 {
-    const int row = SGrid->cellText(0, 1) == u"1"_s ? SGrid->RowCount() : 1;
-    Q_ASSERT(row == index + 1 && index == m_clients.size());
-    SGrid->setRowCount(row + 1);
-    SGrid->SetCellText(0, row, QString::number(row));
+    Q_ASSERT(index == m_clients.size());
     m_clients.append(Client());
-    showClient(index);
-    showCounts();
+    showTable();
 }
 
 void TFRemTesting::SerSocketClientDisconnect(int index)
 {
     m_clients.removeAt(index);
-    for (int later = index; later < m_clients.size(); ++later)
-        showClient(later);
-    const int last = SGrid->RowCount() - 1;
-    SGrid->SetCellText(1, last, QString());
-    SGrid->SetCellText(2, last, QString());
-    if (SGrid->RowCount() > 2)
-        SGrid->setRowCount(SGrid->RowCount() - 1);
-    else
-        SGrid->SetCellText(0, 1, u"0"_s);
-    showCounts();
+    showTable();
 }
 
 void TFRemTesting::SerSocketClientError(int index, int code)
@@ -678,7 +728,7 @@ void TFRemTesting::storeResults(int index, const QByteArray &body)
     // The client's next frames wait until these results are answered.
     connection->holdReading();
     m_store->store(
-        body, resultFileNamer(index), [this, connection, name, key, late](const StoredResult &stored) {
+        body, resultFileNamer(name), [this, connection, name, key, late](const StoredResult &stored) {
             guarded(this, [&] { resultsStored(connection, name, stored, key, late); });
             if (connection)
                 connection->resumeReading();
@@ -736,17 +786,18 @@ void TFRemTesting::resultsStored(const QPointer<RemoteConnection> &connection, c
     SerSocket->SendCode(currentIndex(), rmResultsTaken);
 }
 
-std::function<QString(const QByteArray &)> TFRemTesting::resultFileNamer(int index) const
+std::function<QString(const QByteArray &)> TFRemTesting::resultFileNamer(const QByteArray &name) const
 {
     // The directory and the name as they are now; whether the file exists, when it is written. A
     // result goes under the name of the test it answers.
-    return [directory = absoluteFromHome(DE->text().trimmed()), name = m_clients.at(index).name](
+    return [directory = absoluteFromHome(DE->text().trimmed()), name](
                const QByteArray &testName) { return MakeResultFileName(directory, name, testName); };
 }
 
 QString TFRemTesting::ResultFileName(int row) const
 {
-    return resultFileNamer(row - 1)(Test.TestName());
+    const Client *client = clientOfRow(row);
+    return resultFileNamer(client ? client->name : QByteArray())(Test.TestName());
 }
 
 bool TFRemTesting::CheckResultsDir()
@@ -789,6 +840,11 @@ void TFRemTesting::Ac_TStartExecute()
         if (status(index) == ClientStatus::Ready)
             SerSocket->StartClient(index, m_totalSeconds);
     }
+    m_web->start(m_totalSeconds);
+    for (const BrowserStudent &student : std::as_const(m_browser)) {
+        if (student.client.status == ClientStatus::Ready)
+            setBrowserStatus(student.session, ClientStatus::Testing);
+    }
     m_testing = true;
     TimerTick->start();
     updateActions();
@@ -798,12 +854,15 @@ void TFRemTesting::Ac_TStopExecute()
 {
     m_testing = false;
     SerSocket->SendStopAll();
+    m_web->stop();
     EndTesting();
 }
 
 void TFRemTesting::EndTesting()
 {
     TimerTick->stop();
+    // Those being tested go on to their own limits; who joins now waits for the next start.
+    m_web->closeStart();
     m_totalSeconds = 0;
     m_clockSeconds = 0;
     showClock();
@@ -873,6 +932,7 @@ void TFRemTesting::closeEvent(QCloseEvent *event)
 void TFRemTesting::done(int result)
 {
     Settings().writeMaxServedClients(m_placesEdit->value());
+    Settings().writeWebPort(quint16(m_webPortEdit->value()));
     QDialog::done(result);
 }
 
@@ -909,7 +969,7 @@ void TFRemTesting::SGridDrawCell(
         textColour = Qt::white;
     else if (fixed)
         textColour = palette.color(QPalette::WindowText);
-    else if (row - 1 < m_clients.size() && status(row - 1) == ClientStatus::Testing)
+    else if (const Client *client = clientOfRow(row); client && client->status == ClientStatus::Testing)
         textColour = Qt::red;
     else
         textColour = greyText(palette);

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QHash>
+#include <QHostAddress>
 #include <QPointer>
 #include <QStyle>
 #include <functional>
@@ -26,6 +27,8 @@ class RemoteServer;
 class ResultStore;
 struct StoredResult;
 class TTEZFormatStringGrid;
+class WebJoinPanel;
+class WebTestServer;
 
 // The remote testing window: hands one test to the student computers that connect, follows each of
 // them in the client table, starts and stops the testing with an optional limit, probes the served
@@ -40,6 +43,8 @@ public:
     ~TFRemTesting() override;
 
     RemoteServer &server() const { return *SerSocket; }
+    // The web server for students in a browser; it listens unless its port could not be opened.
+    WebTestServer &webServer() const { return *m_web; }
     // The window's own copy, the one sent to the students.
     const TozmTest &testSent() const { return Test; }
     quint16 TotalSeconds() const { return m_totalSeconds; }
@@ -109,6 +114,7 @@ private:
         int errorCode = 0;
         QByteArray name; // as it came, in code page 1251
         int unreadableInARow = 0; // results that could not be read since the last readable ones
+        bool inBrowser = false; // a student in a browser rather than the student program
     };
 
     void clientStarted(int index, quint16 limit);
@@ -120,10 +126,38 @@ private:
     void showCounts();
     QString shownName(int index) const;
     bool mayCloseWhileSomeoneTests();
-    std::function<QString(const QByteArray &)> resultFileNamer(int index) const;
+    std::function<QString(const QByteArray &)> resultFileNamer(const QByteArray &name) const;
+    // Every row of the table: the student programs in connection order, then the students in a
+    // browser in the order they joined.
+    void showTable();
+    void showRow(int row, const Client &client);
+    // The client of a row of the table, or nothing for the empty table's row.
+    const Client *clientOfRow(int row) const;
+
+    // Students in a browser (URemTestingWeb.cpp). They take places of "Мест для учащихся" as the
+    // student programs do.
+    struct BrowserStudent
+    {
+        int session;
+        Client client;
+    };
+    void openWebServer(quint16 port);
+    void changeWebPort();
+    bool webPlaceFree() const;
+    void updatePlaces();
+    int browserPosition(int session) const;
+    void setBrowserStatus(int session, ClientStatus status);
+    void webStudentJoined(int session);
+    void webOnlineChanged(int session);
+    void webStudentFinished(int session);
+    void webResultsStored(int session, const StoredResult &stored);
+    QList<int> selectedBrowserStudents() const;
+    QStringList addBrowserExtraTime(const QList<int> &sessions, int minutes);
 
     TozmTest Test;
     QList<Client> m_clients;
+    QList<BrowserStudent> m_browser;
+    QHostAddress m_webAddress;
     // Of this window's session, by student name: when the limit given has run out (a short grace
     // for the network included), and the results stored, by their bytes, with the status they got.
     QHash<QByteArray, Moment> m_deadlines;
@@ -143,6 +177,9 @@ private:
     QLabel *Label1;
     QLabel *m_placesLabel;
     QSpinBox *m_placesEdit; // how many student computers are served at once
+    QLabel *m_webPortLabel;
+    QSpinBox *m_webPortEdit; // the port of the web server for browsers
+    WebJoinPanel *m_webPanel;
     ClockFace *clockbox;
     QWidget *Panel2;
     TTEZFormatStringGrid *SGrid; // the client table
@@ -160,6 +197,7 @@ private:
     QTimer *TimerTick; // the countdown
     QTimer *CircledTick; // keep-alive probes and the silence watch
     ResultStore *m_store;
+    WebTestServer *m_web = nullptr;
 };
 
 // Shows the remote testing window for a copy of the test, modally, and destroys it when it closes.

@@ -17,6 +17,8 @@ QString inDocuments(const QString &relative)
 const QString maxServedClientsKey = u"MaxServedClients"_s;
 constexpr int DefaultMaxServedClients = 3;
 constexpr int MostServedClients = 250;
+const QString webPortKey = u"WebPort"_s;
+constexpr int DefaultWebPort = 8080;
 
 const QString fontNameKey = u"name"_s;
 const QString fontCharsetKey = u"charset"_s;
@@ -76,6 +78,19 @@ int Settings::maxServedClients() const
 bool Settings::writeMaxServedClients(int count)
 {
     m_store.setValue(maxServedClientsKey, QString::number(count));
+    m_store.sync();
+    return m_store.status() == QSettings::NoError;
+}
+
+quint16 Settings::webPort() const
+{
+    const int port = storedNumber(m_store, webPortKey, DefaultWebPort);
+    return quint16(port >= 1 && port <= 65535 ? port : DefaultWebPort);
+}
+
+bool Settings::writeWebPort(quint16 port)
+{
+    m_store.setValue(webPortKey, QString::number(port));
     m_store.sync();
     return m_store.status() == QSettings::NoError;
 }

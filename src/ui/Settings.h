@@ -43,6 +43,10 @@ public:
     // nothing valid is stored.
     int maxServedClients() const;
     bool writeMaxServedClients(int count);
+    // The port of the remote testing window's web server for students in a browser: 1 to 65535, and
+    // 8080 while nothing valid is stored.
+    quint16 webPort() const;
+    bool writeWebPort(quint16 port);
 
     // Where the settings are kept: a file, or a registry key on Windows.
     QString location() const { return m_store.fileName(); }

@@ -65,7 +65,7 @@ void tst_RemoteTestingCommand::init()
     m_dialogs = std::make_unique<ScriptedDialogs>();
     m_window = std::make_unique<TFTestAdmin>();
     m_programPortHolder.listen(QHostAddress::Any, RemotePort);
-    m_window->setRemoteTestingSetup({ QHostAddress::LocalHost, 0 });
+    m_window->setRemoteTestingSetup({ QHostAddress::LocalHost, 0, steadyNow, 0 });
     m_windowSeen = false;
 }
 

@@ -141,7 +141,7 @@ void tst_URemTesting::init()
     TozmTest test;
     fillTest(test);
     m_window = std::make_unique<TFRemTesting>(
-        test, nullptr, RemoteTestingSetup { QHostAddress::LocalHost, 0, [this] { return m_now; } });
+        test, nullptr, RemoteTestingSetup { QHostAddress::LocalHost, 0, [this] { return m_now; }, 0 });
     // The test drives both timers' ticks itself.
     m_window->findChild<QTimer *>(u"CircledTick"_s)->stop();
     m_window->findChild<DirectoryEdit *>(u"DE"_s)->setText(m_results->path());
@@ -920,7 +920,7 @@ void tst_URemTesting::busyPortOpensNoWindow()
     fillTest(test);
     try {
         TFRemTesting second(
-            test, nullptr, { QHostAddress::LocalHost, m_window->server().serverPort(), steadyNow });
+            test, nullptr, { QHostAddress::LocalHost, m_window->server().serverPort(), steadyNow, 0 });
         QFAIL("a second window listened on the same port");
     } catch (const std::runtime_error &error) {
         QVERIFY(QString::fromUtf8(error.what()).contains(QString::number(m_window->server().serverPort())));
@@ -985,7 +985,7 @@ void tst_URemTesting::placesComeFromTheSettings()
     settings.sync();
     TozmTest test;
     fillTest(test);
-    TFRemTesting window(test, nullptr, { QHostAddress::LocalHost, 0, steadyNow });
+    TFRemTesting window(test, nullptr, { QHostAddress::LocalHost, 0, steadyNow, 0 });
     QCOMPARE(window.server().maxServed(), places);
     QCOMPARE(window.findChild<QSpinBox *>(u"placesEdit"_s)->value(), places);
 }
@@ -996,7 +996,7 @@ void tst_URemTesting::testNameShowsAsTyped()
         TozmTest test;
         fillTest(test);
         test.SetTestName(*toCp1251(markup));
-        TFRemTesting window(test, nullptr, { QHostAddress::LocalHost, 0, steadyNow });
+        TFRemTesting window(test, nullptr, { QHostAddress::LocalHost, 0, steadyNow, 0 });
         const QList<QLabel *> labels = window.findChildren<QLabel *>();
         const auto name = std::find_if(
             labels.cbegin(), labels.cend(), [&](const QLabel *label) { return label->text() == markup; });

@@ -66,8 +66,8 @@ void tst_StudentWithRemoteWindow::openWindow(const QByteArray &testName)
         quest.AddAnswer("right " + QByteArray::number(q), 1);
         quest.AddAnswer("wrong " + QByteArray::number(q), 0);
     }
-    m_window
-        = std::make_unique<TFRemTesting>(test, nullptr, RemoteTestingSetup { QHostAddress::LocalHost, 0 });
+    m_window = std::make_unique<TFRemTesting>(
+        test, nullptr, RemoteTestingSetup { QHostAddress::LocalHost, 0, steadyNow, 0 });
     m_window->findChild<DirectoryEdit *>(u"DE"_s)->setText(m_results->path());
     m_window->show();
 }

@@ -1,0 +1,181 @@
+// The remote testing window's students in a browser: rows of the client table after the student
+// programs, started, lengthened and stopped with them, their results stored as theirs are.
+
+#include "URemTesting.h"
+
+#include "CommandGuard.h"
+#include "Cp1251.h"
+#include "Dialogs.h"
+#include "FormatGrid.h"
+#include "RemoteServer.h"
+#include "ResultStore.h"
+#include "WebJoinPanel.h"
+#include "WebTestServer.h"
+
+#include <QBuffer>
+#include <QItemSelectionModel>
+#include <QSpinBox>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The results in the form a student program sends them, for the one store of results.
+QByteArray resultsBody(const TozmTest &result)
+{
+    QBuffer stream;
+    stream.open(QIODevice::WriteOnly);
+    result.SaveToStream(stream);
+    return makeFrame(rmResults, stream.data()).mid(FrameLengthSize);
+}
+
+} // namespace
+
+void TFRemTesting::openWebServer(quint16 port)
+{
+    delete m_web;
+    m_web = new WebTestServer(
+        Test, [this] { return SerSocket->now(); }, this);
+    m_web->setObjectName(u"webServer"_s);
+    m_web->setPlaceCheck([this] { return webPlaceFree(); });
+    connectGuarded(
+        m_web, &WebTestServer::studentJoined, this, [this](int session) { webStudentJoined(session); });
+    connectGuarded(
+        m_web, &WebTestServer::onlineChanged, this, [this](int session) { webOnlineChanged(session); });
+    connectGuarded(
+        m_web, &WebTestServer::finished, this, [this](int session) { webStudentFinished(session); });
+    const QSignalBlocker quiet(m_webPortEdit);
+    if (!m_web->listen(m_webAddress, port)) {
+        m_webPortEdit->setValue(port);
+        m_webPanel->showFailure(port, m_web->errorString());
+        return;
+    }
+    m_webPortEdit->setValue(m_web->port());
+    m_webPanel->showListening(WebJoinPanel::pageAddresses(m_webAddress, m_web->port()), m_web->joinCode());
+}
+
+void TFRemTesting::changeWebPort()
+{
+    const auto port = quint16(m_webPortEdit->value());
+    if (port == m_web->port())
+        return;
+    openWebServer(port);
+}
+
+bool TFRemTesting::webPlaceFree() const
+{
+    return SerSocket->servedCount() + m_browser.size() < m_placesEdit->value();
+}
+
+void TFRemTesting::updatePlaces()
+{
+    // A place taken in a browser is one fewer for the student programs.
+    SerSocket->setMaxServed(qMax(0, m_placesEdit->value() - int(m_browser.size())));
+}
+
+int TFRemTesting::browserPosition(int session) const
+{
+    for (int position = 0; position < m_browser.size(); ++position) {
+        if (m_browser.at(position).session == session)
+            return position;
+    }
+    return -1;
+}
+
+void TFRemTesting::setBrowserStatus(int session, ClientStatus status)
+{
+    const int position = browserPosition(session);
+    if (position < 0)
+        return;
+    m_browser[position].client.status = status;
+    showRow(int(m_clients.size()) + position + 1, m_browser.at(position).client);
+    SGrid->viewport()->update();
+    showCounts();
+}
+
+void TFRemTesting::webStudentJoined(int session)
+{
+    const WebSession *student = m_web->session(session);
+    Client client;
+    client.name = student->name();
+    client.inBrowser = true;
+    client.status
+        = student->phase() == WebSession::Phase::Testing ? ClientStatus::Testing : ClientStatus::Ready;
+    m_browser.append({ session, client });
+    // The port stays while someone may come back to it.
+    m_webPortEdit->setEnabled(false);
+    updatePlaces();
+    showTable();
+    updateActions();
+}
+
+void TFRemTesting::webOnlineChanged(int session)
+{
+    const int position = browserPosition(session);
+    const WebSession *student = m_web->session(session);
+    if (position < 0 || student->phase() == WebSession::Phase::Ended)
+        return;
+    if (!m_web->online(session))
+        setBrowserStatus(session, ClientStatus::ConnectionLost);
+    else
+        setBrowserStatus(session,
+            student->phase() == WebSession::Phase::Testing ? ClientStatus::Testing : ClientStatus::Ready);
+}
+
+void TFRemTesting::webStudentFinished(int session)
+{
+    if (browserPosition(session) < 0)
+        return;
+    setBrowserStatus(session, ClientStatus::TakingResults);
+    TozmTest result;
+    m_web->fillResult(session, result);
+    m_store->store(
+        resultsBody(result), resultFileNamer(result.StudName()), [this, session](const StoredResult &stored) {
+            guarded(this, [&] { webResultsStored(session, stored); });
+        });
+}
+
+void TFRemTesting::webResultsStored(int session, const StoredResult &stored)
+{
+    if (stored.written()) {
+        ++m_storedCount;
+        m_web->resultStored(session, true);
+        setBrowserStatus(session, ClientStatus::Stored);
+        return;
+    }
+    // A result that could not be written to its file is in the recovery folder, when that worked.
+    m_web->resultStored(session, !stored.recoveryCopy.isEmpty());
+    setBrowserStatus(session, ClientStatus::Unwritable);
+    if (!stored.error.isEmpty())
+        showUnhandledError(this, stored.error + u'\r' + recoveryNote(stored));
+    else
+        Dialogs::ask(this,
+            { u"Ошибка"_s, ResultMessages[stored.writeCode].toString() + u'\r' + recoveryNote(stored) });
+}
+
+QList<int> TFRemTesting::selectedBrowserStudents() const
+{
+    QModelIndexList cells = SGrid->selectionModel()->selectedIndexes();
+    cells.append(SGrid->currentIndex());
+    QList<int> sessions;
+    for (const QModelIndex &cell : std::as_const(cells)) {
+        const int position = cell.row() - int(m_clients.size());
+        if (cell.isValid() && position >= 0 && position < m_browser.size()
+            && !sessions.contains(m_browser.at(position).session))
+            sessions.append(m_browser.at(position).session);
+    }
+    return sessions;
+}
+
+QStringList TFRemTesting::addBrowserExtraTime(const QList<int> &sessions, int minutes)
+{
+    QStringList names;
+    for (const int session : sessions) {
+        const WebSession *student = m_web->session(session);
+        if (!student || student->phase() == WebSession::Phase::Ended)
+            continue;
+        m_web->addTime(session, minutes * 60);
+        names.append(fromCp1251(student->name()));
+    }
+    return names;
+}

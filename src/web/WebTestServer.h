@@ -1,0 +1,118 @@
+#pragma once
+
+#include "JoinGuard.h"
+#include "SocketData.h"
+#include "WebSession.h"
+#include "WebTestContent.h"
+
+#include <QHash>
+#include <QHostAddress>
+#include <QObject>
+#include <QTimer>
+#include <functional>
+#include <map>
+#include <memory>
+
+class ConnectionGate;
+class PageServer;
+class QWebSocket;
+class TozmTest;
+
+// Hands one test to students in a browser: serves the page on the room's network, lets a student
+// join with a name and the join code, sends the test without its points in the student's own
+// order, takes and acknowledges each answer, keeps the time limit and ends the test when the student
+// finishes, the time is up or the teacher stops it. The page speaks JSON over a WebSocket; the
+// answer key and the grading never leave this side.
+class WebTestServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Longer than any message a page sends: a join with a name of 255 characters fits many times.
+    static constexpr int MaxMessageBytes = 4096;
+    static constexpr int MaxSessions = 250;
+    static constexpr int MaxNameCharacters = 255; // what the student program's name message carries
+    // A connection that has neither joined nor resumed by then is closed.
+    static constexpr std::chrono::seconds JoinTimeout { 10 };
+
+    // `test` must outlive the server.
+    explicit WebTestServer(const TozmTest &test, Clock clock = steadyNow, QObject *parent = nullptr);
+    ~WebTestServer() override;
+
+    // False, with the reason in errorString(), when the port cannot be listened on.
+    bool listen(const QHostAddress &address, quint16 port);
+    QString errorString() const { return m_error; }
+    quint16 port() const;
+    // Four digits that a student types with the name.
+    const QString &joinCode() const { return m_joinCode; }
+
+    // Asked before a new student joins; a student is refused when it says no (all places taken).
+    void setPlaceCheck(std::function<bool()> hasPlace) { m_hasPlace = std::move(hasPlace); }
+
+    // Nothing when no session has that id.
+    const WebSession *session(int id) const;
+    bool online(int id) const { return m_online.contains(id); }
+    int sessionCount() const { return int(m_sessions.size()); }
+
+    // Starts every student who is ready, and every one who joins later, with the limit (0: none).
+    void start(quint16 totalSeconds);
+    // Lengthens the limit of a student who is ready or being tested.
+    void addTime(int id, int seconds);
+    // Students who join from now on wait for the next start; those being tested go on.
+    void closeStart() { m_testing = false; }
+    // Ends the test of every student who is being tested, and closes the start.
+    void stop();
+    // The session's result: the test in the student's order with the chosen variants and the name.
+    void fillResult(int id, TozmTest &result) const;
+    // Tells the page whether its result has been stored.
+    void resultStored(int id, bool stored);
+
+    // Ends the tests whose time is up and closes connections that never joined or outstay a plain
+    // request; run by a timer
+    // twice a second, and by tests with a clock of their own.
+    void tick();
+
+Q_SIGNALS:
+    void studentJoined(int id);
+    void onlineChanged(int id);
+    void answered(int id);
+    // The student finished, the time was up or the test was stopped: the result can be stored.
+    void finished(int id);
+
+private:
+    struct Peer
+    {
+        int session = -1;
+        Moment connected {};
+    };
+
+    void acceptSockets();
+    void handleMessage(QWebSocket *socket, const QString &text);
+    void join(QWebSocket *socket, const QJsonObject &message);
+    void resume(QWebSocket *socket, const QJsonObject &message);
+    void answer(QWebSocket *socket, WebSession &session, const QJsonObject &message);
+    void bind(QWebSocket *socket, WebSession &session);
+    void socketGone(QWebSocket *socket);
+    void endSession(WebSession &session, WebSession::Ending why);
+    void sendState(const WebSession &session);
+    void send(QWebSocket *socket, const QByteArray &message);
+    QString joinRefusal(const QHostAddress &address, const QString &code, const QString &name);
+
+    const TozmTest &m_test;
+    WebTestContent m_content;
+    Clock m_clock;
+    JoinGuard m_guard;
+    QString m_joinCode;
+    QString m_error;
+    ConnectionGate *m_gate;
+    PageServer *m_pages;
+    QTimer m_ticker;
+    std::function<bool()> m_hasPlace;
+    std::map<int, std::unique_ptr<WebSession>> m_sessions;
+    QHash<QByteArray, int> m_byToken;
+    QHash<QWebSocket *, Peer> m_peers;
+    QHash<int, QWebSocket *> m_online;
+    int m_nextId = 0;
+    bool m_testing = false;
+    quint16 m_totalSeconds = 0;
+};

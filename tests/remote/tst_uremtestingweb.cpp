@@ -1,0 +1,294 @@
+#include "Cp1251.h"
+#include "DirectoryEdit.h"
+#include "ExtraTimeDialog.h"
+#include "FormatGrid.h"
+#include "MinutesEdit.h"
+#include "RemoteServer.h"
+#include "ResultRecovery.h"
+#include "ScriptedDialogs.h"
+#include "Settings.h"
+#include "StudentSide.h"
+#include "TemporaryUserFolders.h"
+#include "URemTesting.h"
+#include "WebStudent.h"
+#include "WebTestServer.h"
+#include "WhenShown.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QJsonArray>
+#include <QLabel>
+#include <QSpinBox>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+void fillTest(TozmTest &test)
+{
+    test.SetTestName(*toCp1251(u"Тест 1.2"_s));
+    for (int i = 0; i < 2; ++i) {
+        TQuest &quest = test.GetQuest(test.AddQuest());
+        quest.SetText("Question");
+        quest.AddAnswer("Wrong", 0);
+        quest.AddAnswer("Right", 1);
+    }
+}
+
+} // namespace
+
+// Students in a browser in the remote testing window, beside the student programs.
+class tst_URemTestingWeb : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void browserStudentIsARowAfterThePrograms();
+    void placesAreShared();
+    void startLimitExtraTimeAndStop();
+    void finishedTestIsStoredAsAResultFile();
+    void unwritableResultGoesToTheRecoveryFolder();
+    void busyWebPortLeavesTheProgramsServed();
+    void webPortIsChangedAndKept();
+
+private:
+    WebStudent &browserStudent(const QString &name);
+    StudentSide &programStudent(const QByteArray &name);
+    // Answers every question of the browser student right.
+    void answerRight(WebStudent &student, int session);
+    void start(int minutes);
+    QString cell(int column, int row) const { return m_grid->cellText(column, row); }
+
+    std::unique_ptr<TemporaryUserFolders> m_folders;
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
+    std::unique_ptr<QTemporaryDir> m_results;
+    std::unique_ptr<TFRemTesting> m_window;
+    std::vector<std::unique_ptr<StudentSide>> m_programs;
+    std::vector<std::unique_ptr<WebStudent>> m_browsers;
+    TTEZFormatStringGrid *m_grid = nullptr;
+    Moment m_now;
+};
+
+void tst_URemTestingWeb::init()
+{
+    m_folders = std::make_unique<TemporaryUserFolders>();
+    m_dialogs = std::make_unique<ScriptedDialogs>();
+    m_results = std::make_unique<QTemporaryDir>();
+    m_now = Moment() + 1000h;
+    TozmTest test;
+    fillTest(test);
+    m_window = std::make_unique<TFRemTesting>(
+        test, nullptr, RemoteTestingSetup { QHostAddress::LocalHost, 0, [this] { return m_now; }, 0 });
+    m_window->findChild<QTimer *>(u"CircledTick"_s)->stop();
+    m_window->findChild<DirectoryEdit *>(u"DE"_s)->setText(m_results->path());
+    m_grid = m_window->findChild<TTEZFormatStringGrid *>(u"SGrid"_s);
+    m_window->show();
+}
+
+void tst_URemTestingWeb::cleanup()
+{
+    m_browsers.clear();
+    m_programs.clear();
+    m_window.reset();
+    QVERIFY2(m_dialogs->allAnswersUsed(), "an answer was left unused");
+    m_dialogs.reset();
+    m_results.reset();
+    m_folders.reset();
+}
+
+WebStudent &tst_URemTestingWeb::browserStudent(const QString &name)
+{
+    auto &student = *m_browsers.emplace_back(std::make_unique<WebStudent>(m_window->webServer().port()));
+    student.join(name, m_window->webServer().joinCode());
+    if (!QTest::qWaitFor([&] { return student.count(u"state"_s) > 0 || student.count(u"refused"_s) > 0; }))
+        qWarning("the page had no answer");
+    return student;
+}
+
+StudentSide &tst_URemTestingWeb::programStudent(const QByteArray &name)
+{
+    const int before = m_window->server().connectionCount();
+    auto &student = *m_programs.emplace_back(std::make_unique<StudentSide>(m_window->server().serverPort()));
+    if (!QTest::qWaitFor([&] { return m_window->server().connectionCount() == before + 1; }))
+        qWarning("the student program did not connect");
+    student.sendName(name);
+    return student;
+}
+
+void tst_URemTestingWeb::answerRight(WebStudent &student, int session)
+{
+    const WebSession *answering = m_window->webServer().session(session);
+    for (int position = 0; position < answering->questionCount(); ++position)
+        student.answer(position, int(answering->variantOrder(position).indexOf(1)), position + 1);
+    if (!student.waitFor(u"ack"_s, answering->questionCount()))
+        qWarning("the answers were not acknowledged");
+}
+
+void tst_URemTestingWeb::start(int minutes)
+{
+    auto *check = m_window->findChild<QCheckBox *>(u"CheckBox1"_s);
+    check->setChecked(minutes > 0);
+    auto *edit = m_window->findChild<MinutesEdit *>(u"RxCalcEdit1"_s);
+    edit->selectAll();
+    QTest::keyClicks(edit, QString::number(minutes));
+    m_window->findChild<QAction *>(u"Ac_TStart"_s)->trigger();
+}
+
+void tst_URemTestingWeb::browserStudentIsARowAfterThePrograms()
+{
+    auto *panel = m_window->findChild<QLabel *>(u"webAddresses"_s);
+    QVERIFY(panel->text().contains(u"http://127.0.0.1:%1/"_s.arg(m_window->webServer().port())));
+    QCOMPARE(m_window->findChild<QLabel *>(u"webJoinCode"_s)->text(),
+        u"Код подключения: "_s + m_window->webServer().joinCode());
+    QVERIFY(!m_window->findChild<QLabel *>(u"webQrCode"_s)->pixmap().isNull());
+
+    StudentSide &program = programStudent("Program");
+    QVERIFY(program.waitForReply(rmTest));
+    browserStudent(u"Иванов <b>И</b>"_s);
+    QCOMPARE(cell(1, 2), u"Готов к тестированию"_s);
+    QCOMPARE(cell(2, 2), u"Иванов <b>И</b> (браузер)"_s);
+    QCOMPARE(cell(0, 2), u"2"_s);
+    QVERIFY(m_window->findChild<QLabel *>(u"counts"_s)->text().startsWith(u"Подключено: 2"_s));
+    QVERIFY(!m_window->findChild<QSpinBox *>(u"webPortEdit"_s)->isEnabled());
+
+    // The program leaves: the browser row moves up.
+    program.leave();
+    QTRY_COMPARE(cell(2, 1), u"Иванов <b>И</b> (браузер)"_s);
+    QCOMPARE(m_grid->RowCount(), 2);
+    // The page closes: the row says so, and again when the page is back.
+    const QString token = m_browsers.front()->last(u"session"_s).value(u"token"_s).toString();
+    m_browsers.front()->socket().close();
+    QTRY_COMPARE(cell(1, 1), u"Прервана связь"_s);
+    WebStudent back(m_window->webServer().port());
+    back.resume(token);
+    QVERIFY(back.waitFor(u"state"_s));
+    QCOMPARE(cell(1, 1), u"Готов к тестированию"_s);
+}
+
+void tst_URemTestingWeb::placesAreShared()
+{
+    m_window->findChild<QSpinBox *>(u"placesEdit"_s)->setValue(2);
+    QVERIFY(programStudent("Program").waitForReply(rmTest));
+    browserStudent(u"Первый"_s);
+    WebStudent &refused = browserStudent(u"Второй"_s);
+    QVERIFY(refused.last(u"refused"_s).value(u"why"_s).toString().contains(u"места"_s));
+    // Both places are taken: a further student program is not served.
+    StudentSide &unserved = programStudent("Unserved");
+    QCOMPARE(m_window->server().servedCount(), 1);
+    QTest::qWait(50);
+    QVERIFY(!unserved.replies().contains(rmTest));
+}
+
+void tst_URemTestingWeb::startLimitExtraTimeAndStop()
+{
+    WebStudent &first = browserStudent(u"Первый"_s);
+    WebStudent &second = browserStudent(u"Второй"_s);
+    start(1);
+    QTRY_COMPARE(first.lastPhase(), u"testing"_s);
+    QCOMPARE(first.last(u"state"_s).value(u"left"_s).toInteger(), 60000);
+    QCOMPARE(cell(1, 1), u"Идёт тестирование"_s);
+    QCOMPARE(cell(1, 2), u"Идёт тестирование"_s);
+
+    // Extra time reaches a browser student at once, even while the test goes on.
+    m_grid->selectionModel()->setCurrentIndex(
+        m_grid->model()->index(1, 2), QItemSelectionModel::ClearAndSelect);
+    whenShown<ExtraTimeDialog>([&](ExtraTimeDialog &dialog) {
+        dialog.minutesEdit()->selectAll();
+        QTest::keyClicks(dialog.minutesEdit(), u"2"_s);
+        dialog.accept();
+    });
+    m_dialogs->answerMessage(Dialogs::Ok);
+    m_window->findChild<QAction *>(u"addTime"_s)->trigger();
+    QTRY_COMPARE(second.last(u"state"_s).value(u"left"_s).toInteger(), 180000);
+    QVERIFY2(
+        m_dialogs->messages().constLast().text.contains(u"В браузере время продлено сразу (2 мин): Второй"_s),
+        qPrintable(m_dialogs->messages().constLast().text));
+
+    m_window->findChild<QAction *>(u"Ac_TStop"_s)->trigger();
+    QTRY_COMPARE(cell(1, 1), u"Успешное завершение"_s);
+    QTRY_COMPARE(cell(1, 2), u"Успешное завершение"_s);
+    QTRY_COMPARE(first.last(u"state"_s).value(u"result"_s).toString(), u"stored"_s);
+    QCOMPARE(QDir(m_results->path()).entryList(QDir::Files).size(), 2);
+}
+
+void tst_URemTestingWeb::finishedTestIsStoredAsAResultFile()
+{
+    WebStudent &student = browserStudent(u"Иванов И.И."_s);
+    start(0);
+    QTRY_COMPARE(student.lastPhase(), u"testing"_s);
+    answerRight(student, 0);
+    student.finish();
+    QTRY_COMPARE(cell(1, 1), u"Успешное завершение"_s);
+    QTRY_COMPARE(student.last(u"state"_s).value(u"result"_s).toString(), u"stored"_s);
+    TozmTest stored;
+    QCOMPARE(stored.LoadFromFile(m_results->path() + u"/Иванов ИИ-Тест 12.ozr"_s), rcOk);
+    QCOMPARE(fromCp1251(stored.StudName()), u"Иванов И.И."_s);
+    QCOMPARE(stored.Score(), 2);
+    QCOMPARE(stored.MaxScore(), 2);
+    QVERIFY(m_window->findChild<QLabel *>(u"counts"_s)->text().contains(u"результаты записаны: 1"_s));
+}
+
+void tst_URemTestingWeb::unwritableResultGoesToTheRecoveryFolder()
+{
+    WebStudent &student = browserStudent(u"Late"_s);
+    start(0);
+    QTRY_COMPARE(student.lastPhase(), u"testing"_s);
+    m_window->findChild<DirectoryEdit *>(u"DE"_s)->setText(m_results->path() + u"/gone"_s);
+    m_dialogs->answerMessage(Dialogs::Ok);
+    student.finish();
+    QTRY_COMPARE(m_dialogs->messages().size(), 1);
+    const QString copy = ResultRecoveryDir() + u"Late-Тест 12.ozr"_s;
+    QVERIFY2(m_dialogs->messages().constFirst().text.endsWith(QDir::toNativeSeparators(copy)),
+        qPrintable(m_dialogs->messages().constFirst().text));
+    QVERIFY(QFile::exists(copy));
+    QCOMPARE(cell(1, 1), u"Не могу записать результаты"_s);
+    // The page is told its answers are kept.
+    QTRY_COMPARE(student.last(u"state"_s).value(u"result"_s).toString(), u"stored"_s);
+}
+
+void tst_URemTestingWeb::busyWebPortLeavesTheProgramsServed()
+{
+    QTcpServer taken;
+    QVERIFY(taken.listen(QHostAddress::LocalHost));
+    TozmTest test;
+    fillTest(test);
+    TFRemTesting window(test, nullptr, { QHostAddress::LocalHost, 0, steadyNow, taken.serverPort() });
+    QVERIFY(window.findChild<QLabel *>(u"webAddresses"_s)->text().contains(u"открыть не удалось"_s));
+    QVERIFY(!window.findChild<QLabel *>(u"webJoinCode"_s)->isVisibleTo(&window));
+    StudentSide program(window.server().serverPort());
+    program.sendName("Program");
+    QVERIFY(program.waitForReply(rmTest));
+}
+
+QTEST_MAIN(tst_URemTestingWeb)
+#include "tst_uremtestingweb.moc"
+
+void tst_URemTestingWeb::webPortIsChangedAndKept()
+{
+    quint16 freePort = 0;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        freePort = probe.serverPort();
+    }
+    auto *edit = m_window->findChild<QSpinBox *>(u"webPortEdit"_s);
+    QCOMPARE(edit->value(), m_window->webServer().port());
+    edit->setValue(freePort);
+    Q_EMIT edit->editingFinished();
+    QCOMPARE(m_window->webServer().port(), freePort);
+    QVERIFY(m_window->findChild<QLabel *>(u"webAddresses"_s)->text().contains(u":%1/"_s.arg(freePort)));
+    WebStudent &student = browserStudent(u"Новый порт"_s);
+    QCOMPARE(student.lastPhase(), u"ready"_s);
+    m_window->done(QDialog::Accepted);
+    QCOMPARE(Settings().webPort(), freePort);
+}

@@ -1,0 +1,457 @@
+#include "ConnectionGate.h"
+#include "Cp1251.h"
+#include "ProgramRandom.h"
+#include "UGenOzmel.h"
+#include "WebStudent.h"
+#include "WebTestServer.h"
+
+#include <QImage>
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTest>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Three questions of three variants; the right one is worth 2 points, and the first question has a
+// picture.
+void fillTest(TozmTest &test)
+{
+    test.SetTestName(*toCp1251(u"Проверка"_s));
+    for (int question = 0; question < 3; ++question) {
+        TQuest &quest = test.GetQuest(test.AddQuest());
+        quest.SetText(*toCp1251(u"Вопрос %1"_s.arg(question)));
+        for (int variant = 0; variant < 3; ++variant)
+            quest.AddAnswer(*toCp1251(u"Ответ %1.%2"_s.arg(question).arg(variant)), variant == 1 ? 2 : 0);
+    }
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    test.GetQuest(0).Picture().setImage(image);
+}
+
+QString text(const QJsonObject &object, const char *key)
+{
+    return object.value(QLatin1String(key)).toString();
+}
+
+} // namespace
+
+class tst_WebTestServer : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void joinRefused_data();
+    void joinRefused();
+    void wrongCodesSlowDown();
+    void testSentWithoutPoints();
+    void answersAcknowledgedAndGraded();
+    void resumeKeepsTheSession();
+    void timeLimitKeptByTheServer();
+    void stopEndsOnlyStartedTests();
+    void boundsOfAConnection();
+    void tricklingRequestIsClosed();
+    void onlyThePageIsServed_data();
+    void onlyThePageIsServed();
+    void oversizedRequestClosed();
+
+private:
+    WebStudent *joined(const QString &name = u"Иванов Иван"_s);
+    // The session of the student who joined last.
+    int soleSession() const { return m_joinedSpy->isEmpty() ? -1 : m_joinedSpy->constLast().at(0).toInt(); }
+    QByteArray httpReply(const QByteArray &request);
+
+    TozmTest m_test;
+    Moment m_now {};
+    WebTestServer *m_server = nullptr;
+    std::unique_ptr<QSignalSpy> m_joinedSpy;
+    QList<WebStudent *> m_students;
+};
+
+void tst_WebTestServer::init()
+{
+    setRandomSeed(7);
+    m_test.Clear();
+    fillTest(m_test);
+    m_now = Moment {} + std::chrono::hours(1);
+    m_server = new WebTestServer(m_test, [this] { return m_now; });
+    QVERIFY(m_server->listen(QHostAddress::LocalHost, 0));
+    m_joinedSpy = std::make_unique<QSignalSpy>(m_server, &WebTestServer::studentJoined);
+}
+
+void tst_WebTestServer::cleanup()
+{
+    qDeleteAll(m_students);
+    m_students.clear();
+    m_joinedSpy.reset();
+    delete m_server;
+    m_server = nullptr;
+}
+
+WebStudent *tst_WebTestServer::joined(const QString &name)
+{
+    auto *student = new WebStudent(m_server->port());
+    m_students.append(student);
+    const int before = int(m_joinedSpy->size());
+    student->join(name, m_server->joinCode());
+    if (!QTest::qWaitFor([&] { return m_joinedSpy->size() > before && student->count(u"state"_s) > 0; }))
+        qWarning("the student did not join");
+    return student;
+}
+
+void tst_WebTestServer::joinRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("rightCode");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("wrong code") << u"Иванов"_s << false << u"Неверный код"_s;
+    QTest::newRow("empty name") << u"   "_s << true << u"Введите фамилию"_s;
+    QTest::newRow("too long") << QString(256, u'я') << true << u"длиннее 255"_s;
+    QTest::newRow("outside code page 1251") << u"Иванов 😀"_s << true << u"недопустим"_s;
+    QTest::newRow("control character") << u"Иван\u0007ов"_s << true << u"недопустим"_s;
+}
+
+void tst_WebTestServer::joinRefused()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, rightCode);
+    QFETCH(QString, reason);
+    WebStudent student(m_server->port());
+    const QString wrong = m_server->joinCode() == u"0000"_s ? u"0001"_s : u"0000"_s;
+    student.join(name, rightCode ? m_server->joinCode() : wrong);
+    QVERIFY(student.waitFor(u"refused"_s));
+    QVERIFY2(text(student.last(u"refused"_s), "why").contains(reason),
+        qPrintable(text(student.last(u"refused"_s), "why")));
+    QCOMPARE(m_server->sessionCount(), 0);
+    QCOMPARE(student.count(u"test"_s), 0);
+    // The same connection may try again with what is right.
+    student.join(QString(255, u'я'), m_server->joinCode());
+    QVERIFY(student.waitFor(u"session"_s));
+    QCOMPARE(m_server->sessionCount(), 1);
+}
+
+void tst_WebTestServer::wrongCodesSlowDown()
+{
+    WebStudent student(m_server->port());
+    const QString wrong = m_server->joinCode() == u"0000"_s ? u"0001"_s : u"0000"_s;
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        student.join(u"Иванов"_s, wrong);
+        QVERIFY(student.waitFor(u"refused"_s, attempt));
+    }
+    student.join(u"Иванов"_s, m_server->joinCode());
+    QVERIFY(student.waitFor(u"refused"_s, 4));
+    QVERIFY(text(student.last(u"refused"_s), "why").contains(u"Повторите через 2 с"_s));
+    m_now += std::chrono::seconds(2);
+    student.join(u"Иванов"_s, wrong);
+    QVERIFY(student.waitFor(u"refused"_s, 5));
+    student.join(u"Иванов"_s, m_server->joinCode());
+    QVERIFY(student.waitFor(u"refused"_s, 6));
+    QVERIFY(text(student.last(u"refused"_s), "why").contains(u"Повторите через 4 с"_s));
+    m_now += std::chrono::seconds(4);
+    student.join(u"Иванов"_s, m_server->joinCode());
+    QVERIFY(student.waitFor(u"session"_s));
+}
+
+void tst_WebTestServer::testSentWithoutPoints()
+{
+    WebStudent *student = joined();
+    QCOMPARE(student->count(u"test"_s), 1);
+    const QString raw = *std::find_if(student->raw().cbegin(), student->raw().cend(),
+        [](const QString &message) { return message.startsWith(u"{\"t\":\"test\""_s); });
+    QVERIFY(!raw.contains(u"points"_s, Qt::CaseInsensitive));
+    QVERIFY(!raw.contains(u":2"_s));
+
+    const WebSession *session = m_server->session(soleSession());
+    QVERIFY(session);
+    const QJsonArray questions = student->last(u"test"_s).value(u"questions"_s).toArray();
+    QCOMPARE(questions.size(), 3);
+    bool reordered = false;
+    for (int position = 0; position < 3; ++position) {
+        const TQuest &quest = m_test.GetQuest(session->questionAt(position));
+        const QJsonObject question = questions.at(position).toObject();
+        QCOMPARE(text(question, "text"), fromCp1251(quest.Text()));
+        QCOMPARE(question.contains(u"picture"_s), !quest.Picture().isEmpty());
+        const QJsonArray answers = question.value(u"answers"_s).toArray();
+        QCOMPARE(answers.size(), 3);
+        for (int shown = 0; shown < 3; ++shown) {
+            const int variant = session->variantOrder(position).at(shown);
+            QCOMPARE(answers.at(shown).toString(), fromCp1251(quest.GetAnswer(variant)));
+            reordered = reordered || variant != shown;
+        }
+        if (question.contains(u"picture"_s)) {
+            const QString url = text(question, "picture");
+            QVERIFY(url.startsWith(u"data:image/png;base64,"_s));
+            const QImage image = QImage::fromData(QByteArray::fromBase64(url.mid(22).toLatin1()), "PNG");
+            QCOMPARE(image.size(), QSize(4, 3));
+        }
+    }
+    QVERIFY(reordered);
+}
+
+void tst_WebTestServer::answersAcknowledgedAndGraded()
+{
+    WebStudent *student = joined();
+    const int id = soleSession();
+    QSignalSpy finished(m_server, &WebTestServer::finished);
+    m_server->start(0);
+    QVERIFY(QTest::qWaitFor([&] { return student->lastPhase() == u"testing"_s; }));
+    QCOMPARE(student->count(u"ack"_s), 0);
+    QVERIFY(student->last(u"state"_s).value(u"left"_s).isNull());
+
+    const WebSession *session = m_server->session(id);
+    qint64 sequence = 10;
+    for (int position = 0; position < 3; ++position) {
+        const int right = int(session->variantOrder(position).indexOf(1));
+        student->answer(position, (right + 1) % 3, ++sequence);
+        student->answer(position, right, ++sequence);
+    }
+    QVERIFY(student->waitFor(u"ack"_s, 6));
+    // A late copy of an earlier answer is acknowledged and changes nothing; a variant that does not
+    // exist is neither.
+    student->answer(0, (session->variantOrder(0).indexOf(1) + 2) % 3, 3);
+    student->answer(1, 3, ++sequence);
+    student->answer(2, -1, ++sequence);
+    QVERIFY(student->waitFor(u"ack"_s, 7));
+    student->finish();
+    QTRY_COMPARE(finished.size(), 1);
+    QCOMPARE(finished.at(0).at(0).toInt(), id);
+    QCOMPARE(student->count(u"ack"_s), 7);
+    QTRY_COMPARE(student->lastPhase(), u"ended"_s);
+    QCOMPARE(text(student->last(u"state"_s), "ending"), u"finished"_s);
+
+    TozmTest result;
+    m_server->fillResult(id, result);
+    QCOMPARE(fromCp1251(result.StudName()), u"Иванов Иван"_s);
+    QCOMPARE(result.TestName(), m_test.TestName());
+    QCOMPARE(result.QuestCount(), 3);
+    QCOMPARE(result.Score(), 6);
+    QCOMPARE(result.MaxScore(), 6);
+    for (int position = 0; position < 3; ++position)
+        QCOMPARE(result.GetQuest(position).Text(), m_test.GetQuest(session->questionAt(position)).Text());
+    QCOMPARE(
+        result.GetQuest(0).Picture().isEmpty(), m_test.GetQuest(session->questionAt(0)).Picture().isEmpty());
+
+    m_server->resultStored(id, true);
+    QTRY_COMPARE(text(student->last(u"state"_s), "result"), u"stored"_s);
+    // Once ended, a second finish changes nothing and an answer comes back refused.
+    student->finish();
+    student->answer(0, 0, ++sequence);
+    QVERIFY(student->waitFor(u"late"_s));
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(student->count(u"ack"_s), 7);
+}
+
+void tst_WebTestServer::resumeKeepsTheSession()
+{
+    WebStudent *first = joined();
+    const int id = soleSession();
+    const QString token = text(first->last(u"session"_s), "token");
+    QCOMPARE(token.size(), 32);
+    m_server->start(0);
+    QVERIFY(QTest::qWaitFor([&] { return first->lastPhase() == u"testing"_s; }));
+    first->answer(2, 1, 1);
+    QVERIFY(first->waitFor(u"ack"_s));
+    QSignalSpy online(m_server, &WebTestServer::onlineChanged);
+    first->socket().close();
+    QTRY_VERIFY(!m_server->online(id));
+
+    WebStudent second(m_server->port());
+    QVERIFY(second.waitForConnected());
+    second.resume(token);
+    QVERIFY(second.waitFor(u"state"_s));
+    QVERIFY(m_server->online(id));
+    QCOMPARE(text(second.last(u"session"_s), "token"), token);
+    QCOMPARE(second.count(u"test"_s), 1);
+    QCOMPARE(second.last(u"state"_s).value(u"answers"_s).toArray().at(2).toInt(), 1);
+    QCOMPARE(m_server->sessionCount(), 1);
+    QCOMPARE(m_joinedSpy->size(), 1);
+
+    // A third page with the same token takes the session over; the second one is closed.
+    WebStudent third(m_server->port());
+    third.resume(token);
+    QVERIFY(third.waitFor(u"state"_s));
+    QVERIFY(second.waitForClosed());
+    third.answer(2, 0, 2);
+    QVERIFY(third.waitFor(u"ack"_s));
+    QCOMPARE(m_server->session(id)->chosen().at(2), 0);
+
+    WebStudent stranger(m_server->port());
+    stranger.resume(QString(32, u'0'));
+    QVERIFY(stranger.waitFor(u"unknown"_s));
+    stranger.answer(2, 2, 3);
+    // Without a session nothing is taken; a join after it is still answered in order.
+    stranger.join(u""_s, m_server->joinCode());
+    QVERIFY(stranger.waitFor(u"refused"_s));
+    QCOMPARE(stranger.count(u"ack"_s), 0);
+    QCOMPARE(m_server->session(id)->chosen().at(2), 0);
+}
+
+void tst_WebTestServer::timeLimitKeptByTheServer()
+{
+    WebStudent *student = joined();
+    const int id = soleSession();
+    QSignalSpy finished(m_server, &WebTestServer::finished);
+    m_server->start(60);
+    QVERIFY(QTest::qWaitFor([&] { return student->lastPhase() == u"testing"_s; }));
+    QCOMPARE(student->last(u"state"_s).value(u"left"_s).toInteger(), 60000);
+    m_now += std::chrono::seconds(50);
+    m_server->addTime(id, 30);
+    QTRY_COMPARE(student->last(u"state"_s).value(u"left"_s).toInteger(), 40000);
+    m_now += std::chrono::seconds(39);
+    m_server->tick();
+    QCOMPARE(finished.size(), 0);
+    student->answer(0, 1, 1);
+    QVERIFY(student->waitFor(u"ack"_s));
+    m_now += std::chrono::seconds(1);
+    m_server->tick();
+    QCOMPARE(finished.size(), 1);
+    QTRY_COMPARE(student->lastPhase(), u"ended"_s);
+    QCOMPARE(text(student->last(u"state"_s), "ending"), u"time"_s);
+    student->answer(1, 1, 2);
+    QVERIFY(student->waitFor(u"late"_s));
+    QCOMPARE(student->count(u"ack"_s), 1);
+    QCOMPARE(m_server->session(id)->chosen(), QList<qint32>({ 1, -1, -1 }));
+    // A student who joins once the testing goes on is started with the whole limit.
+    WebStudent *late = joined(u"Петров"_s);
+    QCOMPARE(late->lastPhase(), u"testing"_s);
+    QCOMPARE(late->last(u"state"_s).value(u"left"_s).toInteger(), 60000);
+}
+
+void tst_WebTestServer::stopEndsOnlyStartedTests()
+{
+    WebStudent *finishedEarly = joined(u"Первый"_s);
+    WebStudent *stopped = joined(u"Второй"_s);
+    QSignalSpy finished(m_server, &WebTestServer::finished);
+    m_server->start(0);
+    QVERIFY(QTest::qWaitFor([&] { return finishedEarly->lastPhase() == u"testing"_s; }));
+    finishedEarly->finish();
+    QTRY_COMPARE(finished.size(), 1);
+    m_server->stop();
+    QCOMPARE(finished.size(), 2);
+    QTRY_COMPARE(text(stopped->last(u"state"_s), "ending"), u"stopped"_s);
+    QCOMPARE(finished.at(1).at(0).toInt(), 1);
+    WebStudent *afterStop = joined(u"Третий"_s);
+    QCOMPARE(afterStop->lastPhase(), u"ready"_s);
+}
+
+void tst_WebTestServer::tricklingRequestIsClosed()
+{
+    // A plain request may not trickle on; a page's WebSocket is never cut for its age.
+    WebStudent *member = joined();
+    QTcpSocket trickling;
+    trickling.connectToHost(QHostAddress::LocalHost, m_server->port());
+    QVERIFY(trickling.waitForConnected());
+    trickling.write("GET / HTTP/1.1\r\nHost: x\r\n");
+    QTRY_COMPARE(m_server->findChild<ConnectionGate *>()->openConnections(), 2);
+    m_now += ConnectionGate::MaxHttpLifetime;
+    m_server->tick();
+    QTRY_COMPARE(trickling.state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(member->socket().state(), QAbstractSocket::ConnectedState);
+}
+
+void tst_WebTestServer::boundsOfAConnection()
+{
+    // A message longer than any page sends closes the connection.
+    WebStudent big(m_server->port());
+    QVERIFY(big.waitForConnected());
+    big.join(QString(WebTestServer::MaxMessageBytes, u'a'), m_server->joinCode());
+    QVERIFY(big.waitForClosed());
+    QCOMPARE(m_server->sessionCount(), 0);
+
+    // A connection that does not join in time is closed; one that did stays.
+    WebStudent *member = joined();
+    WebStudent silent(m_server->port());
+    QVERIFY(silent.waitForConnected());
+    QTest::qWait(20);
+    m_now += WebTestServer::JoinTimeout;
+    m_server->tick();
+    QVERIFY(silent.waitForClosed());
+    QCOMPARE(member->socket().state(), QAbstractSocket::ConnectedState);
+
+    // No place left: the window says so.
+    m_server->setPlaceCheck([] { return false; });
+    WebStudent refused(m_server->port());
+    refused.join(u"Сидоров"_s, m_server->joinCode());
+    QVERIFY(refused.waitFor(u"refused"_s));
+    QVERIFY(text(refused.last(u"refused"_s), "why").contains(u"места"_s));
+    QCOMPARE(m_server->sessionCount(), 1);
+}
+
+QByteArray tst_WebTestServer::httpReply(const QByteArray &request)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, m_server->port());
+    if (!socket.waitForConnected())
+        return {};
+    socket.write(request);
+    QByteArray reply;
+    if (!QTest::qWaitFor([&] {
+            reply += socket.readAll();
+            return reply.contains("\r\n\r\n");
+        }))
+        qWarning("no reply");
+    return reply;
+}
+
+void tst_WebTestServer::onlyThePageIsServed_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("status");
+    QTest::addColumn<QByteArray>("type");
+    QTest::newRow("page") << QByteArray("GET / HTTP/1.1\r\nHost: x\r\n\r\n") << QByteArray("200")
+                          << QByteArray("text/html");
+    QTest::newRow("script") << QByteArray("GET /page.js HTTP/1.1\r\nHost: x\r\n\r\n") << QByteArray("200")
+                            << QByteArray("text/javascript");
+    QTest::newRow("style") << QByteArray("GET /page.css HTTP/1.1\r\nHost: x\r\n\r\n") << QByteArray("200")
+                           << QByteArray("text/css");
+    QTest::newRow("resource path") << QByteArray("GET /web/index.html HTTP/1.1\r\nHost: x\r\n\r\n")
+                                   << QByteArray("404") << QByteArray("text/plain");
+    QTest::newRow("up the tree") << QByteArray("GET /../../../../etc/passwd HTTP/1.1\r\nHost: x\r\n\r\n")
+                                 << QByteArray("404") << QByteArray("text/plain");
+    QTest::newRow("encoded") << QByteArray("GET /%2e%2e/%2e%2e/etc/passwd HTTP/1.1\r\nHost: x\r\n\r\n")
+                             << QByteArray("404") << QByteArray("text/plain");
+    QTest::newRow("post") << QByteArray("POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\nab")
+                          << QByteArray("405") << QByteArray("text/plain");
+}
+
+void tst_WebTestServer::onlyThePageIsServed()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, status);
+    QFETCH(QByteArray, type);
+    const QByteArray reply = httpReply(request);
+    QVERIFY2(reply.startsWith("HTTP/1.1 " + status), reply.left(80).constData());
+    const QByteArray headers = reply.left(reply.indexOf("\r\n\r\n")).toLower();
+    QVERIFY(headers.contains("content-type: " + type));
+    QVERIFY(headers.contains("cache-control: no-store"));
+    QVERIFY(headers.contains("content-security-policy: default-src 'none'; script-src 'self';"));
+    QVERIFY(headers.contains("x-content-type-options: nosniff"));
+    QVERIFY(!reply.contains("root:"));
+}
+
+void tst_WebTestServer::oversizedRequestClosed()
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, m_server->port());
+    QVERIFY(socket.waitForConnected());
+    socket.write("POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 100000000\r\n\r\n");
+    const QByteArray chunk(64 * 1024, 'x');
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            if (socket.state() != QAbstractSocket::ConnectedState)
+                return true;
+            if (socket.bytesToWrite() < 4 * chunk.size())
+                socket.write(chunk);
+            return false;
+        },
+        20000));
+}
+
+QTEST_GUILESS_MAIN(tst_WebTestServer)
+#include "tst_webtestserver.moc"
