@@ -140,7 +140,7 @@ void TFTestAdmin::routeEditorFileCommands()
     };
     for (const auto &[command, handler] : routes) {
         QObject::disconnect(command, &QAction::triggered, FrETest, nullptr);
-        connectGuarded(command, &QAction::triggered, this, [this, handler](bool) { (this->*handler)(); });
+        connectGuarded(command, &QAction::triggered, this, [this, run = handler](bool) { (this->*run)(); });
     }
 }
 

@@ -417,7 +417,7 @@ void TFrTestEdit::createCommands()
         { Ac_FontTune, &TFrTestEdit::Ac_FontTuneExecute },
     };
     for (const auto &[command, handler] : handlers)
-        connectGuarded(command, &QAction::triggered, this, [this, handler](bool) { (this->*handler)(); });
+        connectGuarded(command, &QAction::triggered, this, [this, run = handler](bool) { (this->*run)(); });
 }
 
 void TFrTestEdit::createMenus()
