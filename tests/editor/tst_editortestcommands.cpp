@@ -119,16 +119,14 @@ class tst_EditorTestCommands : public QObject
 private Q_SLOTS:
     void init();
     void openingShowsTheTestAndEnablesEditing();
-    void openingAChangedTestAsksFirst_data();
-    void openingAChangedTestAsksFirst();
+    void leavingAChangedTestAsksFirst_data();
+    void leavingAChangedTestAsksFirst();
     void cancellingTheOpenDialogKeepsTheEditsMarked();
     void yesSavesTheUnstoredEditOfTheQuestionOnShow();
     void aFileThatIsNotATestShowsItsMessage();
     void aTestWithoutQuestionsShowsThePlaceholders();
     void newTestAsksForAName_data();
     void newTestAsksForAName();
-    void newTestAsksToSaveAChangedTest_data();
-    void newTestAsksToSaveAChangedTest();
     void savingANewTestAsksForANameOnce();
     void cancellingTheFileNameKeepsTheTestMarked();
     void aSaveThatCannotCreateTheFileShowsItsError();
@@ -194,20 +192,31 @@ void tst_EditorTestCommands::openingShowsTheTestAndEnablesEditing()
     }
 }
 
-void tst_EditorTestCommands::openingAChangedTestAsksFirst_data()
+void tst_EditorTestCommands::leavingAChangedTestAsksFirst_data()
 {
+    QTest::addColumn<QString>("command");
     QTest::addColumn<int>("answer");
-    QTest::addColumn<bool>("opened");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<bool>("modified");
 
-    QTest::newRow("cancel") << int(Dialogs::Cancel) << false;
-    QTest::newRow("no") << int(Dialogs::No) << true;
-    QTest::newRow("yes") << int(Dialogs::Yes) << true;
+    QTest::newRow("open, cancel") << u"Ac_LoadTest"_s << int(Dialogs::Cancel) << u"Первый"_s << 2 << true;
+    QTest::newRow("open, no") << u"Ac_LoadTest"_s << int(Dialogs::No) << u"Второй"_s << 4 << false;
+    QTest::newRow("open, yes") << u"Ac_LoadTest"_s << int(Dialogs::Yes) << u"Второй"_s << 4 << false;
+    QTest::newRow("new, cancel") << u"Ac_NewTest"_s << int(Dialogs::Cancel) << u"Первый"_s << 2 << true;
+    QTest::newRow("new, no") << u"Ac_NewTest"_s << int(Dialogs::No) << u"Новый"_s << 0 << true;
+    QTest::newRow("new, yes") << u"Ac_NewTest"_s << int(Dialogs::Yes) << u"Новый"_s << 0 << true;
 }
 
-void tst_EditorTestCommands::openingAChangedTestAsksFirst()
+// Opening a test and making a new one both ask about the changed test first; Yes writes the edit
+// into its file before the command goes on, Cancel leaves everything as it was.
+void tst_EditorTestCommands::leavingAChangedTestAsksFirst()
 {
+    QFETCH(QString, command);
     QFETCH(int, answer);
-    QFETCH(bool, opened);
+    QFETCH(QString, name);
+    QFETCH(int, questions);
+    QFETCH(bool, modified);
     ScriptedDialogs dialogs;
     const auto frame = shownFrame();
     const QString first = writeTest(file(u"first.ozt"_s), u"Первый"_s, 2);
@@ -217,15 +226,18 @@ void tst_EditorTestCommands::openingAChangedTestAsksFirst()
     type(u"Изменено"_s);
 
     dialogs.answerMessage(Dialogs::Button(answer));
-    if (opened)
-        dialogs.answerFile(second);
-    frame->Ac_LoadTest->trigger();
+    if (answer != Dialogs::Cancel) {
+        if (command == u"Ac_LoadTest"_s)
+            dialogs.answerFile(second);
+        else
+            answerNameDialog(u"Новый"_s);
+    }
+    frame->findChild<QAction *>(command)->trigger();
 
     compareMessage(dialogs.messages().constLast(), saveQuestion());
-    QCOMPARE(frame->LabelTN->text(), opened ? u"Второй"_s : u"Первый"_s);
-    QCOMPARE(frame->QuestRowCount(), opened ? 4 : 2);
-    QCOMPARE(frame->Modified(), !opened);
-    // Yes wrote the edit into the first file before the second was opened.
+    QCOMPARE(frame->LabelTN->text(), name);
+    QCOMPARE(frame->QuestRowCount(), questions);
+    QCOMPARE(frame->Modified(), modified);
     const auto firstFile = readBack(first);
     QVERIFY(firstFile);
     QCOMPARE(
@@ -340,41 +352,6 @@ void tst_EditorTestCommands::newTestAsksForAName()
     QVERIFY(frame->Test().FileName().isEmpty());
     QVERIFY(frame->Modified());
     QVERIFY(frame->Ac_AddQuest->isEnabled());
-}
-
-void tst_EditorTestCommands::newTestAsksToSaveAChangedTest_data()
-{
-    QTest::addColumn<int>("answer");
-    QTest::addColumn<bool>("created");
-
-    QTest::newRow("cancel") << int(Dialogs::Cancel) << false;
-    QTest::newRow("no") << int(Dialogs::No) << true;
-    QTest::newRow("yes") << int(Dialogs::Yes) << true;
-}
-
-void tst_EditorTestCommands::newTestAsksToSaveAChangedTest()
-{
-    QFETCH(int, answer);
-    QFETCH(bool, created);
-    ScriptedDialogs dialogs;
-    const auto frame = shownFrame();
-    const QString path = writeTest(file(u"t.ozt"_s), u"Старый"_s, 2);
-    open(dialogs, *frame, path);
-    clickCell(frame->sg_a, 1, 1);
-    type(u"Правка"_s);
-
-    dialogs.answerMessage(Dialogs::Button(answer));
-    if (created)
-        answerNameDialog(u"Новый"_s);
-    frame->Ac_NewTest->trigger();
-
-    compareMessage(dialogs.messages().constLast(), saveQuestion());
-    QCOMPARE(frame->LabelTN->text(), created ? u"Новый"_s : u"Старый"_s);
-    QCOMPARE(frame->QuestRowCount(), created ? 0 : 2);
-    QVERIFY(frame->Modified());
-    const auto written = readBack(path);
-    QVERIFY(written);
-    QCOMPARE(fromCp1251(written->GetQuest(0).GetAnswer(0)), answer == Dialogs::Yes ? u"Правка"_s : u"Да"_s);
 }
 
 void tst_EditorTestCommands::savingANewTestAsksForANameOnce()
