@@ -10,7 +10,7 @@ OZMEL_PACKAGES=(
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n libgl-dev
     qt6-charts-dev libqt6opengl6-dev
     libbenchmark-dev
-    clang-format clang libclang-rt-14-dev
+    clang-format clang-tidy clang libclang-rt-14-dev
     fonts-dejavu-core fonts-liberation
     desktop-file-utils shared-mime-info man-db dpkg-dev file poppler-utils
     lintian appstream

@@ -94,7 +94,7 @@ void measureMoveDown(benchmark::State &state, int questions)
     int row = 1;
     for (auto _ : state) {
         row = row < questions ? row + 1 : 1;
-        frame->sg_q->selectCell(1, row);
+        frame->findChild<TTEZFormatStringGrid *>(u"sg_q"_s)->selectCell(1, row);
     }
 }
 
@@ -123,7 +123,7 @@ void BM_SaveTest(benchmark::State &state)
     frame->Test().LoadFromFile(testFile(largeTest));
     frame->refillFromTest();
     frame->EnableEditing();
-    frame->sg_q->selectCell(1, largeTest / 2);
+    frame->findChild<TTEZFormatStringGrid *>(u"sg_q"_s)->selectCell(1, largeTest / 2);
     frame->Test().SetFileName(folder().filePath(u"saved-from-frame.ozt"_s));
     for (auto _ : state) {
         frame->MarkModified();

@@ -67,7 +67,8 @@ QuestionBankCommands::QuestionBankCommands(
 
 QString QuestionBankCommands::directory() const
 {
-    return m_editor->ODialog->request().directory;
+    // The folder the editor's open command starts in: the tests directory.
+    return m_editor->findChild<FileChooser *>(u"ODialog"_s)->request().directory;
 }
 
 void QuestionBankCommands::importQuestions()

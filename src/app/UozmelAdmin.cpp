@@ -46,9 +46,9 @@ TFTestAdmin::TFTestAdmin(QWidget *parent) : QMainWindow(parent), FrETest(new TFr
     createCommands();
     createMenus();
     routeEditorFileCommands();
-    FrETest->ODialog->setFilter(u"файлы теста (*.ozt)"_s);
-    FrETest->BitBtn5->setToolTip(u"Сохранить"_s);
-    FrETest->BitBtn5->setStatusTip(u"Сохранить"_s);
+    editorPart<FileChooser>(u"ODialog"_s)->setFilter(u"файлы теста (*.ozt)"_s);
+    editorPart<QPushButton>(u"BitBtn5"_s)->setToolTip(u"Сохранить"_s);
+    editorPart<QPushButton>(u"BitBtn5"_s)->setStatusTip(u"Сохранить"_s);
     createJournalCommand();
     createRemoteTestingCommand();
 
@@ -65,6 +65,13 @@ TFTestAdmin::TFTestAdmin(QWidget *parent) : QMainWindow(parent), FrETest(new TFr
     SetResultsDir(settings.resultsDir());
 
     // The keyboard layout is left to the desktop: there is no portable way to switch it.
+}
+
+template<typename Part> Part *TFTestAdmin::editorPart(const QString &name) const
+{
+    Part *part = FrETest->findChild<Part *>(name);
+    Q_ASSERT(part);
+    return part;
 }
 
 QAction *TFTestAdmin::addCommand(const QString &name, const QString &caption, const QString &hint)
@@ -125,8 +132,8 @@ void TFTestAdmin::createMenus()
 
 void TFTestAdmin::createEditorFileItems()
 {
-    m_fileMenu->addActions(
-        { FrETest->Ac_NewTest, FrETest->Ac_LoadTest, FrETest->Ac_SaveTest, FrETest->Ac_SaveAs });
+    m_fileMenu->addActions({ editorPart<QAction>(u"Ac_NewTest"_s), editorPart<QAction>(u"Ac_LoadTest"_s),
+        editorPart<QAction>(u"Ac_SaveTest"_s), editorPart<QAction>(u"Ac_SaveAs"_s) });
     Ac_ImportQuestions = addCommand(u"Ac_ImportQuestions"_s, u"&Импорт вопросов…"_s,
         u"Взять вопросы из файла GIFT, Aiken, Moodle XML, CSV или простого текста"_s);
     Ac_ExportTest = addCommand(
@@ -137,20 +144,20 @@ void TFTestAdmin::createEditorFileItems()
     m_fileMenu->addActions({ Ac_ImportQuestions, Ac_ExportTest });
     N2 = m_fileMenu->addSeparator();
     N2->setObjectName(u"N2"_s);
-    m_fileMenu->addAction(FrETest->Ac_FontTune);
+    m_fileMenu->addAction(editorPart<QAction>(u"Ac_FontTune"_s));
 }
 
 void TFTestAdmin::routeEditorFileCommands()
 {
     const std::pair<QAction *, void (TFTestAdmin::*)()> routes[] = {
-        { FrETest->Ac_NewTest, &TFTestAdmin::FrETestAc_NewTestExecute },
-        { FrETest->Ac_LoadTest, &TFTestAdmin::FrETestAc_LoadTestExecute },
-        { FrETest->Ac_SaveTest, &TFTestAdmin::FrETestAc_SaveTestExecute },
-        { FrETest->Ac_SaveAs, &TFTestAdmin::FrETestAc_SaveAsExecute },
+        { editorPart<QAction>(u"Ac_NewTest"_s), &TFTestAdmin::FrETestAc_NewTestExecute },
+        { editorPart<QAction>(u"Ac_LoadTest"_s), &TFTestAdmin::FrETestAc_LoadTestExecute },
+        { editorPart<QAction>(u"Ac_SaveTest"_s), &TFTestAdmin::FrETestAc_SaveTestExecute },
+        { editorPart<QAction>(u"Ac_SaveAs"_s), &TFTestAdmin::FrETestAc_SaveAsExecute },
     };
     for (const auto &[command, handler] : routes) {
         QObject::disconnect(command, &QAction::triggered, FrETest, nullptr);
-        connectGuarded(command, &QAction::triggered, this, [this, handler](bool) { (this->*handler)(); });
+        connectGuarded(command, &QAction::triggered, this, [this, run = handler](bool) { (this->*run)(); });
     }
 }
 
@@ -195,11 +202,11 @@ void TFTestAdmin::UpdateCaption()
 
 void TFTestAdmin::MainMenu1Change()
 {
-    QWidget *questEditor = FrETest->sg_q->Columns(1)->Editor();
+    QWidget *questEditor = editorPart<TTEZFormatStringGrid>(u"sg_q"_s)->Columns(1)->Editor();
     if (!questEditor->isVisible())
         return;
     // The text typed so far goes into the cell first, so the question is stored with all of it.
-    FrETest->sg_q->EndCellEdit();
+    editorPart<TTEZFormatStringGrid>(u"sg_q"_s)->EndCellEdit();
     FrETest->StoreQuest(FrETest->CurrentQuest());
     questEditor->hide();
 }
@@ -233,18 +240,18 @@ bool TFTestAdmin::WMClose()
 void TFTestAdmin::createDesignerMenu()
 {
     const std::pair<QAction *, QString> items[] = {
-        { FrETest->Ac_AddQuest, u"N9"_s },
-        { FrETest->Ac_DelQuest, u"N10"_s },
+        { editorPart<QAction>(u"Ac_AddQuest"_s), u"N9"_s },
+        { editorPart<QAction>(u"Ac_DelQuest"_s), u"N10"_s },
         { nullptr, u"N11"_s },
-        { FrETest->Ac_AddAnswer, u"N12"_s },
-        { FrETest->Ac_DelAnswer, u"N13"_s },
+        { editorPart<QAction>(u"Ac_AddAnswer"_s), u"N12"_s },
+        { editorPart<QAction>(u"Ac_DelAnswer"_s), u"N13"_s },
         { nullptr, u"N14"_s },
-        { FrETest->Ac_LoadPicture, u"N15"_s },
-        { FrETest->Ac_DeletePicture, u"N16"_s },
+        { editorPart<QAction>(u"Ac_LoadPicture"_s), u"N15"_s },
+        { editorPart<QAction>(u"Ac_DeletePicture"_s), u"N16"_s },
         { nullptr, u"N19"_s },
-        { FrETest->Ac_EditTestName, u"N20"_s },
+        { editorPart<QAction>(u"Ac_EditTestName"_s), u"N20"_s },
         { nullptr, u"N25"_s },
-        { FrETest->Ac_Rollback, u"N26"_s },
+        { editorPart<QAction>(u"Ac_Rollback"_s), u"N26"_s },
     };
     for (const auto &[command, name] : items) {
         // A menu item is the command itself; a separator is an item of its own.
@@ -260,8 +267,8 @@ void TFTestAdmin::shareEditorHeight()
     // The window reaches its maximised size only once it is shown, so the two areas share every
     // change of height until the teacher first moves the boundary; from then on the answer area
     // keeps its height, as the editor does on its own.
-    QSplitter *splitter = FrETest->Splitter1;
-    const int total = FrETest->Panel2->height() + FrETest->Panel4->height();
+    QSplitter *splitter = editorPart<QSplitter>(u"Splitter1"_s);
+    const int total = editorPart<QWidget>(u"Panel2"_s)->height() + editorPart<QWidget>(u"Panel4"_s)->height();
     const int answerArea = total / 2;
     splitter->setSizes({ total - answerArea, answerArea });
     splitter->setStretchFactor(1, 1);
@@ -313,8 +320,8 @@ void TFTestAdmin::SetTestsDir(const QString &path)
 {
     CreateDirPath(path);
     TestsDir = path;
-    FrETest->ODialog->setDirectory(path);
-    FrETest->SDialog->setDirectory(path);
+    editorPart<FileChooser>(u"ODialog"_s)->setDirectory(path);
+    editorPart<FileChooser>(u"SDialog"_s)->setDirectory(path);
 }
 
 void TFTestAdmin::SetResultsDir(const QString &path)
@@ -420,7 +427,7 @@ bool TFTestAdmin::takeTestForViewing(TozmTest &test)
         test.Assign(FrETest->Test());
         return true;
     }
-    const QString path = FrETest->ODialog->choose();
+    const QString path = editorPart<FileChooser>(u"ODialog"_s)->choose();
     return !path.isEmpty() && LoadForViewing(test, path, this);
 }
 

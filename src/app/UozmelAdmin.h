@@ -44,6 +44,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // A part of the editor (a command, a file chooser, an area) by its object name.
+    template<typename Part> Part *editorPart(const QString &name) const;
     QAction *addCommand(const QString &name, const QString &caption, const QString &hint);
     void createCommands();
     void createMenus();

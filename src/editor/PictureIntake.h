@@ -15,7 +15,7 @@ namespace PictureIntake {
 
 // Larger pictures are offered a reduction: the pane never shows more.
 inline constexpr int LargestSide = 1600;
-inline constexpr qint64 LargestBmpBytes = 4 * 1024 * 1024;
+inline constexpr qint64 LargestBmpBytes = qint64(4) * 1024 * 1024;
 
 // What a picture of that size takes in a test file: a bitmap of 24 bits a point.
 qint64 bmpBytes(QSize size);

@@ -108,6 +108,11 @@ public:
     void Ac_a_upExecute();
     void Ac_a_downExecute();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // The parts and the commands, each with its object name; outside the frame they are found by it.
     QLabel *const LabelTN; // the test's name
     QWidget *const Panel2; // question area
     QSplitter *const Splitter2; // between the questions table and the picture pane
@@ -165,10 +170,6 @@ public:
     FileChooser *OPD; // chooses a picture
     FontChooser *FontDialog1; // chooses the tables' font
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
     // The select handler of the questions table runs only while it is attached; the frame's own
     // moves of the selection detach it for their duration.
     class SelectHandlerDetached;

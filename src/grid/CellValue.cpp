@@ -6,7 +6,7 @@ namespace CellValue {
 
 namespace {
 
-constexpr qint64 millisecondsPerDay = 24 * 60 * 60 * 1000;
+constexpr qint64 millisecondsPerDay = qint64(24) * 60 * 60 * 1000;
 
 QDate dateTimeOrigin()
 {

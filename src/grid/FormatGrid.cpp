@@ -332,7 +332,8 @@ void TTEZFormatStringGrid::keyPressEvent(QKeyEvent *event)
         const bool next = event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier);
         if (m_inEdit)
             EndCellEdit();
-        QWidget::focusNextPrevChild(next);
+        // Past the item view, whose own version moves between the cells.
+        QWidget::focusNextPrevChild(next); // NOLINT(bugprone-parent-virtual-call)
         event->accept();
         return;
     }

@@ -72,7 +72,7 @@ BankFormat formatOfContent(const QByteArray &bytes)
     // An opening brace followed by what begins GIFT's answers.
     static const QRegularExpression giftAnswers(
         u"(^|[^\\\\])\\{\\s*([=~#]|(T|F|TRUE|FALSE)\\s*[}#])"_s, QRegularExpression::CaseInsensitiveOption);
-    const QString text = decodeSource(bytes.left(64 * 1024));
+    const QString text = decodeSource(bytes.left(qsizetype(64) * 1024));
     if (text.trimmed().startsWith(u'<'))
         return BankFormat::MoodleXml;
     if (aikenAnswer.match(text).hasMatch())
@@ -100,7 +100,7 @@ std::optional<QByteArray> readSource(QIODevice &device)
 
 QString sourceTooLong()
 {
-    return u"файл длиннее %1 МиБ"_s.arg(maxSourceBytes / (1024 * 1024));
+    return u"файл длиннее %1 МиБ"_s.arg(maxSourceBytes / (qint64(1024) * 1024));
 }
 
 BankReport importBank(BankFormat format, QIODevice &device, const ImportOptions &options, TozmTest &test)

@@ -238,14 +238,14 @@ void JournalModel::removeFiles(const QStringList &paths)
         m_rowOfPath.erase(found);
     }
     if (!rows.isEmpty())
-        removeRows(std::move(rows));
+        removeRowsAt(std::move(rows));
     if (failuresTouched)
         Q_EMIT failuresChanged();
     if (namesChanged)
         Q_EMIT testNamesChanged();
 }
 
-void JournalModel::removeRows(QList<int> rows)
+void JournalModel::removeRowsAt(QList<int> rows)
 {
     // More separate removals than this cost a view more than taking the whole table again.
     constexpr qsizetype MostRemovals = 16;

@@ -113,7 +113,8 @@ private:
     bool countTest(const QByteArray &testName, int change);
     // True when any failure was removed.
     bool removeFailures(const QSet<QString> &paths);
-    void removeRows(QList<int> rows);
+    // Takes the rows out of the table, in as few steps as the views can follow.
+    void removeRowsAt(QList<int> rows);
     // The rows from `first` on have moved up: their files point to them again.
     void reindexFrom(int first);
 

@@ -26,7 +26,7 @@ constexpr unsigned Levels[] = {
 
 // Within a group of equal keys, candidates are weighed pair by pair only up to this many pairs; a
 // larger group pairs in order, so a pathological file cannot take quadratic time.
-constexpr qsizetype WeighedPairs = 64 * 64;
+constexpr qsizetype WeighedPairs = qsizetype(64) * 64;
 
 struct Content
 {

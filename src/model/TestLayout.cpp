@@ -182,7 +182,8 @@ bool readQuest(LayoutReader &reader, TQuest &quest)
 void scrambleString(char *bytes, qsizetype size)
 {
     for (qsizetype position = 0; position < size; ++position)
-        bytes[position] ^= char(quint8(ScrambleMultiplier * quint32(position) + ScrambleAddend));
+        bytes[position]
+            = char(quint8(bytes[position]) ^ quint8(ScrambleMultiplier * quint32(position) + ScrambleAddend));
 }
 
 bool writeTest(const TozmTest &test, QIODevice &device, StringForm form)

@@ -32,7 +32,7 @@ QImage qrCodeImage(const QString &text, int scale)
             if (code->data[y * modules + x] & 1) {
                 for (int dy = 0; dy < scale; ++dy) {
                     uchar *line = image.scanLine((y + QuietModules) * scale + dy);
-                    std::fill_n(line + (x + QuietModules) * scale, scale, uchar(0));
+                    std::fill_n(line + qsizetype(x + QuietModules) * scale, scale, uchar(0));
                 }
             }
         }

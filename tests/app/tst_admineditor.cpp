@@ -1,3 +1,4 @@
+#include "ChildNamed.h"
 #include "Cp1251.h"
 #include "FileChooser.h"
 #include "FormatGrid.h"
@@ -106,13 +107,15 @@ void tst_AdminEditor::theEditorFillsTheWindowWithItsSettings()
     TFTestAdmin window;
     QCOMPARE(window.centralWidget(), window.FrETest);
     QCOMPARE(window.FrETest->objectName(), u"FrETest"_s);
-    QCOMPARE(window.FrETest->ODialog->request().filter, u"файлы теста (*.ozt)"_s);
+    QCOMPARE(
+        childNamed<FileChooser>(*window.FrETest, u"ODialog"_s)->request().filter, u"файлы теста (*.ozt)"_s);
     const QString testsDir = QSettings(u"tez"_s, u"ozmel"_s).value(u"Dir_Tests"_s, QString()).toString();
     QVERIFY(testsDir.isEmpty()); // nothing written at start
-    QVERIFY(!window.FrETest->ODialog->request().directory.isEmpty());
-    QCOMPARE(window.FrETest->ODialog->request().directory, window.FrETest->SDialog->request().directory);
-    QVERIFY(QDir(window.FrETest->ODialog->request().directory).exists());
-    QCOMPARE(window.FrETest->BitBtn5->toolTip(), u"Сохранить"_s);
+    QVERIFY(!childNamed<FileChooser>(*window.FrETest, u"ODialog"_s)->request().directory.isEmpty());
+    QCOMPARE(childNamed<FileChooser>(*window.FrETest, u"ODialog"_s)->request().directory,
+        childNamed<FileChooser>(*window.FrETest, u"SDialog"_s)->request().directory);
+    QVERIFY(QDir(childNamed<FileChooser>(*window.FrETest, u"ODialog"_s)->request().directory).exists());
+    QCOMPARE(childNamed<QPushButton>(*window.FrETest, u"BitBtn5"_s)->toolTip(), u"Сохранить"_s);
 }
 
 void tst_AdminEditor::captionFollowsTheFileCommandsOnly()
@@ -123,22 +126,22 @@ void tst_AdminEditor::captionFollowsTheFileCommandsOnly()
     const QString opened = writeTest(m_files->filePath(u"opened.ozt"_s), 2);
 
     dialogs.answerFile(opened);
-    editor->Ac_LoadTest->trigger();
+    childNamed<QAction>(*editor, u"Ac_LoadTest"_s)->trigger();
     QCOMPARE(window->windowTitle(), Caption + u" - "_s + QDir::toNativeSeparators(opened));
 
     const QString physics = m_files->filePath(u"Physics.ozt"_s);
     dialogs.answerFile(physics);
-    editor->Ac_SaveAs->trigger();
+    childNamed<QAction>(*editor, u"Ac_SaveAs"_s)->trigger();
     QCOMPARE(window->windowTitle(), u"Ozmel (администратор) - "_s + QDir::toNativeSeparators(physics));
 
     // Renaming and rolling back change the test but not the caption.
     answerNameDialog(u"Другое имя"_s);
-    editor->Ac_EditTestName->trigger();
-    editor->Ac_Rollback->trigger();
+    childNamed<QAction>(*editor, u"Ac_EditTestName"_s)->trigger();
+    childNamed<QAction>(*editor, u"Ac_Rollback"_s)->trigger();
     QCOMPARE(window->windowTitle(), u"Ozmel (администратор) - "_s + QDir::toNativeSeparators(physics));
 
     answerNameDialog(u"Новый"_s);
-    editor->Ac_NewTest->trigger();
+    childNamed<QAction>(*editor, u"Ac_NewTest"_s)->trigger();
     QCOMPARE(window->windowTitle(), Caption);
 }
 
@@ -162,7 +165,7 @@ void tst_AdminEditor::closingAsksAboutUnsavedEdits()
     ScriptedDialogs dialogs;
     const auto window = shownWindow();
     answerNameDialog(u"Несохранённый"_s);
-    window->FrETest->Ac_NewTest->trigger();
+    childNamed<QAction>(*window->FrETest, u"Ac_NewTest"_s)->trigger();
     QVERIFY(window->FrETest->Modified());
 
     dialogs.answerMessage(Dialogs::Button(answer));
@@ -199,7 +202,7 @@ void tst_AdminEditor::aSaveThatRaisesAtClosingKeepsTheWindowOpenSilently()
     ScriptedDialogs dialogs;
     const auto window = shownWindow();
     answerNameDialog(u"Тест"_s);
-    window->FrETest->Ac_NewTest->trigger();
+    childNamed<QAction>(*window->FrETest, u"Ac_NewTest"_s)->trigger();
 
     dialogs.answerMessage(Dialogs::Yes);
     dialogs.answerFile(m_files->filePath(u"no such folder/test.ozt"_s));
@@ -216,7 +219,7 @@ void tst_AdminEditor::quittingAsksTheSameQuestion()
     ScriptedDialogs dialogs;
     const auto window = shownWindow();
     answerNameDialog(u"Тест"_s);
-    window->FrETest->Ac_NewTest->trigger();
+    childNamed<QAction>(*window->FrETest, u"Ac_NewTest"_s)->trigger();
 
     dialogs.answerMessage(Dialogs::Cancel);
     window->findChild<QAction *>(u"N3"_s)->trigger();
@@ -231,10 +234,10 @@ void tst_AdminEditor::aMenuChangeStoresTheQuestionBeingTyped()
     const auto window = shownWindow();
     TFrTestEdit *editor = window->FrETest;
     dialogs.answerFile(writeTest(m_files->filePath(u"t.ozt"_s), 2));
-    editor->Ac_LoadTest->trigger();
+    childNamed<QAction>(*editor, u"Ac_LoadTest"_s)->trigger();
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
-    TTEZFormatStringGrid *questions = editor->sg_q;
+    TTEZFormatStringGrid *questions = childNamed<TTEZFormatStringGrid>(*editor, u"sg_q"_s);
     QTest::mouseClick(questions->viewport(), Qt::LeftButton, {}, questions->cellRect(1, 2).center());
     typeIntoFocus(u", дополнен"_s);
     QWidget *questEditor = questions->Columns(1)->Editor();

@@ -1,3 +1,4 @@
+#include "ChildNamed.h"
 #include "CommandLineFile.h"
 #include "Cp1251.h"
 #include "FormatGrid.h"
@@ -80,7 +81,7 @@ void tst_CommandLineFile::aTestOpensInTheEditor()
     openCommandLineFile(window, { u"ozmel"_s, path });
     QVERIFY(dialogs.shown().isEmpty());
     QCOMPARE(window.FrETest->Test().FileName(), path);
-    QCOMPARE(window.FrETest->LabelTN->text(), u"Алгебра"_s);
+    QCOMPARE(childNamed<QLabel>(*window.FrETest, u"LabelTN"_s)->text(), u"Алгебра"_s);
     QCOMPARE(window.FrETest->QuestRowCount(), 2);
     QCOMPARE(window.FrETest->ShownQuest(), 1);
     QVERIFY(!window.FrETest->Modified());
@@ -170,7 +171,7 @@ void tst_CommandLineFile::aFileThatDoesNotOpenShowsItsMessage()
     const QString good = m_files->filePath(u"Годный.ozt"_s);
     writeTest(good, u"Годный"_s, 1);
     window.openTestFile(good);
-    QCOMPARE(window.FrETest->LabelTN->text(), u"Годный"_s);
+    QCOMPARE(childNamed<QLabel>(*window.FrETest, u"LabelTN"_s)->text(), u"Годный"_s);
 }
 
 QTEST_MAIN(tst_CommandLineFile)

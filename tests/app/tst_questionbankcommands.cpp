@@ -1,4 +1,5 @@
 #include "BankImportPreview.h"
+#include "ChildNamed.h"
 #include "Cp1251.h"
 #include "ScriptedDialogs.h"
 #include "StartUp.h"
@@ -98,7 +99,7 @@ void tst_QuestionBankCommands::previewsBeforeMakingANewTest()
     command->trigger();
     QCOMPARE(questionTexts(editor->Test()), (QStringList { u"Столица России?"_s, u"Солнце — звезда"_s }));
     QCOMPARE(fromCp1251(editor->Test().TestName()), u"География"_s);
-    QCOMPARE(editor->LabelTN->text(), u"География"_s);
+    QCOMPARE(childNamed<QLabel>(*editor, u"LabelTN"_s)->text(), u"География"_s);
     QVERIFY(editor->Modified());
     QCOMPARE(editor->QuestRowCount(), 2);
 }

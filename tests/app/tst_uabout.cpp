@@ -69,7 +69,8 @@ void tst_UAbout::showsTheProductAndItsMaker()
     QCOMPARE(about.windowTitle(), u"О программе"_s);
     QCOMPARE(about.findChild<QLabel *>(u"RxLabel1"_s)->text(), u"Vetra"_s);
     QCOMPARE(about.findChild<QLabel *>(u"RLl"_s)->text(), u"Ozmel"_s);
-    QCOMPARE(about.findChild<QLabel *>(u"Label1"_s)->text(), u"Версия - 1.0.4"_s);
+    QCOMPARE(
+        about.findChild<QLabel *>(u"Label1"_s)->text(), u"Версия - "_s + QString::fromUtf8(OZMEL_VERSION));
     const QPixmap logo = about.findChild<QLabel *>(u"Im1"_s)->pixmap();
     QVERIFY2(!logo.isNull(), "the VETRA resource is missing");
     QCOMPARE(logo.size(), QSize(190, 190));

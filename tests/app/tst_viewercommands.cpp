@@ -1,3 +1,4 @@
+#include "ChildNamed.h"
 #include "Cp1251.h"
 #include "FileChooser.h"
 #include "FormatGrid.h"
@@ -139,7 +140,8 @@ void tst_ViewerCommands::viewingAnEmptyEditorAsksForATestFile()
     command(window, u"Ac_ViewTest"_s)->trigger();
     QCOMPARE(dialogs.shown().size(), 1);
     QCOMPARE(dialogs.shown().at(0).kind, ScriptedDialogs::Kind::OpenFile);
-    QCOMPARE(dialogs.shown().at(0).request.caption, window.FrETest->ODialog->request().caption);
+    QCOMPARE(dialogs.shown().at(0).request.caption,
+        childNamed<FileChooser>(*window.FrETest, u"ODialog"_s)->request().caption);
 
     TozmTest stored;
     fillTest(stored, 2);
@@ -164,7 +166,7 @@ void tst_ViewerCommands::viewingShowsTheQuestionBeingTyped()
     window.show();
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    TTEZFormatStringGrid *questions = window.FrETest->sg_q;
+    TTEZFormatStringGrid *questions = childNamed<TTEZFormatStringGrid>(*window.FrETest, u"sg_q"_s);
     QTest::mouseClick(questions->viewport(), Qt::LeftButton, {}, questions->cellRect(1, 1).center());
     for (const QChar character : u", дополнен"_s)
         QTest::sendKeyEvent(

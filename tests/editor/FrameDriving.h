@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChildNamed.h"
 #include "Cp1251.h"
 #include "FormatGrid.h"
 #include "UFrTestEdit.h"
@@ -26,6 +27,17 @@ inline std::unique_ptr<TFrTestEdit> shownFrame()
     if (!QTest::qWaitForWindowActive(frame.get()))
         qWarning("the frame's window did not become active");
     return frame;
+}
+
+// The two tables, found by their names as every other part of the frame is.
+inline TTEZFormatStringGrid *questionsTable(const TFrTestEdit &frame)
+{
+    return childNamed<TTEZFormatStringGrid>(frame, QStringLiteral("sg_q"));
+}
+
+inline TTEZFormatStringGrid *answersTable(const TFrTestEdit &frame)
+{
+    return childNamed<TTEZFormatStringGrid>(frame, QStringLiteral("sg_a"));
 }
 
 inline void clickCell(TTEZFormatStringGrid *grid, int column, int row)

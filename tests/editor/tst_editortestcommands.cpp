@@ -1,3 +1,4 @@
+#include "ChildNamed.h"
 #include "Cp1251.h"
 #include "FormatGrid.h"
 #include "FrameDriving.h"
@@ -63,7 +64,7 @@ std::unique_ptr<TozmTest> readBack(const QString &path)
 void open(ScriptedDialogs &dialogs, TFrTestEdit &frame, const QString &path)
 {
     dialogs.answerFile(path);
-    frame.Ac_LoadTest->trigger();
+    childNamed<QAction>(frame, u"Ac_LoadTest"_s)->trigger();
 }
 
 // Answers the name dialog with a name, or cancels it when the name is empty.
@@ -120,16 +121,14 @@ class tst_EditorTestCommands : public QObject
 private Q_SLOTS:
     void init();
     void openingShowsTheTestAndEnablesEditing();
-    void openingAChangedTestAsksFirst_data();
-    void openingAChangedTestAsksFirst();
+    void leavingAChangedTestAsksFirst_data();
+    void leavingAChangedTestAsksFirst();
     void cancellingTheOpenDialogKeepsTheEditsMarked();
     void yesSavesTheUnstoredEditOfTheQuestionOnShow();
     void aFileThatIsNotATestShowsItsMessage();
     void aTestWithoutQuestionsShowsThePlaceholders();
     void newTestAsksForAName_data();
     void newTestAsksForAName();
-    void newTestAsksToSaveAChangedTest_data();
-    void newTestAsksToSaveAChangedTest();
     void savingANewTestAsksForANameOnce();
     void cancellingTheFileNameKeepsTheTestMarked();
     void aSaveThatCannotCreateTheFileShowsItsError();
@@ -180,53 +179,68 @@ void tst_EditorTestCommands::openingShowsTheTestAndEnablesEditing()
     QCOMPARE(dialogs.shown().size(), 1);
     QCOMPARE(dialogs.shown().constFirst().request.caption, u"Открытие теста"_s);
     QCOMPARE(dialogs.shown().constFirst().request.defaultSuffix, u"ozt"_s);
-    QCOMPARE(frame->LabelTN->text(), u"Физика"_s);
+    QCOMPARE(childNamed<QLabel>(*frame, u"LabelTN"_s)->text(), u"Физика"_s);
     QCOMPARE(frame->QuestRowCount(), 3);
     QCOMPARE(frame->ShownQuest(), 1);
-    QCOMPARE(frame->sg_q->cellText(1, 3), u"Вопрос 3"_s);
-    QCOMPARE(frame->sg_q->cellText(2, 2), u"2"_s);
-    QCOMPARE(frame->sg_a->cellText(1, 1), u"Да"_s);
-    QCOMPARE(frame->Label1->text(), u"Текущий вопрос № 1   Всего вопросов в тесте: 3"_s);
+    QCOMPARE(questionsTable(*frame)->cellText(1, 3), u"Вопрос 3"_s);
+    QCOMPARE(questionsTable(*frame)->cellText(2, 2), u"2"_s);
+    QCOMPARE(answersTable(*frame)->cellText(1, 1), u"Да"_s);
+    QCOMPARE(
+        childNamed<QLabel>(*frame, u"Label1"_s)->text(), u"Текущий вопрос № 1   Всего вопросов в тесте: 3"_s);
     QCOMPARE(frame->Test().FileName(), path);
     QVERIFY(!frame->Modified());
-    for (const QAction *command : frame->AcList1->actions()) {
+    for (const QAction *command : childNamed<QActionGroup>(*frame, u"AcList1"_s)->actions()) {
         if (command->property("category").toString() != u"Edit"_s)
             QVERIFY2(command->isEnabled(), qPrintable(command->objectName()));
     }
 }
 
-void tst_EditorTestCommands::openingAChangedTestAsksFirst_data()
+void tst_EditorTestCommands::leavingAChangedTestAsksFirst_data()
 {
+    QTest::addColumn<QString>("command");
     QTest::addColumn<int>("answer");
-    QTest::addColumn<bool>("opened");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<bool>("modified");
 
-    QTest::newRow("cancel") << int(Dialogs::Cancel) << false;
-    QTest::newRow("no") << int(Dialogs::No) << true;
-    QTest::newRow("yes") << int(Dialogs::Yes) << true;
+    QTest::newRow("open, cancel") << u"Ac_LoadTest"_s << int(Dialogs::Cancel) << u"Первый"_s << 2 << true;
+    QTest::newRow("open, no") << u"Ac_LoadTest"_s << int(Dialogs::No) << u"Второй"_s << 4 << false;
+    QTest::newRow("open, yes") << u"Ac_LoadTest"_s << int(Dialogs::Yes) << u"Второй"_s << 4 << false;
+    QTest::newRow("new, cancel") << u"Ac_NewTest"_s << int(Dialogs::Cancel) << u"Первый"_s << 2 << true;
+    QTest::newRow("new, no") << u"Ac_NewTest"_s << int(Dialogs::No) << u"Новый"_s << 0 << true;
+    QTest::newRow("new, yes") << u"Ac_NewTest"_s << int(Dialogs::Yes) << u"Новый"_s << 0 << true;
 }
 
-void tst_EditorTestCommands::openingAChangedTestAsksFirst()
+// Opening a test and making a new one both ask about the changed test first; Yes writes the edit
+// into its file before the command goes on, Cancel leaves everything as it was.
+void tst_EditorTestCommands::leavingAChangedTestAsksFirst()
 {
+    QFETCH(QString, command);
     QFETCH(int, answer);
-    QFETCH(bool, opened);
+    QFETCH(QString, name);
+    QFETCH(int, questions);
+    QFETCH(bool, modified);
     ScriptedDialogs dialogs;
     const auto frame = shownFrame();
     const QString first = writeTest(file(u"first.ozt"_s), u"Первый"_s, 2);
     const QString second = writeTest(file(u"second.ozt"_s), u"Второй"_s, 4);
     open(dialogs, *frame, first);
-    clickCell(frame->sg_a, 1, 1);
+    clickCell(answersTable(*frame), 1, 1);
     type(u"Изменено"_s);
 
     dialogs.answerMessage(Dialogs::Button(answer));
-    if (opened)
-        dialogs.answerFile(second);
-    frame->Ac_LoadTest->trigger();
+    if (answer != Dialogs::Cancel) {
+        if (command == u"Ac_LoadTest"_s)
+            dialogs.answerFile(second);
+        else
+            answerNameDialog(u"Новый"_s);
+    }
+    frame->findChild<QAction *>(command)->trigger();
 
     compareMessage(dialogs.messages().constLast(), saveQuestion());
-    QCOMPARE(frame->LabelTN->text(), opened ? u"Второй"_s : u"Первый"_s);
-    QCOMPARE(frame->QuestRowCount(), opened ? 4 : 2);
-    QCOMPARE(frame->Modified(), !opened);
-    // Yes wrote the edit into the first file before the second was opened.
+    QCOMPARE(childNamed<QLabel>(*frame, u"LabelTN"_s)->text(), name);
+    QCOMPARE(frame->QuestRowCount(), questions);
+    QCOMPARE(frame->Modified(), modified);
     const auto firstFile = readBack(first);
     QVERIFY(firstFile);
     QCOMPARE(
@@ -238,16 +252,16 @@ void tst_EditorTestCommands::cancellingTheOpenDialogKeepsTheEditsMarked()
     ScriptedDialogs dialogs;
     const auto frame = shownFrame();
     open(dialogs, *frame, writeTest(file(u"t.ozt"_s), u"Тест"_s, 2));
-    clickCell(frame->sg_a, 1, 2);
+    clickCell(answersTable(*frame), 1, 2);
     type(u"Правка"_s);
 
     dialogs.answerMessage(Dialogs::No);
     dialogs.answerFile(QString());
-    frame->Ac_LoadTest->trigger();
+    childNamed<QAction>(*frame, u"Ac_LoadTest"_s)->trigger();
 
     QVERIFY(frame->Modified());
     QCOMPARE(fromCp1251(frame->Test().GetQuest(0).GetAnswer(1)), u"Правка"_s);
-    QCOMPARE(frame->sg_a->cellText(1, 2), u"Правка"_s);
+    QCOMPARE(answersTable(*frame)->cellText(1, 2), u"Правка"_s);
 }
 
 void tst_EditorTestCommands::yesSavesTheUnstoredEditOfTheQuestionOnShow()
@@ -256,12 +270,12 @@ void tst_EditorTestCommands::yesSavesTheUnstoredEditOfTheQuestionOnShow()
     const auto frame = shownFrame();
     const QString path = writeTest(file(u"t.ozt"_s), u"Тест"_s, 3);
     open(dialogs, *frame, path);
-    clickCell(frame->sg_q, 1, 3);
-    clickCell(frame->sg_a, 2, 2);
+    clickCell(questionsTable(*frame), 1, 3);
+    clickCell(answersTable(*frame), 2, 2);
     type(u"9"_s);
 
     // The edit is still in the points editor when the command comes from its shortcut.
-    QVERIFY(frame->sg_a->InEdit());
+    QVERIFY(answersTable(*frame)->InEdit());
     dialogs.answerMessage(Dialogs::Yes);
     dialogs.answerFile(QString());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
@@ -287,13 +301,13 @@ void tst_EditorTestCommands::aFileThatIsNotATestShowsItsMessage()
 
     dialogs.answerFile(notATest.fileName());
     dialogs.answerMessage(Dialogs::Ok);
-    frame->Ac_LoadTest->trigger();
+    childNamed<QAction>(*frame, u"Ac_LoadTest"_s)->trigger();
 
     comparesError(dialogs.messages().constLast(), rcBadFormat);
     QVERIFY(!frame->Modified());
     // The tables show what the test holds after the failed load, never the test before it.
     QCOMPARE(frame->QuestRowCount(), frame->Test().QuestCount());
-    QVERIFY(frame->Ac_AddQuest->isEnabled());
+    QVERIFY(childNamed<QAction>(*frame, u"Ac_AddQuest"_s)->isEnabled());
 }
 
 void tst_EditorTestCommands::aTestWithoutQuestionsShowsThePlaceholders()
@@ -304,12 +318,12 @@ void tst_EditorTestCommands::aTestWithoutQuestionsShowsThePlaceholders()
 
     open(dialogs, *frame, writeTest(file(u"empty.ozt"_s), u"Пустой"_s, 0));
 
-    QCOMPARE(frame->LabelTN->text(), u"Пустой"_s);
-    QCOMPARE(frame->sg_q->RowCount(), 2);
+    QCOMPARE(childNamed<QLabel>(*frame, u"LabelTN"_s)->text(), u"Пустой"_s);
+    QCOMPARE(questionsTable(*frame)->RowCount(), 2);
     QCOMPARE(frame->QuestRowCount(), 0);
     QCOMPARE(frame->AnswerRowCount(), 0);
-    QCOMPARE(frame->Label1->text(), u"В тесте нет ни одного вопроса"_s);
-    QCOMPARE(frame->Panel3->text(), u"Изображения нет"_s);
+    QCOMPARE(childNamed<QLabel>(*frame, u"Label1"_s)->text(), u"В тесте нет ни одного вопроса"_s);
+    QCOMPARE(childNamed<QLabel>(*frame, u"Panel3"_s)->text(), u"Изображения нет"_s);
 }
 
 void tst_EditorTestCommands::newTestAsksForAName_data()
@@ -333,52 +347,17 @@ void tst_EditorTestCommands::newTestAsksForAName()
     QString shownText;
     QString caption;
     answerNameDialog(typed, &shownText, &caption);
-    frame->Ac_NewTest->trigger();
+    childNamed<QAction>(*frame, u"Ac_NewTest"_s)->trigger();
 
     QCOMPARE(shownText, u"Новый тест"_s);
     QCOMPARE(caption, u"Ввод названия теста"_s);
     QCOMPARE(fromCp1251(frame->Test().TestName()), name);
-    QCOMPARE(frame->LabelTN->text(), name);
-    QVERIFY(showsTextAsTyped(frame->LabelTN));
-    QCOMPARE(frame->Label1->text(), u"В тесте нет ни одного вопроса"_s);
+    QCOMPARE(childNamed<QLabel>(*frame, u"LabelTN"_s)->text(), name);
+    QVERIFY(showsTextAsTyped(childNamed<QLabel>(*frame, u"LabelTN"_s)));
+    QCOMPARE(childNamed<QLabel>(*frame, u"Label1"_s)->text(), u"В тесте нет ни одного вопроса"_s);
     QVERIFY(frame->Test().FileName().isEmpty());
     QVERIFY(frame->Modified());
-    QVERIFY(frame->Ac_AddQuest->isEnabled());
-}
-
-void tst_EditorTestCommands::newTestAsksToSaveAChangedTest_data()
-{
-    QTest::addColumn<int>("answer");
-    QTest::addColumn<bool>("created");
-
-    QTest::newRow("cancel") << int(Dialogs::Cancel) << false;
-    QTest::newRow("no") << int(Dialogs::No) << true;
-    QTest::newRow("yes") << int(Dialogs::Yes) << true;
-}
-
-void tst_EditorTestCommands::newTestAsksToSaveAChangedTest()
-{
-    QFETCH(int, answer);
-    QFETCH(bool, created);
-    ScriptedDialogs dialogs;
-    const auto frame = shownFrame();
-    const QString path = writeTest(file(u"t.ozt"_s), u"Старый"_s, 2);
-    open(dialogs, *frame, path);
-    clickCell(frame->sg_a, 1, 1);
-    type(u"Правка"_s);
-
-    dialogs.answerMessage(Dialogs::Button(answer));
-    if (created)
-        answerNameDialog(u"Новый"_s);
-    frame->Ac_NewTest->trigger();
-
-    compareMessage(dialogs.messages().constLast(), saveQuestion());
-    QCOMPARE(frame->LabelTN->text(), created ? u"Новый"_s : u"Старый"_s);
-    QCOMPARE(frame->QuestRowCount(), created ? 0 : 2);
-    QVERIFY(frame->Modified());
-    const auto written = readBack(path);
-    QVERIFY(written);
-    QCOMPARE(fromCp1251(written->GetQuest(0).GetAnswer(0)), answer == Dialogs::Yes ? u"Правка"_s : u"Да"_s);
+    QVERIFY(childNamed<QAction>(*frame, u"Ac_AddQuest"_s)->isEnabled());
 }
 
 void tst_EditorTestCommands::savingANewTestAsksForANameOnce()
@@ -386,24 +365,24 @@ void tst_EditorTestCommands::savingANewTestAsksForANameOnce()
     ScriptedDialogs dialogs;
     const auto frame = shownFrame();
     answerNameDialog(u"Химия"_s);
-    frame->Ac_NewTest->trigger();
+    childNamed<QAction>(*frame, u"Ac_NewTest"_s)->trigger();
     // The name dialog has gone; the frame's window is the active one again.
     frame->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(frame.get()));
-    QTest::mouseClick(frame->BitBtn1, Qt::LeftButton);
-    clickCell(frame->sg_q, 1, 1);
+    QTest::mouseClick(childNamed<QPushButton>(*frame, u"BitBtn1"_s), Qt::LeftButton);
+    clickCell(questionsTable(*frame), 1, 1);
     type(u"Что такое вода?"_s);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
 
     const QString path = file(u"химия.ozt"_s);
     dialogs.answerFile(path);
-    QTest::mouseClick(frame->BitBtn5, Qt::LeftButton);
+    QTest::mouseClick(childNamed<QPushButton>(*frame, u"BitBtn5"_s), Qt::LeftButton);
     QCOMPARE(dialogs.shown().constLast().kind, ScriptedDialogs::Kind::SaveFile);
     QCOMPARE(dialogs.shown().constLast().request.caption, u"Сохранение теста"_s);
     QCOMPARE(dialogs.shown().constLast().request.filter, u"файлы теста (*.ozt)"_s);
     QVERIFY(!frame->Modified());
 
-    clickCell(frame->sg_q, 1, 1);
+    clickCell(questionsTable(*frame), 1, 1);
     type(u"Что такое лёд?"_s);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
     QCOMPARE(dialogs.shown().size(), 1); // the save chooser, once
@@ -420,7 +399,7 @@ void tst_EditorTestCommands::cancellingTheFileNameKeepsTheTestMarked()
     ScriptedDialogs dialogs;
     const auto frame = shownFrame();
     answerNameDialog(u"Химия"_s);
-    frame->Ac_NewTest->trigger();
+    childNamed<QAction>(*frame, u"Ac_NewTest"_s)->trigger();
 
     dialogs.answerFile(QString());
     QVERIFY(!frame->SaveTest());
@@ -434,13 +413,13 @@ void tst_EditorTestCommands::aSaveThatCannotCreateTheFileShowsItsError()
     ScriptedDialogs dialogs;
     const auto frame = shownFrame();
     answerNameDialog(u"Химия"_s);
-    frame->Ac_NewTest->trigger();
+    childNamed<QAction>(*frame, u"Ac_NewTest"_s)->trigger();
     // A folder that is not there, like one the teacher may not write into, takes no file.
     const QString path = file(u"no such folder/test.ozt"_s);
 
     dialogs.answerFile(path);
     dialogs.answerMessage(Dialogs::Ok);
-    frame->Ac_SaveTest->trigger();
+    childNamed<QAction>(*frame, u"Ac_SaveTest"_s)->trigger();
 
     QCOMPARE(dialogs.messages().constLast().icon, Dialogs::Icon::Error);
     QCOMPARE(dialogs.messages().constLast().text,
@@ -453,8 +432,8 @@ void tst_EditorTestCommands::aSaveThatFailsPartWaySaysWhere()
     ScriptedDialogs dialogs;
     const auto frame = shownFrame();
     answerNameDialog(u"Химия"_s);
-    frame->Ac_NewTest->trigger();
-    frame->Ac_AddQuest->trigger();
+    childNamed<QAction>(*frame, u"Ac_NewTest"_s)->trigger();
+    childNamed<QAction>(*frame, u"Ac_AddQuest"_s)->trigger();
     frame->Test().GetQuest(0).SetText(QByteArray(64 * 1024, 'x'));
     frame->refillFromTest();
     const QString path = file(u"test.ozt"_s);
@@ -468,7 +447,7 @@ void tst_EditorTestCommands::aSaveThatFailsPartWaySaysWhere()
     setrlimit(RLIMIT_FSIZE, &limited);
     dialogs.answerFile(path);
     dialogs.answerMessage(Dialogs::Ok);
-    frame->Ac_SaveTest->trigger();
+    childNamed<QAction>(*frame, u"Ac_SaveTest"_s)->trigger();
     setrlimit(RLIMIT_FSIZE, &previous);
     std::signal(SIGXFSZ, previousHandler);
 
@@ -487,19 +466,19 @@ void tst_EditorTestCommands::saveAsWritesToTheNewFile()
     const QString copy = file(u"b.ozt"_s);
 
     dialogs.answerFile(copy);
-    frame->Ac_SaveAs->trigger();
+    childNamed<QAction>(*frame, u"Ac_SaveAs"_s)->trigger();
     QCOMPARE(frame->Test().FileName(), copy);
     QVERIFY(readBack(copy));
 
     // A save as that cannot happen leaves the test with its file.
     dialogs.answerFile(file(u"no such folder/c.ozt"_s));
     dialogs.answerMessage(Dialogs::Ok);
-    frame->Ac_SaveAs->trigger();
+    childNamed<QAction>(*frame, u"Ac_SaveAs"_s)->trigger();
     QCOMPARE(frame->Test().FileName(), copy);
 
     // Cancelled: nothing at all.
     dialogs.answerFile(QString());
-    frame->Ac_SaveAs->trigger();
+    childNamed<QAction>(*frame, u"Ac_SaveAs"_s)->trigger();
     QCOMPARE(frame->Test().FileName(), copy);
 }
 
@@ -529,14 +508,14 @@ void tst_EditorTestCommands::aSavedNameAlwaysEndsInOzt()
     ScriptedDialogs dialogs;
     const auto frame = shownFrame();
     answerNameDialog(u"Химия"_s);
-    frame->Ac_NewTest->trigger();
+    childNamed<QAction>(*frame, u"Ac_NewTest"_s)->trigger();
     if (!existing.isEmpty())
         writeTest(file(existing), u"Прежний"_s, 1);
 
     dialogs.answerFile(file(chosen));
     if (replace != Dialogs::NoButton)
         dialogs.answerMessage(Dialogs::Button(replace));
-    frame->Ac_SaveAs->trigger();
+    childNamed<QAction>(*frame, u"Ac_SaveAs"_s)->trigger();
 
     QCOMPARE(
         QDir(m_files->path()).entryList(QDir::Files), QStringList { existing.isEmpty() ? saved : existing });
@@ -555,9 +534,9 @@ void tst_EditorTestCommands::editAfterSavingReachesTheTest()
     open(dialogs, *frame, path);
     QVERIFY(frame->SaveTest());
 
-    clickCell(frame->sg_a, 1, 1);
+    clickCell(answersTable(*frame), 1, 1);
     type(u"После"_s);
-    clickCell(frame->sg_q, 1, 2);
+    clickCell(questionsTable(*frame), 1, 2);
 
     QCOMPARE(fromCp1251(frame->Test().GetQuest(0).GetAnswer(0)), u"После"_s);
     QVERIFY(frame->Modified());
@@ -568,18 +547,18 @@ void tst_EditorTestCommands::rollingBackANeverSavedTestEmptiesIt()
     ScriptedDialogs dialogs;
     const auto frame = shownFrame();
     answerNameDialog(u"Черновик"_s);
-    frame->Ac_NewTest->trigger();
-    frame->Ac_AddQuest->trigger();
-    frame->Ac_AddQuest->trigger();
+    childNamed<QAction>(*frame, u"Ac_NewTest"_s)->trigger();
+    childNamed<QAction>(*frame, u"Ac_AddQuest"_s)->trigger();
+    childNamed<QAction>(*frame, u"Ac_AddQuest"_s)->trigger();
 
-    frame->Ac_Rollback->trigger();
+    childNamed<QAction>(*frame, u"Ac_Rollback"_s)->trigger();
 
     QVERIFY(dialogs.messages().isEmpty());
     QCOMPARE(frame->Test().QuestCount(), 0);
     QVERIFY(frame->Test().TestName().isEmpty());
-    QCOMPARE(frame->LabelTN->text(), QString());
+    QCOMPARE(childNamed<QLabel>(*frame, u"LabelTN"_s)->text(), QString());
     QCOMPARE(frame->QuestRowCount(), 0);
-    QCOMPARE(frame->Label1->text(), u"В тесте нет ни одного вопроса"_s);
+    QCOMPARE(childNamed<QLabel>(*frame, u"Label1"_s)->text(), u"В тесте нет ни одного вопроса"_s);
     QVERIFY(!frame->Modified());
 }
 
@@ -590,18 +569,18 @@ void tst_EditorTestCommands::rollingBackARenamedTestShowsTheOldName()
     const QString path = writeTest(file(u"t.ozt"_s), u"Старое имя"_s, 3);
     open(dialogs, *frame, path);
     answerNameDialog(u"Новое имя"_s);
-    QTest::keyClick(frame->sg_q, Qt::Key_N, Qt::ControlModifier);
-    QCOMPARE(frame->LabelTN->text(), u"Новое имя"_s);
+    QTest::keyClick(questionsTable(*frame), Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(childNamed<QLabel>(*frame, u"LabelTN"_s)->text(), u"Новое имя"_s);
     QVERIFY(frame->Modified());
     dialogs.answerMessage(Dialogs::Yes);
-    QTest::mouseClick(frame->BitBtn2, Qt::LeftButton);
+    QTest::mouseClick(childNamed<QPushButton>(*frame, u"BitBtn2"_s), Qt::LeftButton);
     QCOMPARE(frame->QuestRowCount(), 2);
 
-    frame->Ac_Rollback->trigger();
+    childNamed<QAction>(*frame, u"Ac_Rollback"_s)->trigger();
 
-    QCOMPARE(frame->LabelTN->text(), u"Старое имя"_s);
+    QCOMPARE(childNamed<QLabel>(*frame, u"LabelTN"_s)->text(), u"Старое имя"_s);
     QCOMPARE(frame->QuestRowCount(), 3);
-    QCOMPARE(frame->sg_q->cellText(1, 1), u"Вопрос 1"_s);
+    QCOMPARE(questionsTable(*frame)->cellText(1, 1), u"Вопрос 1"_s);
     QCOMPARE(frame->ShownQuest(), 1);
     QVERIFY(!frame->Modified());
 }
@@ -614,10 +593,10 @@ void tst_EditorTestCommands::doubleClickOnTheNameRenames()
 
     QString caption;
     answerNameDialog(u"Переименован"_s, nullptr, &caption);
-    QTest::mouseDClick(frame->LabelTN, Qt::LeftButton);
+    QTest::mouseDClick(childNamed<QLabel>(*frame, u"LabelTN"_s), Qt::LeftButton);
 
     QCOMPARE(caption, u"Изменение названия теста"_s);
-    QCOMPARE(frame->LabelTN->text(), u"Переименован"_s);
+    QCOMPARE(childNamed<QLabel>(*frame, u"LabelTN"_s)->text(), u"Переименован"_s);
     QVERIFY(frame->Modified());
 }
 
@@ -627,9 +606,9 @@ void tst_EditorTestCommands::picturesNeedAQuestion()
     const auto frame = shownFrame();
     open(dialogs, *frame, writeTest(file(u"empty.ozt"_s), u"Пустой"_s, 0));
 
-    frame->Ac_LoadPicture->trigger();
-    frame->Ac_DeletePicture->trigger();
-    QTest::mouseDClick(frame->Panel3, Qt::LeftButton);
+    childNamed<QAction>(*frame, u"Ac_LoadPicture"_s)->trigger();
+    childNamed<QAction>(*frame, u"Ac_DeletePicture"_s)->trigger();
+    QTest::mouseDClick(childNamed<QLabel>(*frame, u"Panel3"_s), Qt::LeftButton);
 
     QCOMPARE(dialogs.shown().size(), 1); // the open dialog only
     QVERIFY(!frame->Modified());
@@ -654,17 +633,17 @@ void tst_EditorTestCommands::aChosenPictureGoesToTheQuestion()
     image.fill(Qt::red);
     const QString picture = file(u"picture."_s + format.toLower());
     QVERIFY(image.save(picture, format.toLatin1().constData()));
-    clickCell(frame->sg_q, 1, 2);
+    clickCell(questionsTable(*frame), 1, 2);
 
     dialogs.answerFile(picture);
-    QTest::mouseDClick(frame->Panel3, Qt::LeftButton);
+    QTest::mouseDClick(childNamed<QLabel>(*frame, u"Panel3"_s), Qt::LeftButton);
 
     const Dialogs::FileRequest request = dialogs.shown().constLast().request;
     QCOMPARE(request.caption, u"Выбор изображения"_s);
     QVERIFY(request.filter.startsWith(u"Bitmaps (*.bmp)"_s));
     QVERIFY(frame->Modified());
-    QVERIFY(frame->Image1->isVisible());
-    QCOMPARE(frame->Panel3->text(), QString());
+    QVERIFY(childNamed<QLabel>(*frame, u"Image1"_s)->isVisible());
+    QCOMPARE(childNamed<QLabel>(*frame, u"Panel3"_s)->text(), QString());
     QVERIFY(frame->SaveTest());
     const auto written = readBack(path);
     QVERIFY(written);
@@ -696,7 +675,7 @@ void tst_EditorTestCommands::aPhotoIsStoredUpright()
     photo.close();
 
     dialogs.answerFile(file(u"photo.jpg"_s));
-    frame->Ac_LoadPicture->trigger();
+    childNamed<QAction>(*frame, u"Ac_LoadPicture"_s)->trigger();
 
     QCOMPARE(frame->Test().GetQuest(0).Picture().size(), QSize(20, 40));
 }
@@ -722,7 +701,7 @@ void tst_EditorTestCommands::aLargePictureIsOfferedSmaller()
 
     dialogs.answerFile(file(u"photo.png"_s));
     dialogs.answerMessage(Dialogs::Button(answer));
-    frame->Ac_LoadPicture->trigger();
+    childNamed<QAction>(*frame, u"Ac_LoadPicture"_s)->trigger();
 
     const Dialogs::Message question = dialogs.messages().constLast();
     QCOMPARE(question.icon, Dialogs::Icon::Question);
@@ -750,14 +729,14 @@ void tst_EditorTestCommands::aFileThatIsNoPictureLeavesThePictureAsItWas()
 
     dialogs.answerFile(text.fileName());
     dialogs.answerMessage(Dialogs::Ok);
-    frame->Ac_LoadPicture->trigger();
+    childNamed<QAction>(*frame, u"Ac_LoadPicture"_s)->trigger();
 
     const Dialogs::Message shown = dialogs.messages().constLast();
     QCOMPARE(shown.caption, u"Ошибка"_s);
     QCOMPARE(shown.icon, Dialogs::Icon::Error);
     QVERIFY(shown.text.contains(QDir::toNativeSeparators(text.fileName())));
     QVERIFY(frame->Test().GetQuest(0).Picture() == before);
-    QVERIFY(frame->Image1->isVisible());
+    QVERIFY(childNamed<QLabel>(*frame, u"Image1"_s)->isVisible());
     QVERIFY(!frame->Modified());
 }
 
@@ -768,7 +747,7 @@ void tst_EditorTestCommands::cancellingThePictureDialogChangesNothing()
     open(dialogs, *frame, writeTest(file(u"t.ozt"_s), u"Тест"_s, 1));
 
     dialogs.answerFile(QString());
-    QTest::keyClick(frame->sg_q, Qt::Key_P, Qt::ControlModifier);
+    QTest::keyClick(questionsTable(*frame), Qt::Key_P, Qt::ControlModifier);
 
     QCOMPARE(dialogs.shown().constLast().kind, ScriptedDialogs::Kind::OpenPicture);
     QVERIFY(!frame->Modified());
@@ -786,12 +765,12 @@ void tst_EditorTestCommands::deletingAPictureEmptiesThePane()
     QVERIFY(frame->Test().GetQuest(0).Picture().setImage(image));
     frame->ShowQuest(1);
 
-    QTest::keyClick(frame->sg_q, Qt::Key_P, Qt::AltModifier);
+    QTest::keyClick(questionsTable(*frame), Qt::Key_P, Qt::AltModifier);
 
     QVERIFY(dialogs.messages().isEmpty());
     QVERIFY(frame->Test().GetQuest(0).Picture().isEmpty());
-    QCOMPARE(frame->Panel3->text(), u"Изображения нет"_s);
-    QVERIFY(!frame->Image1->isVisible());
+    QCOMPARE(childNamed<QLabel>(*frame, u"Panel3"_s)->text(), u"Изображения нет"_s);
+    QVERIFY(!childNamed<QLabel>(*frame, u"Image1"_s)->isVisible());
     QVERIFY(frame->Modified());
 }
 
@@ -799,7 +778,7 @@ void tst_EditorTestCommands::aUserWithoutSettingsGetsTheDefaultFont()
 {
     {
         TFrTestEdit frame;
-        for (const TTEZFormatStringGrid *grid : { frame.sg_q, frame.sg_a }) {
+        for (const TTEZFormatStringGrid *grid : { questionsTable(frame), answersTable(frame) }) {
             QCOMPARE(grid->font().family(), u"Courier New"_s);
             QCOMPARE(grid->font().pointSize(), 9);
             QVERIFY(!grid->font().bold() && !grid->font().italic());
@@ -841,10 +820,10 @@ void tst_EditorTestCommands::storedFontIsReadValueByValue()
     }
     {
         TFrTestEdit frame;
-        QCOMPARE(frame.sg_a->font().pointSize(), pointSize);
-        QCOMPARE(frame.sg_a->font().bold(), bold);
-        QCOMPARE(frame.sg_a->font().italic(), italic);
-        QCOMPARE(frame.sg_q->font().family(), u"Courier New"_s);
+        QCOMPARE(answersTable(frame)->font().pointSize(), pointSize);
+        QCOMPARE(answersTable(frame)->font().bold(), bold);
+        QCOMPARE(answersTable(frame)->font().italic(), italic);
+        QCOMPARE(questionsTable(frame)->font().family(), u"Courier New"_s);
     }
     const QSettings stored(u"tez"_s, u"ozmel"_s);
     QCOMPARE(stored.value(u"fk_style"_s).toString(), style);
@@ -860,22 +839,22 @@ void tst_EditorTestCommands::choosingAFontChangesBothTablesAndTheirRows()
     chosen.setItalic(true);
 
     dialogs.answerFont(chosen);
-    frame->Ac_FontTune->trigger();
+    childNamed<QAction>(*frame, u"Ac_FontTune"_s)->trigger();
 
-    for (const TTEZFormatStringGrid *grid : { frame->sg_q, frame->sg_a }) {
+    for (const TTEZFormatStringGrid *grid : { questionsTable(*frame), answersTable(*frame) }) {
         QCOMPARE(grid->font().pointSize(), 16);
         QVERIFY(grid->font().bold());
         QCOMPARE(grid->defaultRowHeight(), qRound(16 * grid->logicalDpiY() / 72.0) + 8);
     }
-    const QWidget *questEditor = frame->sg_q->Columns(1)->Editor();
+    const QWidget *questEditor = questionsTable(*frame)->Columns(1)->Editor();
     QCOMPARE(questEditor->font().family(), u"Courier New"_s);
     QCOMPARE(questEditor->font().pointSize(), 9);
     QVERIFY(!frame->Modified());
 
     // A cancelled chooser leaves the font.
     dialogs.answerFont(std::nullopt);
-    frame->Ac_FontTune->trigger();
-    QCOMPARE(frame->sg_q->font().pointSize(), 16);
+    childNamed<QAction>(*frame, u"Ac_FontTune"_s)->trigger();
+    QCOMPARE(questionsTable(*frame)->font().pointSize(), 16);
 
     frame.reset();
     QCOMPARE(QSettings(u"tez"_s, u"ozmel"_s).value(u"fk_style"_s).toString(), u"3"_s);
@@ -893,11 +872,11 @@ void tst_EditorTestCommands::numberColumnsFitALargeStoredFont()
             grid->horizontalHeader()->fontMetrics().horizontalAdvance(grid->cellText(column, 0)));
         return grid->columnWidth(column) >= needed + 4;
     };
-    for (const TTEZFormatStringGrid *grid : { frame->sg_q, frame->sg_a }) {
+    for (const TTEZFormatStringGrid *grid : { questionsTable(*frame), answersTable(*frame) }) {
         QCOMPARE(grid->horizontalHeader()->font().pointSize(), 14);
         QVERIFY2(fits(grid, 2, u"65535"_s), qPrintable(grid->objectName()));
     }
-    QVERIFY(fits(frame->sg_q, 0, u"10000"_s));
+    QVERIFY(fits(questionsTable(*frame), 0, u"10000"_s));
 }
 
 QTEST_MAIN(tst_EditorTestCommands)

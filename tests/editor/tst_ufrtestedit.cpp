@@ -1,3 +1,4 @@
+#include "ChildNamed.h"
 #include "Cp1251.h"
 #include "FormatGrid.h"
 #include "FrameDriving.h"
@@ -5,6 +6,7 @@
 #include "ScriptedDialogs.h"
 #include "TemporaryUserFolders.h"
 #include "UFrTestEdit.h"
+#include "UFrTestEditShared.h"
 #include "UGenOzmel.h"
 
 #include <QAccessible>
@@ -86,7 +88,7 @@ QStringList answerTexts(const TQuest &quest)
 
 QString statusOf(const TFrTestEdit &frame)
 {
-    return frame.Label1->text();
+    return childNamed<QLabel>(frame, u"Label1"_s)->text();
 }
 
 QImage filledImage(int width, int height)
@@ -174,31 +176,31 @@ void tst_UFrTestEdit::freshFrameWorksOnlyWithTheGlobalCommands()
     const auto frame = shownFrame();
 
     QStringList enabled;
-    for (const QAction *command : frame->AcList1->actions()) {
+    for (const QAction *command : childNamed<QActionGroup>(*frame, u"AcList1"_s)->actions()) {
         if (command->isEnabled())
             enabled << command->objectName();
     }
     QCOMPARE(enabled, (QStringList { u"Ac_LoadTest"_s, u"Ac_NewTest"_s, u"Ac_FontTune"_s }));
-    QVERIFY(!frame->BitBtn1->isEnabled());
+    QVERIFY(!childNamed<QPushButton>(*frame, u"BitBtn1"_s)->isEnabled());
     QCOMPARE(statusOf(*frame), u"Тест не загружен"_s);
-    QCOMPARE(frame->LabelTN->text(), QString());
-    QCOMPARE(frame->Panel3->text(), u"Изображения нет"_s);
+    QCOMPARE(childNamed<QLabel>(*frame, u"LabelTN"_s)->text(), QString());
+    QCOMPARE(childNamed<QLabel>(*frame, u"Panel3"_s)->text(), u"Изображения нет"_s);
     QCOMPARE(frame->QuestRowCount(), 0);
     QCOMPARE(frame->AnswerRowCount(), 0);
     QCOMPARE(frame->CurrentQuest(), 0);
-    QCOMPARE(frame->sg_q->cellText(0, 1), u"0"_s);
-    QCOMPARE(frame->sg_q->cellText(2, 0), u"М.балл"_s);
-    QCOMPARE(frame->sg_a->cellText(1, 0), u"Ответ"_s);
+    QCOMPARE(questionsTable(*frame)->cellText(0, 1), u"0"_s);
+    QCOMPARE(questionsTable(*frame)->cellText(2, 0), u"М.балл"_s);
+    QCOMPARE(answersTable(*frame)->cellText(1, 0), u"Ответ"_s);
     QVERIFY(!frame->Modified());
 
     // Nothing opens or changes before a test is there: not the name, not a table.
-    QTest::mouseDClick(frame->LabelTN, Qt::LeftButton);
-    clickCell(frame->sg_a, 2, 1);
-    QCOMPARE(frame->sg_q->cellText(2, 0), u"М.балл"_s);
-    QCOMPARE(frame->sg_q->cellText(2, 1), QString());
-    frame->sg_q->setFocus();
+    QTest::mouseDClick(childNamed<QLabel>(*frame, u"LabelTN"_s), Qt::LeftButton);
+    clickCell(answersTable(*frame), 2, 1);
+    QCOMPARE(questionsTable(*frame)->cellText(2, 0), u"М.балл"_s);
+    QCOMPARE(questionsTable(*frame)->cellText(2, 1), QString());
+    questionsTable(*frame)->setFocus();
     type(u"x"_s);
-    QVERIFY(!frame->sg_q->InEdit());
+    QVERIFY(!questionsTable(*frame)->InEdit());
     QVERIFY(dialogs.shown().isEmpty());
     QVERIFY(!frame->Modified());
 }
@@ -267,7 +269,7 @@ void tst_UFrTestEdit::commandsCarryTheirTable()
     if (!hint.isEmpty())
         QCOMPARE(command->toolTip(), hint);
     QCOMPARE(command->shortcut(), shortcut);
-    QCOMPARE(command->actionGroup(), frame.AcList1);
+    QCOMPARE(command->actionGroup(), childNamed<QActionGroup>(frame, u"AcList1"_s));
 }
 
 void tst_UFrTestEdit::contextMenusListTheirCommandsInOrder()
@@ -279,16 +281,18 @@ void tst_UFrTestEdit::contextMenusListTheirCommandsInOrder()
             items << (item->isSeparator() ? u"-"_s : item->objectName());
         return items;
     };
-    QCOMPARE(names(frame.PMenuQuest),
+    QCOMPARE(names(childNamed<QMenu>(frame, u"PMenuQuest"_s)),
         (QStringList { u"Ac_AddQuest"_s, u"Ac_DelQuest"_s, u"-"_s, u"Ac_AddAnswer"_s, u"Ac_DelAnswer"_s,
             u"-"_s, u"Ac_LoadPicture"_s, u"Ac_DeletePicture"_s, u"-"_s, u"Ac_SaveTest"_s, u"Ac_SaveAs"_s,
             u"-"_s, u"Ac_LoadTest"_s, u"-"_s, u"Ac_NewTest"_s, u"-"_s, u"Ac_FontTune"_s }));
-    QCOMPARE(names(frame.PMstand),
+    QCOMPARE(names(childNamed<QMenu>(frame, u"PMstand"_s)),
         (QStringList { u"EditUndo1"_s, u"-"_s, u"EditCut1"_s, u"EditCopy1"_s, u"EditPaste1"_s,
             u"EditDelete1"_s, u"-"_s, u"EditSelectAll1"_s }));
-    for (const QAction *command : { frame.Ac_AddQuest, frame.Ac_DelQuest, frame.EditCopy1, frame.EditUndo1 })
+    for (const QAction *command :
+        { childNamed<QAction>(frame, u"Ac_AddQuest"_s), childNamed<QAction>(frame, u"Ac_DelQuest"_s),
+            childNamed<QAction>(frame, u"EditCopy1"_s), childNamed<QAction>(frame, u"EditUndo1"_s) })
         QVERIFY2(!command->icon().isNull(), qPrintable(command->objectName()));
-    QCOMPARE(frame.ImgList.size(), 6);
+    QCOMPARE(EditorFrame::loadIconStrip(u":/bmapsGeneral"_s, 16).size(), 6);
 }
 
 void tst_UFrTestEdit::maxPointsFollowsTheBestVariant_data()
@@ -311,25 +315,25 @@ void tst_UFrTestEdit::maxPointsFollowsTheBestVariant()
         quest.variants << Variant { u"Вариант"_s, value };
     load(*frame, { quest, { u"Второй"_s, {} } });
 
-    QCOMPARE(frame->sg_q->cellText(2, 1), shown);
+    QCOMPARE(questionsTable(*frame)->cellText(2, 1), shown);
     // Selecting cells of the answers table recomputes it the same way.
-    clickCell(frame->sg_a, 2, frame->sg_a->RowCount() - 1);
-    clickCell(frame->sg_a, 1, 1);
-    QCOMPARE(frame->sg_q->cellText(2, 1), shown);
+    clickCell(answersTable(*frame), 2, answersTable(*frame)->RowCount() - 1);
+    clickCell(answersTable(*frame), 1, 1);
+    QCOMPARE(questionsTable(*frame)->cellText(2, 1), shown);
 }
 
 void tst_UFrTestEdit::changedPointsShowAsMaxAtOnce()
 {
     const auto frame = shownFrame();
     load(*frame, { { u"Вопрос"_s, { { u"Первый"_s, 5 }, { u"Второй"_s, 2 } } } });
-    QCOMPARE(frame->sg_q->cellText(2, 1), u"5"_s);
+    QCOMPARE(questionsTable(*frame)->cellText(2, 1), u"5"_s);
 
-    clickCell(frame->sg_a, 2, 1);
+    clickCell(answersTable(*frame), 2, 1);
     type(u"7"_s);
-    QVERIFY(frame->sg_a->InEdit());
+    QVERIFY(answersTable(*frame)->InEdit());
     pressKey(Qt::Key_Tab);
 
-    QCOMPARE(frame->sg_q->cellText(2, 1), u"7"_s);
+    QCOMPARE(questionsTable(*frame)->cellText(2, 1), u"7"_s);
     QVERIFY(frame->Modified());
     // The maximum is shown; the test has it once the question is stored.
     frame->StoreQuest(1);
@@ -355,8 +359,8 @@ void tst_UFrTestEdit::pointsTakeWholeNumbersUpTo65535()
     const auto frame = shownFrame();
     load(*frame, { { u"Вопрос"_s, { { u"Первый"_s, 1 } } } });
 
-    clickCell(frame->sg_a, 2, 1);
-    QTest::keyClick(frame->sg_a, Qt::Key_Return);
+    clickCell(answersTable(*frame), 2, 1);
+    QTest::keyClick(answersTable(*frame), Qt::Key_Return);
     auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
     QVERIFY(editor);
     editor->selectAll();
@@ -371,11 +375,11 @@ void tst_UFrTestEdit::multiLineQuestionTextIsKeptWhole()
 {
     const auto frame = shownFrame();
     load(*frame, { { u"Первая строка\r\nвторая строка"_s, { { u"А"_s, 1 } } }, { u"Другой"_s, {} } });
-    QCOMPARE(frame->sg_q->cellText(1, 1), u"Первая строка"_s);
+    QCOMPARE(questionsTable(*frame)->cellText(1, 1), u"Первая строка"_s);
 
     // The teacher adds a third line in the editor and moves on to the next question.
-    clickCell(frame->sg_q, 1, 1);
-    QTest::keyClick(frame->sg_q, Qt::Key_Return);
+    clickCell(questionsTable(*frame), 1, 1);
+    QTest::keyClick(questionsTable(*frame), Qt::Key_Return);
     auto *memo = qobject_cast<QPlainTextEdit *>(QApplication::focusWidget());
     QVERIFY(memo);
     QCOMPARE(memo->font().family(), u"Courier New"_s);
@@ -384,10 +388,10 @@ void tst_UFrTestEdit::multiLineQuestionTextIsKeptWhole()
     pressKey(Qt::Key_Return);
     type(u"третья"_s);
     pressKey(Qt::Key_Tab);
-    clickCell(frame->sg_q, 1, 2);
+    clickCell(questionsTable(*frame), 1, 2);
 
     QCOMPARE(textOf(frame->Test().GetQuest(0).Text()), u"Первая строка\r\nвторая строка\r\nтретья"_s);
-    QCOMPARE(frame->sg_q->cellText(1, 1), u"Первая строка"_s);
+    QCOMPARE(questionsTable(*frame)->cellText(1, 1), u"Первая строка"_s);
     QCOMPARE(frame->CurrentQuest(), 2);
 }
 
@@ -396,20 +400,20 @@ void tst_UFrTestEdit::selectingAnotherQuestionStoresTheEdits()
     const auto frame = shownFrame();
     load(*frame, numberedQuests(3));
 
-    clickCell(frame->sg_a, 1, 2);
+    clickCell(answersTable(*frame), 1, 2);
     type(u"Неверно"_s);
-    clickCell(frame->sg_q, 1, 3);
+    clickCell(questionsTable(*frame), 1, 3);
 
     QCOMPARE(frame->ShownQuest(), 3);
     QCOMPARE(answerTexts(frame->Test().GetQuest(0)), (QStringList { u"Да 1"_s, u"Неверно"_s }));
-    QCOMPARE(frame->sg_a->cellText(1, 1), u"Да 3"_s);
+    QCOMPARE(answersTable(*frame)->cellText(1, 1), u"Да 3"_s);
     QVERIFY(frame->Modified());
 
     // Back on question 1 the table shows the stored edit.
-    QTest::keyClick(frame->sg_q, Qt::Key_Up);
-    QTest::keyClick(frame->sg_q, Qt::Key_Up);
+    QTest::keyClick(questionsTable(*frame), Qt::Key_Up);
+    QTest::keyClick(questionsTable(*frame), Qt::Key_Up);
     QCOMPARE(frame->ShownQuest(), 1);
-    QCOMPARE(frame->sg_a->cellText(1, 2), u"Неверно"_s);
+    QCOMPARE(answersTable(*frame)->cellText(1, 2), u"Неверно"_s);
 }
 
 void tst_UFrTestEdit::selectingAnotherColumnStoresAndShowsTheSameQuestion()
@@ -417,13 +421,13 @@ void tst_UFrTestEdit::selectingAnotherColumnStoresAndShowsTheSameQuestion()
     const auto frame = shownFrame();
     load(*frame, numberedQuests(2));
 
-    clickCell(frame->sg_a, 1, 1);
+    clickCell(answersTable(*frame), 1, 1);
     type(u"Правильно"_s);
-    clickCell(frame->sg_q, 2, 1);
+    clickCell(questionsTable(*frame), 2, 1);
 
     QCOMPARE(frame->ShownQuest(), 1);
     QCOMPARE(textOf(frame->Test().GetQuest(0).GetAnswer(0)), u"Правильно"_s);
-    QCOMPARE(frame->sg_a->cellText(1, 1), u"Правильно"_s);
+    QCOMPARE(answersTable(*frame)->cellText(1, 1), u"Правильно"_s);
 }
 
 void tst_UFrTestEdit::typingOpensTheCellEditorWithEveryCharacter_data()
@@ -445,9 +449,9 @@ void tst_UFrTestEdit::typingOpensTheCellEditorWithEveryCharacter()
     QFETCH(int, points);
     const auto frame = shownFrame();
     load(*frame, numberedQuests(4));
-    clickCell(frame->sg_q, 1, 4);
+    clickCell(questionsTable(*frame), 1, 4);
 
-    clickCell(frame->sg_a, column, 1);
+    clickCell(answersTable(*frame), column, 1);
     type(typed);
     pressKey(Qt::Key_Tab);
     frame->StoreQuest(4);
@@ -461,8 +465,8 @@ void tst_UFrTestEdit::fastTypingKeepsEveryCharacterInOrder()
 {
     const auto frame = shownFrame();
     load(*frame, numberedQuests(2));
-    clickCell(frame->sg_a, 1, 2);
-    QCOMPARE(QApplication::focusWidget(), frame->sg_a);
+    clickCell(answersTable(*frame), 1, 2);
+    QCOMPARE(QApplication::focusWidget(), answersTable(*frame));
 
     // Every key is queued before the first is handled, as when the teacher types faster than the
     // program runs; the window hands each to whatever has the focus when it comes to it.
@@ -475,7 +479,7 @@ void tst_UFrTestEdit::fastTypingKeepsEveryCharacterInOrder()
     QCoreApplication::processEvents();
     pressKey(Qt::Key_Tab);
 
-    QCOMPARE(frame->sg_a->cellText(1, 2), typed);
+    QCOMPARE(answersTable(*frame)->cellText(1, 2), typed);
     frame->StoreQuest(1);
     QCOMPARE(textOf(frame->Test().GetQuest(0).GetAnswer(1)), typed);
 }
@@ -497,12 +501,12 @@ void tst_UFrTestEdit::keysWithAGridMeaningTypeNothing()
     ScriptedDialogs dialogs;
     const auto frame = shownFrame();
     load(*frame, numberedQuests(2));
-    clickCell(frame->sg_a, 1, 1);
+    clickCell(answersTable(*frame), 1, 1);
 
-    QTest::keyClick(frame->sg_a, Qt::Key(key));
-    if (QApplication::focusWidget() != frame->sg_a)
+    QTest::keyClick(answersTable(*frame), Qt::Key(key));
+    if (QApplication::focusWidget() != answersTable(*frame))
         pressKey(Qt::Key_Escape);
-    clickCell(frame->sg_q, 1, 2);
+    clickCell(questionsTable(*frame), 1, 2);
 
     QCOMPARE(answerTexts(frame->Test().GetQuest(0)), (QStringList { u"Да 1"_s, u"Нет"_s }));
     QCOMPARE(frame->Test().GetQuest(0).GetPoints(0), 1);
@@ -513,11 +517,11 @@ void tst_UFrTestEdit::charactersCodePage1251CannotHoldAreDropped()
     const auto frame = shownFrame();
     load(*frame, numberedQuests(2));
 
-    clickCell(frame->sg_a, 1, 1);
+    clickCell(answersTable(*frame), 1, 1);
     type(u"a€→b"_s);
     pressKey(Qt::Key_Tab);
-    clickCell(frame->sg_q, 1, 1);
-    QTest::keyClick(frame->sg_q, Qt::Key_Return);
+    clickCell(questionsTable(*frame), 1, 1);
+    QTest::keyClick(questionsTable(*frame), Qt::Key_Return);
     auto *memo = qobject_cast<QPlainTextEdit *>(QApplication::focusWidget());
     QVERIFY(memo);
     memo->selectAll();
@@ -525,7 +529,7 @@ void tst_UFrTestEdit::charactersCodePage1251CannotHoldAreDropped()
     QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(memo->toPlainText(), u"xy\nz"_s);
     pressKey(Qt::Key_Tab);
-    clickCell(frame->sg_q, 1, 2);
+    clickCell(questionsTable(*frame), 1, 2);
 
     QCOMPARE(textOf(frame->Test().GetQuest(0).GetAnswer(0)), u"a€b"_s);
     QCOMPARE(textOf(frame->Test().GetQuest(0).Text()), u"xy\r\nz"_s);
@@ -552,9 +556,9 @@ void tst_UFrTestEdit::droppedCharactersAreNamedInATip()
     QFETCH(QString, tip);
     const auto frame = shownFrame();
     load(*frame, numberedQuests(1));
-    clickCell(question ? frame->sg_q : frame->sg_a, 1, 1);
+    clickCell(question ? questionsTable(*frame) : answersTable(*frame), 1, 1);
     pressKey(Qt::Key_Return);
-    QVERIFY(frame->sg_q->InEdit() || frame->sg_a->InEdit());
+    QVERIFY(questionsTable(*frame)->InEdit() || answersTable(*frame)->InEdit());
 
     if (pasted) {
         QApplication::clipboard()->setText(u"aλΔ²b"_s);
@@ -572,7 +576,7 @@ void tst_UFrTestEdit::statusLineNamesTheQuestionAndTheCount()
     load(*frame, numberedQuests(12));
     QCOMPARE(statusOf(*frame), u"Текущий вопрос № 1   Всего вопросов в тесте: 12"_s);
 
-    clickCell(frame->sg_q, 1, 3);
+    clickCell(questionsTable(*frame), 1, 3);
     QCOMPARE(statusOf(*frame), u"Текущий вопрос № 3   Всего вопросов в тесте: 12"_s);
 
     load(*frame, {});
@@ -608,24 +612,24 @@ void tst_UFrTestEdit::pictureOfTheQuestionOnShowFillsThePane()
     load(*frame, quests);
     QVERIFY(frame->Test().GetQuest(1).Picture().setImage(filledImage(200, 100)));
 
-    clickCell(frame->sg_q, 1, 2);
-    QCOMPARE(frame->Panel3->text(), QString());
-    QVERIFY(frame->Image1->isVisible());
-    const QRect client = frame->Panel3->contentsRect();
-    QCOMPARE(
-        frame->Image1->geometry(), fitPicture(QSize(200, 100), client.size()).translated(client.topLeft()));
+    clickCell(questionsTable(*frame), 1, 2);
+    QCOMPARE(childNamed<QLabel>(*frame, u"Panel3"_s)->text(), QString());
+    QVERIFY(childNamed<QLabel>(*frame, u"Image1"_s)->isVisible());
+    const QRect client = childNamed<QLabel>(*frame, u"Panel3"_s)->contentsRect();
+    QCOMPARE(childNamed<QLabel>(*frame, u"Image1"_s)->geometry(),
+        fitPicture(QSize(200, 100), client.size()).translated(client.topLeft()));
 
-    clickCell(frame->sg_q, 1, 1);
-    QCOMPARE(frame->Panel3->text(), u"Изображения нет"_s);
-    QVERIFY(!frame->Image1->isVisible());
+    clickCell(questionsTable(*frame), 1, 1);
+    QCOMPARE(childNamed<QLabel>(*frame, u"Panel3"_s)->text(), u"Изображения нет"_s);
+    QVERIFY(!childNamed<QLabel>(*frame, u"Image1"_s)->isVisible());
 }
 
 void tst_UFrTestEdit::addingAQuestionStoresTheShownOneAndAppends()
 {
     const auto frame = shownFrame();
     load(*frame, numberedQuests(5));
-    clickCell(frame->sg_q, 1, 2);
-    clickCell(frame->sg_a, 1, 1);
+    clickCell(questionsTable(*frame), 1, 2);
+    clickCell(answersTable(*frame), 1, 1);
     type(u"Изменено"_s);
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q, Qt::ControlModifier);
@@ -634,10 +638,10 @@ void tst_UFrTestEdit::addingAQuestionStoresTheShownOneAndAppends()
     QCOMPARE(textOf(frame->Test().GetQuest(1).GetAnswer(0)), u"Изменено"_s);
     QCOMPARE(frame->CurrentQuest(), 6);
     QCOMPARE(frame->ShownQuest(), 6);
-    QCOMPARE(frame->sg_q->cellText(0, 6), u"6"_s);
-    QCOMPARE(frame->sg_q->cellText(2, 6), u"0"_s);
+    QCOMPARE(questionsTable(*frame)->cellText(0, 6), u"6"_s);
+    QCOMPARE(questionsTable(*frame)->cellText(2, 6), u"0"_s);
     QCOMPARE(frame->AnswerRowCount(), 0);
-    QCOMPARE(frame->sg_a->cellText(0, 1), u"0"_s);
+    QCOMPARE(answersTable(*frame)->cellText(0, 1), u"0"_s);
     QCOMPARE(statusOf(*frame), u"Текущий вопрос № 6   Всего вопросов в тесте: 6"_s);
     QVERIFY(frame->Modified());
 }
@@ -646,19 +650,19 @@ void tst_UFrTestEdit::addingTheFirstQuestionTurnsThePlaceholderIntoIt()
 {
     const auto frame = shownFrame();
     load(*frame, {});
-    QCOMPARE(frame->sg_q->RowCount(), 2);
+    QCOMPARE(questionsTable(*frame)->RowCount(), 2);
 
-    QTest::mouseClick(frame->BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(childNamed<QPushButton>(*frame, u"BitBtn1"_s), Qt::LeftButton);
 
-    QCOMPARE(frame->sg_q->RowCount(), 2);
+    QCOMPARE(questionsTable(*frame)->RowCount(), 2);
     QCOMPARE(frame->QuestRowCount(), 1);
-    QCOMPARE(frame->sg_q->cellText(0, 1), u"1"_s);
+    QCOMPARE(questionsTable(*frame)->cellText(0, 1), u"1"_s);
     QCOMPARE(statusOf(*frame), u"Текущий вопрос № 1   Всего вопросов в тесте: 1"_s);
 
     // The new question takes typed text at once.
-    clickCell(frame->sg_q, 1, 1);
+    clickCell(questionsTable(*frame), 1, 1);
     type(u"Новый"_s);
-    QVERIFY(frame->sg_q->InEdit());
+    QVERIFY(questionsTable(*frame)->InEdit());
     pressKey(Qt::Key_Tab);
     frame->StoreQuest(1);
     QCOMPARE(textOf(frame->Test().GetQuest(0).Text()), u"Новый"_s);
@@ -683,10 +687,10 @@ void tst_UFrTestEdit::deletingAQuestionShowsTheOneInItsPlace()
     ScriptedDialogs dialogs;
     const auto frame = shownFrame();
     load(*frame, numberedQuests(5));
-    clickCell(frame->sg_q, 1, deleted);
+    clickCell(questionsTable(*frame), 1, deleted);
 
     dialogs.answerMessage(Dialogs::Yes);
-    QTest::keyClick(frame->sg_q, Qt::Key_Q, Qt::AltModifier);
+    QTest::keyClick(questionsTable(*frame), Qt::Key_Q, Qt::AltModifier);
 
     QCOMPARE(dialogs.messages().size(), 1);
     const Dialogs::Message asked = dialogs.messages().constFirst();
@@ -697,20 +701,21 @@ void tst_UFrTestEdit::deletingAQuestionShowsTheOneInItsPlace()
     QCOMPARE(asked.defaultButton, Dialogs::No);
 
     QCOMPARE(frame->Test().QuestCount(), 4);
-    QCOMPARE(frame->sg_q->RowCount(), 5);
+    QCOMPARE(questionsTable(*frame)->RowCount(), 5);
     for (int row = 1; row <= 4; ++row)
-        QCOMPARE(frame->sg_q->cellText(0, row), QString::number(row));
+        QCOMPARE(questionsTable(*frame)->cellText(0, row), QString::number(row));
     QCOMPARE(frame->CurrentQuest(), shown);
     QCOMPARE(frame->ShownQuest(), shown);
-    QCOMPARE(frame->sg_q->cellText(1, shown), shownText);
-    QCOMPARE(frame->sg_a->cellText(1, 1), u"Да "_s + shownText.right(1));
+    QCOMPARE(questionsTable(*frame)->cellText(1, shown), shownText);
+    QCOMPARE(answersTable(*frame)->cellText(1, 1), u"Да "_s + shownText.right(1));
     QCOMPARE(statusOf(*frame), u"Текущий вопрос № %1   Всего вопросов в тесте: 4"_s.arg(shown));
     QVERIFY(frame->Modified());
 
     // What the tables show is what the test holds.
-    clickCell(frame->sg_q, 1, shown == 1 ? 2 : 1);
+    clickCell(questionsTable(*frame), 1, shown == 1 ? 2 : 1);
     for (int i = 0; i < 4; ++i)
-        QCOMPARE(frame->sg_q->CellValues(1, i + 1).toString(), textOf(frame->Test().GetQuest(i).Text()));
+        QCOMPARE(questionsTable(*frame)->CellValues(1, i + 1).toString(),
+            textOf(frame->Test().GetQuest(i).Text()));
 }
 
 void tst_UFrTestEdit::deletingTheOnlyQuestionLeavesThePlaceholder()
@@ -720,23 +725,23 @@ void tst_UFrTestEdit::deletingTheOnlyQuestionLeavesThePlaceholder()
     load(*frame, { { QString(), { { u"Да"_s, 1 } } } });
     QVERIFY(frame->Test().GetQuest(0).Picture().setImage(filledImage(40, 30)));
     frame->ShowQuest(1);
-    QVERIFY(frame->Image1->isVisible());
+    QVERIFY(childNamed<QLabel>(*frame, u"Image1"_s)->isVisible());
 
     // A question without text goes without a question.
-    QTest::mouseClick(frame->BitBtn2, Qt::LeftButton);
+    QTest::mouseClick(childNamed<QPushButton>(*frame, u"BitBtn2"_s), Qt::LeftButton);
 
     QVERIFY(dialogs.shown().isEmpty());
     QCOMPARE(frame->Test().QuestCount(), 0);
     QCOMPARE(frame->QuestRowCount(), 0);
-    QCOMPARE(frame->sg_q->RowCount(), 2);
-    QCOMPARE(frame->sg_q->cellText(0, 1), u"0"_s);
-    QCOMPARE(frame->sg_q->cellText(2, 1), QString());
+    QCOMPARE(questionsTable(*frame)->RowCount(), 2);
+    QCOMPARE(questionsTable(*frame)->cellText(0, 1), u"0"_s);
+    QCOMPARE(questionsTable(*frame)->cellText(2, 1), QString());
     QCOMPARE(frame->AnswerRowCount(), 0);
-    QVERIFY(!frame->sg_q->isEditingEnabled());
-    QVERIFY(!frame->sg_a->isEditingEnabled());
+    QVERIFY(!questionsTable(*frame)->isEditingEnabled());
+    QVERIFY(!answersTable(*frame)->isEditingEnabled());
     QCOMPARE(statusOf(*frame), u"В тесте нет ни одного вопроса"_s);
-    QCOMPARE(frame->Panel3->text(), u"Изображения нет"_s);
-    QVERIFY(!frame->Image1->isVisible());
+    QCOMPARE(childNamed<QLabel>(*frame, u"Panel3"_s)->text(), u"Изображения нет"_s);
+    QVERIFY(!childNamed<QLabel>(*frame, u"Image1"_s)->isVisible());
     QCOMPARE(frame->ShownQuest(), 0);
 }
 
@@ -756,9 +761,9 @@ void tst_UFrTestEdit::answeringNoKeepsTheQuestionOrVariant()
 
     dialogs.answerMessage(Dialogs::No);
     if (variant)
-        QTest::mouseClick(frame->BitBtn4, Qt::LeftButton);
+        QTest::mouseClick(childNamed<QPushButton>(*frame, u"BitBtn4"_s), Qt::LeftButton);
     else
-        QTest::mouseClick(frame->BitBtn2, Qt::LeftButton);
+        QTest::mouseClick(childNamed<QPushButton>(*frame, u"BitBtn2"_s), Qt::LeftButton);
 
     const Dialogs::Message asked = dialogs.messages().value(0);
     QCOMPARE(asked.text,
@@ -776,35 +781,35 @@ void tst_UFrTestEdit::movingAnEditedQuestionKeepsItsEdit()
 {
     const auto frame = shownFrame();
     load(*frame, numberedQuests(3));
-    clickCell(frame->sg_q, 1, 2);
-    QTest::keyClick(frame->sg_q, Qt::Key_Return);
+    clickCell(questionsTable(*frame), 1, 2);
+    QTest::keyClick(questionsTable(*frame), Qt::Key_Return);
     auto *memo = qobject_cast<QPlainTextEdit *>(QApplication::focusWidget());
     QVERIFY(memo);
     memo->selectAll();
     type(u"Отредактирован"_s);
-    clickCell(frame->sg_a, 1, 1);
+    clickCell(answersTable(*frame), 1, 1);
     type(u"Новый ответ"_s);
 
     // Up from the question buttons: the edits go with the question, not stored yet.
-    QTest::mouseClick(frame->SpeedButton1, Qt::LeftButton);
+    QTest::mouseClick(childNamed<QToolButton>(*frame, u"SpeedButton1"_s), Qt::LeftButton);
 
     QCOMPARE(frame->CurrentQuest(), 1);
     QCOMPARE(frame->ShownQuest(), 1);
-    QCOMPARE(frame->sg_q->cellText(1, 1), u"Отредактирован"_s);
-    QCOMPARE(frame->sg_q->cellText(1, 2), u"Вопрос 1"_s);
-    QCOMPARE(frame->sg_q->cellText(0, 1), u"1"_s);
-    QCOMPARE(frame->sg_a->cellText(1, 1), u"Новый ответ"_s);
+    QCOMPARE(questionsTable(*frame)->cellText(1, 1), u"Отредактирован"_s);
+    QCOMPARE(questionsTable(*frame)->cellText(1, 2), u"Вопрос 1"_s);
+    QCOMPARE(questionsTable(*frame)->cellText(0, 1), u"1"_s);
+    QCOMPARE(answersTable(*frame)->cellText(1, 1), u"Новый ответ"_s);
     QCOMPARE(statusOf(*frame), u"Текущий вопрос № 1   Всего вопросов в тесте: 3"_s);
 
-    clickCell(frame->sg_q, 1, 3);
+    clickCell(questionsTable(*frame), 1, 3);
     QCOMPARE(textOf(frame->Test().GetQuest(0).Text()), u"Отредактирован"_s);
     QCOMPARE(textOf(frame->Test().GetQuest(0).GetAnswer(0)), u"Новый ответ"_s);
     QCOMPARE(textOf(frame->Test().GetQuest(1).Text()), u"Вопрос 1"_s);
     QCOMPARE(textOf(frame->Test().GetQuest(1).GetAnswer(0)), u"Да 1"_s);
 
     // Down again from the last question's place.
-    clickCell(frame->sg_q, 1, 1);
-    QTest::mouseClick(frame->SpeedButton2, Qt::LeftButton);
+    clickCell(questionsTable(*frame), 1, 1);
+    QTest::mouseClick(childNamed<QToolButton>(*frame, u"SpeedButton2"_s), Qt::LeftButton);
     QCOMPARE(textOf(frame->Test().GetQuest(1).Text()), u"Отредактирован"_s);
     QCOMPARE(frame->ShownQuest(), 2);
 }
@@ -828,8 +833,8 @@ void tst_UFrTestEdit::movesAtTheEndsMoveNothingButMarkTheTest()
     QFETCH(int, answerRow);
     const auto frame = shownFrame();
     load(*frame, numberedQuests(3));
-    clickCell(frame->sg_q, 1, questRow);
-    clickCell(frame->sg_a, 1, answerRow);
+    clickCell(questionsTable(*frame), 1, questRow);
+    clickCell(answersTable(*frame), 1, answerRow);
     frame->setModified(false);
 
     QTest::mouseClick(frame->findChild<QToolButton *>(button), Qt::LeftButton);
@@ -838,8 +843,8 @@ void tst_UFrTestEdit::movesAtTheEndsMoveNothingButMarkTheTest()
     QCOMPARE(frame->CurrentQuest(), questRow);
     QCOMPARE(frame->CurrentAnswer(), answerRow);
     for (int row = 1; row <= 3; ++row)
-        QCOMPARE(frame->sg_q->cellText(1, row), u"Вопрос %1"_s.arg(row));
-    QCOMPARE(frame->sg_a->cellText(1, 1), u"Да %1"_s.arg(questRow));
+        QCOMPARE(questionsTable(*frame)->cellText(1, row), u"Вопрос %1"_s.arg(row));
+    QCOMPARE(answersTable(*frame)->cellText(1, 1), u"Да %1"_s.arg(questRow));
 }
 
 void tst_UFrTestEdit::addingAVariantWithoutAQuestionWarns()
@@ -849,7 +854,7 @@ void tst_UFrTestEdit::addingAVariantWithoutAQuestionWarns()
     load(*frame, {});
 
     dialogs.answerMessage(Dialogs::Ok);
-    QTest::mouseClick(frame->BitBtn3, Qt::LeftButton);
+    QTest::mouseClick(childNamed<QPushButton>(*frame, u"BitBtn3"_s), Qt::LeftButton);
 
     QCOMPARE(dialogs.messages().size(), 1);
     const Dialogs::Message warned = dialogs.messages().constFirst();
@@ -865,30 +870,30 @@ void tst_UFrTestEdit::addingAVariantToAQuestionWithoutVariants()
 {
     const auto frame = shownFrame();
     load(*frame, { { u"Пустой"_s, {} } });
-    QVERIFY(!frame->sg_a->isEditingEnabled());
+    QVERIFY(!answersTable(*frame)->isEditingEnabled());
 
-    frame->sg_q->setFocus();
-    QTest::keyClick(frame->sg_q, Qt::Key_A, Qt::ControlModifier);
+    questionsTable(*frame)->setFocus();
+    QTest::keyClick(questionsTable(*frame), Qt::Key_A, Qt::ControlModifier);
 
-    QCOMPARE(frame->sg_a->RowCount(), 2);
+    QCOMPARE(answersTable(*frame)->RowCount(), 2);
     QCOMPARE(frame->AnswerRowCount(), 1);
-    QCOMPARE(frame->sg_a->cellText(0, 1), u"1"_s);
-    QCOMPARE(frame->sg_a->cellText(2, 1), u"0"_s);
-    QVERIFY(frame->sg_a->isEditingEnabled());
+    QCOMPARE(answersTable(*frame)->cellText(0, 1), u"1"_s);
+    QCOMPARE(answersTable(*frame)->cellText(2, 1), u"0"_s);
+    QVERIFY(answersTable(*frame)->isEditingEnabled());
     QCOMPARE(frame->Test().GetQuest(0).AnswerCount(), 1);
     QVERIFY(frame->Modified());
 
-    QTest::mouseClick(frame->BitBtn3, Qt::LeftButton);
+    QTest::mouseClick(childNamed<QPushButton>(*frame, u"BitBtn3"_s), Qt::LeftButton);
     QCOMPARE(frame->AnswerRowCount(), 2);
     QCOMPARE(frame->CurrentAnswer(), 2);
     QCOMPARE(frame->Test().GetQuest(0).AnswerCount(), 2);
 
     // Typing a variant and adding the next one from the keyboard keeps what was typed.
-    clickCell(frame->sg_a, 1, 2);
+    clickCell(answersTable(*frame), 1, 2);
     type(u"Второй"_s);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(frame->AnswerRowCount(), 3);
-    QCOMPARE(frame->sg_a->cellText(1, 2), u"Второй"_s);
+    QCOMPARE(answersTable(*frame)->cellText(1, 2), u"Второй"_s);
     QCOMPARE(frame->CurrentAnswer(), 3);
 }
 
@@ -899,17 +904,17 @@ void tst_UFrTestEdit::deletingTheOnlyVariantLeavesThePlaceholder()
     load(*frame, { { u"Вопрос"_s, { { u"Единственный"_s, 3 } } } });
 
     dialogs.answerMessage(Dialogs::Yes);
-    frame->sg_a->setFocus();
-    QTest::keyClick(frame->sg_a, Qt::Key_A, Qt::AltModifier);
+    answersTable(*frame)->setFocus();
+    QTest::keyClick(answersTable(*frame), Qt::Key_A, Qt::AltModifier);
 
     QCOMPARE(frame->Test().GetQuest(0).AnswerCount(), 0);
-    QCOMPARE(frame->sg_a->RowCount(), 2);
+    QCOMPARE(answersTable(*frame)->RowCount(), 2);
     QCOMPARE(frame->AnswerRowCount(), 0);
-    QCOMPARE(frame->sg_a->cellText(0, 1), u"0"_s);
-    QCOMPARE(frame->sg_a->cellText(1, 1), QString());
-    QCOMPARE(frame->sg_a->cellText(2, 1), u"0"_s);
-    QVERIFY(!frame->sg_a->isEditingEnabled());
-    QCOMPARE(frame->sg_q->cellText(2, 1), u"0"_s);
+    QCOMPARE(answersTable(*frame)->cellText(0, 1), u"0"_s);
+    QCOMPARE(answersTable(*frame)->cellText(1, 1), QString());
+    QCOMPARE(answersTable(*frame)->cellText(2, 1), u"0"_s);
+    QVERIFY(!answersTable(*frame)->isEditingEnabled());
+    QCOMPARE(questionsTable(*frame)->cellText(2, 1), u"0"_s);
     QVERIFY(frame->Modified());
 }
 
@@ -919,15 +924,15 @@ void tst_UFrTestEdit::movedVariantsReachTheTestInTheirNewOrder()
     load(*frame,
         { { u"Вопрос"_s, { { u"Первый"_s, 1 }, { u"Второй"_s, 2 }, { u"Третий"_s, 3 } } },
             { u"Другой"_s, {} } });
-    clickCell(frame->sg_a, 1, 3);
+    clickCell(answersTable(*frame), 1, 3);
 
-    QTest::mouseClick(frame->SpeedButton3, Qt::LeftButton);
-    QTest::mouseClick(frame->SpeedButton3, Qt::LeftButton);
+    QTest::mouseClick(childNamed<QToolButton>(*frame, u"SpeedButton3"_s), Qt::LeftButton);
+    QTest::mouseClick(childNamed<QToolButton>(*frame, u"SpeedButton3"_s), Qt::LeftButton);
     QCOMPARE(frame->CurrentAnswer(), 1);
     // Only the table has changed so far.
     QCOMPARE(answerTexts(frame->Test().GetQuest(0)), (QStringList { u"Первый"_s, u"Второй"_s, u"Третий"_s }));
 
-    clickCell(frame->sg_q, 1, 2);
+    clickCell(questionsTable(*frame), 1, 2);
 
     const TQuest &quest = frame->Test().GetQuest(0);
     QCOMPARE(answerTexts(quest), (QStringList { u"Третий"_s, u"Первый"_s, u"Второй"_s }));
@@ -939,34 +944,34 @@ void tst_UFrTestEdit::editCommandsActOnTheFocusedTextBox()
 {
     const auto frame = shownFrame();
     load(*frame, numberedQuests(1));
-    QVERIFY(!frame->EditCopy1->isEnabled());
+    QVERIFY(!childNamed<QAction>(*frame, u"EditCopy1"_s)->isEnabled());
 
-    clickCell(frame->sg_a, 1, 1);
-    QTest::keyClick(frame->sg_a, Qt::Key_Return);
+    clickCell(answersTable(*frame), 1, 1);
+    QTest::keyClick(answersTable(*frame), Qt::Key_Return);
     auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
     QVERIFY(editor);
     QVERIFY(editor->hasSelectedText());
-    QVERIFY(frame->EditCut1->isEnabled());
-    QVERIFY(frame->EditCopy1->isEnabled());
+    QVERIFY(childNamed<QAction>(*frame, u"EditCut1"_s)->isEnabled());
+    QVERIFY(childNamed<QAction>(*frame, u"EditCopy1"_s)->isEnabled());
 
-    frame->EditCut1->trigger();
+    childNamed<QAction>(*frame, u"EditCut1"_s)->trigger();
     QCOMPARE(editor->text(), QString());
     QCOMPARE(QApplication::clipboard()->text(), u"Да 1"_s);
-    QVERIFY(!frame->EditCut1->isEnabled());
-    frame->EditPaste1->trigger();
-    frame->EditPaste1->trigger();
+    QVERIFY(!childNamed<QAction>(*frame, u"EditCut1"_s)->isEnabled());
+    childNamed<QAction>(*frame, u"EditPaste1"_s)->trigger();
+    childNamed<QAction>(*frame, u"EditPaste1"_s)->trigger();
     QCOMPARE(editor->text(), u"Да 1Да 1"_s);
-    frame->EditUndo1->trigger();
+    childNamed<QAction>(*frame, u"EditUndo1"_s)->trigger();
     QCOMPARE(editor->text(), u"Да 1"_s);
-    frame->EditSelectAll1->trigger();
-    frame->EditDelete1->trigger();
+    childNamed<QAction>(*frame, u"EditSelectAll1"_s)->trigger();
+    childNamed<QAction>(*frame, u"EditDelete1"_s)->trigger();
     QCOMPARE(editor->text(), QString());
 
     // Away from the text boxes nothing is there to act on.
     pressKey(Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), frame->sg_a);
-    QVERIFY(!frame->EditCopy1->isEnabled());
-    QVERIFY(!frame->EditSelectAll1->isEnabled());
+    QCOMPARE(QApplication::focusWidget(), answersTable(*frame));
+    QVERIFY(!childNamed<QAction>(*frame, u"EditCopy1"_s)->isEnabled());
+    QVERIFY(!childNamed<QAction>(*frame, u"EditSelectAll1"_s)->isEnabled());
 }
 
 QTEST_MAIN(tst_UFrTestEdit)
@@ -974,26 +979,26 @@ void tst_UFrTestEdit::keyboardReachesEveryPartOfTheFrame()
 {
     const auto frame = shownFrame();
     load(*frame, numberedQuests(2));
-    frame->sg_q->setFocus();
+    questionsTable(*frame)->setFocus();
 
     // Tab leaves the questions table; in the answers table it walks the cells, and Ctrl+Tab goes on.
     pressKey(Qt::Key_Tab);
-    QVERIFY(frame->sg_a->hasFocus());
+    QVERIFY(answersTable(*frame)->hasFocus());
     pressKey(Qt::Key_Tab);
-    QVERIFY(frame->sg_a->hasFocus());
+    QVERIFY(answersTable(*frame)->hasFocus());
     pressKey(Qt::Key_Tab, Qt::ControlModifier);
-    QVERIFY(frame->BitBtn1->hasFocus());
+    QVERIFY(childNamed<QPushButton>(*frame, u"BitBtn1"_s)->hasFocus());
     pressKey(Qt::Key_Backtab);
-    QVERIFY(frame->sg_a->hasFocus());
+    QVERIFY(answersTable(*frame)->hasFocus());
     pressKey(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
-    QVERIFY(frame->sg_q->hasFocus());
+    QVERIFY(questionsTable(*frame)->hasFocus());
 }
 
 void tst_UFrTestEdit::newQuestionTakesTypedTextWhereverTheCursorWas()
 {
     const auto frame = shownFrame();
     load(*frame, numberedQuests(2));
-    clickCell(frame->sg_q, 2, 2);
+    clickCell(questionsTable(*frame), 2, 2);
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q, Qt::ControlModifier);
     type(u"Третий"_s);
@@ -1006,8 +1011,9 @@ void tst_UFrTestEdit::newQuestionTakesTypedTextWhereverTheCursorWas()
 void tst_UFrTestEdit::screenReaderNamesTheTablesAndTheirEditors()
 {
     const auto frame = shownFrame();
-    QList<QWidget *> widgets { frame->sg_q, frame->sg_a, frame->Image1 };
-    for (TTEZFormatStringGrid *grid : { frame->sg_q, frame->sg_a }) {
+    QList<QWidget *> widgets { questionsTable(*frame), answersTable(*frame),
+        childNamed<QLabel>(*frame, u"Image1"_s) };
+    for (TTEZFormatStringGrid *grid : { questionsTable(*frame), answersTable(*frame) }) {
         for (int column = 1; column < grid->ColCount(); ++column)
             widgets << grid->Columns(column)->Editor();
     }
@@ -1026,7 +1032,7 @@ void tst_UFrTestEdit::screenReaderReadsAWholeQuestion()
     const auto frame = shownFrame();
     load(*frame, { { u"Первая строка\r\nВторая строка"_s, {} } });
 
-    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(frame->sg_q);
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(questionsTable(*frame));
     const QString read = table->tableInterface()->cellAt(0, 1)->text(QAccessible::Name);
 
     QVERIFY2(read.contains(u"Вторая строка"_s), qPrintable(read));
@@ -1036,14 +1042,14 @@ void tst_UFrTestEdit::theFocusedTablesCurrentCellLooksDifferent()
 {
     const auto frame = shownFrame();
     load(*frame, numberedQuests(2));
-    clickCell(frame->sg_a, 1, 2);
-    const QRect cell = frame->sg_a->cellRect(1, 2);
+    clickCell(answersTable(*frame), 1, 2);
+    const QRect cell = answersTable(*frame)->cellRect(1, 2);
     // Away from the text and the cell's edges: the cell's own colour.
     const QPoint inside(cell.right() - 20, cell.center().y());
-    const auto colourAt = [&] { return frame->sg_a->viewport()->grab().toImage().pixel(inside); };
+    const auto colourAt = [&] { return answersTable(*frame)->viewport()->grab().toImage().pixel(inside); };
 
     const QRgb focused = colourAt();
-    frame->sg_q->setFocus();
+    questionsTable(*frame)->setFocus();
     const QRgb unfocused = colourAt();
 
     // Plainly different to the eye, not one step of a colour channel.
@@ -1064,9 +1070,9 @@ void tst_UFrTestEdit::onlyTheFocusedTablesCurrentCellReadsAsFocused()
     QFETCH(bool, answersFocused);
     const auto frame = shownFrame();
     load(*frame, numberedQuests(2));
-    clickCell(frame->sg_a, 1, 2);
-    TTEZFormatStringGrid *focused = answersFocused ? frame->sg_a : frame->sg_q;
-    TTEZFormatStringGrid *other = answersFocused ? frame->sg_q : frame->sg_a;
+    clickCell(answersTable(*frame), 1, 2);
+    TTEZFormatStringGrid *focused = answersFocused ? answersTable(*frame) : questionsTable(*frame);
+    TTEZFormatStringGrid *other = answersFocused ? questionsTable(*frame) : answersTable(*frame);
     focused->setFocus();
     QVERIFY(focused->hasFocus());
     const auto currentCellReadsFocused = [](TTEZFormatStringGrid *grid) {
@@ -1090,14 +1096,14 @@ void tst_UFrTestEdit::typingOnAQuestionRowEditsItsText()
     QFETCH(int, column);
     const auto frame = shownFrame();
     load(*frame, numberedQuests(3));
-    clickCell(frame->sg_q, column, 2);
+    clickCell(questionsTable(*frame), column, 2);
 
     type(u"?!"_s);
     pressKey(Qt::Key_Tab);
     frame->StoreQuest(2);
 
     QCOMPARE(textOf(frame->Test().GetQuest(1).Text()), u"Вопрос 2?!"_s);
-    QCOMPARE(frame->sg_q->cellText(2, 2), u"2"_s);
+    QCOMPARE(questionsTable(*frame)->cellText(2, 2), u"2"_s);
 }
 
 void tst_UFrTestEdit::addCommandsLeaveTheTypingToTheNewRow_data()
@@ -1116,9 +1122,9 @@ void tst_UFrTestEdit::addCommandsLeaveTheTypingToTheNewRow()
     const auto frame = shownFrame();
     load(*frame, numberedQuests(2));
     if (fromAnswers)
-        clickCell(frame->sg_a, 2, 1);
+        clickCell(answersTable(*frame), 2, 1);
     else
-        clickCell(frame->sg_q, 2, 1);
+        clickCell(questionsTable(*frame), 2, 1);
 
     pressKey(Qt::Key(key), Qt::ControlModifier);
     type(u"Новый"_s);
@@ -1154,13 +1160,13 @@ void tst_UFrTestEdit::maxPointsFollowsAnEditLeftInPlace()
     // F2 saves the test, which asks for a file name first.
     if (key == Qt::Key_F2)
         dialogs.answerFile(QString());
-    clickCell(frame->sg_a, 2, 2);
+    clickCell(answersTable(*frame), 2, 2);
     type(u"9"_s);
-    QVERIFY(frame->sg_a->InEdit());
+    QVERIFY(answersTable(*frame)->InEdit());
     pressKey(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
 
-    QVERIFY(!frame->sg_a->InEdit());
-    QCOMPARE(frame->sg_q->cellText(2, 1), u"9"_s);
+    QVERIFY(!answersTable(*frame)->InEdit());
+    QCOMPARE(questionsTable(*frame)->cellText(2, 1), u"9"_s);
 }
 
 void tst_UFrTestEdit::spaceOnAQuestionRowOpensNoEditor_data()
@@ -1175,16 +1181,16 @@ void tst_UFrTestEdit::spaceOnAQuestionRowOpensNoEditor()
     QFETCH(int, column);
     const auto frame = shownFrame();
     load(*frame, numberedQuests(3));
-    clickCell(frame->sg_q, column, 2);
+    clickCell(questionsTable(*frame), column, 2);
 
     pressKey(Qt::Key_Space);
-    QVERIFY(!frame->sg_q->InEdit());
+    QVERIFY(!questionsTable(*frame)->InEdit());
     type(u"x"_s);
     pressKey(Qt::Key_Tab);
     frame->StoreQuest(2);
 
     QCOMPARE(textOf(frame->Test().GetQuest(1).Text()), u"Вопрос 2x"_s);
-    QCOMPARE(frame->sg_q->cellText(2, 2), u"2"_s);
+    QCOMPARE(questionsTable(*frame)->cellText(2, 2), u"2"_s);
 }
 
 void tst_UFrTestEdit::enterAndArrowsConfirmAnOpenLineEditor_data()
@@ -1205,14 +1211,14 @@ void tst_UFrTestEdit::enterAndArrowsConfirmAnOpenLineEditor()
     QFETCH(int, rowAfter);
     const auto frame = shownFrame();
     load(*frame, { { u"Вопрос"_s, { { u"А"_s, 1 }, { u"Б"_s, 2 }, { u"В"_s, 3 } } } });
-    clickCell(frame->sg_a, column, 2);
+    clickCell(answersTable(*frame), column, 2);
 
     type(u"9"_s);
     pressKey(Qt::Key(key));
-    QVERIFY(!frame->sg_a->InEdit());
-    QCOMPARE(QApplication::focusWidget(), frame->sg_a);
-    QCOMPARE(frame->sg_a->currentGridRow(), rowAfter);
-    QCOMPARE(frame->sg_a->currentColumn(), column);
+    QVERIFY(!answersTable(*frame)->InEdit());
+    QCOMPARE(QApplication::focusWidget(), answersTable(*frame));
+    QCOMPARE(answersTable(*frame)->currentGridRow(), rowAfter);
+    QCOMPARE(answersTable(*frame)->currentColumn(), column);
     // Esc now has no edit left to throw away.
     pressKey(Qt::Key_Escape);
     frame->StoreQuest(1);
@@ -1227,7 +1233,7 @@ void tst_UFrTestEdit::aLongVariantTextStaysWhole()
     const QString text(40000, u'ж');
     load(*frame, { { u"Вопрос"_s, { { text, 1 } } } });
 
-    clickCell(frame->sg_a, 1, 1);
+    clickCell(answersTable(*frame), 1, 1);
     pressKey(Qt::Key_Return);
     pressKey(Qt::Key_End);
     type(u"!"_s);
@@ -1260,7 +1266,9 @@ void tst_UFrTestEdit::addCommandsStopAtTheFileLimit()
     frame->refillFromTest();
 
     dialogs.answerMessage(Dialogs::Ok);
-    (variants ? frame->Ac_AddAnswer : frame->Ac_AddQuest)->trigger();
+    (variants ? childNamed<QAction>(*frame, u"Ac_AddAnswer"_s)
+              : childNamed<QAction>(*frame, u"Ac_AddQuest"_s))
+        ->trigger();
 
     QCOMPARE(variants ? test.GetQuest(0).AnswerCount() : test.QuestCount(), 65535);
     QCOMPARE(dialogs.messages().size(), 1);

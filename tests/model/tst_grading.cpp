@@ -30,6 +30,7 @@ private Q_SLOTS:
     void resultFileName_data();
     void resultFileName();
     void resultFileNameCounter();
+    void resultFileNameSkipsADanglingLink();
     void longNamesAreShortenedToFit();
 };
 
@@ -114,6 +115,14 @@ void tst_Grading::resultFileNameCounter()
     QVERIFY(QDir(dir.path()).mkdir(u"--2.ozr"_s));
     QCOMPARE(MakeResultFileName(dir.path(), "..", "//"), base + u"-3.ozr"_s);
     QVERIFY(!QFileInfo::exists(base + u"-3.ozr"_s));
+}
+
+// A link whose target is missing is not a free name: writing there would create a file elsewhere.
+void tst_Grading::resultFileNameSkipsADanglingLink()
+{
+    QTemporaryDir dir;
+    QVERIFY(QFile::link(dir.path() + u"/missing.ozr"_s, dir.path() + u"/Student-Test.ozr"_s));
+    QCOMPARE(MakeResultFileName(dir.path(), "Student", "Test"), dir.path() + u"/Student-Test-1.ozr"_s);
 }
 
 void tst_Grading::longNamesAreShortenedToFit()

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -30,6 +31,7 @@ private Q_SLOTS:
     void folderIsInTheDocuments();
     void copyKeepsTheFileNameAndTheAnswers();
     void copyOfATakenNameGetsANumber();
+    void copyIsNotWrittenThroughADanglingLink();
     void copyThatCannotBeWrittenGivesNoPath();
 };
 
@@ -64,6 +66,26 @@ void tst_ResultRecovery::copyOfATakenNameGetsANumber()
     QCOMPARE(second, ResultRecoveryDir() + u"Student-Test-1.ozr"_s);
     QVERIFY(QFile::exists(first));
     QVERIFY(QFile::exists(second));
+}
+
+// A link of the copy's name whose target is missing takes a number like any taken name; the result
+// goes into the recovery folder, not where the link points.
+void tst_ResultRecovery::copyIsNotWrittenThroughADanglingLink()
+{
+    TemporaryUserFolders folders;
+    QVERIFY(QDir().mkpath(ResultRecoveryDir()));
+    const QString target = folders.documents() + u"/elsewhere.ozr"_s;
+    QVERIFY(QFile::link(target, ResultRecoveryDir() + u"Student-Test.ozr"_s));
+    TozmTest result;
+    fillResult(result);
+
+    const QString path = SaveResultRecoveryCopy(result, u"/nowhere/Student-Test.ozr"_s);
+
+    QCOMPARE(path, ResultRecoveryDir() + u"Student-Test-1.ozr"_s);
+    QVERIFY(!QFileInfo::exists(target));
+    TozmTest read;
+    QCOMPARE(read.LoadFromFile(path), rcOk);
+    QCOMPARE(read.GetQuest(0).Chosen(), 1);
 }
 
 void tst_ResultRecovery::copyThatCannotBeWrittenGivesNoPath()

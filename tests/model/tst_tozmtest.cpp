@@ -92,6 +92,7 @@ private Q_SLOTS:
     void shuffleKeepsEveryQuestionWithItsOwnParts_data();
     void shuffleKeepsEveryQuestionWithItsOwnParts();
     void shuffleReorders();
+    void shuffleGivesTheSameOrderForTheSameSeed();
     void shuffleLeavesSpareIndex();
     void questIndexOutOfRangeRaises();
 };
@@ -262,6 +263,23 @@ void tst_TozmTest::shuffleReorders()
     QVERIFY(variantsMoved);
     QVERIFY(questionsMoved);
     QVERIFY(order(several) != severalBefore);
+}
+
+// The order a seed gives is fixed: a change of how many exchanges are drawn, or of what they
+// exchange, shows here even when every question keeps its parts.
+void tst_TozmTest::shuffleGivesTheSameOrderForTheSameSeed()
+{
+    TozmTest test;
+    fillNumbered(test, { 2, 3, 1, 4, 3 });
+    test.GetQuest(1).SetChosen(1);
+
+    setRandomSeed(2024);
+    test.Shuffle();
+
+    const QList<QByteArray> expected { "0: 0.0=0 0.1=1", "2: 2.0=200", "1: 1.0=100 1.2=102 1.1=101",
+        "3: 3.0=300 3.3=303 3.2=302 3.1=301", "4: 4.0=400 4.2=402 4.1=401" };
+    QCOMPARE(order(test), expected);
+    QCOMPARE(test.GetQuest(2).Chosen(), 2);
 }
 
 void tst_TozmTest::shuffleLeavesSpareIndex()

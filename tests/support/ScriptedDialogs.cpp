@@ -58,8 +58,7 @@ ScriptedDialogs *ScriptedDialogs::current()
     return currentProvider;
 }
 
-void ScriptedDialogs::addWindowWait(
-    std::unique_ptr<QTimer> wait, const char *window, std::source_location where)
+void ScriptedDialogs::addWindowWait(std::unique_ptr<QTimer> wait, const char *window, CallSite where)
 {
     m_windowWaits.push_back({ std::move(wait), window, where });
 }
@@ -68,8 +67,8 @@ void ScriptedDialogs::checkEverythingUsed() const
 {
     for (const WindowWait &wait : m_windowWaits) {
         if (wait.timer->isActive())
-            failOnce("The window " + wait.window + " was waited for but never opened", wait.where.file_name(),
-                int(wait.where.line()));
+            failOnce("The window " + wait.window + " was waited for but never opened", wait.where.file,
+                wait.where.line);
     }
     if (!m_answers.isEmpty())
         failOnce(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CallSite.h"
 #include "Dialogs.h"
 
 #include <QByteArray>
@@ -8,7 +9,6 @@
 
 #include <functional>
 #include <memory>
-#include <source_location>
 #include <variant>
 #include <vector>
 
@@ -60,7 +60,7 @@ public:
     static ScriptedDialogs *current();
     // Takes over a wait of whenShown for a window, which ends with this provider; a wait still
     // active then means that the window never opened.
-    void addWindowWait(std::unique_ptr<QTimer> wait, const char *window, std::source_location where);
+    void addWindowWait(std::unique_ptr<QTimer> wait, const char *window, CallSite where);
 
     Dialogs::Button message(QWidget *parent, const Dialogs::Message &message) override;
     QString openFileName(QWidget *parent, const Dialogs::FileRequest &request) override;
@@ -94,7 +94,7 @@ private:
     {
         std::unique_ptr<QTimer> timer;
         QByteArray window;
-        std::source_location where;
+        CallSite where;
     };
 
     void checkEverythingUsed() const;

@@ -8,20 +8,17 @@
 
 #include <functional>
 #include <memory>
-#include <source_location>
 
 // Runs `act` on the modal dialog of type Dialog as soon as its modal loop runs; `act` must close it.
 // The wait belongs to the test's ScriptedDialogs and ends with it: a dialog that never opened fails
 // the test, and nothing of the wait is left to act on a later test's dialog. A dialog left open is
 // closed and fails the test, so a forgotten answer cannot hang the run.
-template<typename Dialog>
-void whenShown(
-    std::function<void(Dialog &)> act, std::source_location where = std::source_location::current())
+template<typename Dialog> void whenShown(std::function<void(Dialog &)> act, CallSite where = {})
 {
     ScriptedDialogs *scope = ScriptedDialogs::current();
     if (!scope) {
-        QTest::qFail("whenShown needs a ScriptedDialogs in the test, with which its wait ends",
-            where.file_name(), int(where.line()));
+        QTest::qFail("whenShown needs a ScriptedDialogs in the test, with which its wait ends", where.file,
+            where.line);
         // The test has failed; the dialog it is about to open is still closed, so the run goes on.
         auto *closer = new QTimer(qApp);
         QObject::connect(closer, &QTimer::timeout, closer, [closer] {

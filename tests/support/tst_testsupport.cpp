@@ -12,6 +12,7 @@ private Q_SLOTS:
     void misuseFailsItsTest_data();
     void misuseFailsItsTest();
     void endedWaitLeavesTheNextTestAlone();
+    void unopenedWindowIsReportedWhereItWasWaitedFor();
 
 private:
     static QString run(const QStringList &cases, int &failures);
@@ -64,6 +65,16 @@ void tst_TestSupport::endedWaitLeavesTheNextTestAlone()
     QCOMPARE(failures, 1);
     QVERIFY2(output.contains(u"PASS   : SupportCases::laterDialogIsNotTakenByAnEndedWait()"_s),
         qPrintable(output));
+}
+
+// The failure points at the test's own line, not at the support's.
+void tst_TestSupport::unopenedWindowIsReportedWhereItWasWaitedFor()
+{
+    int failures = 0;
+    const QString output = run({ u"dialogThatNeverOpens"_s }, failures);
+
+    QCOMPARE(failures, 1);
+    QVERIFY2(output.contains(u"supportcases.cpp(23)"_s), qPrintable(output));
 }
 
 QTEST_GUILESS_MAIN(tst_TestSupport)
