@@ -304,7 +304,7 @@ void TFTestAdmin::Ac_NastrExecute()
         SetResultsDir(dialog.DE2->text());
         // An open journal goes over to the directories now set.
         if (m_journal && m_journal->isVisible())
-            Ac_JournalExecute();
+            openJournal();
     }
     SaveDirSettings();
 }
@@ -339,16 +339,16 @@ void TFTestAdmin::N3Click()
 
 void TFTestAdmin::createJournalCommand()
 {
-    Ac_Journal = addCommand(u"Ac_Journal"_s, u"Журнал результатов"_s,
+    m_journalAction = addCommand(u"journalAction"_s, u"Журнал результатов"_s,
         u"Все результаты тестирования в одной таблице: оценки, статистика по вопросам, сверка с тестом"_s);
-    connectGuarded(Ac_Journal, &QAction::triggered, this, [this](bool) { Ac_JournalExecute(); });
-    m_actionsMenu->addAction(Ac_Journal);
+    connectGuarded(m_journalAction, &QAction::triggered, this, [this](bool) { openJournal(); });
+    m_actionsMenu->addAction(m_journalAction);
 }
 
-void TFTestAdmin::Ac_JournalExecute()
+void TFTestAdmin::openJournal()
 {
     // Results that could not be written where they belong wait in the recovery folder.
-    const QStringList folders { ResultsDir, ResultRecoveryDir() };
+    const QStringList folders { ResultsDir, resultRecoveryDir() };
     std::optional<QRect> geometry;
     if (m_journal && (m_journal->resultFolders() != folders || m_journal->testsDir() != TestsDir)) {
         if (m_journal->isVisible())
@@ -421,7 +421,7 @@ bool TFTestAdmin::takeTestForViewing(TozmTest &test)
         return true;
     }
     const QString path = FrETest->ODialog->choose();
-    return !path.isEmpty() && LoadForViewing(test, path, this);
+    return !path.isEmpty() && loadForViewing(test, path, this);
 }
 
 void TFTestAdmin::Ac_ViewTestExecute()
@@ -440,10 +440,10 @@ void TFTestAdmin::Ac_TestingExecute()
     test.Shuffle();
     TStudNameTime nameTime;
     InputStudNameTime(nameTime, this);
-    test.SetStudName(nameTime.StudName);
-    test.SetFileName(MakeResultFileName(ResultsDir, test.StudName(), test.TestName()));
+    test.setStudName(nameTime.StudName);
+    test.setFileName(MakeResultFileName(ResultsDir, test.StudName(), test.TestName()));
     if (ExecuteViewTest(test, vmTesting, nameTime.TimeLimit, this) == ViewResult::Ok)
-        ShowPrintableTestResults(test, this);
+        showPrintableTestResults(test, this);
 }
 
 void TFTestAdmin::Ac_ViewAnswersExecute()
@@ -456,7 +456,7 @@ void TFTestAdmin::Ac_ViewAnswersExecute()
 
 void TFTestAdmin::viewResultFile(const QString &path)
 {
-    ViewResultFile(path, this, ShowPrintableTestResults);
+    ::viewResultFile(path, this, showPrintableTestResults);
 }
 
 void TFTestAdmin::createRemoteTestingCommand()

@@ -230,7 +230,7 @@ void paintHistogram(ReportPages &writer, const TestStatistics &statistics)
 
 } // namespace
 
-int PaintJournalReport(QPagedPaintDevice &device, const JournalReport &report)
+int paintJournalReport(QPagedPaintDevice &device, const JournalReport &report)
 {
     ReportPages writer(device);
     writer.line(report.title, ReportPages::TitlePoints, true);
@@ -247,7 +247,7 @@ int PaintJournalReport(QPagedPaintDevice &device, const JournalReport &report)
         writer.advance(writer.lineHeight());
         paintHistogram(writer, *report.statistics);
         writer.advance(writer.lineHeight());
-        paintTable(writer, QuestionTableOf(*report.statistics));
+        paintTable(writer, questionTableOf(*report.statistics));
     }
     return writer.pages();
 }

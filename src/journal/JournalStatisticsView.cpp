@@ -175,7 +175,7 @@ void JournalStatisticsView::showGrades(const TestStatistics &statistics)
 
 void JournalStatisticsView::showQuestions(const TestStatistics &statistics)
 {
-    const TableText table = QuestionTableOf(statistics);
+    const TableText table = questionTableOf(statistics);
     m_questions->clear();
     m_questions->setHorizontalHeaderLabels(table.header);
     for (const QStringList &row : table.rows) {

@@ -124,7 +124,7 @@ void TQuest::SetSpareIndex(qint32 index)
         m_spareIndex = index;
 }
 
-std::optional<qint32> TQuest::ChosenPoints() const
+std::optional<qint32> TQuest::chosenPoints() const
 {
     if (m_chosen < 0 || m_chosen >= AnswerCount())
         return std::nullopt;
@@ -203,7 +203,7 @@ ScoreTotals TozmTest::Totals() const
 {
     ScoreTotals totals;
     for (const auto &quest : m_quests)
-        totals.add(quest->MaxPoints(), quest->ChosenPoints());
+        totals.add(quest->MaxPoints(), quest->chosenPoints());
     return totals;
 }
 

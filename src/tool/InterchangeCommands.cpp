@@ -126,7 +126,7 @@ int importCommand(const QStringList &arguments)
         format = formatOfContent(*bytes);
     TozmTest test;
     if (input != standardStream)
-        test.SetTestName(toCp1251(QFileInfo(input).completeBaseName()).value_or(QByteArray()));
+        test.setTestName(toCp1251(QFileInfo(input).completeBaseName()).value_or(QByteArray()));
     ImportOptions importOptions;
     importOptions.points = options.points;
     const BankReport report = importBank(*format, *bytes, importOptions, test);

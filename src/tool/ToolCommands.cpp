@@ -58,7 +58,7 @@ QString csvRow(const QStringList &fields)
 
 QStringList figures(const TozmTest &test)
 {
-    const ResultFigures totals = FiguresOf(test);
+    const ResultFigures totals = figuresOf(test);
     return {
         QString::number(totals.questions),
         QString::number(totals.correct),
@@ -130,7 +130,7 @@ int gradeCommand(const QStringList &paths, const std::optional<QString> &testPat
             reportToolError(inputName(*testPath) + u": "_s + ResultMessages[*code].toString());
             return *code;
         }
-        test = RecordOf(loaded);
+        test = recordOf(loaded);
     }
     QStringList header { u"file"_s, u"student"_s, u"test"_s, u"questions"_s, u"correct"_s, u"wrong"_s,
         u"score"_s, u"max score"_s, u"coefficient"_s, u"grade"_s };
@@ -144,8 +144,8 @@ int gradeCommand(const QStringList &paths, const std::optional<QString> &testPat
         if (const std::optional<TResultCode> code = load(result, path, Form::File, &problem);
             code && *code != rcOk)
             problem = ResultMessages[*code].toString();
-        if (problem.isEmpty() && !IsResult(result)) {
-            reportToolError(path + u": "_s + NotAResultMessage.toString());
+        if (problem.isEmpty() && !isResult(result)) {
+            reportToolError(path + u": "_s + notAResultMessage.toString());
             status = exitCannotOpen;
             continue;
         }
@@ -153,7 +153,7 @@ int gradeCommand(const QStringList &paths, const std::optional<QString> &testPat
         if (problem.isEmpty()) {
             row += figures(result);
             if (test) {
-                const RegradeOutcome outcome = Regrade(RecordOf(result), *test);
+                const RegradeOutcome outcome = regrade(recordOf(result), *test);
                 row += { outcome.matches() ? u"yes"_s : u"no"_s, QString::number(outcome.figures.score),
                     QString::number(outcome.figures.grade()), outcome.differences.join(u"; "_s) };
             }

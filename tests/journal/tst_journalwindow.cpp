@@ -35,7 +35,7 @@ using namespace Qt::StringLiterals;
 using namespace ClassResults;
 
 // The journal window driven as a teacher would, its choosers answered by ScriptedDialogs.
-class TestJournalWindow : public QObject
+class tst_JournalWindow : public QObject
 {
     Q_OBJECT
 
@@ -441,7 +441,7 @@ private Q_SLOTS:
 
         TozmTest result;
         TFTestResults summary;
-        AddResultPrintCommands(summary, result);
+        addResultPrintCommands(summary, result);
         QStringList buttons;
         for (const QPushButton *button : summary.findChildren<QPushButton *>()) {
             if (!mnemonicOf(button->text()).isNull())
@@ -585,5 +585,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestJournalWindow)
+QTEST_MAIN(tst_JournalWindow)
 #include "tst_journalwindow.moc"

@@ -12,8 +12,8 @@ namespace {
 
 void fillResult(TozmTest &result)
 {
-    result.SetTestName("Test");
-    result.SetStudName("Student");
+    result.setTestName("Test");
+    result.setStudName("Student");
     TQuest &quest = result.GetQuest(result.AddQuest());
     quest.AddAnswer("yes", 1);
     quest.AddAnswer("no", 0);
@@ -36,7 +36,7 @@ private Q_SLOTS:
 void tst_ResultRecovery::folderIsInTheDocuments()
 {
     TemporaryUserFolders folders;
-    QCOMPARE(ResultRecoveryDir(), folders.documents() + u"/Ozmel/Резервные результаты/"_s);
+    QCOMPARE(resultRecoveryDir(), folders.documents() + u"/Ozmel/Резервные результаты/"_s);
 }
 
 void tst_ResultRecovery::copyKeepsTheFileNameAndTheAnswers()
@@ -45,8 +45,8 @@ void tst_ResultRecovery::copyKeepsTheFileNameAndTheAnswers()
     TozmTest result;
     fillResult(result);
 
-    const QString path = SaveResultRecoveryCopy(result, u"/nowhere/Результаты/Student-Test.ozr"_s);
-    QCOMPARE(path, ResultRecoveryDir() + u"Student-Test.ozr"_s);
+    const QString path = saveResultRecoveryCopy(result, u"/nowhere/Результаты/Student-Test.ozr"_s);
+    QCOMPARE(path, resultRecoveryDir() + u"Student-Test.ozr"_s);
     QCOMPARE(result.FileName(), path);
     TozmTest read;
     QCOMPARE(read.LoadFromFile(path), rcOk);
@@ -59,9 +59,9 @@ void tst_ResultRecovery::copyOfATakenNameGetsANumber()
     TemporaryUserFolders folders;
     TozmTest result;
     fillResult(result);
-    const QString first = SaveResultRecoveryCopy(result, u"/nowhere/Student-Test.ozr"_s);
-    const QString second = SaveResultRecoveryCopy(result, u"/nowhere/Student-Test.ozr"_s);
-    QCOMPARE(second, ResultRecoveryDir() + u"Student-Test-1.ozr"_s);
+    const QString first = saveResultRecoveryCopy(result, u"/nowhere/Student-Test.ozr"_s);
+    const QString second = saveResultRecoveryCopy(result, u"/nowhere/Student-Test.ozr"_s);
+    QCOMPARE(second, resultRecoveryDir() + u"Student-Test-1.ozr"_s);
     QVERIFY(QFile::exists(first));
     QVERIFY(QFile::exists(second));
 }
@@ -76,8 +76,8 @@ void tst_ResultRecovery::copyThatCannotBeWrittenGivesNoPath()
     blocker.close();
     TozmTest result;
     fillResult(result);
-    result.SetFileName(u"/nowhere/Student-Test.ozr"_s);
-    QCOMPARE(SaveResultRecoveryCopy(result, result.FileName()), QString());
+    result.setFileName(u"/nowhere/Student-Test.ozr"_s);
+    QCOMPARE(saveResultRecoveryCopy(result, result.FileName()), QString());
     QCOMPARE(result.FileName(), u"/nowhere/Student-Test.ozr"_s);
 }
 

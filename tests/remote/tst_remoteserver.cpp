@@ -447,7 +447,7 @@ void tst_RemoteServer::largeTestGoesOutWholeAndInOrder()
     QTcpSocket *client = connectClient();
     QVERIFY(client);
     TozmTest test;
-    test.SetTestName("Pictures");
+    test.setTestName("Pictures");
     for (int i = 0; i < 3; ++i) {
         QImage image(1200, 1000, QImage::Format_RGB32);
         image.fill(QColor(40 * i, 0, 0));

@@ -29,7 +29,7 @@ namespace {
 
 TozmTest &fillSample(TozmTest &test)
 {
-    test.SetTestName("\xC3\xE5\xEE\xEC\xE5\xF2\xF0\xE8\xFF"); // Геометрия
+    test.setTestName("\xC3\xE5\xEE\xEC\xE5\xF2\xF0\xE8\xFF"); // Геометрия
     for (int q = 0; q < 2; ++q) {
         TQuest &quest = test.GetQuest(test.AddQuest());
         quest.SetText("question " + QByteArray::number(q));
@@ -230,7 +230,7 @@ void tst_StudentWindow::restartOffersToGoOn()
     QFETCH(bool, goOn);
     TozmTest test;
     fillSample(test);
-    test.SetStudName("\xCF\xE5\xF2\xF0\xEE\xE2\xE0"); // Петрова
+    test.setStudName("\xCF\xE5\xF2\xF0\xEE\xE2\xE0"); // Петрова
     test.GetQuest(1).SetChosen(0);
     JournalRecord record;
     record.server = u"127.0.0.1"_s;
@@ -282,7 +282,7 @@ void tst_StudentWindow::changedTestIsToldOnTheScreen()
 {
     startAnswering(0);
     TozmTest other;
-    fillSample(other).SetTestName("\xC0\xEB\xE3\xE5\xE1\xF0\xE0"); // Алгебра
+    fillSample(other).setTestName("\xC0\xEB\xE3\xE5\xE1\xF0\xE0"); // Алгебра
     m_teacher->setTest(TeacherStub::streamOf(other));
     m_teacher->dropAll();
     for (int i = 0; i < 100 && m_window->waitingPage()->titleLabel()->text() != u"Алгебра"_s; ++i) {

@@ -352,7 +352,7 @@ void tst_UFrViewTest::viewMarksEveryBestVariantAndChoosesNothing()
 void tst_UFrViewTest::resultsShowTheStudentsAnswerAndTheGrade()
 {
     TozmTest test;
-    test.SetStudName(toCp1251(u"Иванов И.И."_s).value());
+    test.setStudName(toCp1251(u"Иванов И.И."_s).value());
     addQuestion(test, { 0, 1 }, 0);
     addQuestion(test, { 1, 0, -1 }, 0);
     ShownViewer viewer(vmResults, test);
@@ -765,8 +765,8 @@ void tst_UFrViewTest::textsShowAsTyped()
     QFETCH(int, mode);
     TemporaryUserFolders folders;
     TozmTest test;
-    test.SetTestName("<b>Test</b>");
-    test.SetStudName("<b>Vasya</b>");
+    test.setTestName("<b>Test</b>");
+    test.setStudName("<b>Vasya</b>");
     TQuest &quest = test.GetQuest(test.AddQuest());
     quest.SetText("<b>?</b>");
     for (const QString &text : MarkupLikeTexts)
