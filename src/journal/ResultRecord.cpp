@@ -24,11 +24,6 @@ QByteArray TextPool::shared(const QByteArray &text)
     return text;
 }
 
-ResultFigures figuresOf(const TozmTest &result)
-{
-    return { result.Totals() };
-}
-
 bool isResult(const TozmTest &test)
 {
     return !test.StudName().isEmpty();
@@ -40,7 +35,7 @@ ResultRecord recordOf(const TozmTest &result)
     record.filePath = result.FileName();
     record.studName = result.StudName();
     record.testName = result.TestName();
-    record.figures = figuresOf(result);
+    record.figures = { result.Totals() };
     record.questions.reserve(result.QuestCount());
     for (int index = 0; index < result.QuestCount(); ++index) {
         const TQuest &quest = result.GetQuest(index);

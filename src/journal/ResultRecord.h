@@ -64,8 +64,6 @@ private:
     QHash<QByteArray, QByteArray> m_texts;
 };
 
-ResultFigures figuresOf(const TozmTest &result);
-
 ResultRecord recordOf(const TozmTest &result);
 
 // Makes the record's texts the pool's copies of them.
