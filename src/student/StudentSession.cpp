@@ -404,7 +404,6 @@ void StudentSession::startAnswering(quint16 limit)
 
 void StudentSession::deliver()
 {
-    Q_EMIT answeringEnds();
     m_stage = Stage::Delivering;
     writeJournal();
     if (m_connection == Connection::Accepted)

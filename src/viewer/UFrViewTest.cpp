@@ -420,6 +420,7 @@ void TFrViewTest::ShowQuestion(int i)
     }
     m_variantArea->setUpdatesEnabled(true);
     AcListUpdate();
+    Q_EMIT questionShown(i);
 }
 
 void TFrViewTest::focusVariants()
@@ -452,6 +453,11 @@ void TFrViewTest::createVariants(const TQuest &quest)
         if (Mode == vmTesting) {
             connectGuarded(radio, &QRadioButton::clicked, this, [this, j](bool) { AnswerClick(j); });
             connectGuarded(label, &VariantLabel::clicked, this, [this, j] { AnswerClick(j); });
+            // A screen reader's toggle action checks the radio without a click.
+            connectGuarded(radio, &QRadioButton::toggled, this, [this, j](bool checked) {
+                if (checked && Test.GetQuest(CurrentIndex()).Chosen() != j)
+                    AnswerClick(j);
+            });
         } else {
             connectGuarded(radio, &QRadioButton::clicked, this, [this](bool) { ReadOnlyClick(); });
             connectGuarded(label, &VariantLabel::clicked, this, [this] { ReadOnlyClick(); });
@@ -613,9 +619,14 @@ void TFrViewTest::AnswerClick(int variant)
     // Checking one radio unchecks the others of the question: they share one parent.
     if (!radio->isChecked())
         radio->setChecked(true);
-    Test.GetQuest(CurrentIndex()).SetChosen(variant);
+    const int question = CurrentIndex();
+    TQuest &quest = Test.GetQuest(question);
+    if (quest.Chosen() == variant)
+        return;
+    quest.SetChosen(variant);
     updateStatus();
     Panel4->setText(m_status);
+    Q_EMIT chosenChanged(question, variant);
 }
 
 void TFrViewTest::ReadOnlyClick()

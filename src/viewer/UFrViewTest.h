@@ -33,9 +33,9 @@ inline constexpr QEvent::Type WM_TESTTIMEUP = QEvent::Type(0x4280);
 //
 // Use: construct it with the mode and the time limit (the countdown starts at once when the limit
 // is not 0), make it fill its window, then setTest(). In vmTesting a choice is recorded in test()
-// as it is made. When the countdown reaches zero the clock stops, the answers stay as they are
-// from then on, and WM_TESTTIMEUP is posted to the parent widget. The viewer font is read at construction and
-// stored at destruction.
+// as it is made, and chosenChanged() says so. When the countdown reaches zero the clock stops, the answers
+// stay as they are from then on, and WM_TESTTIMEUP is posted to the parent widget. The viewer font is read at
+// construction and stored at destruction.
 class TFrViewTest : public QWidget
 {
     Q_OBJECT
@@ -101,6 +101,13 @@ public:
     // One per variant of the question on show, in variant order.
     const QList<QRadioButton *> &variantRadios() const { return VariantRadios; }
     const QList<QLabel *> &variantLabels() const { return VariantLabels; }
+
+Q_SIGNALS:
+    // In vmTesting: the student chose `variant` for question `question` (both from 0), by a click,
+    // a key or a screen reader's action.
+    void chosenChanged(int question, qint32 variant);
+    // Question `question` (from 0) is now on show.
+    void questionShown(int question);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

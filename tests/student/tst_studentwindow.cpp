@@ -3,6 +3,7 @@
 #include "RemoteProtocol.h"
 #include "ScriptedDialogs.h"
 #include "StatusPage.h"
+#include "StudentJournal.h"
 #include "StudentOptions.h"
 #include "StudentWindow.h"
 #include "TeacherStub.h"
@@ -11,6 +12,7 @@
 #include "UFrViewTest.h"
 #include "UGenOzmel.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
@@ -56,6 +58,8 @@ private Q_SLOTS:
     void cleanup();
 
     void wholeTestThroughTheWindow();
+    void screenReaderChoiceReachesTheJournalAtOnce_data();
+    void screenReaderChoiceReachesTheJournalAtOnce();
     void refusalAndDamageLeadBackToTheFirstWindow_data();
     void refusalAndDamageLeadBackToTheFirstWindow();
     void nameThatCannotGoOutIsShownFirst();
@@ -158,6 +162,31 @@ void tst_StudentWindow::wholeTestThroughTheWindow()
     makeWindow({});
     QCOMPARE(m_window->joinPage()->server(), u"127.0.0.1"_s);
     QCOMPARE(m_window->joinPage()->port(), m_teacher->port());
+}
+
+void tst_StudentWindow::screenReaderChoiceReachesTheJournalAtOnce_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("press") << QAccessibleActionInterface::pressAction();
+    QTest::newRow("toggle") << QAccessibleActionInterface::toggleAction();
+}
+
+void tst_StudentWindow::screenReaderChoiceReachesTheJournalAtOnce()
+{
+    QFETCH(QString, action);
+    startAnswering(0);
+    QRadioButton *second = m_window->testPage()->viewer()->variantRadios().at(1);
+    QAccessibleInterface *radio = QAccessible::queryAccessibleInterface(second);
+    QVERIFY(radio && radio->actionInterface());
+    // No click and no key follows the action.
+    radio->actionInterface()->doAction(action);
+    const auto journalChosen = [this] {
+        const std::optional<JournalRecord> record = StudentJournal(journalPath()).read();
+        const std::unique_ptr<TozmTest> test = record ? record->readTest() : nullptr;
+        return test ? test->GetQuest(0).Chosen() : -2;
+    };
+    QTRY_COMPARE(journalChosen(), 1);
+    QCOMPARE(m_session->test().GetQuest(0).Chosen(), 1);
 }
 
 void tst_StudentWindow::refusalAndDamageLeadBackToTheFirstWindow_data()

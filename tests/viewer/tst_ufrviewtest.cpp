@@ -19,6 +19,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTest>
@@ -130,6 +131,7 @@ private Q_SLOTS:
     void longWordsThatWrapEarlyAreNotCutOff();
     void questionWithoutVariantsKeepsTheStatusLine();
     void choosingAnotherVariantMovesTheAnswer();
+    void signalsTellEachNewChoiceAndEachQuestionShown();
     void answeredCountGrowsOncePerQuestion();
     void keyboardChoosesAVariantAndMovesBetweenQuestions();
     void viewMarksEveryBestVariantAndChoosesNothing();
@@ -286,6 +288,23 @@ void tst_UFrViewTest::choosingAnotherVariantMovesTheAnswer()
     QCOMPARE(checkedStates(*viewer.frame), QList<bool>({ false, false, false }));
     viewer->GoToQuestion(0);
     QCOMPARE(checkedStates(*viewer.frame), QList<bool>({ true, false, false }));
+}
+
+void tst_UFrViewTest::signalsTellEachNewChoiceAndEachQuestionShown()
+{
+    TozmTest test;
+    fillSample(test, 2);
+    ShownViewer viewer(vmTesting, test);
+    QSignalSpy chosen(viewer.frame.get(), &TFrViewTest::chosenChanged);
+    QSignalSpy shown(viewer.frame.get(), &TFrViewTest::questionShown);
+
+    click(viewer->variantRadios().at(2));
+    click(viewer->variantRadios().at(2));
+    click(viewer->variantLabels().at(0));
+    QCOMPARE(chosen, QList<QVariantList>({ { 0, 2 }, { 0, 0 } }));
+
+    viewer->GoToQuestion(1);
+    QCOMPARE(shown, QList<QVariantList>({ { 1 } }));
 }
 
 void tst_UFrViewTest::answeredCountGrowsOncePerQuestion()
