@@ -34,7 +34,7 @@ private Q_SLOTS:
     void framesSentJustBeforeClosingAreHandled();
     void replyToAClosedPeerIsNoError();
     void handledConnectionWaitsWhileOthersGoOn();
-    void throwingHandlerStillAnnouncesTheDisconnection();
+    void failingHandlerStillAnnouncesTheDisconnection();
     void peerThatNeverReadsIsClosed();
     void connectionsBeyondTheCapAreClosed();
     void namesAreAcceptedFromServedClientsOnly();
@@ -290,29 +290,27 @@ void tst_RemoteServer::handledConnectionWaitsWhileOthersGoOn()
     QCOMPARE(m_events.last(), u"disconnected 0"_s);
 }
 
-void tst_RemoteServer::throwingHandlerStillAnnouncesTheDisconnection()
+void tst_RemoteServer::failingHandlerStillAnnouncesTheDisconnection()
 {
-    // The peer's leaving is noticed before its last frame is read; that frame's handler throws.
+    // The peer's leaving is noticed before its last frames are read; the handler of the first one
+    // fails and reports that as its result, as every handler does instead of throwing.
     QTcpSocket *client = connectClient();
     QVERIFY(client);
-    connect(m_server.get(), &RemoteServer::frameReceived, this, [](int, const QByteArray &body) {
+    QStringList failures;
+    connect(m_server.get(), &RemoteServer::frameReceived, this, [&failures](int, const QByteArray &body) {
         if (frameCode(body) == rmResults)
-            throw std::runtime_error("Cannot create file");
+            failures.append(u"Cannot create file"_s);
     });
     client->write(makeFrame(rmResults) + makeFrame(rmAlive));
     QVERIFY(client->waitForBytesWritten());
     client->disconnectFromHost();
     auto *accepted = m_server->connection(0)->findChild<QTcpSocket *>();
     QVERIFY(accepted);
-    bool escaped = false;
-    try {
-        accepted->waitForDisconnected();
-    } catch (const std::runtime_error &) {
-        escaped = true;
-    }
-    QVERIFY(escaped);
+    accepted->waitForDisconnected();
     QTRY_COMPARE(m_server->connectionCount(), 0);
-    QCOMPARE(m_events, (QStringList { u"connected 0"_s, u"frame 0 27"_s, u"disconnected 0"_s }));
+    QCOMPARE(failures, QStringList { u"Cannot create file"_s });
+    QCOMPARE(
+        m_events, (QStringList { u"connected 0"_s, u"frame 0 27"_s, u"frame 0 21"_s, u"disconnected 0"_s }));
 }
 
 void tst_RemoteServer::peerThatNeverReadsIsClosed()
