@@ -11,6 +11,7 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
+#include <QtEndian>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -43,6 +44,8 @@ private Q_SLOTS:
     void namelessConnectionIsClosedAfterTenSeconds();
     void framesBeyondTheBudgetWaitForMemory();
     void largeTestGoesOutWholeAndInOrder();
+    void testLargerThanFourMiBRaisesTheFrameLimit_data();
+    void testLargerThanFourMiBRaisesTheFrameLimit();
     void startIsSentOnce();
     void stopGoesToEveryConnection();
     void lastSeenComesFromTheClock();
@@ -430,7 +433,8 @@ void tst_RemoteServer::framesBeyondTheBudgetWaitForMemory()
     QCOMPARE(m_server->frameBudget().taken(), 2004);
     // The second frame does not fit beside the first: none of it is held until the first is in.
     second->write(results);
-    QTest::qWait(50);
+    // The server has read the second frame's length and set it aside.
+    QTRY_VERIFY(m_server->connection(1)->isWaitingForMemory());
     QVERIFY(m_bodies.isEmpty());
     QVERIFY(!m_server->socketData(1).Receiving);
     first->write(results.sliced(100));
@@ -462,6 +466,46 @@ void tst_RemoteServer::largeTestGoesOutWholeAndInOrder()
     QCOMPARE(receive(client, frame.size()), frame);
     QCOMPARE(receive(client, FrameHeaderSize), makeFrame(rmPing));
     QCOMPARE(receive(client, frame.size()), frame);
+}
+
+void tst_RemoteServer::testLargerThanFourMiBRaisesTheFrameLimit_data()
+{
+    QTest::addColumn<qint64>("beyondLimit");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("at the limit") << qint64(0) << true;
+    QTest::newRow("one byte beyond") << qint64(1) << false;
+}
+
+void tst_RemoteServer::testLargerThanFourMiBRaisesTheFrameLimit()
+{
+    QFETCH(qint64, beyondLimit);
+    QFETCH(bool, taken);
+    TozmTest test;
+    QImage image(1500, 1000, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    test.GetQuest(test.AddQuest()).Picture().setImage(image);
+    const qint64 testBody = makeTestFrame(test).size() - FrameLengthSize;
+    QVERIFY(testBody > 4 << 20);
+    // Four times the test's body, beyond the least limit a server starts with.
+    const qint64 limit = 4 * testBody;
+    QVERIFY(limit > MinFrameLengthLimit);
+    m_server->setTest(test);
+
+    QTcpSocket *client = connectClient();
+    QVERIFY(client);
+    QVERIFY(m_server->acceptName(0, "Student"));
+    QByteArray frame = makeFrame(rmResults, QByteArray(limit - MsgCodeSize, 'r'));
+    qToLittleEndian(qint32(limit + beyondLimit), frame.data());
+    client->write(frame);
+    if (taken) {
+        QTRY_COMPARE(m_bodies.size(), 1);
+        QCOMPARE(m_bodies.at(0).size(), limit);
+        QCOMPARE(m_server->connectionCount(), 1);
+    } else {
+        QTRY_COMPARE(client->state(), QAbstractSocket::UnconnectedState);
+        QVERIFY(m_bodies.isEmpty());
+        QVERIFY(m_events.contains(u"error 0 %1"_s.arg(MalformedFrameError)));
+    }
 }
 
 void tst_RemoteServer::startIsSentOnce()
