@@ -127,14 +127,14 @@ void TFTestAdmin::createEditorFileItems()
 {
     m_fileMenu->addActions(
         { FrETest->Ac_NewTest, FrETest->Ac_LoadTest, FrETest->Ac_SaveTest, FrETest->Ac_SaveAs });
-    Ac_ImportQuestions = addCommand(u"Ac_ImportQuestions"_s, u"&Импорт вопросов…"_s,
+    m_importQuestionsAction = addCommand(u"importQuestionsAction"_s, u"&Импорт вопросов…"_s,
         u"Взять вопросы из файла GIFT, Aiken, Moodle XML, CSV или простого текста"_s);
-    Ac_ExportTest = addCommand(
-        u"Ac_ExportTest"_s, u"&Экспорт теста…"_s, u"Записать тест в файл GIFT, Moodle XML или CSV"_s);
-    m_bankCommands = new QuestionBankCommands(FrETest, Ac_ImportQuestions, Ac_ExportTest, this);
+    m_exportTestAction = addCommand(
+        u"exportTestAction"_s, u"&Экспорт теста…"_s, u"Записать тест в файл GIFT, Moodle XML или CSV"_s);
+    m_bankCommands = new QuestionBankCommands(FrETest, m_importQuestionsAction, m_exportTestAction, this);
     connect(m_bankCommands, &QuestionBankCommands::testChanged, this, &TFTestAdmin::UpdateCaption);
     m_fileMenu->addSeparator();
-    m_fileMenu->addActions({ Ac_ImportQuestions, Ac_ExportTest });
+    m_fileMenu->addActions({ m_importQuestionsAction, m_exportTestAction });
     N2 = m_fileMenu->addSeparator();
     N2->setObjectName(u"N2"_s);
     m_fileMenu->addAction(FrETest->Ac_FontTune);

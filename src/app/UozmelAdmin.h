@@ -105,8 +105,8 @@ private:
     QAction *m_journalAction; // "Журнал результатов"
     QAction *N31; // the separator above "Удалённое тестирование"
     QAction *Ac_RemoteTesting;
-    QAction *Ac_ImportQuestions;
-    QAction *Ac_ExportTest;
+    QAction *m_importQuestionsAction;
+    QAction *m_exportTestAction;
     QuestionBankCommands *m_bankCommands; // the handlers of the two
 
     QMenu *m_fileMenu;

@@ -174,31 +174,31 @@ QAction *JournalWindow::addCommand(const QString &name, const QString &caption, 
 
 void JournalWindow::createCommands()
 {
-    m_regrade = addCommand(u"Ac_Regrade"_s, u"&Сверить с тестом..."_s, QKeySequence(Qt::CTRL | Qt::Key_R));
+    m_regrade = addCommand(u"regradeAction"_s, u"&Сверить с тестом..."_s, QKeySequence(Qt::CTRL | Qt::Key_R));
     m_regrade->setStatusTip(u"Пересчитать результаты по баллам файла теста и отметить отличия от него"_s);
     connectGuarded(m_regrade, &QAction::triggered, this, [this](bool) { regradeExecute(); });
-    m_exportTable = addCommand(u"Ac_ExportTable"_s, u"Сохранить &таблицу в CSV..."_s, QKeySequence::Save);
+    m_exportTable = addCommand(u"exportTableAction"_s, u"Сохранить &таблицу в CSV..."_s, QKeySequence::Save);
     m_exportTable->setStatusTip(u"Записать строки таблицы, как они показаны, в файл CSV"_s);
     connectGuarded(m_exportTable, &QAction::triggered, this, [this](bool) { exportTableExecute(); });
-    m_exportStatistics = addCommand(u"Ac_ExportStatistics"_s, u"Сохранить стат&истику в CSV..."_s, {});
+    m_exportStatistics = addCommand(u"exportStatisticsAction"_s, u"Сохранить стат&истику в CSV..."_s, {});
     m_exportStatistics->setStatusTip(u"Записать статистику показанного теста в файл CSV"_s);
     connectGuarded(
         m_exportStatistics, &QAction::triggered, this, [this](bool) { exportStatisticsExecute(); });
-    m_savePdf = addCommand(u"Ac_SavePdf"_s, u"Сохранить &отчёт в PDF..."_s, {});
+    m_savePdf = addCommand(u"savePdfAction"_s, u"Сохранить &отчёт в PDF..."_s, {});
     m_savePdf->setStatusTip(u"Записать таблицу и статистику в документ PDF"_s);
     connectGuarded(m_savePdf, &QAction::triggered, this, [this](bool) { savePdfExecute(); });
-    m_print = addCommand(u"Ac_Print"_s, u"&Печать..."_s, QKeySequence::Print);
+    m_print = addCommand(u"printAction"_s, u"&Печать..."_s, QKeySequence::Print);
     m_print->setStatusTip(u"Напечатать таблицу и статистику"_s);
     connectGuarded(m_print, &QAction::triggered, this, [this](bool) { printExecute(); });
-    m_saveResultPdf = addCommand(u"Ac_SaveResultPdf"_s, u"Сохранить &результат в PDF..."_s, {});
+    m_saveResultPdf = addCommand(u"saveResultPdfAction"_s, u"Сохранить &результат в PDF..."_s, {});
     m_saveResultPdf->setStatusTip(u"Записать выбранный результат по вопросам в документ PDF"_s);
     connectGuarded(m_saveResultPdf, &QAction::triggered, this, [this](bool) { saveResultPdfExecute(); });
-    m_printResult = addCommand(
-        u"Ac_PrintResult"_s, u"Напечатать р&езультат..."_s, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    m_printResult = addCommand(u"printResultAction"_s, u"Напечатать р&езультат..."_s,
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
     m_printResult->setStatusTip(u"Напечатать выбранный результат: итоги и ответы на все вопросы"_s);
     connectGuarded(m_printResult, &QAction::triggered, this, [this](bool) { printResultExecute(); });
     auto *sortCommand = addCommand(
-        u"Ac_Sort"_s, u"&Упорядочить по столбцу"_s, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+        u"sortAction"_s, u"&Упорядочить по столбцу"_s, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
     sortCommand->setStatusTip(
         u"Упорядочить строки по столбцу текущей ячейки; ещё раз — в обратном порядке"_s);
     connectGuarded(sortCommand, &QAction::triggered, this, [this](bool) { sortByCurrentColumn(); });

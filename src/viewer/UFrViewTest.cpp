@@ -144,7 +144,7 @@ TFrViewTest::TFrViewTest(TViewMode mode, quint16 timeLimit, QWidget *parent)
       Ac_Next(new QAction(u"К следующему вопросу"_s, this)),
       Ac_Last(new QAction(u"К последнему вопросу"_s, this)),
       Ac_Font(new QAction(u"Выбор шрифта"_s, this)),
-      Ac_Time(new QAction(u"Сколько времени осталось"_s, this)),
+      m_timeAction(new QAction(u"Сколько времени осталось"_s, this)),
       SpeedButton1(new QToolButton(Panel1)),
       SpeedButton2(new QToolButton(Panel1)),
       SpeedButton3(new QToolButton(Panel1)),
@@ -220,11 +220,11 @@ void TFrViewTest::createActions()
     connectGuarded(Ac_Font, &QAction::triggered, this, [this](bool) { Ac_FontExecute(); });
 
     // Ctrl+T tells a screen reader the time left without taking the focus from the variants.
-    Ac_Time->setObjectName(u"Ac_Time"_s);
-    Ac_Time->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
-    Ac_Time->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(Ac_Time);
-    connectGuarded(Ac_Time, &QAction::triggered, this, [this](bool) {
+    m_timeAction->setObjectName(u"timeAction"_s);
+    m_timeAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    m_timeAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(m_timeAction);
+    connectGuarded(m_timeAction, &QAction::triggered, this, [this](bool) {
         if (clockbox->isVisible())
             clockbox->announceTime();
     });

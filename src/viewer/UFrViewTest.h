@@ -86,7 +86,7 @@ public:
     QAction *const Ac_Next;
     QAction *const Ac_Last;
     QAction *const Ac_Font;
-    QAction *const Ac_Time; // Ctrl+T: a screen reader is told the time left
+    QAction *const m_timeAction; // Ctrl+T: a screen reader is told the time left
     QToolButton *const SpeedButton1;
     QToolButton *const SpeedButton2;
     QToolButton *const SpeedButton3;
@@ -96,7 +96,7 @@ public:
 
     // The actions with keys, for the window that holds the frame to add: their keys then work
     // wherever the window's focus is.
-    QList<QAction *> keyActions() const { return { Ac_Prior, Ac_Next, Ac_Time }; }
+    QList<QAction *> keyActions() const { return { Ac_Prior, Ac_Next, m_timeAction }; }
 
     // One per variant of the question on show, in variant order.
     const QList<QRadioButton *> &variantRadios() const { return VariantRadios; }

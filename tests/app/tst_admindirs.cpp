@@ -245,7 +245,7 @@ void tst_AdminDirs::journalKeepsItsRegradingForTheNextOpening()
     QPointer<JournalWindow> journal = window.findChild<JournalWindow *>();
     QTRY_COMPARE(journal->model()->rowCount(), 1);
     dialogs.answerFile(testFile);
-    journal->findChild<QAction *>(u"Ac_Regrade"_s)->trigger();
+    journal->findChild<QAction *>(u"regradeAction"_s)->trigger();
     QVERIFY(dialogs.allAnswersUsed());
     QVERIFY(journal->model()->outcome(0));
     journal->close();
