@@ -35,7 +35,7 @@ ResultRecord recordOf(const TozmTest &result)
     record.filePath = result.FileName();
     record.studName = result.StudName();
     record.testName = result.TestName();
-    record.figures = { result.Totals() };
+    record.figures = { result.totals() };
     record.questions.reserve(result.QuestCount());
     for (int index = 0; index < result.QuestCount(); ++index) {
         const TQuest &quest = result.GetQuest(index);

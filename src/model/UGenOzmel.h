@@ -150,8 +150,8 @@ public:
     const QString &FileName() const { return m_fileName; }
     void setFileName(const QString &path) { m_fileName = path; }
 
-    // Totals over the questions, summed in signed 32 bits as stored results expect.
-    ScoreTotals Totals() const;
+    // The totals over the questions, summed in signed 32 bits as stored results expect.
+    ScoreTotals totals() const;
     qint32 MaxScore() const;
     qint32 Score() const;
     qint32 AnsweredCount() const;
