@@ -35,7 +35,7 @@ QByteArray statisticsCsvOf(const QString &testName, const TestStatistics &statis
 {
     QString csv;
     appendRow(csv, { u"Тест"_s, testName });
-    for (const auto &[caption, value] : StatisticsSummaryOf(statistics, locale))
+    for (const auto &[caption, value] : statisticsSummaryOf(statistics, locale))
         appendRow(csv, { caption, value });
     csv += u"\r\n"_s;
     const TableText questions = questionTableOf(statistics, locale);

@@ -242,7 +242,7 @@ int paintJournalReport(QPagedPaintDevice &device, const JournalReport &report)
     if (report.statistics) {
         writer.newPage();
         writer.line(report.statisticsTitle, ReportPages::HeadingPoints, true);
-        for (const auto &[caption, value] : StatisticsSummaryOf(*report.statistics))
+        for (const auto &[caption, value] : statisticsSummaryOf(*report.statistics))
             writer.line(caption + u": "_s + value, ReportPages::BodyPoints, false);
         writer.advance(writer.lineHeight());
         paintHistogram(writer, *report.statistics);

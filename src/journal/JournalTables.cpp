@@ -54,7 +54,7 @@ TableText questionTableOf(const TestStatistics &statistics, const QLocale &local
     return table;
 }
 
-QList<std::pair<QString, QString>> StatisticsSummaryOf(
+QList<std::pair<QString, QString>> statisticsSummaryOf(
     const TestStatistics &statistics, const QLocale &locale)
 {
     QList<std::pair<QString, QString>> lines {

@@ -27,5 +27,5 @@ TableText questionTableOf(const TestStatistics &statistics, const QLocale &local
 
 // What sums the statistics up, as pairs of a caption and a value: results, mean and median
 // coefficient, results per grade.
-QList<std::pair<QString, QString>> StatisticsSummaryOf(
+QList<std::pair<QString, QString>> statisticsSummaryOf(
     const TestStatistics &statistics, const QLocale &locale = QLocale());
