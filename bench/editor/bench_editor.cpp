@@ -42,7 +42,7 @@ QString testFile(int questions)
     if (found != files.end())
         return found->second;
     TozmTest test;
-    test.SetTestName(toCp1251(u"Большой тест"_s).value());
+    test.setTestName(toCp1251(u"Большой тест"_s).value());
     for (int i = 0; i < questions; ++i) {
         TQuest &quest = test.GetQuest(test.AddQuest());
         quest.SetText(
@@ -124,7 +124,7 @@ void BM_SaveTest(benchmark::State &state)
     frame->refillFromTest();
     frame->EnableEditing();
     frame->findChild<TTEZFormatStringGrid *>(u"sg_q"_s)->selectCell(1, largeTest / 2);
-    frame->Test().SetFileName(folder().filePath(u"saved-from-frame.ozt"_s));
+    frame->Test().setFileName(folder().filePath(u"saved-from-frame.ozt"_s));
     for (auto _ : state) {
         frame->MarkModified();
         benchmark::DoNotOptimize(frame->SaveTest());

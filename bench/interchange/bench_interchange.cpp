@@ -36,7 +36,7 @@ const Files &files()
     static Files written = [] {
         Files result;
         TozmTest test;
-        test.SetTestName(toCp1251(u"Большой тест"_s).value());
+        test.setTestName(toCp1251(u"Большой тест"_s).value());
         for (int i = 0; i < questions; ++i) {
             TQuest &quest = test.GetQuest(test.AddQuest());
             quest.SetText(

@@ -59,7 +59,7 @@ void writeClass()
     QDir().mkpath(classFolder());
     QDir().mkpath(asideFolder());
     TozmTest result;
-    result.SetTestName("Algebra, grade 9");
+    result.setTestName("Algebra, grade 9");
     for (int q = 0; q < QuestsPerResult; ++q) {
         TQuest &quest = result.GetQuest(result.AddQuest());
         quest.SetText("Question " + QByteArray::number(q) + ": which of the variants below is right?");
@@ -68,7 +68,7 @@ void writeClass()
                 "Variant " + QByteArray::number(a) + " of question " + QByteArray::number(q), a == 0 ? 2 : 0);
     }
     for (int student = 0; student < ResultCount; ++student) {
-        result.SetStudName("Student " + QByteArray::number(student));
+        result.setStudName("Student " + QByteArray::number(student));
         for (int q = 0; q < QuestsPerResult; ++q)
             result.GetQuest(q).SetChosen((student + q) % (AnswersPerQuest + 1) - 1);
         result.ExchangeQuests(student % QuestsPerResult, (student * 7) % QuestsPerResult);

@@ -41,7 +41,7 @@ void fillLargeTest(TozmTest &test, int questCount)
     BmpPicture picture;
     picture.setImage(image);
 
-    test.SetTestName("Large test");
+    test.setTestName("Large test");
     for (int q = 0; q < questCount; ++q) {
         TQuest &quest = test.GetQuest(test.AddQuest());
         quest.SetText("Question number " + QByteArray::number(q) + ": which of the variants below is right?");

@@ -122,7 +122,7 @@ void BM_SmallFramesReceived(benchmark::State &state)
 std::unique_ptr<TozmTest> largeTest()
 {
     auto test = std::make_unique<TozmTest>();
-    test->SetTestName("Pictures");
+    test->setTestName("Pictures");
     for (int i = 0; makeTestFrame(*test).size() < TestBytes; ++i) {
         TQuest &quest = test->GetQuest(test->AddQuest());
         quest.SetText("Which one?");

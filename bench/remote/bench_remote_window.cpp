@@ -46,7 +46,7 @@ namespace {
 std::unique_ptr<TozmTest> largeTest(qsizetype bytes)
 {
     auto test = std::make_unique<TozmTest>();
-    test->SetTestName("Pictures");
+    test->setTestName("Pictures");
     for (int i = 0; makeTestFrame(*test).size() < bytes; ++i) {
         TQuest &quest = test->GetQuest(test->AddQuest());
         quest.SetText("Which one?");

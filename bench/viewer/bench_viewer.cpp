@@ -18,7 +18,7 @@ namespace {
 
 void fillTest(TozmTest &test, int questions, int variants)
 {
-    test.SetTestName("Benchmark");
+    test.setTestName("Benchmark");
     for (int q = 0; q < questions; ++q) {
         TQuest &quest = test.GetQuest(test.AddQuest());
         quest.SetText("Question " + QByteArray::number(q + 1) + " of the benchmark, a line of text");

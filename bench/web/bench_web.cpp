@@ -34,7 +34,7 @@ constexpr int Variants = 4;
 std::unique_ptr<TozmTest> classTest()
 {
     auto test = std::make_unique<TozmTest>();
-    test->SetTestName(*toCp1251(u"Контрольная"_s));
+    test->setTestName(*toCp1251(u"Контрольная"_s));
     QImage picture(320, 200, QImage::Format_RGB32);
     picture.fill(Qt::darkGreen);
     for (int question = 0; question < Questions; ++question) {
@@ -117,7 +117,7 @@ void BM_PlainResultFiles(benchmark::State &state)
         for (int student = 0; student < ClassSize; ++student) {
             TozmTest result;
             result.Assign(*test);
-            result.SetStudName(QByteArray("Student ") + QByteArray::number(student));
+            result.setStudName(QByteArray("Student ") + QByteArray::number(student));
             result.SaveToFile(dir.filePath(u"plain-%1.ozr"_s.arg(counter++)));
         }
     }

@@ -107,7 +107,7 @@ void QuestionBankCommands::importQuestions()
         if (!m_editor->leaveCurrentTest())
             return;
         m_editor->ClearEditor();
-        test.SetTestName(toCp1251(QFileInfo(path).completeBaseName()).value_or(QByteArray()));
+        test.setTestName(toCp1251(QFileInfo(path).completeBaseName()).value_or(QByteArray()));
     }
     const int before = test.QuestCount();
     const BankReport report = importBank(preview.format(), source, preview.options(), test);

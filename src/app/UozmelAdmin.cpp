@@ -134,14 +134,14 @@ void TFTestAdmin::createEditorFileItems()
 {
     m_fileMenu->addActions({ editorPart<QAction>(u"Ac_NewTest"_s), editorPart<QAction>(u"Ac_LoadTest"_s),
         editorPart<QAction>(u"Ac_SaveTest"_s), editorPart<QAction>(u"Ac_SaveAs"_s) });
-    Ac_ImportQuestions = addCommand(u"Ac_ImportQuestions"_s, u"&Импорт вопросов…"_s,
+    m_importQuestionsAction = addCommand(u"importQuestionsAction"_s, u"&Импорт вопросов…"_s,
         u"Взять вопросы из файла GIFT, Aiken, Moodle XML, CSV или простого текста"_s);
-    Ac_ExportTest = addCommand(
-        u"Ac_ExportTest"_s, u"&Экспорт теста…"_s, u"Записать тест в файл GIFT, Moodle XML или CSV"_s);
-    m_bankCommands = new QuestionBankCommands(FrETest, Ac_ImportQuestions, Ac_ExportTest, this);
+    m_exportTestAction = addCommand(
+        u"exportTestAction"_s, u"&Экспорт теста…"_s, u"Записать тест в файл GIFT, Moodle XML или CSV"_s);
+    m_bankCommands = new QuestionBankCommands(FrETest, m_importQuestionsAction, m_exportTestAction, this);
     connect(m_bankCommands, &QuestionBankCommands::testChanged, this, &TFTestAdmin::UpdateCaption);
     m_fileMenu->addSeparator();
-    m_fileMenu->addActions({ Ac_ImportQuestions, Ac_ExportTest });
+    m_fileMenu->addActions({ m_importQuestionsAction, m_exportTestAction });
     N2 = m_fileMenu->addSeparator();
     N2->setObjectName(u"N2"_s);
     m_fileMenu->addAction(editorPart<QAction>(u"Ac_FontTune"_s));
@@ -311,7 +311,7 @@ void TFTestAdmin::Ac_NastrExecute()
         SetResultsDir(dialog.DE2->text());
         // An open journal goes over to the directories now set.
         if (m_journal && m_journal->isVisible())
-            Ac_JournalExecute();
+            openJournal();
     }
     SaveDirSettings();
 }
@@ -346,16 +346,16 @@ void TFTestAdmin::N3Click()
 
 void TFTestAdmin::createJournalCommand()
 {
-    Ac_Journal = addCommand(u"Ac_Journal"_s, u"Журнал результатов"_s,
+    m_journalAction = addCommand(u"journalAction"_s, u"Журнал результатов"_s,
         u"Все результаты тестирования в одной таблице: оценки, статистика по вопросам, сверка с тестом"_s);
-    connectGuarded(Ac_Journal, &QAction::triggered, this, [this](bool) { Ac_JournalExecute(); });
-    m_actionsMenu->addAction(Ac_Journal);
+    connectGuarded(m_journalAction, &QAction::triggered, this, [this](bool) { openJournal(); });
+    m_actionsMenu->addAction(m_journalAction);
 }
 
-void TFTestAdmin::Ac_JournalExecute()
+void TFTestAdmin::openJournal()
 {
     // Results that could not be written where they belong wait in the recovery folder.
-    const QStringList folders { ResultsDir, ResultRecoveryDir() };
+    const QStringList folders { ResultsDir, resultRecoveryDir() };
     std::optional<QRect> geometry;
     if (m_journal && (m_journal->resultFolders() != folders || m_journal->testsDir() != TestsDir)) {
         if (m_journal->isVisible())
@@ -428,7 +428,7 @@ bool TFTestAdmin::takeTestForViewing(TozmTest &test)
         return true;
     }
     const QString path = editorPart<FileChooser>(u"ODialog"_s)->choose();
-    return !path.isEmpty() && LoadForViewing(test, path, this);
+    return !path.isEmpty() && loadForViewing(test, path, this);
 }
 
 void TFTestAdmin::Ac_ViewTestExecute()
@@ -447,10 +447,10 @@ void TFTestAdmin::Ac_TestingExecute()
     test.Shuffle();
     TStudNameTime nameTime;
     InputStudNameTime(nameTime, this);
-    test.SetStudName(nameTime.StudName);
-    test.SetFileName(MakeResultFileName(ResultsDir, test.StudName(), test.TestName()));
+    test.setStudName(nameTime.StudName);
+    test.setFileName(MakeResultFileName(ResultsDir, test.StudName(), test.TestName()));
     if (ExecuteViewTest(test, vmTesting, nameTime.TimeLimit, this) == ViewResult::Ok)
-        ShowPrintableTestResults(test, this);
+        showPrintableTestResults(test, this);
 }
 
 void TFTestAdmin::Ac_ViewAnswersExecute()
@@ -463,7 +463,7 @@ void TFTestAdmin::Ac_ViewAnswersExecute()
 
 void TFTestAdmin::viewResultFile(const QString &path)
 {
-    ViewResultFile(path, this, ShowPrintableTestResults);
+    ::viewResultFile(path, this, showPrintableTestResults);
 }
 
 void TFTestAdmin::createRemoteTestingCommand()

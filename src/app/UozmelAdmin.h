@@ -84,7 +84,7 @@ private:
     void Ac_HelpExecute();
     void Ac_NastrExecute();
     void N3Click();
-    void Ac_JournalExecute();
+    void openJournal();
     void Ac_RemoteTestingExecute();
 
     // A directory that cannot be created is remembered all the same.
@@ -104,11 +104,11 @@ private:
     FileChooser *OD_ozr; // opens a result file in the results directory
     QAction *N27; // the separator above "Завершить работу"
     QAction *N3; // "Завершить работу"
-    QAction *Ac_Journal; // "Журнал результатов"
+    QAction *m_journalAction; // "Журнал результатов"
     QAction *N31; // the separator above "Удалённое тестирование"
     QAction *Ac_RemoteTesting;
-    QAction *Ac_ImportQuestions;
-    QAction *Ac_ExportTest;
+    QAction *m_importQuestionsAction;
+    QAction *m_exportTestAction;
     QuestionBankCommands *m_bankCommands; // the handlers of the two
 
     QMenu *m_fileMenu;

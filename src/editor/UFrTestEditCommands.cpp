@@ -441,7 +441,7 @@ void TFrTestEdit::EditTestName()
 {
     finishCellEdits();
     const QByteArray name = InputTestName(m_test->TestName(), this);
-    m_test->SetTestName(name);
+    m_test->setTestName(name);
     LabelTN->setText(fromCp1251(name));
     m_modified = true;
 }
@@ -452,7 +452,7 @@ void TFrTestEdit::Ac_NewTestExecute()
         return;
     ClearEditor();
     EnableEditing();
-    m_test->SetTestName(toCp1251(u"Новый тест"_s).value());
+    m_test->setTestName(toCp1251(u"Новый тест"_s).value());
     EditTestName();
     UpdateStatus();
 }
@@ -500,8 +500,8 @@ void TFrTestEdit::Ac_SaveAsExecute()
         return;
     // A save that does not happen leaves the test with the file it came from.
     const QString previous = m_test->FileName();
-    auto keepPrevious = qScopeGuard([this, previous] { m_test->SetFileName(previous); });
-    m_test->SetFileName(path);
+    auto keepPrevious = qScopeGuard([this, previous] { m_test->setFileName(previous); });
+    m_test->setFileName(path);
     if (SaveTest())
         keepPrevious.dismiss();
 }

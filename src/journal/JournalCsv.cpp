@@ -22,7 +22,7 @@ QByteArray withByteOrderMark(const QString &csv)
 
 } // namespace
 
-QByteArray CsvOf(const TableText &table)
+QByteArray csvOf(const TableText &table)
 {
     QString csv;
     appendRow(csv, table.header);
@@ -31,14 +31,14 @@ QByteArray CsvOf(const TableText &table)
     return withByteOrderMark(csv);
 }
 
-QByteArray StatisticsCsvOf(const QString &testName, const TestStatistics &statistics, const QLocale &locale)
+QByteArray statisticsCsvOf(const QString &testName, const TestStatistics &statistics, const QLocale &locale)
 {
     QString csv;
     appendRow(csv, { u"Тест"_s, testName });
-    for (const auto &[caption, value] : StatisticsSummaryOf(statistics, locale))
+    for (const auto &[caption, value] : statisticsSummaryOf(statistics, locale))
         appendRow(csv, { caption, value });
     csv += u"\r\n"_s;
-    const TableText questions = QuestionTableOf(statistics, locale);
+    const TableText questions = questionTableOf(statistics, locale);
     appendRow(csv, questions.header);
     for (const QStringList &row : questions.rows)
         appendRow(csv, row);

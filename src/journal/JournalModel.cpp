@@ -348,7 +348,7 @@ JournalModel::RegradeTally JournalModel::regradeTally() const
 void JournalModel::regradeRow(Row &row) const
 {
     if (m_regradeTest && row.record.testName == m_regradeTest->testName)
-        row.outcome = Regrade(row.record, *m_regradeTest);
+        row.outcome = regrade(row.record, *m_regradeTest);
 }
 
 bool JournalModel::removeFailures(const QSet<QString> &paths)

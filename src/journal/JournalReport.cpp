@@ -230,7 +230,7 @@ void paintHistogram(ReportPages &writer, const TestStatistics &statistics)
 
 } // namespace
 
-int PaintJournalReport(QPagedPaintDevice &device, const JournalReport &report)
+int paintJournalReport(QPagedPaintDevice &device, const JournalReport &report)
 {
     ReportPages writer(device);
     writer.line(report.title, ReportPages::TitlePoints, true);
@@ -242,12 +242,12 @@ int PaintJournalReport(QPagedPaintDevice &device, const JournalReport &report)
     if (report.statistics) {
         writer.newPage();
         writer.line(report.statisticsTitle, ReportPages::HeadingPoints, true);
-        for (const auto &[caption, value] : StatisticsSummaryOf(*report.statistics))
+        for (const auto &[caption, value] : statisticsSummaryOf(*report.statistics))
             writer.line(caption + u": "_s + value, ReportPages::BodyPoints, false);
         writer.advance(writer.lineHeight());
         paintHistogram(writer, *report.statistics);
         writer.advance(writer.lineHeight());
-        paintTable(writer, QuestionTableOf(*report.statistics));
+        paintTable(writer, questionTableOf(*report.statistics));
     }
     return writer.pages();
 }

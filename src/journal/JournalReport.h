@@ -22,4 +22,4 @@ struct JournalReport
 
 // Draws the report from the device's first page on, a PDF writer or a printer alike; gives the
 // number of pages drawn. Columns left empty in every row are left out.
-int PaintJournalReport(QPagedPaintDevice &device, const JournalReport &report);
+int paintJournalReport(QPagedPaintDevice &device, const JournalReport &report);

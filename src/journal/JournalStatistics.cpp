@@ -50,7 +50,7 @@ QuestionStatistics figuresOf(const QByteArray &text, const Tally &tally)
 
 } // namespace
 
-TestStatistics ComputeStatistics(const QList<ResultRecord> &records, const std::optional<ResultRecord> &test)
+TestStatistics computeStatistics(const QList<ResultRecord> &records, const std::optional<ResultRecord> &test)
 {
     TestStatistics statistics;
     for (int grade = 0; grade <= 5; ++grade)
@@ -65,8 +65,8 @@ TestStatistics ComputeStatistics(const QList<ResultRecord> &records, const std::
         ++statistics.results;
         ResultFigures figures = record.figures;
         if (test) {
-            const QList<RegradedAnswer> answers = RegradedAnswers(record, *test);
-            figures = RegradedFigures(answers, *test);
+            const QList<RegradedAnswer> answers = regradedAnswers(record, *test);
+            figures = regradedFigures(answers, *test);
             for (qsizetype index = 0; index < answers.size(); ++index) {
                 const RegradedAnswer &answer = answers.at(index);
                 if (answer.resultQuestion)
@@ -74,7 +74,7 @@ TestStatistics ComputeStatistics(const QList<ResultRecord> &records, const std::
                         record.questions.at(*answer.resultQuestion));
             }
         } else {
-            const QuestionPairing pairing = PairQuestions(record.questions, questions);
+            const QuestionPairing pairing = pairQuestions(record.questions, questions);
             for (qsizetype index = 0; index < record.questions.size(); ++index) {
                 const RecordedQuestion &question = record.questions.at(index);
                 qsizetype row = pairing.testOfResult.at(index).value_or(-1);

@@ -35,9 +35,9 @@ struct TestStatistics
 
 // Statistics over the loaded records given (the caller picks those of one test). Each student has
 // the questions in an own order, so the questions of every result are paired with one list by
-// their content (PairQuestions). Given the test itself, that list is the test's questions in its
-// order, and every figure comes from the result graded again against the test (Regrade); otherwise
+// their content (pairQuestions). Given the test itself, that list is the test's questions in its
+// order, and every figure comes from the result graded again against the test (regrade); otherwise
 // it is the questions of the first result, with those of later results that pair with none of them
 // after, and the figures are the stored ones.
-TestStatistics ComputeStatistics(
+TestStatistics computeStatistics(
     const QList<ResultRecord> &records, const std::optional<ResultRecord> &test = std::nullopt);

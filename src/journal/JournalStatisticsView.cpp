@@ -132,7 +132,7 @@ void JournalStatisticsView::showStatistics(const QString &title, const TestStati
     } else {
         m_title->setText(title);
         QStringList lines;
-        for (const auto &[caption, value] : StatisticsSummaryOf(statistics).mid(0, 3))
+        for (const auto &[caption, value] : statisticsSummaryOf(statistics).mid(0, 3))
             lines.append(caption + u": "_s + value);
         m_summary->setText(lines.join(u'\n'));
     }
@@ -175,7 +175,7 @@ void JournalStatisticsView::showGrades(const TestStatistics &statistics)
 
 void JournalStatisticsView::showQuestions(const TestStatistics &statistics)
 {
-    const TableText table = QuestionTableOf(statistics);
+    const TableText table = questionTableOf(statistics);
     m_questions->clear();
     m_questions->setHorizontalHeaderLabels(table.header);
     for (const QStringList &row : table.rows) {

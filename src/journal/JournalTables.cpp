@@ -7,7 +7,7 @@
 
 using namespace Qt::StringLiterals;
 
-TableText TableTextOf(const QAbstractItemModel &model, const QList<int> &columns)
+TableText tableTextOf(const QAbstractItemModel &model, const QList<int> &columns)
 {
     QList<int> shown = columns;
     if (shown.isEmpty()) {
@@ -39,7 +39,7 @@ QString commonWrongText(const QuestionStatistics &question)
 
 } // namespace
 
-TableText QuestionTableOf(const TestStatistics &statistics, const QLocale &locale)
+TableText questionTableOf(const TestStatistics &statistics, const QLocale &locale)
 {
     TableText table;
     table.header
@@ -54,7 +54,7 @@ TableText QuestionTableOf(const TestStatistics &statistics, const QLocale &local
     return table;
 }
 
-QList<std::pair<QString, QString>> StatisticsSummaryOf(
+QList<std::pair<QString, QString>> statisticsSummaryOf(
     const TestStatistics &statistics, const QLocale &locale)
 {
     QList<std::pair<QString, QString>> lines {

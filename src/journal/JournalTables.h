@@ -19,13 +19,13 @@ struct TableText
 
 // Every row of the model as displayed, in the model's order, with the given columns (every column
 // when none are given).
-TableText TableTextOf(const QAbstractItemModel &model, const QList<int> &columns = {});
+TableText tableTextOf(const QAbstractItemModel &model, const QList<int> &columns = {});
 
 // The per-question table of the statistics: number, question, answered, share right,
 // the most common wrong answer and how many chose it.
-TableText QuestionTableOf(const TestStatistics &statistics, const QLocale &locale = QLocale());
+TableText questionTableOf(const TestStatistics &statistics, const QLocale &locale = QLocale());
 
 // What sums the statistics up, as pairs of a caption and a value: results, mean and median
 // coefficient, results per grade.
-QList<std::pair<QString, QString>> StatisticsSummaryOf(
+QList<std::pair<QString, QString>> statisticsSummaryOf(
     const TestStatistics &statistics, const QLocale &locale = QLocale());

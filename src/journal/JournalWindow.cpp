@@ -174,31 +174,31 @@ QAction *JournalWindow::addCommand(const QString &name, const QString &caption, 
 
 void JournalWindow::createCommands()
 {
-    m_regrade = addCommand(u"Ac_Regrade"_s, u"&Сверить с тестом..."_s, QKeySequence(Qt::CTRL | Qt::Key_R));
+    m_regrade = addCommand(u"regradeAction"_s, u"&Сверить с тестом..."_s, QKeySequence(Qt::CTRL | Qt::Key_R));
     m_regrade->setStatusTip(u"Пересчитать результаты по баллам файла теста и отметить отличия от него"_s);
     connectGuarded(m_regrade, &QAction::triggered, this, [this](bool) { regradeExecute(); });
-    m_exportTable = addCommand(u"Ac_ExportTable"_s, u"Сохранить &таблицу в CSV..."_s, QKeySequence::Save);
+    m_exportTable = addCommand(u"exportTableAction"_s, u"Сохранить &таблицу в CSV..."_s, QKeySequence::Save);
     m_exportTable->setStatusTip(u"Записать строки таблицы, как они показаны, в файл CSV"_s);
     connectGuarded(m_exportTable, &QAction::triggered, this, [this](bool) { exportTableExecute(); });
-    m_exportStatistics = addCommand(u"Ac_ExportStatistics"_s, u"Сохранить стат&истику в CSV..."_s, {});
+    m_exportStatistics = addCommand(u"exportStatisticsAction"_s, u"Сохранить стат&истику в CSV..."_s, {});
     m_exportStatistics->setStatusTip(u"Записать статистику показанного теста в файл CSV"_s);
     connectGuarded(
         m_exportStatistics, &QAction::triggered, this, [this](bool) { exportStatisticsExecute(); });
-    m_savePdf = addCommand(u"Ac_SavePdf"_s, u"Сохранить &отчёт в PDF..."_s, {});
+    m_savePdf = addCommand(u"savePdfAction"_s, u"Сохранить &отчёт в PDF..."_s, {});
     m_savePdf->setStatusTip(u"Записать таблицу и статистику в документ PDF"_s);
     connectGuarded(m_savePdf, &QAction::triggered, this, [this](bool) { savePdfExecute(); });
-    m_print = addCommand(u"Ac_Print"_s, u"&Печать..."_s, QKeySequence::Print);
+    m_print = addCommand(u"printAction"_s, u"&Печать..."_s, QKeySequence::Print);
     m_print->setStatusTip(u"Напечатать таблицу и статистику"_s);
     connectGuarded(m_print, &QAction::triggered, this, [this](bool) { printExecute(); });
-    m_saveResultPdf = addCommand(u"Ac_SaveResultPdf"_s, u"Сохранить &результат в PDF..."_s, {});
+    m_saveResultPdf = addCommand(u"saveResultPdfAction"_s, u"Сохранить &результат в PDF..."_s, {});
     m_saveResultPdf->setStatusTip(u"Записать выбранный результат по вопросам в документ PDF"_s);
     connectGuarded(m_saveResultPdf, &QAction::triggered, this, [this](bool) { saveResultPdfExecute(); });
-    m_printResult = addCommand(
-        u"Ac_PrintResult"_s, u"Напечатать р&езультат..."_s, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    m_printResult = addCommand(u"printResultAction"_s, u"Напечатать р&езультат..."_s,
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
     m_printResult->setStatusTip(u"Напечатать выбранный результат: итоги и ответы на все вопросы"_s);
     connectGuarded(m_printResult, &QAction::triggered, this, [this](bool) { printResultExecute(); });
     auto *sortCommand = addCommand(
-        u"Ac_Sort"_s, u"&Упорядочить по столбцу"_s, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+        u"sortAction"_s, u"&Упорядочить по столбцу"_s, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
     sortCommand->setStatusTip(
         u"Упорядочить строки по столбцу текущей ячейки; ещё раз — в обратном порядке"_s);
     connectGuarded(sortCommand, &QAction::triggered, this, [this](bool) { sortByCurrentColumn(); });
@@ -478,7 +478,7 @@ void JournalWindow::refreshStatistics()
     }
     m_statisticsWatcher->setFuture(QtConcurrent::run(
         [records = m_model->recordsOfTest(*m_computingTest), test = regradeTestOf(*m_computingTest)] {
-            return ComputeStatistics(records, test);
+            return computeStatistics(records, test);
         }));
 }
 
@@ -514,7 +514,7 @@ void JournalWindow::updateStatistics()
 {
     const std::optional<QByteArray> test = statisticsTest();
     showComputedStatistics(test,
-        test ? ComputeStatistics(m_model->recordsOfTest(*test), regradeTestOf(*test)) : TestStatistics());
+        test ? computeStatistics(m_model->recordsOfTest(*test), regradeTestOf(*test)) : TestStatistics());
 }
 
 void JournalWindow::updateStatus()
@@ -534,7 +534,7 @@ void JournalWindow::updateStatus()
 
 void JournalWindow::openResult(const QString &filePath)
 {
-    ViewResultFile(filePath, this, ShowPrintableTestResults);
+    viewResultFile(filePath, this, showPrintableTestResults);
 }
 
 void JournalWindow::regradeExecute()
@@ -549,7 +549,7 @@ void JournalWindow::regradeExecute()
         Dialogs::error(this, ResultMessages[code].toString());
         return;
     }
-    const ResultRecord record = RecordOf(test);
+    const ResultRecord record = recordOf(test);
     if (!m_model->testNames().contains(record.testName)) {
         Dialogs::warning(this, u"В журнале нет результатов теста «%1»."_s.arg(fromCp1251(record.testName)));
         return;
@@ -583,7 +583,7 @@ void JournalWindow::writeFile(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !commitWholeFile(file))
-        ShowWriteFailure(this, path);
+        showWriteFailure(this, path);
 }
 
 void JournalWindow::exportTableExecute()
@@ -591,7 +591,7 @@ void JournalWindow::exportTableExecute()
     const QString path = Dialogs::provider().saveFileName(
         this, saveRequest(u"Сохранить таблицу"_s, u"Таблицы CSV (*.csv)"_s, u"csv"_s));
     if (!path.isEmpty())
-        writeFile(path, CsvOf(TableTextOf(*m_filter, shownColumns())));
+        writeFile(path, csvOf(tableTextOf(*m_filter, shownColumns())));
 }
 
 void JournalWindow::exportStatisticsExecute()
@@ -604,13 +604,13 @@ void JournalWindow::exportStatisticsExecute()
     const QString path = Dialogs::provider().saveFileName(
         this, saveRequest(u"Сохранить статистику"_s, u"Таблицы CSV (*.csv)"_s, u"csv"_s));
     if (!path.isEmpty())
-        writeFile(path, StatisticsCsvOf(fromCp1251(*m_statisticsTest), m_shownStatistics));
+        writeFile(path, statisticsCsvOf(fromCp1251(*m_statisticsTest), m_shownStatistics));
 }
 
 JournalReport JournalWindow::report() const
 {
     JournalReport report { u"Журнал результатов"_s, QDateTime::currentDateTime(),
-        TableTextOf(*m_filter, shownColumns()), {}, {} };
+        tableTextOf(*m_filter, shownColumns()), {}, {} };
     if (m_filter->testName())
         report.title += u": тест «%1»"_s.arg(fromCp1251(*m_filter->testName()));
     if (m_statisticsTest) {
@@ -623,15 +623,15 @@ JournalReport JournalWindow::report() const
 void JournalWindow::savePdfExecute()
 {
     updateStatistics();
-    SaveReportAsPdf(this, saveRequest(u"Сохранить отчёт"_s, u"Документы PDF (*.pdf)"_s, u"pdf"_s),
+    saveReportAsPdf(this, saveRequest(u"Сохранить отчёт"_s, u"Документы PDF (*.pdf)"_s, u"pdf"_s),
         u"Журнал результатов"_s,
-        [report = report()](QPagedPaintDevice &device) { PaintJournalReport(device, report); });
+        [report = report()](QPagedPaintDevice &device) { paintJournalReport(device, report); });
 }
 
 void JournalWindow::printExecute()
 {
     updateStatistics();
-    PrintReport(this, [report = report()](QPagedPaintDevice &device) { PaintJournalReport(device, report); });
+    printReport(this, [report = report()](QPagedPaintDevice &device) { paintJournalReport(device, report); });
 }
 
 std::unique_ptr<TozmTest> JournalWindow::currentResult()
@@ -642,7 +642,7 @@ std::unique_ptr<TozmTest> JournalWindow::currentResult()
         return nullptr;
     }
     auto result = std::make_unique<TozmTest>();
-    if (!LoadForViewing(*result, m_model->record(current.row()).filePath, this))
+    if (!loadForViewing(*result, m_model->record(current.row()).filePath, this))
         return nullptr;
     return result;
 }
@@ -650,14 +650,14 @@ std::unique_ptr<TozmTest> JournalWindow::currentResult()
 void JournalWindow::saveResultPdfExecute()
 {
     if (const std::unique_ptr<TozmTest> result = currentResult()) {
-        SaveReportAsPdf(this, saveRequest(u"Сохранить результат"_s, u"Документы PDF (*.pdf)"_s, u"pdf"_s),
+        saveReportAsPdf(this, saveRequest(u"Сохранить результат"_s, u"Документы PDF (*.pdf)"_s, u"pdf"_s),
             u"Результаты тестирования"_s,
-            [&result](QPagedPaintDevice &device) { PaintResultReport(device, *result); });
+            [&result](QPagedPaintDevice &device) { paintResultReport(device, *result); });
     }
 }
 
 void JournalWindow::printResultExecute()
 {
     if (const std::unique_ptr<TozmTest> result = currentResult())
-        PrintReport(this, [&result](QPagedPaintDevice &device) { PaintResultReport(device, *result); });
+        printReport(this, [&result](QPagedPaintDevice &device) { paintResultReport(device, *result); });
 }

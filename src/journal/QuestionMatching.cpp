@@ -176,7 +176,7 @@ void pairByLevels(QList<std::optional<int>> &theirOfOurs, QList<std::optional<in
 
 } // namespace
 
-QuestionPairing PairQuestions(const QList<RecordedQuestion> &result, const QList<RecordedQuestion> &test)
+QuestionPairing pairQuestions(const QList<RecordedQuestion> &result, const QList<RecordedQuestion> &test)
 {
     QList<Content> ours;
     ours.reserve(result.size());
@@ -201,7 +201,7 @@ QuestionPairing PairQuestions(const QList<RecordedQuestion> &result, const QList
     return pairing;
 }
 
-QList<std::optional<int>> PairVariants(const RecordedQuestion &ours, const RecordedQuestion &theirs)
+QList<std::optional<int>> pairVariants(const RecordedQuestion &ours, const RecordedQuestion &theirs)
 {
     QList<std::optional<int>> theirOfOurs(ours.answers.size());
     QList<std::optional<int>> ourOfTheirs(theirs.answers.size());

@@ -18,8 +18,8 @@ struct QuestionPairing
     QList<std::optional<int>> resultOfTest; // for each question of the test, the result's question
 };
 
-QuestionPairing PairQuestions(const QList<RecordedQuestion> &result, const QList<RecordedQuestion> &test);
+QuestionPairing pairQuestions(const QList<RecordedQuestion> &result, const QList<RecordedQuestion> &test);
 
 // For each variant of `ours`, the variant of `theirs` with the same text (and the same points,
 // where a text is given twice), or nothing.
-QList<std::optional<int>> PairVariants(const RecordedQuestion &ours, const RecordedQuestion &theirs);
+QList<std::optional<int>> pairVariants(const RecordedQuestion &ours, const RecordedQuestion &theirs);

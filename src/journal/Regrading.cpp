@@ -24,7 +24,7 @@ QString quoted(const QByteArray &text)
 QList<std::optional<int>> compareVariants(
     const RecordedQuestion &ours, const RecordedQuestion &theirs, QStringList &differences)
 {
-    const QList<std::optional<int>> matches = PairVariants(ours, theirs);
+    const QList<std::optional<int>> matches = pairVariants(ours, theirs);
     QList<bool> testVariantMatched(theirs.answers.size(), false);
     for (const std::optional<int> &match : matches) {
         if (match)
@@ -62,12 +62,12 @@ QList<std::optional<int>> compareVariants(
 
 } // namespace
 
-QList<RegradedAnswer> RegradedAnswers(
+QList<RegradedAnswer> regradedAnswers(
     const ResultRecord &result, const ResultRecord &test, QStringList *differences)
 {
     QStringList unused;
     QStringList &noted = differences ? *differences : unused;
-    const QuestionPairing pairing = PairQuestions(result.questions, test.questions);
+    const QuestionPairing pairing = pairQuestions(result.questions, test.questions);
     QList<RegradedAnswer> answers;
     answers.reserve(test.questions.size());
     for (int testIndex = 0; testIndex < test.questions.size(); ++testIndex) {
@@ -96,16 +96,16 @@ QList<RegradedAnswer> RegradedAnswers(
     return answers;
 }
 
-RegradeOutcome Regrade(const ResultRecord &result, const ResultRecord &test)
+RegradeOutcome regrade(const ResultRecord &result, const ResultRecord &test)
 {
     RegradeOutcome outcome;
     if (result.testName != test.testName)
         outcome.differences.append(u"другое название теста: "_s + quoted(result.testName));
-    outcome.figures = RegradedFigures(RegradedAnswers(result, test, &outcome.differences), test);
+    outcome.figures = regradedFigures(regradedAnswers(result, test, &outcome.differences), test);
     return outcome;
 }
 
-ResultFigures RegradedFigures(const QList<RegradedAnswer> &answers, const ResultRecord &test)
+ResultFigures regradedFigures(const QList<RegradedAnswer> &answers, const ResultRecord &test)
 {
     ResultFigures figures;
     for (qsizetype index = 0; index < answers.size(); ++index)

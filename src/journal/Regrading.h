@@ -17,11 +17,11 @@ struct RegradeOutcome
     bool matches() const { return differences.isEmpty(); }
 };
 
-// Questions are paired by their content (PairQuestions), variants within a question by their
+// Questions are paired by their content (pairQuestions), variants within a question by their
 // text. The score counts, for every question of the test, the test's points of the variant the
 // student chose; a question the result lacks, or a chosen variant whose text is not in the test,
 // counts as unanswered.
-RegradeOutcome Regrade(const ResultRecord &result, const ResultRecord &test);
+RegradeOutcome regrade(const ResultRecord &result, const ResultRecord &test);
 
 // How the result answered one question of its test.
 struct RegradedAnswer
@@ -30,13 +30,13 @@ struct RegradedAnswer
     std::optional<qint32> points; // the test's points of the chosen variant; none when unanswered
 };
 
-// The answers of the result to each question of the test, in the test's order, scored as Regrade
+// The answers of the result to each question of the test, in the test's order, scored as regrade
 // scores them; what differs from the test is added to `differences` when given.
-QList<RegradedAnswer> RegradedAnswers(
+QList<RegradedAnswer> regradedAnswers(
     const ResultRecord &result, const ResultRecord &test, QStringList *differences = nullptr);
 
 // The totals of those answers with the test's points.
-ResultFigures RegradedFigures(const QList<RegradedAnswer> &answers, const ResultRecord &test);
+ResultFigures regradedFigures(const QList<RegradedAnswer> &answers, const ResultRecord &test);
 
 // The words that mark a result which differs from its test.
 inline constexpr QStringView MismatchMark = u"не совпадает с тестом";

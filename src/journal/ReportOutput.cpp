@@ -18,7 +18,7 @@ QPageLayout reportPageLayout()
 
 } // namespace
 
-void SaveReportAsPdf(
+void saveReportAsPdf(
     QWidget *parent, const Dialogs::FileRequest &request, const QString &title, const PagePainter &paint)
 {
     const QString path = Dialogs::provider().saveFileName(parent, request);
@@ -33,10 +33,10 @@ void SaveReportAsPdf(
         paint(writer);
     }
     if (!opened || !commitWholeFile(file))
-        ShowWriteFailure(parent, path);
+        showWriteFailure(parent, path);
 }
 
-void PrintReport(QWidget *parent, const PagePainter &paint)
+void printReport(QWidget *parent, const PagePainter &paint)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(reportPageLayout());
@@ -44,7 +44,7 @@ void PrintReport(QWidget *parent, const PagePainter &paint)
         paint(printer);
 }
 
-void ShowWriteFailure(QWidget *parent, const QString &path)
+void showWriteFailure(QWidget *parent, const QString &path)
 {
     Dialogs::error(parent, u"Не удалось записать файл\r\"%1\"."_s.arg(QDir::toNativeSeparators(path)));
 }

@@ -13,9 +13,9 @@ using PagePainter = std::function<void(QPagedPaintDevice &)>;
 
 // Asks for the file (nothing happens when cancelled) and writes the pages into it; a file that
 // cannot be written is reported.
-void SaveReportAsPdf(
+void saveReportAsPdf(
     QWidget *parent, const Dialogs::FileRequest &request, const QString &title, const PagePainter &paint);
-void PrintReport(QWidget *parent, const PagePainter &paint);
+void printReport(QWidget *parent, const PagePainter &paint);
 
 // "Не удалось записать файл" with the path.
-void ShowWriteFailure(QWidget *parent, const QString &path);
+void showWriteFailure(QWidget *parent, const QString &path);

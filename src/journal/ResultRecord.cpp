@@ -1,5 +1,6 @@
 #include "ResultRecord.h"
 
+#include "FileOutcome.h"
 #include "Grading.h"
 
 #include <QCryptographicHash>
@@ -23,23 +24,18 @@ QByteArray TextPool::shared(const QByteArray &text)
     return text;
 }
 
-ResultFigures FiguresOf(const TozmTest &result)
-{
-    return { result.Totals() };
-}
-
-bool IsResult(const TozmTest &test)
+bool isResult(const TozmTest &test)
 {
     return !test.StudName().isEmpty();
 }
 
-ResultRecord RecordOf(const TozmTest &result)
+ResultRecord recordOf(const TozmTest &result)
 {
     ResultRecord record;
     record.filePath = result.FileName();
     record.studName = result.StudName();
     record.testName = result.TestName();
-    record.figures = FiguresOf(result);
+    record.figures = { result.totals() };
     record.questions.reserve(result.QuestCount());
     for (int index = 0; index < result.QuestCount(); ++index) {
         const TQuest &quest = result.GetQuest(index);
@@ -60,7 +56,7 @@ ResultRecord RecordOf(const TozmTest &result)
     return record;
 }
 
-void ShareTexts(ResultRecord &record, TextPool &pool)
+void shareTexts(ResultRecord &record, TextPool &pool)
 {
     record.testName = pool.shared(record.testName);
     for (RecordedQuestion &question : record.questions) {
@@ -71,21 +67,16 @@ void ShareTexts(ResultRecord &record, TextPool &pool)
     }
 }
 
-ResultRecord ReadResultFile(const QString &path, const QDateTime &fileDate)
+ResultRecord readResultFile(const QString &path, const QDateTime &fileDate)
 {
     TozmTest result;
     ResultRecord record;
-    try {
-        const TResultCode code = result.LoadFromFile(path);
-        if (code != rcOk)
-            record.failure = ResultMessages[code].toString();
-        else if (!IsResult(result))
-            record.failure = NotAResultMessage.toString();
-        else
-            record = RecordOf(result);
-    } catch (const TestFileError &error) {
-        record.failure = error.message();
-    }
+    if (const FileOutcome outcome = loadTestFile(result, path); !outcome.succeeded())
+        record.failure = outcome.message();
+    else if (!isResult(result))
+        record.failure = notAResultMessage.toString();
+    else
+        record = recordOf(result);
     record.filePath = path;
     record.fileDate = fileDate;
     return record;

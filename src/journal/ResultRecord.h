@@ -64,20 +64,18 @@ private:
     QHash<QByteArray, QByteArray> m_texts;
 };
 
-ResultFigures FiguresOf(const TozmTest &result);
-
-ResultRecord RecordOf(const TozmTest &result);
+ResultRecord recordOf(const TozmTest &result);
 
 // Makes the record's texts the pool's copies of them.
-void ShareTexts(ResultRecord &record, TextPool &pool);
+void shareTexts(ResultRecord &record, TextPool &pool);
 
 // Why a test file is not taken for a result: a result always names the person tested.
-inline constexpr QStringView NotAResultMessage
+inline constexpr QStringView notAResultMessage
     = u"это файл теста, а не результат: в нём нет имени тестируемого";
 
 // Whether a loaded file is a result rather than a test.
-bool IsResult(const TozmTest &test);
+bool isResult(const TozmTest &test);
 
 // Loads a result file written at `fileDate`. A file that cannot be opened, does not load or is not
 // a result gives a record with the message that the program shows for it.
-ResultRecord ReadResultFile(const QString &path, const QDateTime &fileDate);
+ResultRecord readResultFile(const QString &path, const QDateTime &fileDate);

@@ -59,7 +59,7 @@ void paragraphWithin(ReportPages &pages, const QString &text, qreal indent = 0, 
 
 } // namespace
 
-int PaintResultReport(QPagedPaintDevice &device, const TozmTest &result, const QLocale &locale)
+int paintResultReport(QPagedPaintDevice &device, const TozmTest &result, const QLocale &locale)
 {
     ReportPages pages(device);
     pages.line(u"Результаты тестирования"_s, ReportPages::TitlePoints, true);
@@ -88,7 +88,7 @@ int PaintResultReport(QPagedPaintDevice &device, const TozmTest &result, const Q
     const qreal indent = pages.width() * 0.03;
     for (int index = 0; index < questions; ++index) {
         const TQuest &quest = result.GetQuest(index);
-        const std::optional<qint32> points = quest.ChosenPoints();
+        const std::optional<qint32> points = quest.chosenPoints();
         const bool right = isRightAnswer(quest.MaxPoints(), points);
         paragraphWithin(
             pages, QString::number(index + 1) + u". "_s + fromCp1251(quest.Text()).simplified(), 0, true);

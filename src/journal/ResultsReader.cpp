@@ -28,8 +28,8 @@ QList<ResultRecord> readPiece(const QList<QFileInfo> &files)
     QList<ResultRecord> records;
     records.reserve(files.size());
     for (const QFileInfo &file : files) {
-        records.append(ReadResultFile(file.absoluteFilePath(), file.lastModified()));
-        ShareTexts(records.last(), pool);
+        records.append(readResultFile(file.absoluteFilePath(), file.lastModified()));
+        shareTexts(records.last(), pool);
     }
     return records;
 }

@@ -44,17 +44,17 @@ QString proposedPdfPath(const TozmTest &result)
 
 } // namespace
 
-void AddResultPrintCommands(TFTestResults &summary, const TozmTest &result)
+void addResultPrintCommands(TFTestResults &summary, const TozmTest &result)
 {
-    const auto paint = [&result](QPagedPaintDevice &device) { PaintResultReport(device, result); };
+    const auto paint = [&result](QPagedPaintDevice &device) { paintResultReport(device, result); };
     auto *print = new QPushButton(u"&Печать..."_s, &summary);
     print->setObjectName(u"printResult"_s);
     auto *savePdf = new QPushButton(u"&Сохранить в PDF..."_s, &summary);
     savePdf->setObjectName(u"saveResultPdf"_s);
     connectGuarded(
-        print, &QPushButton::clicked, &summary, [&summary, paint](bool) { PrintReport(&summary, paint); });
+        print, &QPushButton::clicked, &summary, [&summary, paint](bool) { printReport(&summary, paint); });
     connectGuarded(savePdf, &QPushButton::clicked, &summary, [&summary, &result, paint](bool) {
-        SaveReportAsPdf(&summary,
+        saveReportAsPdf(&summary,
             { u"Сохранить результат"_s, proposedPdfPath(result), u"Документы PDF (*.pdf)"_s, u"pdf"_s },
             u"Результаты тестирования"_s, paint);
     });
@@ -69,10 +69,10 @@ void AddResultPrintCommands(TFTestResults &summary, const TozmTest &result)
     summary.BitBtn1->setDefault(true);
 }
 
-void ShowPrintableTestResults(const TozmTest &result, QWidget *parent)
+void showPrintableTestResults(const TozmTest &result, QWidget *parent)
 {
     TFTestResults summary(parent);
     summary.showResult(result);
-    AddResultPrintCommands(summary, result);
+    addResultPrintCommands(summary, result);
     summary.exec();
 }

@@ -71,13 +71,6 @@ QString fileNamePart(const QByteArray &name)
     return part;
 }
 
-bool isTaken(const QString &path)
-{
-    // A directory or a dangling link of that name would make the result impossible to write.
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
-
 // File systems limit a name to 255 bytes; this leaves room for "-<counter>.ozr".
 constexpr qsizetype namePartsBudget = 255 - 15 - 1;
 
@@ -127,8 +120,5 @@ QString MakeResultFileName(const QString &directory, const QByteArray &studName,
 
     const QString separator = directory.endsWith(u'/') ? QString() : u"/"_s;
     const QString base = directory + separator + student + u'-' + test;
-    QString candidate = base + u".ozr"_s;
-    for (int counter = 1; isTaken(candidate); ++counter)
-        candidate = base + u'-' + QString::number(counter) + u".ozr"_s;
-    return candidate;
+    return freeFileName(base, u".ozr"_s);
 }

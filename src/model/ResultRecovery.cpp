@@ -1,6 +1,6 @@
 #include "ResultRecovery.h"
 
-#include "UGenOzmel.h"
+#include "FileOutcome.h"
 #include "tezUtils.h"
 
 #include <QFileInfo>
@@ -8,36 +8,28 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QString freePath(const QString &directory, const QString &fileName)
-{
-    const QFileInfo name(fileName);
-    const QString base = directory + name.completeBaseName();
-    const QString suffix = name.suffix().isEmpty() ? QString() : u'.' + name.suffix();
-    QString path = base + suffix;
-    for (int k = 1; QFileInfo(path).exists() || QFileInfo(path).isSymLink(); ++k)
-        path = base + u'-' + QString::number(k) + suffix;
-    return path;
-}
-
-} // namespace
-
-QString ResultRecoveryDir()
+QString resultRecoveryDir()
 {
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
         + u"/Ozmel/Резервные результаты/"_s;
 }
 
-QString SaveResultRecoveryCopy(TozmTest &result, const QString &intendedPath)
+QString saveResultRecoveryCopy(TozmTest &result, const QString &intendedPath)
 {
-    const QString directory = ResultRecoveryDir();
+    const QString directory = resultRecoveryDir();
     if (!CreateDirPath(directory))
         return {};
-    const QString path = freePath(directory, QFileInfo(intendedPath).fileName());
-    try {
-        return result.SaveToFile(path) == rcOk ? path : QString();
-    } catch (const TestFileError &) {
-        return {};
-    }
+    const QFileInfo name(intendedPath);
+    const QString suffix = name.suffix().isEmpty() ? QString() : u'.' + name.suffix();
+    const QString path = freeFileName(directory + name.completeBaseName(), suffix);
+    return saveTestFile(result, path).succeeded() ? path : QString();
+}
+
+ResultWrite saveResultWithRecovery(TozmTest &result, const QString &path)
+{
+    ResultWrite write;
+    write.outcome = saveTestFile(result, path);
+    if (!write.outcome.succeeded())
+        write.recoveryCopy = saveResultRecoveryCopy(result, path);
+    return write;
 }

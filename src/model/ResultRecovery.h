@@ -1,17 +1,30 @@
 #pragma once
 
-#include <QString>
+#include "FileOutcome.h"
 
-class TozmTest;
+#include <QString>
 
 // A result that cannot be written where it belongs is kept in the recovery folder instead, so that
 // a student's answers are never lost.
 
 // "Ozmel/Резервные результаты/" in the user's documents folder, ending in '/'.
-QString ResultRecoveryDir();
+QString resultRecoveryDir();
 
 // Writes the result into the recovery folder, creating the folder when needed, under the file name
 // of `intendedPath`, or with "-1", "-2", ... before the extension when a file of that name is
 // there already. Gives the path written, which becomes the result's FileName, or an empty string
 // when the copy cannot be written either. Raises nothing.
-QString SaveResultRecoveryCopy(TozmTest &result, const QString &intendedPath);
+QString saveResultRecoveryCopy(TozmTest &result, const QString &intendedPath);
+
+// What became of writing a result to its file, and where it went instead when that failed.
+struct ResultWrite
+{
+    FileOutcome outcome;
+    // The recovery copy written after a failure; empty when the result was written, or when the
+    // copy failed too.
+    QString recoveryCopy;
+};
+
+// Writes the result to `path`, and, when that fails, to the recovery folder (saveResultRecoveryCopy).
+// Raises nothing.
+ResultWrite saveResultWithRecovery(TozmTest &result, const QString &path);

@@ -217,11 +217,11 @@ TResultCode readTest(TozmTest &test, QIODevice &device, StringForm form)
     const auto testName = reader.readString();
     if (!testName)
         return rcLoadError;
-    test.SetTestName(*testName);
+    test.setTestName(*testName);
     const auto studName = reader.readString();
     if (!studName)
         return rcLoadError;
-    test.SetStudName(*studName);
+    test.setStudName(*studName);
     const auto questCount = reader.readWord();
     if (!questCount)
         return rcLoadError;

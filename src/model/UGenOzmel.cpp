@@ -124,7 +124,7 @@ void TQuest::SetSpareIndex(qint32 index)
         m_spareIndex = index;
 }
 
-std::optional<qint32> TQuest::ChosenPoints() const
+std::optional<qint32> TQuest::chosenPoints() const
 {
     if (m_chosen < 0 || m_chosen >= AnswerCount())
         return std::nullopt;
@@ -199,32 +199,32 @@ void TozmTest::Assign(const TozmTest &other)
         GetQuest(AddQuest()).Assign(*quest);
 }
 
-ScoreTotals TozmTest::Totals() const
+ScoreTotals TozmTest::totals() const
 {
-    ScoreTotals totals;
+    ScoreTotals sum;
     for (const auto &quest : m_quests)
-        totals.add(quest->MaxPoints(), quest->ChosenPoints());
-    return totals;
+        sum.add(quest->MaxPoints(), quest->chosenPoints());
+    return sum;
 }
 
 qint32 TozmTest::MaxScore() const
 {
-    return Totals().maxScore;
+    return totals().maxScore;
 }
 
 qint32 TozmTest::Score() const
 {
-    return Totals().score;
+    return totals().score;
 }
 
 qint32 TozmTest::AnsweredCount() const
 {
-    return Totals().answered;
+    return totals().answered;
 }
 
 qint32 TozmTest::CorrectCount() const
 {
-    return Totals().correct;
+    return totals().correct;
 }
 
 void TozmTest::Shuffle()

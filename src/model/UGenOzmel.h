@@ -92,16 +92,17 @@ public:
     // The best points of any variant, never below 0.
     qint32 MaxPoints() const;
 
-    // -1 means not answered. The setters ignore a value outside -1 .. AnswerCount() - 1. Deleting
-    // or exchanging variants leaves both indices as they are; a chosen index that no longer names a
-    // variant counts as not answered.
+    // -1 means not answered. The setters ignore a value outside -1 .. AnswerCount() - 1.
+    // DeleteAnswer and ExchangeAnswers leave both indices as they are (TozmTest::Shuffle moves the
+    // chosen index along with its variant); a chosen index that no longer names a variant counts as
+    // not answered.
     qint32 Chosen() const { return m_chosen; }
     void SetChosen(qint32 index);
     qint32 SpareIndex() const { return m_spareIndex; }
     void SetSpareIndex(qint32 index);
 
     // Points of the chosen variant, when the chosen index names one.
-    std::optional<qint32> ChosenPoints() const;
+    std::optional<qint32> chosenPoints() const;
 
     BmpPicture &Picture() { return m_picture; }
     const BmpPicture &Picture() const { return m_picture; }
@@ -143,21 +144,21 @@ public:
     void clearChosen();
 
     const QByteArray &TestName() const { return m_testName; }
-    void SetTestName(const QByteArray &name) { m_testName = name; }
+    void setTestName(const QByteArray &name) { m_testName = name; }
     const QByteArray &StudName() const { return m_studName; }
-    void SetStudName(const QByteArray &name) { m_studName = name; }
+    void setStudName(const QByteArray &name) { m_studName = name; }
     const QString &FileName() const { return m_fileName; }
-    void SetFileName(const QString &path) { m_fileName = path; }
+    void setFileName(const QString &path) { m_fileName = path; }
 
-    // Totals over the questions, summed in signed 32 bits as stored results expect.
-    ScoreTotals Totals() const;
+    // The totals over the questions, summed in signed 32 bits as stored results expect.
+    ScoreTotals totals() const;
     qint32 MaxScore() const;
     qint32 Score() const;
     qint32 AnsweredCount() const;
     qint32 CorrectCount() const;
 
-    // Reorders the questions, then the variants of each question, drawing from the program's
-    // generator; chosen indices are left as they are.
+    // Reorders the questions, then the variants of each question, by exchanging pairs drawn from the
+    // program's generator; a chosen variant stays chosen, its index following it to its new place.
     void Shuffle();
 
     // The file form, for test and result files. Saving replaces the file only once everything has

@@ -24,3 +24,15 @@ qint32 MinInt(qint32 a, qint32 b)
 {
     return b < a ? b : a;
 }
+
+QString freeFileName(const QString &base, const QString &suffix)
+{
+    const auto taken = [](const QString &path) {
+        const QFileInfo info(path);
+        return info.exists() || info.isSymLink();
+    };
+    QString path = base + suffix;
+    for (int counter = 1; taken(path); ++counter)
+        path = base + u'-' + QString::number(counter) + suffix;
+    return path;
+}

@@ -10,3 +10,7 @@ bool CreateDirPath(const QString &path);
 QString CleanNamePart(const QString &text);
 
 qint32 MinInt(qint32 a, qint32 b);
+
+// `base` + `suffix`, or with "-1", "-2", ... between them for the smallest number that names no
+// file. A directory or a dangling link of that name counts as taken: nothing could be written there.
+QString freeFileName(const QString &base, const QString &suffix);

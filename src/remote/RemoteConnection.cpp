@@ -5,7 +5,6 @@
 
 #include <QPointer>
 #include <QTcpSocket>
-#include <exception>
 #include <utility>
 
 namespace {
@@ -78,20 +77,11 @@ void RemoteConnection::receiveAvailable()
     if (m_handling || m_held || m_readingStopped || m_closing || m_gone)
         return;
     const QPointer<RemoteConnection> self(this);
-    ReceiveOutcome outcome = ReceiveOutcome::Abandoned;
-    std::exception_ptr escaped;
-    try {
-        outcome = receiveFrames(
-            m_data, *m_socket, [this](QByteArray body) { return handle(body); }, m_maxFrameLength,
-            [this](qint32 length) { return admit(length); });
-    } catch (...) {
-        escaped = std::current_exception();
-    }
-    if (self.isNull()) {
-        if (escaped)
-            std::rethrow_exception(escaped);
+    const ReceiveOutcome outcome = receiveFrames(
+        m_data, *m_socket, [this](QByteArray body) { return handle(body); }, m_maxFrameLength,
+        [this](qint32 length) { return admit(length); });
+    if (self.isNull())
         return;
-    }
     m_handling = false;
     if (outcome == ReceiveOutcome::Deferred)
         m_waitingForMemory = true;
@@ -99,13 +89,6 @@ void RemoteConnection::receiveAvailable()
         fail(MalformedFrameError);
     else if (outcome == ReceiveOutcome::ReadFailed)
         fail(m_socket->error());
-    if (escaped) {
-        // The frames behind the one whose handler threw are not left lying unread.
-        if (m_socket->bytesAvailable() > 0)
-            QMetaObject::invokeMethod(this, &RemoteConnection::receiveAvailable, Qt::QueuedConnection);
-        takeUpWaiting();
-        std::rethrow_exception(escaped);
-    }
     takeUpWaiting();
 }
 
@@ -161,16 +144,9 @@ void RemoteConnection::onDisconnected()
     }
     // Frames the peer sent just before closing are still handled.
     const QPointer<RemoteConnection> self(this);
-    std::exception_ptr escaped;
-    try {
-        receiveAvailable();
-    } catch (...) {
-        escaped = std::current_exception();
-    }
+    receiveAvailable();
     if (!self.isNull())
         announceGone();
-    if (escaped)
-        std::rethrow_exception(escaped);
 }
 
 void RemoteConnection::fail(int code)

@@ -17,7 +17,9 @@ class QTcpSocket;
 //
 // While one of its frames is handled the connection is not read again: the bytes that arrive
 // meanwhile, a failure and the disconnection are taken up once the handler has returned, so a client
-// cannot nest handlers (each of which may run a message box) without end.
+// cannot nest handlers (each of which may run a message box) without end. A handler reports its
+// failures itself (as a result, a box, or by closing the connection) and never throws: nothing may
+// cross Qt's event loop, from which the frames are handed over.
 class RemoteConnection : public QObject
 {
     Q_OBJECT
@@ -71,7 +73,7 @@ public:
 Q_SIGNALS:
     void frameReceived(const QByteArray &body);
     void errorOccurred(int code);
-    // Emitted once, after the last frame has been handed over, also when a handler threw.
+    // Emitted once, after the last frame has been handed over.
     void gone();
 
 private:

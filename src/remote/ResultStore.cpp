@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <exception>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -19,16 +20,11 @@ StoredResult storeNow(const QByteArray &body, const ResultStore::FileNamer &file
         return stored;
     stored.testName = results.TestName();
     stored.path = fileName(stored.testName);
-    results.SetFileName(stored.path);
-    try {
-        stored.writeCode = results.SaveToFile(stored.path);
-    } catch (const TestFileError &error) {
-        stored.error = error.message();
-    } catch (const std::exception &error) {
-        stored.error = QString::fromUtf8(error.what());
-    }
-    if (!stored.written())
-        stored.recoveryCopy = SaveResultRecoveryCopy(results, stored.path);
+    results.setFileName(stored.path);
+    ResultWrite write = saveResultWithRecovery(results, stored.path);
+    stored.writeCode = write.outcome.code;
+    stored.error = std::move(write.outcome.error);
+    stored.recoveryCopy = std::move(write.recoveryCopy);
     return stored;
 }
 

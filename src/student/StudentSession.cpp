@@ -368,7 +368,7 @@ void StudentSession::takeNewTest(const QByteArray &body)
     for (int i = 0; i < test->QuestCount(); ++i)
         test->GetQuest(i).SetChosen(-1);
     test->Shuffle();
-    test->SetStudName(m_name);
+    test->setStudName(m_name);
     m_test = std::move(test);
     m_testDigest = testDigest(body);
     m_totalSeconds = 0;
@@ -404,7 +404,6 @@ void StudentSession::startAnswering(quint16 limit)
 
 void StudentSession::deliver()
 {
-    Q_EMIT answeringEnds();
     m_stage = Stage::Delivering;
     writeJournal();
     if (m_connection == Connection::Accepted)

@@ -95,9 +95,6 @@ Q_SIGNALS:
     // The link, the pause before the next attempt or the state of the journal changed.
     void statusChanged();
     void secondsLeftChanged(quint16 secondsLeft);
-    // The answers are about to become final, whether the student, the clock or the teacher ends the
-    // test: answers still on their way to setChosen() are taken now.
-    void answeringEnds();
 
 private:
     enum class Connection { None, Connecting, Named, Accepted };

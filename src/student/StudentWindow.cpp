@@ -64,7 +64,6 @@ StudentWindow::StudentWindow(StudentSession &session, StudentJournal journal, QW
     connect(&m_session, &StudentSession::stageChanged, this, &StudentWindow::showStage);
     connect(&m_session, &StudentSession::statusChanged, this, &StudentWindow::showStatus);
     connect(&m_session, &StudentSession::secondsLeftChanged, m_test, &TestPage::showTime);
-    connect(&m_session, &StudentSession::answeringEnds, m_test, &TestPage::takeAnswers);
     showStage();
 }
 
@@ -131,7 +130,6 @@ void StudentWindow::join()
 
 void StudentWindow::finishTest()
 {
-    m_test->takeAnswers();
     const TozmTest &test = m_session.test();
     if (test.AnsweredCount() < test.QuestCount()) {
         const Dialogs::Button answer = Dialogs::ask(this,
@@ -228,7 +226,6 @@ bool StudentWindow::mayClose()
     QString text;
     switch (m_session.stage()) {
     case StudentSession::Stage::Answering:
-        m_test->takeAnswers();
         text = u"Тест ещё не завершён.\rОтветы сохранены на этом компьютере, и при следующем запуске "
                u"программы "
                u"тест можно будет продолжить.\rЗакрыть программу?"_s;

@@ -5,11 +5,9 @@
 #include "UFrViewTest.h"
 #include "UGenOzmel.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -37,9 +35,6 @@ TestPage::TestPage(StudentSession &session, QWidget *parent)
     layout->addLayout(bar);
 
     connect(m_finish, &QPushButton::clicked, this, &TestPage::finishRequested);
-    // The frame records a choice in its own copy of the test and says nothing; a choice comes from a
-    // click or a key, so after each of those within the frame the answers are taken over.
-    qApp->installEventFilter(this);
 }
 
 void TestPage::showTest()
@@ -51,6 +46,8 @@ void TestPage::showTest()
     m_viewer->setObjectName(u"FrViewTest"_s);
     static_cast<QVBoxLayout *>(layout())->insertWidget(0, m_viewer, 1);
     m_viewer->SetTest(m_session.test());
+    connect(m_viewer, &TFrViewTest::chosenChanged, this,
+        [this](int question, qint32 variant) { m_session.setChosen(question, variant); });
     // The question's keys work from the finish button too.
     addActions(m_viewer->keyActions());
     showTime();
@@ -69,32 +66,4 @@ void TestPage::showTime()
 void TestPage::setNote(const QString &note)
 {
     m_note->setText(note);
-}
-
-void TestPage::takeAnswers()
-{
-    m_takePending = false;
-    if (!m_viewer)
-        return;
-    const TozmTest &answered = m_viewer->test();
-    const TozmTest &held = m_session.test();
-    for (int i = 0; i < answered.QuestCount() && i < held.QuestCount(); ++i) {
-        const qint32 chosen = answered.GetQuest(i).Chosen();
-        if (chosen != held.GetQuest(i).Chosen())
-            m_session.setChosen(i, chosen);
-    }
-}
-
-bool TestPage::eventFilter(QObject *watched, QEvent *event)
-{
-    const QEvent::Type type = event->type();
-    if ((type == QEvent::MouseButtonRelease || type == QEvent::KeyRelease || type == QEvent::KeyPress)
-        && m_viewer && !m_takePending) {
-        auto *widget = qobject_cast<QWidget *>(watched);
-        if (widget && (widget == m_viewer || m_viewer->isAncestorOf(widget))) {
-            m_takePending = true;
-            QTimer::singleShot(0, this, &TestPage::takeAnswers);
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }

@@ -21,8 +21,6 @@ public:
     void showTest();
     void showTime();
     void setNote(const QString &note);
-    // Hands every answer of the frame that the session does not hold yet to the session.
-    void takeAnswers();
 
     TFrViewTest *viewer() const { return m_viewer; }
     QPushButton *finishButton() const { return m_finish; }
@@ -31,13 +29,9 @@ public:
 Q_SIGNALS:
     void finishRequested();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     StudentSession &m_session;
     TFrViewTest *m_viewer = nullptr;
     QLabel *m_note;
     QPushButton *m_finish;
-    bool m_takePending = false;
 };

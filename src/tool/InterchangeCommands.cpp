@@ -84,7 +84,7 @@ std::optional<QByteArray> readInput(const QString &path)
     }
     auto bytes = readSource(*input);
     if (!bytes)
-        reportToolError(inputName(path) + u": "_s + sourceTooLong());
+        reportToolError(fileProblem(inputName(path), sourceTooLong()));
     return bytes;
 }
 
@@ -98,7 +98,7 @@ template<typename Write> int writeOutput(const QString &path, Write write)
         return exitCannotOpen;
     }
     if (!write(output.device())) {
-        reportToolError(outputName(path) + u": "_s + output.device().errorString());
+        reportToolError(fileProblem(outputName(path), output.device().errorString()));
         return exitWriteError;
     }
     if (!output.commit()) {
@@ -126,7 +126,7 @@ int importCommand(const QStringList &arguments)
         format = formatOfContent(*bytes);
     TozmTest test;
     if (input != standardStream)
-        test.SetTestName(toCp1251(QFileInfo(input).completeBaseName()).value_or(QByteArray()));
+        test.setTestName(toCp1251(QFileInfo(input).completeBaseName()).value_or(QByteArray()));
     ImportOptions importOptions;
     importOptions.points = options.points;
     const BankReport report = importBank(*format, *bytes, importOptions, test);
@@ -158,7 +158,7 @@ int exportCommand(const QStringList &arguments)
     buffer.open(QIODevice::ReadOnly);
     TozmTest test;
     if (const TResultCode code = readTest(test, buffer, StringForm::Scrambled); code != rcOk) {
-        reportToolError(inputName(options.files.at(0)) + u": "_s + ResultMessages[code].toString());
+        reportToolError(fileProblem(inputName(options.files.at(0)), ResultMessages[code].toString()));
         return code;
     }
     return writeOutput(

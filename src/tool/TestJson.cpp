@@ -215,8 +215,8 @@ std::optional<QString> testFromJson(const QJsonObject &json, TozmTest &test)
     const auto quests = fields.array(u"questions"_s, error);
     if (!testName || !studName || !quests)
         return error;
-    test.SetTestName(*testName);
-    test.SetStudName(*studName);
+    test.setTestName(*testName);
+    test.setStudName(*studName);
     for (qsizetype i = 0; i < quests->size(); ++i) {
         const QString path = u"questions[%1]"_s.arg(i);
         const auto quest = objectAt(*quests, i, path, error);

@@ -29,6 +29,22 @@ std::optional<TResultCode> load(TozmTest &test, const QString &path, Form form, 
     return readTest(test, *input, stringForm(form));
 }
 
+// Nothing when the test loaded whole; otherwise the exit status, the reason reported.
+std::optional<int> loadReported(TozmTest &test, const QString &path, Form form)
+{
+    QString error;
+    const std::optional<TResultCode> code = load(test, path, form, &error);
+    if (!code) {
+        reportToolError(error);
+        return exitCannotOpen;
+    }
+    if (*code != rcOk) {
+        reportToolError(fileProblem(inputName(path), ResultMessages[*code].toString()));
+        return *code;
+    }
+    return std::nullopt;
+}
+
 // Nothing when the test was written; otherwise the exit status, the reason reported.
 std::optional<int> save(const TozmTest &test, const QString &path, Form form)
 {
@@ -38,7 +54,7 @@ std::optional<int> save(const TozmTest &test, const QString &path, Form form)
         return exitCannotOpen;
     }
     if (!writeTest(test, output.device(), stringForm(form))) {
-        reportToolError(outputName(path) + u": "_s + ResultMessages[rcWriteError].toString());
+        reportToolError(fileProblem(outputName(path), ResultMessages[rcWriteError].toString()));
         return rcWriteError;
     }
     if (!output.commit()) {
@@ -56,9 +72,8 @@ QString csvRow(const QStringList &fields)
     return escaped.join(u',') + u'\n';
 }
 
-QStringList figures(const TozmTest &test)
+QStringList figures(const ResultFigures &totals)
 {
-    const ResultFigures totals = FiguresOf(test);
     return {
         QString::number(totals.questions),
         QString::number(totals.correct),
@@ -85,7 +100,7 @@ int dumpCommand(const QString &path, Form form)
     if (!flushOutput())
         return exitWriteError;
     if (*code != rcOk) {
-        reportToolError(inputName(path) + u": "_s + ResultMessages[*code].toString());
+        reportToolError(fileProblem(inputName(path), ResultMessages[*code].toString()));
         return *code;
     }
     return 0;
@@ -104,12 +119,12 @@ int buildCommand(const QString &jsonPath, const QString &outputPath, Form form)
     if (!document.isObject()) {
         const QString reason = parseError.error != QJsonParseError::NoError ? parseError.errorString()
                                                                             : u"a test object is expected"_s;
-        reportToolError(inputName(jsonPath) + u": "_s + reason);
+        reportToolError(fileProblem(inputName(jsonPath), reason));
         return exitUsage;
     }
     TozmTest test;
     if (const auto refusal = testFromJson(document.object(), test)) {
-        reportToolError(inputName(jsonPath) + u": "_s + *refusal);
+        reportToolError(fileProblem(inputName(jsonPath), *refusal));
         return exitUsage;
     }
     return save(test, outputPath, form).value_or(0);
@@ -120,17 +135,9 @@ int gradeCommand(const QStringList &paths, const std::optional<QString> &testPat
     std::optional<ResultRecord> test;
     if (testPath) {
         TozmTest loaded;
-        QString error;
-        const std::optional<TResultCode> code = load(loaded, *testPath, Form::File, &error);
-        if (!code) {
-            reportToolError(error);
-            return exitCannotOpen;
-        }
-        if (*code != rcOk) {
-            reportToolError(inputName(*testPath) + u": "_s + ResultMessages[*code].toString());
-            return *code;
-        }
-        test = RecordOf(loaded);
+        if (const std::optional<int> status = loadReported(loaded, *testPath, Form::File))
+            return *status;
+        test = recordOf(loaded);
     }
     QStringList header { u"file"_s, u"student"_s, u"test"_s, u"questions"_s, u"correct"_s, u"wrong"_s,
         u"score"_s, u"max score"_s, u"coefficient"_s, u"grade"_s };
@@ -144,16 +151,17 @@ int gradeCommand(const QStringList &paths, const std::optional<QString> &testPat
         if (const std::optional<TResultCode> code = load(result, path, Form::File, &problem);
             code && *code != rcOk)
             problem = ResultMessages[*code].toString();
-        if (problem.isEmpty() && !IsResult(result)) {
-            reportToolError(path + u": "_s + NotAResultMessage.toString());
+        if (problem.isEmpty() && !isResult(result)) {
+            reportToolError(fileProblem(path, notAResultMessage.toString()));
             status = exitCannotOpen;
             continue;
         }
         QStringList row { path, fromCp1251(result.StudName()), fromCp1251(result.TestName()) };
         if (problem.isEmpty()) {
-            row += figures(result);
+            const ResultRecord record = recordOf(result);
+            row += figures(record.figures);
             if (test) {
-                const RegradeOutcome outcome = Regrade(RecordOf(result), *test);
+                const RegradeOutcome outcome = regrade(record, *test);
                 row += { outcome.matches() ? u"yes"_s : u"no"_s, QString::number(outcome.figures.score),
                     QString::number(outcome.figures.grade()), outcome.differences.join(u"; "_s) };
             }

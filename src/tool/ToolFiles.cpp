@@ -33,7 +33,7 @@ std::optional<QString> outputProblem()
         noteOutputErrno();
     if (outputErrno == 0)
         return std::nullopt;
-    return outputName(standardStream) + u": "_s + qt_error_string(outputErrno);
+    return fileProblem(outputName(standardStream), qt_error_string(outputErrno));
 }
 
 } // namespace
@@ -57,6 +57,11 @@ bool flushOutput()
     return !problem;
 }
 
+QString fileProblem(const QString &name, const QString &reason)
+{
+    return name + u": "_s + reason;
+}
+
 QString inputName(const QString &path)
 {
     return path == standardStream ? u"standard input"_s : path;
@@ -73,7 +78,7 @@ std::unique_ptr<QIODevice> openInput(const QString &path, QString *error)
     const bool opened = path == standardStream ? file->open(STDIN_FILENO, QIODevice::ReadOnly)
                                                : file->open(QIODevice::ReadOnly);
     if (!opened) {
-        *error = inputName(path) + u": "_s + file->errorString();
+        *error = fileProblem(inputName(path), file->errorString());
         return nullptr;
     }
     return file;
@@ -92,7 +97,7 @@ bool OutputFile::open()
         return m_buffer.open(QIODevice::WriteOnly);
     if (m_file.open(QIODevice::WriteOnly))
         return true;
-    m_error = m_path + u": "_s + m_file.errorString();
+    m_error = fileProblem(m_path, m_file.errorString());
     return false;
 }
 
@@ -112,6 +117,6 @@ bool OutputFile::commit()
     QString reason;
     if (commitWholeFile(m_file, &reason))
         return true;
-    m_error = m_path + u": "_s + reason;
+    m_error = fileProblem(m_path, reason);
     return false;
 }

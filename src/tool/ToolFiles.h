@@ -25,6 +25,9 @@ bool flushOutput();
 QString inputName(const QString &path);
 QString outputName(const QString &path);
 
+// "NAME: reason", the form of every message about a file.
+QString fileProblem(const QString &name, const QString &reason);
+
 // The file at `path` open for reading, or standard input for "-"; nothing, with "PATH: reason" in
 // `error`, when it cannot be opened.
 std::unique_ptr<QIODevice> openInput(const QString &path, QString *error);

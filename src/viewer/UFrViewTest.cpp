@@ -144,7 +144,7 @@ TFrViewTest::TFrViewTest(TViewMode mode, quint16 timeLimit, QWidget *parent)
       Ac_Next(new QAction(u"К следующему вопросу"_s, this)),
       Ac_Last(new QAction(u"К последнему вопросу"_s, this)),
       Ac_Font(new QAction(u"Выбор шрифта"_s, this)),
-      Ac_Time(new QAction(u"Сколько времени осталось"_s, this)),
+      m_timeAction(new QAction(u"Сколько времени осталось"_s, this)),
       SpeedButton1(new QToolButton(Panel1)),
       SpeedButton2(new QToolButton(Panel1)),
       SpeedButton3(new QToolButton(Panel1)),
@@ -220,11 +220,11 @@ void TFrViewTest::createActions()
     connectGuarded(Ac_Font, &QAction::triggered, this, [this](bool) { Ac_FontExecute(); });
 
     // Ctrl+T tells a screen reader the time left without taking the focus from the variants.
-    Ac_Time->setObjectName(u"Ac_Time"_s);
-    Ac_Time->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
-    Ac_Time->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(Ac_Time);
-    connectGuarded(Ac_Time, &QAction::triggered, this, [this](bool) {
+    m_timeAction->setObjectName(u"timeAction"_s);
+    m_timeAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    m_timeAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(m_timeAction);
+    connectGuarded(m_timeAction, &QAction::triggered, this, [this](bool) {
         if (clockbox->isVisible())
             clockbox->announceTime();
     });
@@ -420,6 +420,7 @@ void TFrViewTest::ShowQuestion(int i)
     }
     m_variantArea->setUpdatesEnabled(true);
     AcListUpdate();
+    Q_EMIT questionShown(i);
 }
 
 void TFrViewTest::focusVariants()
@@ -452,6 +453,11 @@ void TFrViewTest::createVariants(const TQuest &quest)
         if (Mode == vmTesting) {
             connectGuarded(radio, &QRadioButton::clicked, this, [this, j](bool) { AnswerClick(j); });
             connectGuarded(label, &VariantLabel::clicked, this, [this, j] { AnswerClick(j); });
+            // A screen reader's toggle action checks the radio without a click.
+            connectGuarded(radio, &QRadioButton::toggled, this, [this, j](bool checked) {
+                if (checked && Test.GetQuest(CurrentIndex()).Chosen() != j)
+                    AnswerClick(j);
+            });
         } else {
             connectGuarded(radio, &QRadioButton::clicked, this, [this](bool) { ReadOnlyClick(); });
             connectGuarded(label, &VariantLabel::clicked, this, [this] { ReadOnlyClick(); });
@@ -613,9 +619,14 @@ void TFrViewTest::AnswerClick(int variant)
     // Checking one radio unchecks the others of the question: they share one parent.
     if (!radio->isChecked())
         radio->setChecked(true);
-    Test.GetQuest(CurrentIndex()).SetChosen(variant);
+    const int question = CurrentIndex();
+    TQuest &quest = Test.GetQuest(question);
+    if (quest.Chosen() == variant)
+        return;
+    quest.SetChosen(variant);
     updateStatus();
     Panel4->setText(m_status);
+    Q_EMIT chosenChanged(question, variant);
 }
 
 void TFrViewTest::ReadOnlyClick()

@@ -33,9 +33,9 @@ inline constexpr QEvent::Type WM_TESTTIMEUP = QEvent::Type(0x4280);
 //
 // Use: construct it with the mode and the time limit (the countdown starts at once when the limit
 // is not 0), make it fill its window, then setTest(). In vmTesting a choice is recorded in test()
-// as it is made. When the countdown reaches zero the clock stops, the answers stay as they are
-// from then on, and WM_TESTTIMEUP is posted to the parent widget. The viewer font is read at construction and
-// stored at destruction.
+// as it is made, and chosenChanged() says so. When the countdown reaches zero the clock stops, the answers
+// stay as they are from then on, and WM_TESTTIMEUP is posted to the parent widget. The viewer font is read at
+// construction and stored at destruction.
 class TFrViewTest : public QWidget
 {
     Q_OBJECT
@@ -86,7 +86,7 @@ public:
     QAction *const Ac_Next;
     QAction *const Ac_Last;
     QAction *const Ac_Font;
-    QAction *const Ac_Time; // Ctrl+T: a screen reader is told the time left
+    QAction *const m_timeAction; // Ctrl+T: a screen reader is told the time left
     QToolButton *const SpeedButton1;
     QToolButton *const SpeedButton2;
     QToolButton *const SpeedButton3;
@@ -96,11 +96,18 @@ public:
 
     // The actions with keys, for the window that holds the frame to add: their keys then work
     // wherever the window's focus is.
-    QList<QAction *> keyActions() const { return { Ac_Prior, Ac_Next, Ac_Time }; }
+    QList<QAction *> keyActions() const { return { Ac_Prior, Ac_Next, m_timeAction }; }
 
     // One per variant of the question on show, in variant order.
     const QList<QRadioButton *> &variantRadios() const { return VariantRadios; }
     const QList<QLabel *> &variantLabels() const { return VariantLabels; }
+
+Q_SIGNALS:
+    // In vmTesting: the student chose `variant` for question `question` (both from 0), by a click,
+    // a key or a screen reader's action.
+    void chosenChanged(int question, qint32 variant);
+    // Question `question` (from 0) is now on show.
+    void questionShown(int question);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -161,26 +161,19 @@ void TFViewTest::storeResult()
         path = MakeResultFileName(QFileInfo(path).absolutePath(), test.StudName(), test.TestName());
     }
 
-    QString failure;
-    try {
-        const TResultCode code = test.SaveToFile(path);
-        if (code == rcOk) {
-            finish(Accepted);
-            return;
-        }
-        failure = ResultMessages.at(code).toString();
-    } catch (const TestFileError &error) {
-        failure = error.message();
+    const ResultWrite write = saveResultWithRecovery(test, path);
+    if (write.outcome.succeeded()) {
+        finish(Accepted);
+        return;
     }
-
-    const QString copy = SaveResultRecoveryCopy(test, path);
-    if (copy.isEmpty()) {
+    const QString failure = write.outcome.message();
+    if (write.recoveryCopy.isEmpty()) {
         Dialogs::error(this,
             failure
                 + u"\rРезервную копию результата записать тоже не удалось.\rНажмите OK, чтобы попробовать ещё раз."_s);
         return;
     }
-    Dialogs::error(this, failure + u"\rРезультат записан в резервную папку:\r"_s + copy);
+    Dialogs::error(this, failure + u"\rРезультат записан в резервную папку:\r"_s + write.recoveryCopy);
     finish(Accepted);
 }
 
@@ -225,7 +218,7 @@ ViewResult ExecuteViewTest(TozmTest &test, TViewMode mode, quint16 timeLimit, QW
     return result == QDialog::Accepted ? ViewResult::Ok : ViewResult::Cancel;
 }
 
-bool LoadForViewing(TozmTest &test, const QString &path, QWidget *parent)
+bool loadForViewing(TozmTest &test, const QString &path, QWidget *parent)
 {
     const TResultCode code = test.LoadFromFile(path);
     if (code == rcOk)
@@ -235,10 +228,10 @@ bool LoadForViewing(TozmTest &test, const QString &path, QWidget *parent)
     return false;
 }
 
-void ViewResultFile(const QString &path, QWidget *parent, ShowSummary showSummary)
+void viewResultFile(const QString &path, QWidget *parent, ShowSummary showSummary)
 {
     TozmTest result;
-    if (!LoadForViewing(result, path, parent))
+    if (!loadForViewing(result, path, parent))
         return;
     ExecuteViewTest(result, vmResults, 0, parent);
     showSummary(result, parent);

@@ -55,11 +55,11 @@ ViewResult ExecuteViewTest(TozmTest &test, TViewMode mode, quint16 timeLimit, QW
 // Loads a test or a result file to be shown. A file that does not load is reported with its code's
 // text in a box captioned "Ошибка" with only OK, and false is given; a file that cannot be opened at
 // all raises TestFileError, as loading does.
-bool LoadForViewing(TozmTest &test, const QString &path, QWidget *parent = nullptr);
+bool loadForViewing(TozmTest &test, const QString &path, QWidget *parent = nullptr);
 
 // How a result's summary is shown after the result view: ShowTestResults or a window built on it.
 using ShowSummary = void (*)(const TozmTest &result, QWidget *parent);
 
 // Opens a stored result: loads it, shows it in the result view and then its summary, whatever the
-// view's result. A file that does not load is reported by LoadForViewing and nothing is shown.
-void ViewResultFile(const QString &path, QWidget *parent, ShowSummary showSummary);
+// view's result. A file that does not load is reported by loadForViewing and nothing is shown.
+void viewResultFile(const QString &path, QWidget *parent, ShowSummary showSummary);

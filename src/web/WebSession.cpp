@@ -74,8 +74,8 @@ bool WebSession::timeIsUp(Moment now) const
 void WebSession::fillResult(const TozmTest &test, TozmTest &result) const
 {
     result.Clear();
-    result.SetTestName(test.TestName());
-    result.SetStudName(m_name);
+    result.setTestName(test.TestName());
+    result.setStudName(m_name);
     for (int position = 0; position < questionCount(); ++position) {
         const TQuest &source = test.GetQuest(m_questionOrder.at(position));
         TQuest &quest = result.GetQuest(result.AddQuest());

@@ -206,7 +206,7 @@ void tst_AdminDirs::journalFollowsTheResultsDirectory()
     QVERIFY(QDir().mkpath(results));
     ScriptedDialogs dialogs;
     TFTestAdmin window;
-    command(window, u"Ac_Journal"_s)->trigger();
+    command(window, u"journalAction"_s)->trigger();
     QCOMPARE(window.findChildren<JournalWindow *>().size(), 1);
     QVERIFY(!window.findChild<JournalWindow *>()->resultFolders().contains(results));
 
@@ -227,7 +227,7 @@ void tst_AdminDirs::journalKeepsItsRegradingForTheNextOpening()
     TemporaryUserFolders folders;
     QVERIFY(folders.isValid());
     TozmTest test;
-    test.SetTestName("Algebra");
+    test.setTestName("Algebra");
     TQuest &quest = test.GetQuest(test.AddQuest());
     quest.SetText("2 + 2 =");
     quest.AddAnswer("4", 1);
@@ -237,15 +237,15 @@ void tst_AdminDirs::journalKeepsItsRegradingForTheNextOpening()
     ScriptedDialogs dialogs;
     TFTestAdmin window;
     // The student's copy gives the wrong variant the point.
-    test.SetStudName("Ivanov");
+    test.setStudName("Ivanov");
     test.GetQuest(0).SetPoints(1, 1);
     test.GetQuest(0).SetChosen(1);
     QCOMPARE(test.SaveToFile(Settings::defaultResultsDir() + u"Ivanov.ozr"_s), rcOk);
-    command(window, u"Ac_Journal"_s)->trigger();
+    command(window, u"journalAction"_s)->trigger();
     QPointer<JournalWindow> journal = window.findChild<JournalWindow *>();
     QTRY_COMPARE(journal->model()->rowCount(), 1);
     dialogs.answerFile(testFile);
-    journal->findChild<QAction *>(u"Ac_Regrade"_s)->trigger();
+    journal->findChild<QAction *>(u"regradeAction"_s)->trigger();
     QVERIFY(dialogs.allAnswersUsed());
     QVERIFY(journal->model()->outcome(0));
     journal->close();
@@ -253,7 +253,7 @@ void tst_AdminDirs::journalKeepsItsRegradingForTheNextOpening()
 
     // Asked nothing on closing; opened again, the marks are there.
     QVERIFY(dialogs.messages().isEmpty());
-    command(window, u"Ac_Journal"_s)->trigger();
+    command(window, u"journalAction"_s)->trigger();
     journal = window.findChild<JournalWindow *>();
     QTRY_COMPARE(journal->model()->rowCount(), 1);
     QVERIFY(journal->model()->outcome(0));

@@ -32,7 +32,7 @@ const QString Caption = u"Ozmel (администратор)"_s;
 QString writeTest(const QString &path, int count)
 {
     TozmTest test;
-    test.SetTestName(toCp1251(u"Тест"_s).value());
+    test.setTestName(toCp1251(u"Тест"_s).value());
     for (int i = 1; i <= count; ++i) {
         TQuest &quest = test.GetQuest(test.AddQuest());
         quest.SetText(toCp1251(u"Вопрос %1"_s.arg(i)).value());

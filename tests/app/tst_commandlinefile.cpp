@@ -28,8 +28,8 @@ const QString Caption = u"Ozmel (администратор)"_s;
 void writeTest(const QString &path, const QString &name, int count, const QString &student = {})
 {
     TozmTest test;
-    test.SetTestName(toCp1251(name).value());
-    test.SetStudName(toCp1251(student).value());
+    test.setTestName(toCp1251(name).value());
+    test.setStudName(toCp1251(student).value());
     for (int i = 1; i <= count; ++i) {
         TQuest &quest = test.GetQuest(test.AddQuest());
         quest.SetText(toCp1251(u"Вопрос %1"_s.arg(i)).value());

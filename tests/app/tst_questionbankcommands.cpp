@@ -78,7 +78,7 @@ void tst_QuestionBankCommands::previewsBeforeMakingANewTest()
     ScriptedDialogs dialogs;
     TFTestAdmin window;
     TFrTestEdit *editor = window.FrETest;
-    auto *command = window.findChild<QAction *>(u"Ac_ImportQuestions"_s);
+    auto *command = window.findChild<QAction *>(u"importQuestionsAction"_s);
     QVERIFY(command);
     dialogs.answerFile(writeFile(m_files->filePath(u"География.gift"_s), gift));
     whenShown<BankImportPreview>([editor](BankImportPreview &preview) {
@@ -126,7 +126,7 @@ void tst_QuestionBankCommands::addsToTheOpenTestWithTheChosenFormatAndPoints()
         QCOMPARE(cellText(preview.takenTable, 0, 3), u"3"_s);
         QTest::mouseClick(preview.importButton, Qt::LeftButton);
     });
-    window.findChild<QAction *>(u"Ac_ImportQuestions"_s)->trigger();
+    window.findChild<QAction *>(u"importQuestionsAction"_s)->trigger();
     QCOMPARE(questionTexts(editor->Test()), (QStringList { u"Старый"_s, u"Сколько?"_s }));
     QCOMPARE(editor->Test().GetQuest(1).GetPoints(1), 3);
     QCOMPARE(editor->ShownQuest(), 2);
@@ -140,7 +140,7 @@ void tst_QuestionBankCommands::cancellingThePreviewChangesNothing()
     TFTestAdmin window;
     dialogs.answerFile(writeFile(m_files->filePath(u"bank.gift"_s), gift));
     whenShown<BankImportPreview>([](BankImportPreview &preview) { preview.reject(); });
-    window.findChild<QAction *>(u"Ac_ImportQuestions"_s)->trigger();
+    window.findChild<QAction *>(u"importQuestionsAction"_s)->trigger();
     QCOMPARE(window.FrETest->Test().QuestCount(), 0);
     QVERIFY(!window.FrETest->Modified());
 }
@@ -159,7 +159,7 @@ void tst_QuestionBankCommands::aNewTestAsksAboutTheChangedOne()
         QTest::mouseClick(preview.importButton, Qt::LeftButton);
     });
     dialogs.answerMessage(Dialogs::No);
-    window.findChild<QAction *>(u"Ac_ImportQuestions"_s)->trigger();
+    window.findChild<QAction *>(u"importQuestionsAction"_s)->trigger();
     QCOMPARE(dialogs.messages().size(), 1);
     QCOMPARE(dialogs.messages().constFirst().caption, u"Подтверждение"_s);
     QCOMPARE(questionTexts(editor->Test()), (QStringList { u"Столица России?"_s, u"Солнце — звезда"_s }));
@@ -170,7 +170,7 @@ void tst_QuestionBankCommands::exportsInTheChosenFormat()
     ScriptedDialogs dialogs;
     TFTestAdmin window;
     TFrTestEdit *editor = window.FrETest;
-    auto *command = window.findChild<QAction *>(u"Ac_ExportTest"_s);
+    auto *command = window.findChild<QAction *>(u"exportTestAction"_s);
     QVERIFY(command);
     dialogs.answerMessage(Dialogs::Ok);
     command->trigger();

@@ -18,7 +18,7 @@ namespace {
 
 void fillTest(TozmTest &test, int questions)
 {
-    test.SetTestName("Remote");
+    test.setTestName("Remote");
     for (int i = 0; i < questions; ++i) {
         TQuest &quest = test.GetQuest(test.AddQuest());
         quest.SetText("Question");

@@ -421,7 +421,7 @@ void tst_UozmelAdmin::closingTheMainWindowEndsTheProgram()
 void tst_UozmelAdmin::journalCommandOpensOneJournalWindow()
 {
     TFTestAdmin window;
-    auto *command = window.findChild<QAction *>(u"Ac_Journal"_s);
+    auto *command = window.findChild<QAction *>(u"journalAction"_s);
     QVERIFY(command);
     command->trigger();
     command->trigger();

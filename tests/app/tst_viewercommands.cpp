@@ -39,7 +39,7 @@ QByteArray cp1251(const QString &text)
 // A test of `count` questions "Вопрос 1" ... with three variants each, the first worth a point.
 void fillTest(TozmTest &test, int count)
 {
-    test.SetTestName(cp1251(u"Тест 1.2"_s));
+    test.setTestName(cp1251(u"Тест 1.2"_s));
     for (int q = 0; q < count; ++q) {
         TQuest &quest = test.GetQuest(test.AddQuest());
         quest.SetText(cp1251(u"Вопрос %1"_s.arg(q + 1)));
@@ -262,7 +262,7 @@ void tst_ViewerCommands::viewingAResultShowsTheStudentsOrderAndTheSummary()
     TFTestAdmin window;
     TozmTest result;
     fillTest(result, 3);
-    result.SetStudName(cp1251(u"Сидоров"_s));
+    result.setStudName(cp1251(u"Сидоров"_s));
     result.ExchangeQuests(0, 2);
     result.GetQuest(0).ExchangeAnswers(0, 2);
     result.GetQuest(0).SetChosen(2);
@@ -299,7 +299,7 @@ void tst_ViewerCommands::resultWithoutQuestionsShowsOnlyTheSummary()
     ScriptedDialogs dialogs;
     TFTestAdmin window;
     TozmTest result;
-    result.SetStudName("Empty");
+    result.setStudName("Empty");
     const QString path = QDir(Settings::defaultResultsDir()).filePath(u"Empty.ozr"_s);
     QCOMPARE(result.SaveToFile(path), rcOk);
     dialogs.answerFile(path);

@@ -39,7 +39,7 @@ namespace {
 QString writeTest(const QString &path, const QString &name, int count)
 {
     TozmTest test;
-    test.SetTestName(cp1251(name));
+    test.setTestName(cp1251(name));
     for (int i = 1; i <= count; ++i) {
         TQuest &quest = test.GetQuest(test.AddQuest());
         quest.SetText(cp1251(u"Вопрос %1"_s.arg(i)));

@@ -53,7 +53,7 @@ void load(TFrTestEdit &frame, const QList<Quest> &quests)
 {
     TozmTest &test = frame.Test();
     test.Clear();
-    test.SetTestName(cp1251(u"Проверка"_s));
+    test.setTestName(cp1251(u"Проверка"_s));
     for (const Quest &quest : quests) {
         TQuest &added = test.GetQuest(test.AddQuest());
         added.SetText(cp1251(quest.text));

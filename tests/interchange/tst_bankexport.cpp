@@ -22,7 +22,7 @@ void addQuest(TozmTest &test, const QString &text, const QList<std::pair<QString
 // nothing, one whose only variant is right, texts that look like a format's own marks, and a picture.
 void fillSample(TozmTest &test)
 {
-    test.SetTestName(toCp1251(u"Образец"_s).value());
+    test.setTestName(toCp1251(u"Образец"_s).value());
     addQuest(test, u"Знаки ~ = # { } : \\ и <b>&amp;</b> \"кавычки\"; точка с запятой"_s,
         { { u"=1+2"_s, 1 }, { u"-3"_s, 0 }, { u"@x"_s, 0 } });
     addQuest(test, u"Две строки\r\nвторая  с двумя  пробелами"_s,

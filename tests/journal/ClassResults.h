@@ -27,8 +27,8 @@ inline void fill(
     TozmTest &test, const QString &testName, const QString &student, const QList<Question> &questions)
 {
     test.Clear();
-    test.SetTestName(*toCp1251(testName));
-    test.SetStudName(*toCp1251(student));
+    test.setTestName(*toCp1251(testName));
+    test.setStudName(*toCp1251(student));
     for (const Question &question : questions) {
         TQuest &quest = test.GetQuest(test.AddQuest());
         quest.SetText(*toCp1251(question.text));

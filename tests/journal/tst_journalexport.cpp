@@ -79,7 +79,7 @@ int pdfPageCount(const QByteArray &pdf)
 
 } // namespace
 
-class TestJournalExport : public QObject
+class tst_JournalExport : public QObject
 {
     Q_OBJECT
 
@@ -93,13 +93,13 @@ private:
         for (int student = 0; student < students; ++student) {
             TozmTest result;
             fill(result, u"Алгебра"_s, u"Ученик №"_s + QString::number(student), algebra(student % 3, 1, 0));
-            result.SetFileName(m_dir.filePath(QString::number(student) + u".ozr"_s));
-            records.append(RecordOf(result));
+            result.setFileName(m_dir.filePath(QString::number(student) + u".ozr"_s));
+            records.append(recordOf(result));
         }
         model.addRecords(records);
-        JournalReport report { u"Журнал результатов"_s, QDateTime::currentDateTime(), TableTextOf(model),
+        JournalReport report { u"Журнал результатов"_s, QDateTime::currentDateTime(), tableTextOf(model),
             u"Статистика теста «Алгебра»"_s,
-            ComputeStatistics(model.recordsOfTest(*toCp1251(u"Алгебра"_s))) };
+            computeStatistics(model.recordsOfTest(*toCp1251(u"Алгебра"_s))) };
         return report;
     }
 
@@ -110,7 +110,7 @@ private:
             QPdfWriter writer(path);
             writer.setPageLayout(
                 QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(15, 15, 15, 15)));
-            pages = PaintJournalReport(writer, report);
+            pages = paintJournalReport(writer, report);
         }
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -123,7 +123,7 @@ private Q_SLOTS:
     {
         TableText table { { u"Тестируемый"_s, u"Коэффициент"_s },
             { { u"Иванов; И.И."_s, u"0,500"_s }, { u"Пётр \"Первый\""_s, u"1,000"_s } } };
-        const QByteArray csv = CsvOf(table);
+        const QByteArray csv = csvOf(table);
         QVERIFY(csv.startsWith("\xEF\xBB\xBF"));
         const QList<QStringList> rows = readCsv(QString::fromUtf8(csv.mid(3)));
         QCOMPARE(rows.size(), 3);
@@ -151,9 +151,9 @@ private Q_SLOTS:
     {
         QFETCH(QString, cell);
         QFETCH(QString, written);
-        const QByteArray table = CsvOf({ { u"Тестируемый"_s, u"Тест"_s }, { { cell, u"Алгебра"_s } } });
+        const QByteArray table = csvOf({ { u"Тестируемый"_s, u"Тест"_s }, { { cell, u"Алгебра"_s } } });
         QCOMPARE(QString::fromUtf8(table.mid(3)), u"Тестируемый;Тест\r\n"_s + written + u";Алгебра\r\n"_s);
-        const QByteArray statistics = StatisticsCsvOf(cell, TestStatistics {});
+        const QByteArray statistics = statisticsCsvOf(cell, TestStatistics {});
         QVERIFY(QString::fromUtf8(statistics.mid(3)).startsWith(u"Тест;"_s + written + u"\r\n"_s));
     }
 
@@ -161,13 +161,13 @@ private Q_SLOTS:
     {
         const JournalReport report = reportOf(3);
         const QList<QStringList> rows
-            = readCsv(QString::fromUtf8(StatisticsCsvOf(u"Алгебра"_s, *report.statistics).mid(3)));
+            = readCsv(QString::fromUtf8(statisticsCsvOf(u"Алгебра"_s, *report.statistics).mid(3)));
         QCOMPARE(rows.at(0), (QStringList { u"Тест"_s, u"Алгебра"_s }));
         QCOMPARE(rows.at(1), (QStringList { u"Результатов"_s, u"3"_s }));
         // 6, 4 and 4 of 6 points.
         QCOMPARE(rows.at(2), (QStringList { u"Средний коэффициент знаний"_s, u"0,778"_s }));
         QCOMPARE(rows.at(3), (QStringList { u"Медиана коэффициента знаний"_s, u"0,667"_s }));
-        const qsizetype header = rows.indexOf(QuestionTableOf(*report.statistics).header);
+        const qsizetype header = rows.indexOf(questionTableOf(*report.statistics).header);
         QVERIFY(header > 0);
         // "5" and "22" were chosen once each: both are the common wrong answer.
         QCOMPARE(rows.at(header + 1),
@@ -196,7 +196,7 @@ private Q_SLOTS:
         int pages = 0;
         {
             QPdfWriter writer(path);
-            pages = PaintResultReport(writer, result);
+            pages = paintResultReport(writer, result);
         }
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -212,7 +212,7 @@ private Q_SLOTS:
         TozmTest result;
         fill(result, u"Алгебра"_s, u"Иванов"_s, { { u"Вопрос"_s, { { word, 0 }, { u"верный"_s, 1 } }, 0 } });
         QPdfWriter writer(m_dir.filePath(u"long.pdf"_s));
-        QVERIFY(PaintResultReport(writer, result) > 2);
+        QVERIFY(paintResultReport(writer, result) > 2);
     }
 
     // A question whose text is taller than a page goes on over the next one, every word printed.
@@ -231,7 +231,7 @@ private Q_SLOTS:
         int pages = 0;
         {
             QPdfWriter writer(path);
-            pages = PaintResultReport(writer, result);
+            pages = paintResultReport(writer, result);
         }
         QVERIFY(pages >= 2);
         QString printed = pdfTextWithoutBlanks(path);
@@ -269,14 +269,14 @@ private Q_SLOTS:
                 questions.removeLast();
             TozmTest result;
             fill(result, u"Алгебра, четверть 2"_s, student, questions);
-            result.SetFileName(m_dir.filePath(student.left(20) + u".ozr"_s));
-            records.append(RecordOf(result));
+            result.setFileName(m_dir.filePath(student.left(20) + u".ozr"_s));
+            records.append(recordOf(result));
             if (!longName.isEmpty())
                 records.last().fileDate = QDateTime(QDate(2026, 12, 21), QTime(10, 5));
         }
         model.addRecords(records);
-        model.regradeAgainst(RecordOf(test));
-        const TableText table = TableTextOf(model);
+        model.regradeAgainst(recordOf(test));
+        const TableText table = tableTextOf(model);
         int pages = 0;
         pdfOf({ u"Журнал результатов"_s, QDateTime::currentDateTime(), table, {}, std::nullopt }, pages);
         QCOMPARE(pages, 1);
@@ -345,5 +345,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestJournalExport)
+QTEST_MAIN(tst_JournalExport)
 #include "tst_journalexport.moc"

@@ -8,7 +8,7 @@ using namespace Qt::StringLiterals;
 using namespace ClassResults;
 
 // Statistics of a hand-made class of four, each with the questions in an order of their own.
-class TestJournalStatistics : public QObject
+class tst_JournalStatistics : public QObject
 {
     Q_OBJECT
 
@@ -20,7 +20,7 @@ private Q_SLOTS:
                 std::reverse(questions.begin(), questions.end());
             TozmTest test;
             fill(test, u"Алгебра"_s, student, questions);
-            return RecordOf(test);
+            return recordOf(test);
         };
         QList<ResultRecord> records {
             record(u"А"_s, algebra(0, 1, 0), false), // 6 of 6, grade 5
@@ -31,7 +31,7 @@ private Q_SLOTS:
         ResultRecord failed;
         failed.failure = u"Не могу загрузить тест"_s;
         records.append(failed);
-        const TestStatistics statistics = ComputeStatistics(records);
+        const TestStatistics statistics = computeStatistics(records);
         QCOMPARE(statistics.results, 4);
         QCOMPARE(statistics.gradeCounts,
             (QMap<int, int> { { 0, 1 }, { 1, 0 }, { 2, 1 }, { 3, 1 }, { 4, 0 }, { 5, 1 } }));
@@ -67,8 +67,8 @@ private Q_SLOTS:
         fill(test, u"Т"_s, u"А"_s,
             { { u"Да?"_s, { { u"да"_s, 1 }, { u"нет"_s, 0 } }, 0 },
                 { u"Да?"_s, { { u"да"_s, 1 }, { u"нет"_s, 0 } }, 1 } });
-        const ResultRecord record = RecordOf(test);
-        const TestStatistics statistics = ComputeStatistics({ record });
+        const ResultRecord record = recordOf(test);
+        const TestStatistics statistics = computeStatistics({ record });
         QCOMPARE(statistics.questions.size(), 2);
         QCOMPARE(statistics.questions.at(0).right, 1);
         QCOMPARE(statistics.questions.at(1).right, 0);
@@ -84,7 +84,7 @@ private Q_SLOTS:
         std::reverse(questions.begin(), questions.end());
         TozmTest second;
         fill(second, u"Природа"_s, u"Б"_s, questions);
-        const TestStatistics statistics = ComputeStatistics({ RecordOf(first), RecordOf(second) });
+        const TestStatistics statistics = computeStatistics({ recordOf(first), recordOf(second) });
         QCOMPARE(statistics.questions.size(), 4);
         QList<int> right;
         for (const QuestionStatistics &question : statistics.questions)
@@ -107,7 +107,7 @@ private Q_SLOTS:
         TozmTest second;
         fill(second, u"Алгебра"_s, u"Б"_s, algebra(0, 1, 2));
         const TestStatistics statistics
-            = ComputeStatistics({ RecordOf(first), RecordOf(second) }, RecordOf(test));
+            = computeStatistics({ recordOf(first), recordOf(second) }, recordOf(test));
 
         QStringList texts;
         QList<int> right;
@@ -126,7 +126,7 @@ private Q_SLOTS:
 
     void noResults()
     {
-        const TestStatistics statistics = ComputeStatistics({});
+        const TestStatistics statistics = computeStatistics({});
         QCOMPARE(statistics.results, 0);
         QCOMPARE(statistics.gradeCounts.size(), 6);
         QCOMPARE(statistics.meanCoefficient, 0.0);
@@ -134,5 +134,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestJournalStatistics)
+QTEST_GUILESS_MAIN(tst_JournalStatistics)
 #include "tst_journalstatistics.moc"

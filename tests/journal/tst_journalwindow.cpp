@@ -35,7 +35,7 @@ using namespace Qt::StringLiterals;
 using namespace ClassResults;
 
 // The journal window driven as a teacher would, its choosers answered by ScriptedDialogs.
-class TestJournalWindow : public QObject
+class tst_JournalWindow : public QObject
 {
     Q_OBJECT
 
@@ -199,7 +199,7 @@ private Q_SLOTS:
         QVERIFY(window->table()->isColumnHidden(JournalModel::MatchColumn));
         ScriptedDialogs dialogs;
         dialogs.answerFile(m_test);
-        window->findChild<QAction *>(u"Ac_Regrade"_s)->trigger();
+        window->findChild<QAction *>(u"regradeAction"_s)->trigger();
         QVERIFY(dialogs.allAnswersUsed());
         QCOMPARE(dialogs.shown().at(0).request.directory, m_dir.path());
 
@@ -231,7 +231,7 @@ private Q_SLOTS:
         const QString other = save(m_dir.filePath(u"Химия.ozt"_s), u"Химия"_s, {}, algebra(-1, -1, -1));
         dialogs.answerFile(other);
         dialogs.answerMessage(Dialogs::Ok);
-        window->findChild<QAction *>(u"Ac_Regrade"_s)->trigger();
+        window->findChild<QAction *>(u"regradeAction"_s)->trigger();
         QCOMPARE(dialogs.messages().size(), 1);
         QCOMPARE(dialogs.messages().at(0).text, u"В журнале нет результатов теста «Химия»."_s);
     }
@@ -441,7 +441,7 @@ private Q_SLOTS:
 
         TozmTest result;
         TFTestResults summary;
-        AddResultPrintCommands(summary, result);
+        addResultPrintCommands(summary, result);
         QStringList buttons;
         for (const QPushButton *button : summary.findChildren<QPushButton *>()) {
             if (!mnemonicOf(button->text()).isNull())
@@ -506,10 +506,10 @@ private Q_SLOTS:
 
         const QString printed = m_dir.filePath(u"printed.pdf"_s);
         dialogs.answerPrint(printed);
-        window->findChild<QAction *>(u"Ac_Print"_s)->trigger();
+        window->findChild<QAction *>(u"printAction"_s)->trigger();
         const QString saved = m_dir.filePath(u"saved.pdf"_s);
         dialogs.answerFile(saved);
-        window->findChild<QAction *>(u"Ac_SavePdf"_s)->trigger();
+        window->findChild<QAction *>(u"savePdfAction"_s)->trigger();
         QVERIFY(dialogs.allAnswersUsed());
         for (const QString &pdf : { printed, saved }) {
             const QByteArray bytes = readFile(pdf);
@@ -519,14 +519,14 @@ private Q_SLOTS:
         }
 
         dialogs.answerPrint({});
-        window->findChild<QAction *>(u"Ac_Print"_s)->trigger();
+        window->findChild<QAction *>(u"printAction"_s)->trigger();
         QVERIFY(dialogs.allAnswersUsed());
 
         // The result of the current row, the first one once the class is read.
         QVERIFY(window->table()->currentIndex().isValid());
         const QString result = m_dir.filePath(u"result.pdf"_s);
         dialogs.answerFile(result);
-        window->findChild<QAction *>(u"Ac_SaveResultPdf"_s)->trigger();
+        window->findChild<QAction *>(u"saveResultPdfAction"_s)->trigger();
         const QString printedResult = m_dir.filePath(u"printed-result.pdf"_s);
         dialogs.answerPrint(printedResult);
         QTest::keyClick(window.get(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
@@ -553,7 +553,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<bool>("fullFileSystem");
-        for (const QString &command : { u"Ac_ExportTable"_s, u"Ac_SavePdf"_s }) {
+        for (const QString &command : { u"exportTableAction"_s, u"savePdfAction"_s }) {
             QTest::addRow("%s, size limit", qPrintable(command)) << command << false;
             QTest::addRow("%s, full file system", qPrintable(command)) << command << true;
         }
@@ -585,5 +585,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestJournalWindow)
+QTEST_MAIN(tst_JournalWindow)
 #include "tst_journalwindow.moc"

@@ -8,16 +8,16 @@ using namespace Qt::StringLiterals;
 using namespace ClassResults;
 
 // A result graded again against its test, tampered with in the ways a student computer could.
-class TestRegrading : public QObject
+class tst_Regrading : public QObject
 {
     Q_OBJECT
 
 private:
-    static ResultRecord recordOf(const QString &testName, const QList<Question> &questions)
+    static ResultRecord recordFor(const QString &testName, const QList<Question> &questions)
     {
         TozmTest test;
         fill(test, testName, u"Иванов"_s, questions);
-        return RecordOf(test);
+        return recordOf(test);
     }
 
 private Q_SLOTS:
@@ -80,8 +80,8 @@ private Q_SLOTS:
         QFETCH(int, score);
         QFETCH(int, correct);
 
-        const ResultRecord test = recordOf(u"Алгебра"_s, algebra(-1, -1, -1));
-        const RegradeOutcome outcome = Regrade(recordOf(testName, questions), test);
+        const ResultRecord test = recordFor(u"Алгебра"_s, algebra(-1, -1, -1));
+        const RegradeOutcome outcome = regrade(recordFor(testName, questions), test);
         QCOMPARE(outcome.differences, differences);
         QCOMPARE(outcome.matches(), differences.isEmpty());
         QCOMPARE(outcome.figures.questions, 3);
@@ -131,8 +131,8 @@ private Q_SLOTS:
         QFETCH(QStringList, differences);
         QFETCH(int, score);
 
-        const ResultRecord test = recordOf(u"Природа"_s, repeatedStems(-1, -1, -1, -1));
-        const RegradeOutcome outcome = Regrade(recordOf(u"Природа"_s, questions), test);
+        const ResultRecord test = recordFor(u"Природа"_s, repeatedStems(-1, -1, -1, -1));
+        const RegradeOutcome outcome = regrade(recordFor(u"Природа"_s, questions), test);
         QCOMPARE(outcome.differences, differences);
         QCOMPARE(outcome.figures.score, score);
         QCOMPARE(outcome.figures.correct, score);
@@ -150,8 +150,8 @@ private Q_SLOTS:
             quest.AddAnswer("!", 65535);
             quest.SetChosen(0);
         }
-        const ResultRecord record = RecordOf(result);
-        const RegradeOutcome outcome = Regrade(record, record);
+        const ResultRecord record = recordOf(result);
+        const RegradeOutcome outcome = regrade(record, record);
         QVERIFY(outcome.matches());
         QCOMPARE(outcome.figures.maxScore, result.MaxScore());
         QCOMPARE(outcome.figures.score, result.Score());
@@ -163,13 +163,13 @@ private Q_SLOTS:
         // The wrong answer "6" claimed to be worth 3: stored 6 of 6, against the test 3 of 6.
         QList<Question> raised = algebra(0, 0, 1);
         raised[1].variants[0].second = 3;
-        const ResultRecord result = recordOf(u"Алгебра"_s, raised);
+        const ResultRecord result = recordFor(u"Алгебра"_s, raised);
         QCOMPARE(result.figures.grade(), 5);
-        const RegradeOutcome outcome = Regrade(result, recordOf(u"Алгебра"_s, algebra(-1, -1, -1)));
+        const RegradeOutcome outcome = regrade(result, recordFor(u"Алгебра"_s, algebra(-1, -1, -1)));
         QCOMPARE(outcome.figures.grade(), 2);
         QVERIFY(!outcome.matches());
     }
 };
 
-QTEST_GUILESS_MAIN(TestRegrading)
+QTEST_GUILESS_MAIN(tst_Regrading)
 #include "tst_regrading.moc"

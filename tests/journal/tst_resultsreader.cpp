@@ -12,7 +12,7 @@ using namespace Qt::StringLiterals;
 using namespace ClassResults;
 
 // The journal's table over a folder of results, read in the worker thread.
-class TestResultsReader : public QObject
+class tst_ResultsReader : public QObject
 {
     Q_OBJECT
 
@@ -170,18 +170,18 @@ private Q_SLOTS:
 
     void rowsArrivingAfterRegradingAreRegraded()
     {
-        const auto recordOf = [](const QString &student, const QList<Question> &questions) {
+        const auto recordFor = [](const QString &student, const QList<Question> &questions) {
             TozmTest result;
             fill(result, u"Алгебра"_s, student, questions);
-            result.SetFileName(student + u".ozr"_s);
-            return RecordOf(result);
+            result.setFileName(student + u".ozr"_s);
+            return recordOf(result);
         };
         JournalModel model;
-        model.addRecords({ recordOf(u"Ёжиков"_s, algebra(0, 1, 0)) });
-        QCOMPARE(model.regradeAgainst(recordOf({}, algebra(-1, -1, -1))), 1);
+        model.addRecords({ recordFor(u"Ёжиков"_s, algebra(0, 1, 0)) });
+        QCOMPARE(model.regradeAgainst(recordFor({}, algebra(-1, -1, -1))), 1);
         QList<Question> removed = algebra(0, 1, 0);
         removed.removeFirst();
-        model.addRecords({ recordOf(u"Жуков"_s, removed), recordOf(u"Аникин"_s, algebra(1, 1, 1)) });
+        model.addRecords({ recordFor(u"Жуков"_s, removed), recordFor(u"Аникин"_s, algebra(1, 1, 1)) });
         QCOMPARE(model.rowCount(), 3);
         QVERIFY(model.outcome(1) && !model.outcome(1)->matches());
         QVERIFY(model.outcome(2) && model.outcome(2)->matches());
@@ -222,8 +222,8 @@ private Q_SLOTS:
         for (int student = 0; student < 60; ++student) {
             TozmTest result;
             fill(result, u"Алгебра"_s, QString::number(student), algebra(0, 1, 0));
-            result.SetFileName(QString::number(student) + u".ozr"_s);
-            records.append(RecordOf(result));
+            result.setFileName(QString::number(student) + u".ozr"_s);
+            records.append(recordOf(result));
         }
         model.addRecords(records);
         QStringList gone;
@@ -274,8 +274,8 @@ private Q_SLOTS:
         TozmTest test;
         fill(test, u"Алгебра"_s, {}, changed);
         JournalModel model;
-        model.addRecords({ ReadResultFile(path, {}) });
-        model.regradeAgainst(RecordOf(test));
+        model.addRecords({ readResultFile(path, {}) });
+        model.regradeAgainst(recordOf(test));
 
         const auto shownTip = [&](int column) {
             QTextDocument shown;
@@ -288,5 +288,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestResultsReader)
+QTEST_GUILESS_MAIN(tst_ResultsReader)
 #include "tst_resultsreader.moc"

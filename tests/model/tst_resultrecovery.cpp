@@ -13,8 +13,8 @@ namespace {
 
 void fillResult(TozmTest &result)
 {
-    result.SetTestName("Test");
-    result.SetStudName("Student");
+    result.setTestName("Test");
+    result.setStudName("Student");
     TQuest &quest = result.GetQuest(result.AddQuest());
     quest.AddAnswer("yes", 1);
     quest.AddAnswer("no", 0);
@@ -38,7 +38,7 @@ private Q_SLOTS:
 void tst_ResultRecovery::folderIsInTheDocuments()
 {
     TemporaryUserFolders folders;
-    QCOMPARE(ResultRecoveryDir(), folders.documents() + u"/Ozmel/Резервные результаты/"_s);
+    QCOMPARE(resultRecoveryDir(), folders.documents() + u"/Ozmel/Резервные результаты/"_s);
 }
 
 void tst_ResultRecovery::copyKeepsTheFileNameAndTheAnswers()
@@ -47,8 +47,8 @@ void tst_ResultRecovery::copyKeepsTheFileNameAndTheAnswers()
     TozmTest result;
     fillResult(result);
 
-    const QString path = SaveResultRecoveryCopy(result, u"/nowhere/Результаты/Student-Test.ozr"_s);
-    QCOMPARE(path, ResultRecoveryDir() + u"Student-Test.ozr"_s);
+    const QString path = saveResultRecoveryCopy(result, u"/nowhere/Результаты/Student-Test.ozr"_s);
+    QCOMPARE(path, resultRecoveryDir() + u"Student-Test.ozr"_s);
     QCOMPARE(result.FileName(), path);
     TozmTest read;
     QCOMPARE(read.LoadFromFile(path), rcOk);
@@ -61,9 +61,9 @@ void tst_ResultRecovery::copyOfATakenNameGetsANumber()
     TemporaryUserFolders folders;
     TozmTest result;
     fillResult(result);
-    const QString first = SaveResultRecoveryCopy(result, u"/nowhere/Student-Test.ozr"_s);
-    const QString second = SaveResultRecoveryCopy(result, u"/nowhere/Student-Test.ozr"_s);
-    QCOMPARE(second, ResultRecoveryDir() + u"Student-Test-1.ozr"_s);
+    const QString first = saveResultRecoveryCopy(result, u"/nowhere/Student-Test.ozr"_s);
+    const QString second = saveResultRecoveryCopy(result, u"/nowhere/Student-Test.ozr"_s);
+    QCOMPARE(second, resultRecoveryDir() + u"Student-Test-1.ozr"_s);
     QVERIFY(QFile::exists(first));
     QVERIFY(QFile::exists(second));
 }
@@ -73,15 +73,15 @@ void tst_ResultRecovery::copyOfATakenNameGetsANumber()
 void tst_ResultRecovery::copyIsNotWrittenThroughADanglingLink()
 {
     TemporaryUserFolders folders;
-    QVERIFY(QDir().mkpath(ResultRecoveryDir()));
+    QVERIFY(QDir().mkpath(resultRecoveryDir()));
     const QString target = folders.documents() + u"/elsewhere.ozr"_s;
-    QVERIFY(QFile::link(target, ResultRecoveryDir() + u"Student-Test.ozr"_s));
+    QVERIFY(QFile::link(target, resultRecoveryDir() + u"Student-Test.ozr"_s));
     TozmTest result;
     fillResult(result);
 
-    const QString path = SaveResultRecoveryCopy(result, u"/nowhere/Student-Test.ozr"_s);
+    const QString path = saveResultRecoveryCopy(result, u"/nowhere/Student-Test.ozr"_s);
 
-    QCOMPARE(path, ResultRecoveryDir() + u"Student-Test-1.ozr"_s);
+    QCOMPARE(path, resultRecoveryDir() + u"Student-Test-1.ozr"_s);
     QVERIFY(!QFileInfo::exists(target));
     TozmTest read;
     QCOMPARE(read.LoadFromFile(path), rcOk);
@@ -98,8 +98,8 @@ void tst_ResultRecovery::copyThatCannotBeWrittenGivesNoPath()
     blocker.close();
     TozmTest result;
     fillResult(result);
-    result.SetFileName(u"/nowhere/Student-Test.ozr"_s);
-    QCOMPARE(SaveResultRecoveryCopy(result, result.FileName()), QString());
+    result.setFileName(u"/nowhere/Student-Test.ozr"_s);
+    QCOMPARE(saveResultRecoveryCopy(result, result.FileName()), QString());
     QCOMPARE(result.FileName(), u"/nowhere/Student-Test.ozr"_s);
 }
 

@@ -82,8 +82,8 @@ private:
 // Two questions, one of them answered and with a picture.
 void fillSample(TozmTest &test)
 {
-    test.SetTestName("\xC0\xEB\xE3\xE5\xE1\xF0\xE0"); // Алгебра
-    test.SetStudName("Petrov");
+    test.setTestName("\xC0\xEB\xE3\xE5\xE1\xF0\xE0"); // Алгебра
+    test.setStudName("Petrov");
     TQuest &first = test.GetQuest(test.AddQuest());
     first.SetText("2 + 2 =\r\n?");
     first.AddAnswer("4", 2);
@@ -174,7 +174,7 @@ void tst_TestLayout::emptyTestIsThirtyBytes()
 
     buffer.close();
     buffer.open(QIODevice::ReadOnly);
-    test.SetTestName("old");
+    test.setTestName("old");
     test.AddQuest();
     QCOMPARE(readTest(test, buffer, form), rcOk);
     QCOMPARE(test.QuestCount(), 1); // readTest appends; the public loaders clear first
@@ -285,7 +285,7 @@ void tst_TestLayout::signatureMustMatchExactly()
     QFETCH(QByteArray, bytes);
     TozmTest test;
     fillSample(test);
-    test.SetFileName(QStringLiteral("/tmp/old.ozt"));
+    test.setFileName(QStringLiteral("/tmp/old.ozt"));
     QCOMPARE(loadStream(test, bytes), rcBadFormat);
     QCOMPARE(test.QuestCount(), 0);
     QCOMPARE(test.TestName(), QByteArray());
@@ -351,7 +351,7 @@ void tst_TestLayout::damagedDataGivesLoadError()
     QFETCH(QByteArray, bytes);
     QFETCH(int, questCount);
     TozmTest test;
-    test.SetFileName(QStringLiteral("/tmp/old.ozt"));
+    test.setFileName(QStringLiteral("/tmp/old.ozt"));
     QCOMPARE(loadStream(test, bytes), rcLoadError);
     QCOMPARE(test.QuestCount(), questCount);
     QCOMPARE(test.FileName(), QString());
@@ -518,7 +518,7 @@ void tst_TestLayout::streamsWorkAtTheCurrentPosition()
 void tst_TestLayout::loadFromStreamEmptiesFileName()
 {
     TozmTest test;
-    test.SetFileName(QStringLiteral("/tmp/previous.ozt"));
+    test.setFileName(QStringLiteral("/tmp/previous.ozt"));
     QCOMPARE(loadStream(test, LayoutBuilder().header().word(0).bytes()), rcOk);
     QCOMPARE(test.FileName(), QString());
 }
@@ -539,7 +539,7 @@ void tst_TestLayout::fileErrorsRaiseAndLeaveTheTest()
     QTemporaryDir dir;
     TozmTest test;
     fillSample(test);
-    test.SetFileName(QStringLiteral("/tmp/kept.ozt"));
+    test.setFileName(QStringLiteral("/tmp/kept.ozt"));
 
     const QString missing = dir.filePath(QStringLiteral("missing.ozt"));
     try {
@@ -591,14 +591,14 @@ void tst_TestLayout::failedSaveKeepsTheEarlierFile()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("kept.ozt"));
     TozmTest small;
-    small.SetTestName("small");
+    small.setTestName("small");
     QCOMPARE(small.SaveToFile(path), rcOk);
     const QByteArray earlier = readFile(path);
 
     TozmTest test;
     TQuest &quest = test.GetQuest(test.AddQuest());
     quest.SetText(QByteArray(textLength, 'x'));
-    test.SetFileName(QStringLiteral("/tmp/before.ozt"));
+    test.setFileName(QStringLiteral("/tmp/before.ozt"));
 
     TResultCode code;
     {
@@ -619,12 +619,12 @@ void tst_TestLayout::saveOnAFullDiskKeepsTheEarlierFile()
         QSKIP(qPrintable(disk.refusal()));
     const QString path = disk.filePath(QStringLiteral("kept.ozt"));
     TozmTest test;
-    test.SetTestName("earlier");
+    test.setTestName("earlier");
     QCOMPARE(test.SaveToFile(path), rcOk);
     const QByteArray earlier = readFile(path);
     QVERIFY(disk.fill());
 
-    test.SetTestName("later");
+    test.setTestName("later");
     test.GetQuest(test.AddQuest()).SetText("2 + 2 =");
     QCOMPARE(test.SaveToFile(path), rcWriteError);
     QCOMPARE(readFile(path), earlier);

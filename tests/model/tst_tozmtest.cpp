@@ -155,9 +155,9 @@ void tst_TozmTest::clearEmptiesEverything()
 {
     TozmTest test;
     fillNumbered(test, { 2 });
-    test.SetTestName("t");
-    test.SetStudName("s");
-    test.SetFileName(QStringLiteral("/tmp/f.ozt"));
+    test.setTestName("t");
+    test.setStudName("s");
+    test.setFileName(QStringLiteral("/tmp/f.ozt"));
     test.Clear();
     QCOMPARE(test.QuestCount(), 0);
     QVERIFY(test.TestName().isEmpty());
@@ -182,9 +182,9 @@ void tst_TozmTest::assignCopiesNamesAndIndependentQuestions()
 {
     TozmTest source;
     fillNumbered(source, { 2, 3 });
-    source.SetTestName("test");
-    source.SetStudName("student");
-    source.SetFileName(QStringLiteral("/tmp/result.ozr"));
+    source.setTestName("test");
+    source.setStudName("student");
+    source.setFileName(QStringLiteral("/tmp/result.ozr"));
     source.GetQuest(1).SetChosen(2);
 
     TozmTest copy;

@@ -101,7 +101,7 @@ void tst_TQuest::deleteAnswerMovesLaterVariantsDown()
     QCOMPARE(quest.GetPoints(1), 3);
     // The chosen index stays; it no longer names a variant, so it reads as unanswered.
     QCOMPARE(quest.Chosen(), 2);
-    QCOMPARE(quest.ChosenPoints(), std::nullopt);
+    QCOMPARE(quest.chosenPoints(), std::nullopt);
     QVERIFY_THROWS_EXCEPTION(std::out_of_range, quest.GetPoints(2));
 }
 

@@ -27,7 +27,7 @@ QByteArray runOrFail(const QString &program, const QStringList &arguments)
 } // namespace
 
 // The packages that `--target package` builds, made here by CPack into a folder of their own.
-class TestDebianPackage : public QObject
+class tst_DebianPackage : public QObject
 {
     Q_OBJECT
 
@@ -51,7 +51,7 @@ private:
     QHash<QString, QStringList> m_paths;
 };
 
-void TestDebianPackage::initTestCase()
+void tst_DebianPackage::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     QVERIFY(!runOrFail(QStringLiteral(OZMEL_CPACK),
@@ -71,20 +71,20 @@ void TestDebianPackage::initTestCase()
     }
 }
 
-QString TestDebianPackage::field(const QString &package, const QString &name) const
+QString tst_DebianPackage::field(const QString &package, const QString &name) const
 {
     return QString::fromUtf8(runOrFail(u"dpkg-deb"_s, { u"--field"_s, m_files.value(package), name }))
         .trimmed();
 }
 
-void TestDebianPackage::controlFields_data()
+void tst_DebianPackage::controlFields_data()
 {
     QTest::addColumn<QString>("package");
     for (const QString &package : Packages)
         QTest::newRow(qPrintable(package)) << package;
 }
 
-void TestDebianPackage::controlFields()
+void tst_DebianPackage::controlFields()
 {
     QFETCH(QString, package);
     QCOMPARE(field(package, u"Package"_s), package);
@@ -101,14 +101,14 @@ void TestDebianPackage::controlFields()
         QVERIFY2(character.unicode() < 0x80, qPrintable(description));
 }
 
-void TestDebianPackage::changelogHasThisVersion()
+void tst_DebianPackage::changelogHasThisVersion()
 {
     const QByteArray version = runOrFail(u"dpkg-parsechangelog"_s,
         { u"-l"_s, QStringLiteral(OZMEL_CHANGELOG), u"--show-field"_s, u"Version"_s });
     QCOMPARE(version.trimmed(), QByteArray(OZMEL_VERSION));
 }
 
-void TestDebianPackage::dependencies_data()
+void tst_DebianPackage::dependencies_data()
 {
     QTest::addColumn<QString>("package");
     QTest::addColumn<QString>("dependency");
@@ -121,7 +121,7 @@ void TestDebianPackage::dependencies_data()
     QTest::newRow("ozmel: the journal's charts") << u"ozmel"_s << u"libqt6charts6"_s;
 }
 
-void TestDebianPackage::dependencies()
+void tst_DebianPackage::dependencies()
 {
     QFETCH(QString, package);
     QFETCH(QString, dependency);
@@ -131,7 +131,7 @@ void TestDebianPackage::dependencies()
     QVERIFY2(names.contains(dependency), qPrintable(names.join(u", "_s)));
 }
 
-void TestDebianPackage::contents_data()
+void tst_DebianPackage::contents_data()
 {
     QTest::addColumn<QString>("package");
     QTest::addColumn<QString>("path");
@@ -161,7 +161,7 @@ void TestDebianPackage::contents_data()
     QTest::newRow("student changelog") << student << u"./usr/share/doc/ozmel-student/changelog.gz"_s;
 }
 
-void TestDebianPackage::contents()
+void tst_DebianPackage::contents()
 {
     QFETCH(QString, package);
     QFETCH(QString, path);
@@ -172,7 +172,7 @@ void TestDebianPackage::contents()
 }
 
 // Two packages that ship the same file cannot be installed side by side.
-void TestDebianPackage::noFileInBothPackages()
+void tst_DebianPackage::noFileInBothPackages()
 {
     QSet<QString> shared;
     for (const QString &path : std::as_const(m_paths[u"ozmel"_s]))
@@ -181,7 +181,7 @@ void TestDebianPackage::noFileInBothPackages()
     QVERIFY2(shared.isEmpty(), qPrintable(shared.values().join(u'\n')));
 }
 
-void TestDebianPackage::lintianAcceptsThePackages()
+void tst_DebianPackage::lintianAcceptsThePackages()
 {
     QProcess lintian;
     lintian.setProcessChannelMode(QProcess::MergedChannels);
@@ -192,5 +192,5 @@ void TestDebianPackage::lintianAcceptsThePackages()
     QVERIFY2(lintian.exitStatus() == QProcess::NormalExit && lintian.exitCode() == 0, report.constData());
 }
 
-QTEST_GUILESS_MAIN(TestDebianPackage)
+QTEST_GUILESS_MAIN(tst_DebianPackage)
 #include "tst_debianpackage.moc"

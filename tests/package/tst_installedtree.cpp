@@ -77,7 +77,7 @@ void verifyThemeIcon(const QString &context, const QString &name)
 
 } // namespace
 
-class TestInstalledTree : public QObject
+class tst_InstalledTree : public QObject
 {
     Q_OBJECT
 
@@ -102,7 +102,7 @@ private:
     QByteArray m_sampleTest;
 };
 
-void TestInstalledTree::initTestCase()
+void tst_InstalledTree::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     // What the package's trigger does on a system: compile the file types into the database.
@@ -124,7 +124,7 @@ void TestInstalledTree::initTestCase()
     m_sampleTest = testFile.readAll();
 }
 
-void TestInstalledTree::everyMenuEntryIsValid()
+void tst_InstalledTree::everyMenuEntryIsValid()
 {
     const QDir applications(DataDir + u"/applications"_s);
     const QStringList entries = applications.entryList({ u"*.desktop"_s }, QDir::Files);
@@ -149,7 +149,7 @@ void TestInstalledTree::everyMenuEntryIsValid()
     QCOMPARE(readMenuEntry(applications.filePath(u"ru.tez.Ozmel.desktop"_s)).value(u"Exec"_s), u"ozmel %f"_s);
 }
 
-void TestInstalledTree::fileTypes_data()
+void tst_InstalledTree::fileTypes_data()
 {
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<bool>("withSignature");
@@ -170,7 +170,7 @@ void TestInstalledTree::fileTypes_data()
         << u"Ozmel test result"_s;
 }
 
-void TestInstalledTree::fileTypes()
+void tst_InstalledTree::fileTypes()
 {
     QFETCH(QString, fileName);
     QFETCH(bool, withSignature);
@@ -196,7 +196,7 @@ void TestInstalledTree::fileTypes()
     QVERIFY(ozmel.value(u"MimeType"_s).split(u';').contains(mimeType));
 }
 
-void TestInstalledTree::iconsHaveTheirSizes()
+void tst_InstalledTree::iconsHaveTheirSizes()
 {
     for (int size : IconSizes) {
         const QDir folder(u"%1/%2x%2"_s.arg(IconTheme).arg(size));
@@ -211,7 +211,7 @@ void TestInstalledTree::iconsHaveTheirSizes()
     }
 }
 
-void TestInstalledTree::installedToolRuns()
+void tst_InstalledTree::installedToolRuns()
 {
     const QString tool = BinDir + u"/ozmel-tool"_s;
     const Run dump = run(tool, { u"dump"_s, m_dir.filePath(u"sample.ozt"_s) });
@@ -223,7 +223,7 @@ void TestInstalledTree::installedToolRuns()
     QVERIFY(usage.err.contains("ozmel-tool dump"));
 }
 
-void TestInstalledTree::manualPages_data()
+void tst_InstalledTree::manualPages_data()
 {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QStringList>("sections");
@@ -236,7 +236,7 @@ void TestInstalledTree::manualPages_data()
 
 // Each program has its page, formatted without a warning, with this version and its date in the
 // header and the options it answers.
-void TestInstalledTree::manualPages()
+void tst_InstalledTree::manualPages()
 {
     QFETCH(QString, program);
     QFETCH(QStringList, sections);
@@ -253,7 +253,7 @@ void TestInstalledTree::manualPages()
     QVERIFY2(page.contains(u"--help"_s) && page.contains(u"--version"_s), qPrintable(page));
 }
 
-void TestInstalledTree::toolManualPageHasEveryForm()
+void tst_InstalledTree::toolManualPageHasEveryForm()
 {
     const Run man = run(u"man"_s, { u"-l"_s, ManDir + u"/man1/ozmel-tool.1.gz"_s });
     QCOMPARE(man.exitCode, 0);
@@ -272,7 +272,7 @@ void TestInstalledTree::toolManualPageHasEveryForm()
     QVERIFY2(forms >= 5, usage.out.constData());
 }
 
-void TestInstalledTree::metainfoDescribesTheProgram_data()
+void tst_InstalledTree::metainfoDescribesTheProgram_data()
 {
     QTest::addColumn<QString>("id");
     QTest::newRow("teacher") << u"ru.tez.Ozmel"_s;
@@ -281,7 +281,7 @@ void TestInstalledTree::metainfoDescribesTheProgram_data()
 
 // What a software centre shows: valid, in Russian and English, launching the program's menu entry
 // and offering it for the file types the entry opens.
-void TestInstalledTree::metainfoDescribesTheProgram()
+void tst_InstalledTree::metainfoDescribesTheProgram()
 {
     QFETCH(QString, id);
     const QString path = DataDir + u"/metainfo/"_s + id + u".metainfo.xml"_s;
@@ -322,7 +322,7 @@ void TestInstalledTree::metainfoDescribesTheProgram()
     QCOMPARE(mediaTypes, entryTypes);
 }
 
-void TestInstalledTree::binariesAreHardened_data()
+void tst_InstalledTree::binariesAreHardened_data()
 {
     QTest::addColumn<QString>("program");
     for (const char *program : { "ozmel", "ozmel-student", "ozmel-tool" })
@@ -331,7 +331,7 @@ void TestInstalledTree::binariesAreHardened_data()
 
 // The marks that Debian's hardening flags leave, as readelf shows them: a position-independent
 // executable, relocations read-only and bound at start, the stack protector and checked functions.
-void TestInstalledTree::binariesAreHardened()
+void tst_InstalledTree::binariesAreHardened()
 {
     if (!OZMEL_HARDENED)
         QSKIP("the sanitizer and fuzzing builds are built without the hardening flags");
@@ -351,11 +351,11 @@ void TestInstalledTree::binariesAreHardened()
 }
 
 // Staging for a package leaves the desktop's caches to the package's triggers on the target system.
-void TestInstalledTree::stagingLeavesTheDesktopCachesAlone()
+void tst_InstalledTree::stagingLeavesTheDesktopCachesAlone()
 {
     QVERIFY(!QFileInfo::exists(DataDir + u"/applications/mimeinfo.cache"_s));
     QVERIFY(!QFileInfo::exists(IconTheme + u"/icon-theme.cache"_s));
 }
 
-QTEST_GUILESS_MAIN(TestInstalledTree)
+QTEST_GUILESS_MAIN(tst_InstalledTree)
 #include "tst_installedtree.moc"

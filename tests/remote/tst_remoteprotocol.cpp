@@ -29,8 +29,8 @@ namespace {
 
 void fillTest(TozmTest &test)
 {
-    test.SetTestName("Test 1.2");
-    test.SetStudName("Student");
+    test.setTestName("Test 1.2");
+    test.setStudName("Student");
     TQuest &quest = test.GetQuest(test.AddQuest());
     quest.SetText("2 + 2");
     quest.AddAnswer("3", 0);
@@ -163,7 +163,7 @@ void tst_RemoteProtocol::results()
     QFETCH(int, code);
     const QByteArray body = makeFrame(rmResults, payload).sliced(FrameLengthSize);
     TozmTest results;
-    results.SetFileName(u"/somewhere/old.ozr"_s);
+    results.setFileName(u"/somewhere/old.ozr"_s);
     QCOMPARE(int(decodeResults(body, results)), code);
     if (code != rcOk)
         return;

@@ -11,6 +11,7 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
+#include <QtEndian>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -34,7 +35,7 @@ private Q_SLOTS:
     void framesSentJustBeforeClosingAreHandled();
     void replyToAClosedPeerIsNoError();
     void handledConnectionWaitsWhileOthersGoOn();
-    void throwingHandlerStillAnnouncesTheDisconnection();
+    void failingHandlerStillAnnouncesTheDisconnection();
     void peerThatNeverReadsIsClosed();
     void connectionsBeyondTheCapAreClosed();
     void namesAreAcceptedFromServedClientsOnly();
@@ -43,6 +44,8 @@ private Q_SLOTS:
     void namelessConnectionIsClosedAfterTenSeconds();
     void framesBeyondTheBudgetWaitForMemory();
     void largeTestGoesOutWholeAndInOrder();
+    void testLargerThanFourMiBRaisesTheFrameLimit_data();
+    void testLargerThanFourMiBRaisesTheFrameLimit();
     void startIsSentOnce();
     void stopGoesToEveryConnection();
     void lastSeenComesFromTheClock();
@@ -290,29 +293,27 @@ void tst_RemoteServer::handledConnectionWaitsWhileOthersGoOn()
     QCOMPARE(m_events.last(), u"disconnected 0"_s);
 }
 
-void tst_RemoteServer::throwingHandlerStillAnnouncesTheDisconnection()
+void tst_RemoteServer::failingHandlerStillAnnouncesTheDisconnection()
 {
-    // The peer's leaving is noticed before its last frame is read; that frame's handler throws.
+    // The peer's leaving is noticed before its last frames are read; the handler of the first one
+    // fails and reports that as its result, as every handler does instead of throwing.
     QTcpSocket *client = connectClient();
     QVERIFY(client);
-    connect(m_server.get(), &RemoteServer::frameReceived, this, [](int, const QByteArray &body) {
+    QStringList failures;
+    connect(m_server.get(), &RemoteServer::frameReceived, this, [&failures](int, const QByteArray &body) {
         if (frameCode(body) == rmResults)
-            throw std::runtime_error("Cannot create file");
+            failures.append(u"Cannot create file"_s);
     });
     client->write(makeFrame(rmResults) + makeFrame(rmAlive));
     QVERIFY(client->waitForBytesWritten());
     client->disconnectFromHost();
     auto *accepted = m_server->connection(0)->findChild<QTcpSocket *>();
     QVERIFY(accepted);
-    bool escaped = false;
-    try {
-        accepted->waitForDisconnected();
-    } catch (const std::runtime_error &) {
-        escaped = true;
-    }
-    QVERIFY(escaped);
+    accepted->waitForDisconnected();
     QTRY_COMPARE(m_server->connectionCount(), 0);
-    QCOMPARE(m_events, (QStringList { u"connected 0"_s, u"frame 0 27"_s, u"disconnected 0"_s }));
+    QCOMPARE(failures, QStringList { u"Cannot create file"_s });
+    QCOMPARE(
+        m_events, (QStringList { u"connected 0"_s, u"frame 0 27"_s, u"frame 0 21"_s, u"disconnected 0"_s }));
 }
 
 void tst_RemoteServer::peerThatNeverReadsIsClosed()
@@ -432,7 +433,8 @@ void tst_RemoteServer::framesBeyondTheBudgetWaitForMemory()
     QCOMPARE(m_server->frameBudget().taken(), 2004);
     // The second frame does not fit beside the first: none of it is held until the first is in.
     second->write(results);
-    QTest::qWait(50);
+    // The server has read the second frame's length and set it aside.
+    QTRY_VERIFY(m_server->connection(1)->isWaitingForMemory());
     QVERIFY(m_bodies.isEmpty());
     QVERIFY(!m_server->socketData(1).Receiving);
     first->write(results.sliced(100));
@@ -447,7 +449,7 @@ void tst_RemoteServer::largeTestGoesOutWholeAndInOrder()
     QTcpSocket *client = connectClient();
     QVERIFY(client);
     TozmTest test;
-    test.SetTestName("Pictures");
+    test.setTestName("Pictures");
     for (int i = 0; i < 3; ++i) {
         QImage image(1200, 1000, QImage::Format_RGB32);
         image.fill(QColor(40 * i, 0, 0));
@@ -464,6 +466,46 @@ void tst_RemoteServer::largeTestGoesOutWholeAndInOrder()
     QCOMPARE(receive(client, frame.size()), frame);
     QCOMPARE(receive(client, FrameHeaderSize), makeFrame(rmPing));
     QCOMPARE(receive(client, frame.size()), frame);
+}
+
+void tst_RemoteServer::testLargerThanFourMiBRaisesTheFrameLimit_data()
+{
+    QTest::addColumn<qint64>("beyondLimit");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("at the limit") << qint64(0) << true;
+    QTest::newRow("one byte beyond") << qint64(1) << false;
+}
+
+void tst_RemoteServer::testLargerThanFourMiBRaisesTheFrameLimit()
+{
+    QFETCH(qint64, beyondLimit);
+    QFETCH(bool, taken);
+    TozmTest test;
+    QImage image(1500, 1000, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    test.GetQuest(test.AddQuest()).Picture().setImage(image);
+    const qint64 testBody = makeTestFrame(test).size() - FrameLengthSize;
+    QVERIFY(testBody > 4 << 20);
+    // Four times the test's body, beyond the least limit a server starts with.
+    const qint64 limit = 4 * testBody;
+    QVERIFY(limit > MinFrameLengthLimit);
+    m_server->setTest(test);
+
+    QTcpSocket *client = connectClient();
+    QVERIFY(client);
+    QVERIFY(m_server->acceptName(0, "Student"));
+    QByteArray frame = makeFrame(rmResults, QByteArray(limit - MsgCodeSize, 'r'));
+    qToLittleEndian(qint32(limit + beyondLimit), frame.data());
+    client->write(frame);
+    if (taken) {
+        QTRY_COMPARE(m_bodies.size(), 1);
+        QCOMPARE(m_bodies.at(0).size(), limit);
+        QCOMPARE(m_server->connectionCount(), 1);
+    } else {
+        QTRY_COMPARE(client->state(), QAbstractSocket::UnconnectedState);
+        QVERIFY(m_bodies.isEmpty());
+        QVERIFY(m_events.contains(u"error 0 %1"_s.arg(MalformedFrameError)));
+    }
 }
 
 void tst_RemoteServer::startIsSentOnce()

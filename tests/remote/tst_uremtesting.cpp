@@ -44,7 +44,7 @@ QByteArray cp1251(const QString &text)
 
 void fillTest(TozmTest &test)
 {
-    test.SetTestName(cp1251(u"Тест 1.2"_s));
+    test.setTestName(cp1251(u"Тест 1.2"_s));
     for (int i = 0; i < 2; ++i) {
         TQuest &quest = test.GetQuest(test.AddQuest());
         quest.SetText("Question");
@@ -399,7 +399,7 @@ void tst_URemTesting::resultsAreStoredWithCountedNames()
     StudentSide &student = namedStudent(cp1251(u"Иванов И.И."_s));
     TozmTest results;
     fillTest(results);
-    results.SetStudName(cp1251(u"Другое имя"_s));
+    results.setStudName(cp1251(u"Другое имя"_s));
     results.GetQuest(0).SetChosen(1);
     const QString base = m_results->path() + u"/Иванов ИИ-Тест 12"_s;
     // Sent at once: each still gets a name of its own.
@@ -443,7 +443,7 @@ void tst_URemTesting::resultsOfAnotherTestGoUnderTheirOwnName()
     StudentSide &student = namedStudent("Student");
     TozmTest other;
     fillTest(other);
-    other.SetTestName("Older test");
+    other.setTestName("Older test");
     student.sendResults(other);
     QVERIFY(student.waitForReply(rmResultsTaken));
     QCOMPARE(cell(1, 1), u"Записаны результаты другого теста"_s);
@@ -632,7 +632,7 @@ void tst_URemTesting::resultsOnAFullDiskGoToTheRecoveryFolder()
     QTRY_COMPARE(m_dialogs->messages().size(), 1);
     const QString text = m_dialogs->messages().constFirst().text;
     QVERIFY2(text.startsWith(u"Не могу записать тест\r"_s), qPrintable(text));
-    const QString copy = ResultRecoveryDir() + u"Full-Тест 12.ozr"_s;
+    const QString copy = resultRecoveryDir() + u"Full-Тест 12.ozr"_s;
     QVERIFY2(text.endsWith(QDir::toNativeSeparators(copy)), qPrintable(text));
     TozmTest kept;
     QCOMPARE(kept.LoadFromFile(copy), rcOk);
@@ -652,7 +652,7 @@ void tst_URemTesting::missingDirectoryAfterTheEndKeepsACopy()
     const Dialogs::Message box = m_dialogs->messages().constFirst();
     QCOMPARE(box.icon, Dialogs::Icon::Error);
     QVERIFY2(box.text.startsWith(u"Не могу создать файл «"_s), qPrintable(box.text));
-    const QString copy = ResultRecoveryDir() + u"Late-Тест 12.ozr"_s;
+    const QString copy = resultRecoveryDir() + u"Late-Тест 12.ozr"_s;
     QVERIFY2(box.text.endsWith(QDir::toNativeSeparators(copy)), qPrintable(box.text));
     TozmTest kept;
     QCOMPARE(kept.LoadFromFile(copy), rcOk);
@@ -995,7 +995,7 @@ void tst_URemTesting::testNameShowsAsTyped()
     for (const QString &markup : MarkupLikeTexts) {
         TozmTest test;
         fillTest(test);
-        test.SetTestName(*toCp1251(markup));
+        test.setTestName(*toCp1251(markup));
         TFRemTesting window(test, nullptr, { QHostAddress::LocalHost, 0, steadyNow, 0 });
         const QList<QLabel *> labels = window.findChildren<QLabel *>();
         const auto name = std::find_if(

@@ -33,7 +33,7 @@ namespace {
 
 void fillTest(TozmTest &test)
 {
-    test.SetTestName(*toCp1251(u"Тест 1.2"_s));
+    test.setTestName(*toCp1251(u"Тест 1.2"_s));
     for (int i = 0; i < 2; ++i) {
         TQuest &quest = test.GetQuest(test.AddQuest());
         quest.SetText("Question");
@@ -247,7 +247,7 @@ void tst_URemTestingWeb::unwritableResultGoesToTheRecoveryFolder()
     m_dialogs->answerMessage(Dialogs::Ok);
     student.finish();
     QTRY_COMPARE(m_dialogs->messages().size(), 1);
-    const QString copy = ResultRecoveryDir() + u"Late-Тест 12.ozr"_s;
+    const QString copy = resultRecoveryDir() + u"Late-Тест 12.ozr"_s;
     QVERIFY2(m_dialogs->messages().constFirst().text.endsWith(QDir::toNativeSeparators(copy)),
         qPrintable(m_dialogs->messages().constFirst().text));
     QVERIFY(QFile::exists(copy));

@@ -44,7 +44,7 @@ void tst_StudentFrames::startLimit()
 void tst_StudentFrames::resultsCarryTheStreamForm()
 {
     TozmTest test;
-    test.SetStudName("Student");
+    test.setStudName("Student");
     test.GetQuest(test.AddQuest()).AddAnswer("4", 1);
     test.GetQuest(0).SetChosen(0);
     QByteArray stream;

@@ -24,7 +24,7 @@ const QByteArray StudentName = "\xC8\xE2\xE0\xED\xEE\xE2 \xC8.\xC8."; // Ива�
 QByteArray sampleTest()
 {
     TozmTest test;
-    test.SetTestName("Algebra");
+    test.setTestName("Algebra");
     for (int q = 0; q < 3; ++q) {
         TQuest &quest = test.GetQuest(test.AddQuest());
         quest.SetText("question " + QByteArray::number(q));
@@ -457,7 +457,7 @@ void tst_StudentSession::conversationWithTheRemoteServer()
 void tst_StudentSession::resultsOfAnOlderTestGoOutBeforeTheNewOne()
 {
     auto older = readStream(sampleTest());
-    older->SetTestName("Older");
+    older->setTestName("Older");
     older->GetQuest(0).SetChosen(1);
     JournalRecord record;
     record.server = u"127.0.0.1"_s;

@@ -3,6 +3,7 @@
 #include "RemoteProtocol.h"
 #include "ScriptedDialogs.h"
 #include "StatusPage.h"
+#include "StudentJournal.h"
 #include "StudentOptions.h"
 #include "StudentWindow.h"
 #include "TeacherStub.h"
@@ -11,6 +12,7 @@
 #include "UFrViewTest.h"
 #include "UGenOzmel.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
@@ -29,7 +31,7 @@ namespace {
 
 TozmTest &fillSample(TozmTest &test)
 {
-    test.SetTestName("\xC3\xE5\xEE\xEC\xE5\xF2\xF0\xE8\xFF"); // Геометрия
+    test.setTestName("\xC3\xE5\xEE\xEC\xE5\xF2\xF0\xE8\xFF"); // Геометрия
     for (int q = 0; q < 2; ++q) {
         TQuest &quest = test.GetQuest(test.AddQuest());
         quest.SetText("question " + QByteArray::number(q));
@@ -56,6 +58,8 @@ private Q_SLOTS:
     void cleanup();
 
     void wholeTestThroughTheWindow();
+    void screenReaderChoiceReachesTheJournalAtOnce_data();
+    void screenReaderChoiceReachesTheJournalAtOnce();
     void refusalAndDamageLeadBackToTheFirstWindow_data();
     void refusalAndDamageLeadBackToTheFirstWindow();
     void nameThatCannotGoOutIsShownFirst();
@@ -160,6 +164,31 @@ void tst_StudentWindow::wholeTestThroughTheWindow()
     QCOMPARE(m_window->joinPage()->port(), m_teacher->port());
 }
 
+void tst_StudentWindow::screenReaderChoiceReachesTheJournalAtOnce_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("press") << QAccessibleActionInterface::pressAction();
+    QTest::newRow("toggle") << QAccessibleActionInterface::toggleAction();
+}
+
+void tst_StudentWindow::screenReaderChoiceReachesTheJournalAtOnce()
+{
+    QFETCH(QString, action);
+    startAnswering(0);
+    QRadioButton *second = m_window->testPage()->viewer()->variantRadios().at(1);
+    QAccessibleInterface *radio = QAccessible::queryAccessibleInterface(second);
+    QVERIFY(radio && radio->actionInterface());
+    // No click and no key follows the action.
+    radio->actionInterface()->doAction(action);
+    const auto journalChosen = [this] {
+        const std::optional<JournalRecord> record = StudentJournal(journalPath()).read();
+        const std::unique_ptr<TozmTest> test = record ? record->readTest() : nullptr;
+        return test ? test->GetQuest(0).Chosen() : -2;
+    };
+    QTRY_COMPARE(journalChosen(), 1);
+    QCOMPARE(m_session->test().GetQuest(0).Chosen(), 1);
+}
+
 void tst_StudentWindow::refusalAndDamageLeadBackToTheFirstWindow_data()
 {
     QTest::addColumn<bool>("refuse");
@@ -230,7 +259,7 @@ void tst_StudentWindow::restartOffersToGoOn()
     QFETCH(bool, goOn);
     TozmTest test;
     fillSample(test);
-    test.SetStudName("\xCF\xE5\xF2\xF0\xEE\xE2\xE0"); // Петрова
+    test.setStudName("\xCF\xE5\xF2\xF0\xEE\xE2\xE0"); // Петрова
     test.GetQuest(1).SetChosen(0);
     JournalRecord record;
     record.server = u"127.0.0.1"_s;
@@ -282,7 +311,7 @@ void tst_StudentWindow::changedTestIsToldOnTheScreen()
 {
     startAnswering(0);
     TozmTest other;
-    fillSample(other).SetTestName("\xC0\xEB\xE3\xE5\xE1\xF0\xE0"); // Алгебра
+    fillSample(other).setTestName("\xC0\xEB\xE3\xE5\xE1\xF0\xE0"); // Алгебра
     m_teacher->setTest(TeacherStub::streamOf(other));
     m_teacher->dropAll();
     for (int i = 0; i < 100 && m_window->waitingPage()->titleLabel()->text() != u"Алгебра"_s; ++i) {

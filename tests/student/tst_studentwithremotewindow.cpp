@@ -59,7 +59,7 @@ void tst_StudentWithRemoteWindow::openWindow(const QByteArray &testName)
 {
     m_window.reset();
     TozmTest test;
-    test.SetTestName(testName);
+    test.setTestName(testName);
     for (int q = 0; q < 3; ++q) {
         TQuest &quest = test.GetQuest(test.AddQuest());
         quest.SetText("question " + QByteArray::number(q));

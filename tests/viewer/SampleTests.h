@@ -19,7 +19,7 @@ inline void addQuestion(TozmTest &test, const QList<qint32> &points, qint32 chos
 
 inline void fillSample(TozmTest &test, int questions, const QList<qint32> &points = { 1, 0, 0 })
 {
-    test.SetTestName(toCp1251(QStringLiteral("Проверочный тест")).value());
+    test.setTestName(toCp1251(QStringLiteral("Проверочный тест")).value());
     for (int q = 0; q < questions; ++q)
         addQuestion(test, points);
 }

@@ -19,6 +19,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTest>
@@ -130,6 +131,7 @@ private Q_SLOTS:
     void longWordsThatWrapEarlyAreNotCutOff();
     void questionWithoutVariantsKeepsTheStatusLine();
     void choosingAnotherVariantMovesTheAnswer();
+    void signalsTellEachNewChoiceAndEachQuestionShown();
     void answeredCountGrowsOncePerQuestion();
     void keyboardChoosesAVariantAndMovesBetweenQuestions();
     void viewMarksEveryBestVariantAndChoosesNothing();
@@ -288,6 +290,23 @@ void tst_UFrViewTest::choosingAnotherVariantMovesTheAnswer()
     QCOMPARE(checkedStates(*viewer.frame), QList<bool>({ true, false, false }));
 }
 
+void tst_UFrViewTest::signalsTellEachNewChoiceAndEachQuestionShown()
+{
+    TozmTest test;
+    fillSample(test, 2);
+    ShownViewer viewer(vmTesting, test);
+    QSignalSpy chosen(viewer.frame.get(), &TFrViewTest::chosenChanged);
+    QSignalSpy shown(viewer.frame.get(), &TFrViewTest::questionShown);
+
+    click(viewer->variantRadios().at(2));
+    click(viewer->variantRadios().at(2));
+    click(viewer->variantLabels().at(0));
+    QCOMPARE(chosen, QList<QVariantList>({ { 0, 2 }, { 0, 0 } }));
+
+    viewer->GoToQuestion(1);
+    QCOMPARE(shown, QList<QVariantList>({ { 1 } }));
+}
+
 void tst_UFrViewTest::answeredCountGrowsOncePerQuestion()
 {
     TozmTest test;
@@ -352,7 +371,7 @@ void tst_UFrViewTest::viewMarksEveryBestVariantAndChoosesNothing()
 void tst_UFrViewTest::resultsShowTheStudentsAnswerAndTheGrade()
 {
     TozmTest test;
-    test.SetStudName(toCp1251(u"Иванов И.И."_s).value());
+    test.setStudName(toCp1251(u"Иванов И.И."_s).value());
     addQuestion(test, { 0, 1 }, 0);
     addQuestion(test, { 1, 0, -1 }, 0);
     ShownViewer viewer(vmResults, test);
@@ -765,8 +784,8 @@ void tst_UFrViewTest::textsShowAsTyped()
     QFETCH(int, mode);
     TemporaryUserFolders folders;
     TozmTest test;
-    test.SetTestName("<b>Test</b>");
-    test.SetStudName("<b>Vasya</b>");
+    test.setTestName("<b>Test</b>");
+    test.setStudName("<b>Vasya</b>");
     TQuest &quest = test.GetQuest(test.AddQuest());
     quest.SetText("<b>?</b>");
     for (const QString &text : MarkupLikeTexts)

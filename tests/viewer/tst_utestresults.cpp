@@ -43,8 +43,8 @@ void tst_UTestResults::namesShowAsTyped()
 {
     for (const QString &markup : MarkupLikeTexts) {
         TozmTest result;
-        result.SetTestName(*toCp1251(markup));
-        result.SetStudName(*toCp1251(markup));
+        result.setTestName(*toCp1251(markup));
+        result.setStudName(*toCp1251(markup));
         addQuestion(result, { 1, 0 }, 0);
         TFTestResults window;
         window.showResult(result);
@@ -56,9 +56,9 @@ void tst_UTestResults::namesShowAsTyped()
 void tst_UTestResults::showsTheCountsOfAResult()
 {
     TozmTest result;
-    result.SetTestName(toCp1251(u"Алгебра 9/2"_s).value());
-    result.SetStudName(toCp1251(u"Петров П.П."_s).value());
-    result.SetFileName(u"/home/teacher/Ozmel/Results/Петров ПП-Алгебра 92.ozr"_s);
+    result.setTestName(toCp1251(u"Алгебра 9/2"_s).value());
+    result.setStudName(toCp1251(u"Петров П.П."_s).value());
+    result.setFileName(u"/home/teacher/Ozmel/Results/Петров ПП-Алгебра 92.ozr"_s);
     addQuestion(result, { 2, 0 }, 0);
     addQuestion(result, { 2, 0 }, 1);
     addQuestion(result, { 3, 1 }, -1);

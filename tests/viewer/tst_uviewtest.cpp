@@ -40,8 +40,8 @@ struct Run
         fillSample(test, questions);
         for (int q = 0; q < answered; ++q)
             test.GetQuest(q).SetChosen(1);
-        test.SetStudName("Student");
-        test.SetFileName(results.filePath(u"Student-Test.ozr"_s));
+        test.setStudName("Student");
+        test.setFileName(results.filePath(u"Student-Test.ozr"_s));
     }
 
     // Points the result into a folder that is not there and blocks the recovery folder with a file,
@@ -50,7 +50,7 @@ struct Run
     QString storeNowhere()
     {
         const QString missing = folders.documents() + u"/missing"_s;
-        test.SetFileName(missing + u"/Student-Test.ozr"_s);
+        test.setFileName(missing + u"/Student-Test.ozr"_s);
         QFile blocker(folders.documents() + u"/Ozmel"_s);
         return blocker.open(QIODevice::WriteOnly) ? missing : QString();
     }
@@ -169,7 +169,7 @@ void tst_UViewTest::captionAndButtonsFollowTheMode()
     ScriptedDialogs dialogs;
     TozmTest test;
     fillSample(test, 2);
-    test.SetFileName(fileName);
+    test.setFileName(fileName);
     whenShown<TFViewTest>([&](TFViewTest &dialog) {
         QCOMPARE(dialog.windowTitle(), caption);
         QCOMPARE(dialog.mode(), TViewMode(mode));
@@ -417,7 +417,7 @@ void tst_UViewTest::resultFileIsViewedThenSummarised()
         QCOMPARE(dialog.Viewer->test().AnsweredCount(), 2);
         QTest::keyClick(&dialog, Qt::Key_Return);
     });
-    ViewResultFile(run.test.FileName(), nullptr, recordSummary);
+    viewResultFile(run.test.FileName(), nullptr, recordSummary);
     QCOMPARE(shownMode, vmResults);
     QCOMPARE(summaries, (QList<std::pair<QByteArray, int>> { { "Student", 2 } }));
 
@@ -427,7 +427,7 @@ void tst_UViewTest::resultFileIsViewedThenSummarised()
     file.write("not a result");
     file.close();
     dialogs.answerMessage(Dialogs::Ok);
-    ViewResultFile(damaged, nullptr, recordSummary);
+    viewResultFile(damaged, nullptr, recordSummary);
     QCOMPARE(summaries.size(), 1);
     QCOMPARE(dialogs.messages().size(), 1);
     QCOMPARE(dialogs.messages().at(0).caption, u"Ошибка"_s);
@@ -439,7 +439,7 @@ void tst_UViewTest::resultNameTakenMeanwhileIsNotOverwritten()
 {
     ScriptedDialogs dialogs;
     Run run(3, 3);
-    run.test.SetFileName(MakeResultFileName(run.results.path(), run.test.StudName(), run.test.TestName()));
+    run.test.setFileName(MakeResultFileName(run.results.path(), run.test.StudName(), run.test.TestName()));
     const QString taken = run.test.FileName();
     const ViewResult result = run.execute(vmTesting, 0, [&](TFViewTest &dialog) {
         // Another program sharing the folder stores a student of the same name during the test.
@@ -463,7 +463,7 @@ void tst_UViewTest::resultWithoutFileNameAsksForOne()
 {
     ScriptedDialogs dialogs;
     Run run(2, 2);
-    run.test.SetFileName({});
+    run.test.setFileName({});
     const QString chosen = run.results.filePath(u"chosen.ozr"_s);
     dialogs.answerFile({});
     dialogs.answerFile(chosen);
@@ -487,11 +487,11 @@ void tst_UViewTest::resultThatCannotBeWrittenGoesToTheRecoveryFolder()
 {
     ScriptedDialogs dialogs;
     Run run(2, 2);
-    run.test.SetFileName(run.folders.documents() + u"/missing/Student-Test.ozr"_s);
+    run.test.setFileName(run.folders.documents() + u"/missing/Student-Test.ozr"_s);
     dialogs.answerMessage(Dialogs::Ok);
     const ViewResult result = run.execute(vmTesting, 0, [&](TFViewTest &dialog) { press(dialog.BitBtn1); });
     QCOMPARE(result, ViewResult::Ok);
-    const QString copy = ResultRecoveryDir() + u"Student-Test.ozr"_s;
+    const QString copy = resultRecoveryDir() + u"Student-Test.ozr"_s;
     QCOMPARE(run.test.FileName(), copy);
     const Dialogs::Message shown = dialogs.messages().at(0);
     QCOMPARE(shown.caption, u"Ошибка"_s);
@@ -558,12 +558,12 @@ void tst_UViewTest::resultOnAFullDiskGoesToTheRecoveryFolder()
         QSKIP(qPrintable(disk.refusal()));
     ScriptedDialogs dialogs;
     Run run(2, 2);
-    run.test.SetFileName(disk.filePath(u"Student-Test.ozr"_s));
+    run.test.setFileName(disk.filePath(u"Student-Test.ozr"_s));
     QVERIFY(disk.fill());
     dialogs.answerMessage(Dialogs::Ok);
     const ViewResult result = run.execute(vmTesting, 0, [&](TFViewTest &dialog) { press(dialog.BitBtn1); });
     QCOMPARE(result, ViewResult::Ok);
-    const QString copy = ResultRecoveryDir() + u"Student-Test.ozr"_s;
+    const QString copy = resultRecoveryDir() + u"Student-Test.ozr"_s;
     QCOMPARE(run.test.FileName(), copy);
     QCOMPARE(dialogs.messages().size(), 1);
     QVERIFY(dialogs.messages().at(0).text.startsWith(ResultMessages[rcWriteError].toString()));

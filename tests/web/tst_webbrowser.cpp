@@ -17,7 +17,7 @@ void fillTest(TozmTest &test)
 {
     QImage picture(40, 30, QImage::Format_RGB32);
     picture.fill(Qt::blue);
-    test.SetTestName(*toCp1251(u"Природа"_s));
+    test.setTestName(*toCp1251(u"Природа"_s));
     for (int question = 0; question < 4; ++question) {
         TQuest &quest = test.GetQuest(test.AddQuest());
         quest.SetText(*toCp1251(u"Вопрос <b>%1</b>"_s.arg(question)));

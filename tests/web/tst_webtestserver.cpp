@@ -20,7 +20,7 @@ namespace {
 // picture.
 void fillTest(TozmTest &test)
 {
-    test.SetTestName(*toCp1251(u"Проверка"_s));
+    test.setTestName(*toCp1251(u"Проверка"_s));
     for (int question = 0; question < 3; ++question) {
         TQuest &quest = test.GetQuest(test.AddQuest());
         quest.SetText(*toCp1251(u"Вопрос %1"_s.arg(question)));
