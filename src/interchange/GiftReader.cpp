@@ -5,6 +5,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -24,17 +25,17 @@ struct Block
 };
 
 // The index of the first `wanted` at or after `from` that no backslash escapes; -1 if none.
+// `wanted` does not begin with a backslash.
 qsizetype findUnescaped(QStringView text, QStringView wanted, qsizetype from = 0)
 {
-    const QChar first = wanted.front();
-    for (qsizetype i = from; i < text.size(); ++i) {
-        const QChar character = text.at(i);
-        if (character == u'\\') {
-            ++i;
-            continue;
-        }
-        if (character == first && text.sliced(i).startsWith(wanted))
-            return i;
+    // Reading starts unescaped at `from`, so a candidate is escaped when an odd run of backslashes
+    // after `from` stands right before it.
+    for (qsizetype found = text.indexOf(wanted, from); found >= 0; found = text.indexOf(wanted, found + 1)) {
+        qsizetype backslashes = 0;
+        while (found - backslashes > from && text.at(found - backslashes - 1) == u'\\')
+            ++backslashes;
+        if (backslashes % 2 == 0)
+            return found;
     }
     return -1;
 }
@@ -55,27 +56,26 @@ qsizetype nextAnswer(QStringView text, qsizetype from)
 
 QString unescaped(QStringView text)
 {
-    if (!text.contains(u'\\'))
+    const qsizetype firstEscape = text.indexOf(u'\\');
+    if (firstEscape < 0)
         return text.toString();
-    QString result;
-    result.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar character = text.at(i);
+    // Written in place: an escape only ever makes the text shorter.
+    QString result(text.size(), Qt::Uninitialized);
+    QChar *const begin = result.data();
+    std::copy_n(text.data(), firstEscape, begin);
+    QChar *out = begin + firstEscape;
+    for (qsizetype i = firstEscape; i < text.size(); ++i) {
+        QChar character = text.at(i);
         if (character == u'\\' && i + 1 < text.size()) {
             const QChar next = text.at(i + 1);
-            if (next == u'n') {
-                result += u'\n';
+            if (next == u'n' || specials.contains(next)) {
+                character = next == u'n' ? QChar(u'\n') : next;
                 ++i;
-                continue;
-            }
-            if (specials.contains(next)) {
-                result += next;
-                ++i;
-                continue;
             }
         }
-        result += character;
+        *out++ = character;
     }
+    result.truncate(out - begin);
     return result;
 }
 
