@@ -4,6 +4,7 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -20,24 +21,24 @@ struct DecodedPart
 };
 
 // Decodes UTF-8 into `out` as far as it holds characters of one to three bytes, the basic plane
-// without surrogates, which is what banks are written in; the converter is left the rest.
+// without surrogates, which is what banks are written in; the converter is left the rest, the last
+// two bytes always among it, so that no sequence here needs its length checked.
 DecodedPart decodeBasicPlane(QByteArrayView text, char16_t *const out)
 {
     const auto *const begin = reinterpret_cast<const uchar *>(text.data());
-    const uchar *const end = begin + text.size();
+    const uchar *const stop = begin + std::max<qsizetype>(text.size() - 2, 0);
     const uchar *in = begin;
     char16_t *written = out;
     const auto continuation = [](uchar byte) { return (byte & 0xC0) == 0x80; };
-    while (in != end) {
+    while (in < stop) {
         const uchar lead = *in;
         if (lead < 0x80) {
             *written++ = lead;
             ++in;
-        } else if (lead >= 0xC2 && lead <= 0xDF && end - in >= 2 && continuation(in[1])) {
+        } else if (uchar(lead - 0xC2) <= 0xDF - 0xC2 && continuation(in[1])) {
             *written++ = char16_t(((lead & 0x1F) << 6) | (in[1] & 0x3F));
             in += 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF && end - in >= 3 && continuation(in[1])
-            && continuation(in[2])) {
+        } else if ((lead & 0xF0) == 0xE0 && continuation(in[1]) && continuation(in[2])) {
             const char16_t code = char16_t(((lead & 0x0F) << 12) | ((in[1] & 0x3F) << 6) | (in[2] & 0x3F));
             if (code < 0x800 || QChar::isSurrogate(code))
                 break;

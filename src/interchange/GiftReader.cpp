@@ -83,7 +83,9 @@ void unescape(QStringView text, QString &result)
 std::optional<Markup> takeMarkup(QStringView &text)
 {
     static const QRegularExpression marker(u"^\\s*\\[(html|markdown|plain|moodle)\\]"_s);
-    if (!text.trimmed().startsWith(u'['))
+    const auto first
+        = std::find_if_not(text.cbegin(), text.cend(), [](QChar character) { return character.isSpace(); });
+    if (first == text.cend() || *first != u'[')
         return std::nullopt;
     const QRegularExpressionMatch found = marker.match(text);
     if (!found.hasMatch())
