@@ -32,7 +32,7 @@ QString outsideCodePage(const QString &text, const QString &where)
 // Line breaks as the test stores them, "\r\n", in place of "\n".
 QByteArray withStoredBreaks(const QByteArray &text)
 {
-    QByteArray result(text.size() + text.count('\n'), Qt::Uninitialized);
+    QByteArray result(text.size() + std::count(text.cbegin(), text.cend(), '\n'), Qt::Uninitialized);
     char *out = result.data();
     for (const char byte : text) {
         if (byte == '\n')
