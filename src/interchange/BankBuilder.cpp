@@ -13,11 +13,12 @@ namespace {
 constexpr double maxStoredPoints = 0xFFFF;
 
 // The first character of `text` that code page 1251 has no byte for, as a phrase for the report.
+// Its position counts a line break as the two characters the test stores.
 QString outsideCodePage(const QString &text, const QString &where)
 {
     int position = 0;
     for (const char32_t character : QStringView(text).toUcs4()) {
-        ++position;
+        position += character == U'\n' ? 2 : 1;
         const QString shown = QString::fromUcs4(&character, 1);
         if (!toCp1251(shown))
             return u"знак «%1» (U+%2) в %3, позиция %4, не входит в кодовую страницу 1251"_s.arg(shown)
@@ -26,6 +27,19 @@ QString outsideCodePage(const QString &text, const QString &where)
                 .arg(position);
     }
     return {};
+}
+
+// Line breaks as the test stores them, "\r\n", in place of "\n".
+QByteArray withStoredBreaks(const QByteArray &text)
+{
+    QByteArray result(text.size() + std::count(text.cbegin(), text.cend(), '\n'), Qt::Uninitialized);
+    char *out = result.data();
+    for (const char byte : text) {
+        if (byte == '\n')
+            *out++ = '\r';
+        *out++ = byte;
+    }
+    return result;
 }
 
 class QuestBuilder
@@ -47,6 +61,7 @@ public:
         if (!text)
             return false;
         quest.SetText(*text);
+        quest.reserveAnswers(int(m_draft.variants.size()));
         const double full = basePoints();
         bool worthSomething = false;
         for (int i = 0; i < m_draft.variants.size(); ++i) {
@@ -104,15 +119,16 @@ private:
         return m_draft.grade.value_or(1);
     }
 
-    std::optional<QByteArray> stored(QString text, int variant)
+    std::optional<QByteArray> stored(const QString &source, int variant)
     {
-        text = withoutControls(text, variant);
-        text.replace(u'\n', u"\r\n"_s);
+        const QString text = withoutControls(source, variant);
         auto bytes = toCp1251(text);
         if (!bytes) {
             refuse(outsideCodePage(text, placeOfText(variant)));
             return std::nullopt;
         }
+        if (bytes->contains('\n'))
+            bytes = withStoredBreaks(*bytes);
         if (bytes->size() > m_options.maxTextBytes) {
             refuse(u"текст слишком длинный для теста в %1"_s.arg(placeOfText(variant)));
             return std::nullopt;

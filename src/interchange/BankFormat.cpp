@@ -12,6 +12,8 @@
 #include <QIODevice>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 const QList<BankFormatInfo> &bankFormats()
@@ -86,13 +88,16 @@ BankFormat formatOfContent(const QByteArray &bytes)
 
 std::optional<QByteArray> readSource(QIODevice &device)
 {
+    // Each piece is read straight into the end of the bytes, which grow ahead of the pieces.
     constexpr qint64 piece = 1 << 20;
     QByteArray bytes;
     for (;;) {
-        const QByteArray read = device.read(piece);
-        if (read.isEmpty())
+        const qsizetype before = bytes.size();
+        bytes.resize(before + piece);
+        const qint64 read = device.read(bytes.data() + before, piece);
+        bytes.resize(before + std::max<qint64>(read, 0));
+        if (read <= 0)
             return bytes;
-        bytes += read;
         if (bytes.size() > maxSourceBytes)
             return std::nullopt;
     }

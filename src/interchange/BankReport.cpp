@@ -1,5 +1,7 @@
 #include "BankReport.h"
 
+#include <charconv>
+
 using namespace Qt::StringLiterals;
 
 QStringList BankReport::lines() const
@@ -18,5 +20,10 @@ QStringList BankReport::lines() const
 
 QString linePlace(int line)
 {
-    return u"строка "_s + QString::number(line);
+    // Made for every question read: the digits are written without a locale.
+    char digits[12];
+    const auto written = std::to_chars(digits, digits + sizeof digits, line);
+    QString place = u"строка "_s;
+    place.append(QLatin1StringView(digits, written.ptr));
+    return place;
 }

@@ -5,6 +5,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -24,17 +25,17 @@ struct Block
 };
 
 // The index of the first `wanted` at or after `from` that no backslash escapes; -1 if none.
+// `wanted` does not begin with a backslash.
 qsizetype findUnescaped(QStringView text, QStringView wanted, qsizetype from = 0)
 {
-    const QChar first = wanted.front();
-    for (qsizetype i = from; i < text.size(); ++i) {
-        const QChar character = text.at(i);
-        if (character == u'\\') {
-            ++i;
-            continue;
-        }
-        if (character == first && text.sliced(i).startsWith(wanted))
-            return i;
+    // Reading starts unescaped at `from`, so a candidate is escaped when an odd run of backslashes
+    // after `from` stands right before it.
+    for (qsizetype found = text.indexOf(wanted, from); found >= 0; found = text.indexOf(wanted, found + 1)) {
+        qsizetype backslashes = 0;
+        while (found - backslashes > from && text.at(found - backslashes - 1) == u'\\')
+            ++backslashes;
+        if (backslashes % 2 == 0)
+            return found;
     }
     return -1;
 }
@@ -53,37 +54,38 @@ qsizetype nextAnswer(QStringView text, qsizetype from)
     return text.size();
 }
 
-QString unescaped(QStringView text)
+// Writes `text` with its escapes undone into `result`, in the buffer `result` holds: an escape only
+// ever makes the text shorter.
+void unescape(QStringView text, QString &result)
 {
-    if (!text.contains(u'\\'))
-        return text.toString();
-    QString result;
-    result.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar character = text.at(i);
+    result.resize(text.size());
+    QChar *const begin = result.data();
+    qsizetype firstEscape = text.indexOf(u'\\');
+    if (firstEscape < 0)
+        firstEscape = text.size();
+    std::copy_n(text.data(), firstEscape, begin);
+    QChar *out = begin + firstEscape;
+    for (qsizetype i = firstEscape; i < text.size(); ++i) {
+        QChar character = text.at(i);
         if (character == u'\\' && i + 1 < text.size()) {
             const QChar next = text.at(i + 1);
-            if (next == u'n') {
-                result += u'\n';
+            if (next == u'n' || specials.contains(next)) {
+                character = next == u'n' ? QChar(u'\n') : next;
                 ++i;
-                continue;
-            }
-            if (specials.contains(next)) {
-                result += next;
-                ++i;
-                continue;
             }
         }
-        result += character;
+        *out++ = character;
     }
-    return result;
+    result.truncate(out - begin);
 }
 
 // Takes a leading markup marker off `text`.
 std::optional<Markup> takeMarkup(QStringView &text)
 {
     static const QRegularExpression marker(u"^\\s*\\[(html|markdown|plain|moodle)\\]"_s);
-    if (!text.trimmed().startsWith(u'['))
+    const auto first
+        = std::find_if_not(text.cbegin(), text.cend(), [](QChar character) { return character.isSpace(); });
+    if (first == text.cend() || *first != u'[')
         return std::nullopt;
     const QRegularExpressionMatch found = marker.match(text);
     if (!found.hasMatch())
@@ -97,19 +99,21 @@ std::optional<Markup> takeMarkup(QStringView &text)
     return Markup::Plain;
 }
 
-QString plainText(QStringView text, Markup markup)
+// Writes the plain text of `text` into `plain`, reusing its buffer.
+void plainText(QStringView text, Markup markup, QString &plain)
 {
-    const QString plain = unescaped(text.trimmed());
+    unescape(text.trimmed(), plain);
     switch (markup) {
     case Markup::Html:
-        return htmlToPlain(plain);
+        plain = htmlToPlain(plain);
+        break;
     case Markup::Markdown:
-        return markdownToPlain(plain);
+        plain = markdownToPlain(plain);
+        break;
     case Markup::Plain:
+        // The builder trims every text; an escaped line break at an end goes then.
         break;
     }
-    // The builder trims every text; an escaped line break at an end goes then.
-    return plain;
 }
 
 class BlockReader
@@ -120,7 +124,9 @@ public:
     {
     }
 
-    std::optional<DraftQuest> read()
+    // Fills `draft`, reusing the buffers of the question it held before; false when the block is
+    // not taken.
+    bool read(DraftQuest &draft)
     {
         QStringView text = m_block.text;
         if (text.startsWith(u"::")) {
@@ -139,30 +145,25 @@ public:
         if (!text.sliced(close + 1).trimmed().isEmpty())
             return notImportable(u"с пропущенным словом"_s);
 
-        DraftQuest draft;
         draft.place = m_place;
         draft.grade = m_block.grade;
-        draft.text = plainText(text.left(open), markup);
+        plainText(text.left(open), markup, draft.text);
         const QStringView answers = text.sliced(open + 1, close - open - 1).trimmed();
         if (answers.isEmpty())
             return notImportable(u"«эссе»"_s);
         if (answers.startsWith(u'#'))
             return notImportable(u"«числовой ответ»"_s);
-        if (readTrueFalse(answers, draft))
-            return draft;
-        if (!readChoices(answers, markup, draft))
-            return std::nullopt;
-        return draft;
+        return readTrueFalse(answers, draft) || readChoices(answers, markup, draft);
     }
 
 private:
-    std::nullopt_t skip(const QString &reason)
+    bool skip(const QString &reason)
     {
         m_report.skip(m_place, reason);
-        return std::nullopt;
+        return false;
     }
 
-    std::nullopt_t notImportable(const QString &kind)
+    bool notImportable(const QString &kind)
     {
         return skip(u"вопрос %1 не может быть взят: тест хранит только вопросы с выбором ответа"_s.arg(kind));
     }
@@ -193,22 +194,18 @@ private:
 
     bool readChoices(QStringView answers, Markup markup, DraftQuest &draft)
     {
-        if (nextAnswer(answers, 0) != 0) {
-            skip(u"ответ в фигурных скобках не начинается со знака = или ~"_s);
-            return false;
-        }
+        if (nextAnswer(answers, 0) != 0)
+            return skip(u"ответ в фигурных скобках не начинается со знака = или ~"_s);
         bool anyWrong = false;
         qsizetype start = 0;
-        draft.variants.reserve(8);
+        qsizetype taken = 0;
         while (start < answers.size()) {
             const qsizetype end = nextAnswer(answers, start + 1);
             const bool right = answers.at(start) == u'=';
             anyWrong = anyWrong || !right;
             QStringView answer = answers.sliced(start + 1, end - start - 1);
-            if (right && findUnescaped(answer, u"->") >= 0) {
-                notImportable(u"«на соответствие»"_s);
-                return false;
-            }
+            if (right && findUnescaped(answer, u"->") >= 0)
+                return notImportable(u"«на соответствие»"_s);
             const auto weight = takeWeight(answer);
             if (!weight)
                 return false;
@@ -219,15 +216,16 @@ private:
             }
             // An answer may have markup of its own; else it has the question's.
             const Markup answerMarkup = takeMarkup(answer).value_or(markup);
-            draft.variants.append(
-                { plainText(answer, answerMarkup), weight->value_or(right ? 100.0 : 0.0), {} });
+            if (taken == draft.variants.size())
+                draft.variants.emplace_back();
+            DraftVariant &variant = draft.variants[taken++];
+            plainText(answer, answerMarkup, variant.text);
+            variant.percent = weight->value_or(right ? 100.0 : 0.0);
+            variant.points.reset();
             start = end;
         }
-        if (!anyWrong) {
-            notImportable(u"«короткий ответ»"_s);
-            return false;
-        }
-        return true;
+        draft.variants.resize(taken);
+        return anyWrong || notImportable(u"«короткий ответ»"_s);
     }
 
     // A weight %N% before the answer text; nothing inside when it has none, no value at all when it
@@ -278,11 +276,11 @@ void readGift(const QString &text, BankReport &report, const DraftSink &take)
     const QList<QStringView> lines = sourceLines(text);
     Block block;
     std::optional<double> nextGrade;
+    // One draft for every question, so that their texts reuse its buffers.
+    DraftQuest draft;
     const auto finish = [&] {
-        if (!block.text.isEmpty()) {
-            if (auto draft = BlockReader(block, report).read())
-                take(*draft);
-        }
+        if (!block.text.isEmpty() && BlockReader(block, report).read(draft))
+            take(draft);
         // The buffer is kept for the next question.
         block.text.resize(0);
         block.line = 0;
@@ -309,7 +307,7 @@ void readGift(const QString &text, BankReport &report, const DraftSink &take)
         if (block.text.isEmpty()) {
             block.line = number;
             block.grade = std::exchange(nextGrade, std::nullopt);
-            block.text = line.toString();
+            block.text.append(line);
         } else {
             block.text.append(u'\n').append(line);
         }

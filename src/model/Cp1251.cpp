@@ -12,12 +12,13 @@ constexpr auto codePage = "windows-1251";
 std::optional<QByteArray> plainCyrillic(const QString &text)
 {
     QByteArray bytes(text.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t code = text.at(i).unicode();
+    char *out = bytes.data();
+    for (const QChar character : text) {
+        const char16_t code = character.unicode();
         if (code < 0x80)
-            bytes[i] = char(code);
+            *out++ = char(code);
         else if (code >= 0x0410 && code <= 0x044F)
-            bytes[i] = char(code - 0x0410 + 0xC0);
+            *out++ = char(code - 0x0410 + 0xC0);
         else
             return std::nullopt;
     }

@@ -75,6 +75,12 @@ int TQuest::AddAnswer(const QByteArray &text, qint32 points)
     return AnswerCount() - 1;
 }
 
+void TQuest::reserveAnswers(int count)
+{
+    m_answers.reserve(count);
+    m_points.reserve(count);
+}
+
 void TQuest::DeleteAnswer(int index)
 {
     checkIndex(index);

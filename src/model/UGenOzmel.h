@@ -84,6 +84,8 @@ public:
     QByteArray GetAnswer(int index) const;
     void SetAnswer(int index, const QByteArray &text);
     int AddAnswer(const QByteArray &text, qint32 points);
+    // Room for this many variants, for a caller that knows how many it adds.
+    void reserveAnswers(int count);
     void DeleteAnswer(int index);
     void ExchangeAnswers(int first, int second);
 

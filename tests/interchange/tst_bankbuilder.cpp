@@ -29,6 +29,7 @@ private Q_SLOTS:
     void notesWhatIsTakenOtherwise();
     void skipsTextsOutsideTheCodePageWithTheirPosition();
     void skipsWhatTheFileCannotHold();
+    void countsLineBreaksAsTheTestStoresThem();
     void refusesMoreQuestionsThanTheFileHolds();
 };
 
@@ -107,6 +108,24 @@ void tst_BankBuilder::skipsWhatTheFileCannotHold()
     QCOMPARE(report.skipped.at(0).text, u"вариантов больше, чем вмещает тест (2)"_s);
     QCOMPARE(report.skipped.at(1).text, u"текст слишком длинный для теста в тексте вопроса"_s);
     QCOMPARE(report.skipped.at(2).text, u"баллы варианта 1 больше 65535"_s);
+}
+
+void tst_BankBuilder::countsLineBreaksAsTheTestStoresThem()
+{
+    ImportOptions options;
+    options.maxTextBytes = 8;
+    TozmTest test;
+    BankReport report;
+    appendDrafts(
+        { draft(u"Да\nс ✓"_s, { { u"a"_s, 100, {} } }), draft(u"abc\ndefg"_s, { { u"a"_s, 100, {} } }),
+            draft(u"abc\ndef"_s, { { u"a"_s, 100, {} } }) },
+        options, test, report);
+    QCOMPARE(test.QuestCount(), 1);
+    QCOMPARE(test.GetQuest(0).Text(), "abc\r\ndef"_ba);
+    QCOMPARE(report.skipped.size(), 2);
+    QCOMPARE(report.skipped.at(0).text,
+        u"знак «✓» (U+2713) в тексте вопроса, позиция 7, не входит в кодовую страницу 1251"_s);
+    QCOMPARE(report.skipped.at(1).text, u"текст слишком длинный для теста в тексте вопроса"_s);
 }
 
 void tst_BankBuilder::refusesMoreQuestionsThanTheFileHolds()

@@ -1,4 +1,5 @@
 #include "BankFormat.h"
+#include "BankText.h"
 #include "TestDescription.h"
 
 #include <QFile>
@@ -37,6 +38,8 @@ private Q_SLOTS:
     void takesTheFirstPictureOfAMoodleQuestion();
     void recognisesTheFormatByContent_data();
     void recognisesTheFormatByContent();
+    void decodesTheSource_data();
+    void decodesTheSource();
 };
 
 void tst_BankImport::importsFixture_data()
@@ -181,6 +184,31 @@ void tst_BankImport::recognisesTheFormatByContent()
     QFETCH(QString, file);
     QFETCH(BankFormat, format);
     QCOMPARE(formatOfContent(fixture(file)), format);
+}
+
+void tst_BankImport::decodesTheSource_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("UTF-8 of every length, beyond the basic plane in the middle")
+        << "\xD0\x94\xD0\xB0 \xE2\x80\x94 \xF0\x9F\x98\x80 \xD0\xBD\xD0\xB5\xD1\x82"_ba
+        << u"Да — \U0001F600 нет"_s;
+    QTest::newRow("a byte order mark inside the text is a character")
+        << "\xD0\x94\xEF\xBB\xBF\xF0\x9F\x98\x80\xEF\xBB\xBF!"_ba << u"Д\uFEFF\U0001F600\uFEFF!"_s;
+    QTest::newRow("two marks at the start") << "\xEF\xBB\xBF\xEF\xBB\xBF\xD0\x94\xD0\xB0"_ba << u"Да"_s;
+    QTest::newRow("code page 1251 after UTF-8 Cyrillic") << "\xD0\x94\xD0\xB0 \xC4\xE0"_ba << u"Р”Р° Да"_s;
+    QTest::newRow("a surrogate in three bytes") << "a\xED\xA0\x80"_ba << u"aн\u00A0Ђ"_s;
+    QTest::newRow("a sequence cut at the end") << "\xD0\x94\xD0"_ba << u"Р”Р"_s;
+    QTest::newRow("marked UTF-8 with a bad byte") << "\xEF\xBB\xBF\xD0\x94\xFF"_ba << u"Д\uFFFD"_s;
+}
+
+void tst_BankImport::decodesTheSource()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+
+    QCOMPARE(decodeSource(bytes), text);
 }
 
 QTEST_GUILESS_MAIN(tst_BankImport)
