@@ -412,7 +412,7 @@ void TFRemTesting::Ac_CloseExecute()
 
 void TFRemTesting::closeEvent(QCloseEvent *event)
 {
-    if (m_testing && SGrid->cellText(0, 1) != u"0"_s) {
+    if (m_testing && !m_allClientsGone) {
         event->ignore();
         guarded(this, [this] { Dialogs::warning(this, ClosingRefused); });
         return;

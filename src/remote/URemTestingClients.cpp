@@ -136,6 +136,7 @@ void TFRemTesting::showTable()
 {
     const int rows = int(m_clients.size() + m_browser.size());
     SGrid->setRowCount(qMax(rows, 1) + 1);
+    m_allClientsGone = rows == 0;
     for (int row = 1; row <= rows; ++row)
         SGrid->SetCellText(0, row, QString::number(row));
     if (rows == 0) {
@@ -162,7 +163,7 @@ const TFRemTesting::Client *TFRemTesting::clientOfRow(int row) const
 
 QString TFRemTesting::shownName(int index) const
 {
-    const QString name = SGrid->cellText(2, index + 1);
+    const QString name = withVisibleControls(fromCp1251(m_clients.at(index).name));
     return name.isEmpty() ? u"№ %1"_s.arg(index + 1) : name;
 }
 
