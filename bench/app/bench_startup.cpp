@@ -1,11 +1,13 @@
 // Measures, in fresh processes, the time from process start to the main window's construction
 // finished and the resident memory once the program is idle, for the program and for an empty Qt
 // Widgets window started the same way, and prints the program's figures as ratios to the empty
-// window's. Run it with a display (or QT_QPA_PLATFORM=offscreen).
+// window's, of the median of the given number of starts. Run it with a display (or
+// QT_QPA_PLATFORM=offscreen).
 //
 //   bench_startup [runs]
 
 #include "GuardedApplication.h"
+#include "RunFigures.h"
 #include "StartUp.h"
 #include "UAbout.h"
 #include "UozmelAdmin.h"
@@ -19,7 +21,8 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
-#include <vector>
+
+#include <benchmark/benchmark.h>
 
 using namespace Qt::StringLiterals;
 
@@ -90,11 +93,16 @@ Figures measure(const QString &self, const QString &kind)
     return { fields.value(0).toDouble(), fields.value(1).toDouble(), QString::fromUtf8(fields.value(2)) };
 }
 
-double median(std::vector<double> values)
+// One fresh start a repetition: its time to the built window is the run's time, its idle resident
+// memory a counter.
+void measureStarts(benchmark::State &state, const QString &self, const QString &kind)
 {
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+    for (auto _ : state) {
+        const Figures figures = measure(self, kind);
+        state.SetIterationTime(figures.builtMs / 1e3);
+        state.counters["resident_kib"] = figures.residentKb;
+        state.SetLabel(figures.platform.toStdString());
+    }
 }
 
 } // namespace
@@ -107,28 +115,26 @@ int main(int argc, char **argv)
     QCoreApplication application(argc, argv);
     const int runs = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 7;
     const QString self = QCoreApplication::applicationFilePath();
-
-    std::vector<double> programMs, emptyMs, programKb, emptyKb;
-    QString platform;
-    for (int run = 0; run < runs; ++run) {
-        // Interleaved, so that a busy moment of the machine weighs on both alike.
-        const Figures empty = measure(self, u"empty"_s);
-        const Figures program = measure(self, u"ozmel"_s);
-        emptyMs.push_back(empty.builtMs);
-        emptyKb.push_back(empty.residentKb);
-        programMs.push_back(program.builtMs);
-        programKb.push_back(program.residentKb);
-        platform = program.platform;
+    for (const char *kind : { "empty", "ozmel" }) {
+        benchmark::RegisterBenchmark(kind, measureStarts, self, QString::fromLatin1(kind))
+            ->Iterations(1)
+            ->Repetitions(runs)
+            ->ReportAggregatesOnly()
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
     }
+    int benchmarkArgc = 1;
+    benchmark::Initialize(&benchmarkArgc, argv);
+    RunFigures figures;
+    benchmark::RunSpecifiedBenchmarks(&figures);
 
-    const double ms = median(programMs), baseMs = median(emptyMs);
-    const double kb = median(programKb), baseKb = median(emptyKb);
-    std::printf("platform %s, median of %d fresh starts each\n", qPrintable(platform), runs);
-    std::printf(
-        "process start -> main window built:  %8.1f ms   %5.2f x empty window (%.1f ms)   %5.3f of the "
-        "%.0f ms splash\n",
-        ms, ms / baseMs, baseMs, ms / splashMs, splashMs);
-    std::printf("resident memory, idle:               %8.0f KiB  %5.2f x empty window (%.0f KiB)\n", kb,
-        kb / baseKb, baseKb);
+    std::printf("\nMedian of %d fresh starts each:\n", runs);
+    figures.printRatio("process start -> main window built / empty window", "ozmel", "empty",
+        "well inside the 1200 ms splash");
+    std::printf("  (%.1f ms, %.3f of the splash)\n", figures.nanoseconds("ozmel") / 1e6,
+        figures.nanoseconds("ozmel") / 1e6 / splashMs);
+    figures.printCounterRatio(
+        "resident memory, idle / empty window", "ozmel", "empty", "resident_kib", "none");
+    benchmark::Shutdown();
     return 0;
 }

@@ -1,7 +1,10 @@
 // Loading and saving a large test against reading and writing the same bytes with plain file I/O,
-// measured in the same run. The figures are printed as ratios after the benchmarks.
+// measured in the same run. The save syncs its file to the disk, so it is also set against the
+// durable write it competes with: a plain write followed by fdatasync. The figures are printed as
+// ratios after the benchmarks.
 
 #include "HeapCounter.h"
+#include "RunFigures.h"
 #include "UGenOzmel.h"
 
 #include <QFile>
@@ -13,6 +16,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -114,60 +118,63 @@ void BM_PlainWrite(benchmark::State &state)
     }
 }
 
+void BM_DurableWrite(benchmark::State &state)
+{
+    const QByteArray &bytes = fileBytes(int(state.range(0)));
+    const QString path = workDir().filePath(QStringLiteral("durable.bin"));
+    for (auto _ : state) {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(bytes);
+        if (!file.flush() || ::fdatasync(file.handle()) != 0)
+            state.SkipWithError("durable write failed");
+    }
+}
+
+// The heap a load takes at its peak, per byte of the file, as a counter of a single run.
+void BM_LoadPeakHeap(benchmark::State &state)
+{
+    const int questCount = int(state.range(0));
+    const qint64 fileSize = fileBytes(questCount).size();
+    double ratio = 0;
+    for (auto _ : state) {
+        auto test = std::make_unique<TozmTest>();
+        HeapCounter::resetPeak();
+        const qint64 before = HeapCounter::currentBytes();
+        test->LoadFromFile(testPath(questCount));
+        ratio = double(HeapCounter::peakBytes() - before) / double(fileSize);
+    }
+    state.counters["peak_heap_per_file_byte"] = ratio;
+}
+
 BENCHMARK(BM_Load)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainRead)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Save)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainWrite)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// Keeps the time of every run by name, besides printing the usual table.
-class RecordingReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs)
-            seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    std::map<std::string, double> seconds;
-};
-
-double peakLoadMemoryRatio(int questCount)
-{
-    const qint64 fileSize = fileBytes(questCount).size();
-    auto test = std::make_unique<TozmTest>();
-    HeapCounter::resetPeak();
-    const qint64 before = HeapCounter::currentBytes();
-    test->LoadFromFile(testPath(questCount));
-    return double(HeapCounter::peakBytes() - before) / double(fileSize);
-}
-
-void printRatio(const char *what, double ratio, double target)
-{
-    std::printf(
-        "%-44s %6.2f  (target at most %.1f) %s\n", what, ratio, target, ratio <= target ? "met" : "MISSED");
-}
+BENCHMARK(BM_DurableWrite)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadPeakHeap)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
-    RecordingReporter reporter;
+    RunFigures reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     std::printf("\nTest file of 10,000 questions: %.1f MB\n", double(fileBytes(10000).size()) / 1e6);
-    const auto time = [&](const char *name) { return reporter.seconds[name]; };
-    printRatio("load / plain read of the same bytes",
-        time("BM_Load/10000/real_time") / time("BM_PlainRead/10000/real_time"), 3);
-    printRatio("save / plain write of the same bytes",
-        time("BM_Save/10000/real_time") / time("BM_PlainWrite/10000/real_time"), 3);
-    printRatio("load of 10,000 / load of 1,000 questions",
-        time("BM_Load/10000/real_time") / time("BM_Load/1000/real_time"), 12);
-    printRatio("save of 10,000 / save of 1,000 questions",
-        time("BM_Save/10000/real_time") / time("BM_Save/1000/real_time"), 12);
-    printRatio("peak heap while loading / file size", peakLoadMemoryRatio(10000), 2.5);
+    reporter.printRatio("load / plain read of the same bytes", "BM_Load/10000/real_time",
+        "BM_PlainRead/10000/real_time", "at most 3");
+    reporter.printRatio("save / plain write of the same bytes", "BM_Save/10000/real_time",
+        "BM_PlainWrite/10000/real_time", "at most 3");
+    reporter.printRatio("save / durable write (plain write and fdatasync) of the same bytes",
+        "BM_Save/10000/real_time", "BM_DurableWrite/10000/real_time", "at most 2");
+    reporter.printRatio("load of 10,000 / load of 1,000 questions", "BM_Load/10000/real_time",
+        "BM_Load/1000/real_time", "at most 12");
+    reporter.printRatio("save of 10,000 / save of 1,000 questions", "BM_Save/10000/real_time",
+        "BM_Save/1000/real_time", "at most 12");
+    std::printf("peak heap while loading / file size: %.2f (target: at most 2.5)\n",
+        reporter.counter("BM_LoadPeakHeap/10000/iterations:1/real_time", "peak_heap_per_file_byte"));
     benchmark::Shutdown();
     return 0;
 }

@@ -335,30 +335,18 @@ BENCHMARK(BM_IdlePlainSocket)->Iterations(3);
 BENCHMARK(BM_IdleServedConnection)->Iterations(3);
 BENCHMARK(BM_NamelessPartialFrames)->Iterations(1);
 
-// Prints a time ratio against its baseline, with the target when there is one.
-void printTimeRatio(const RunFigures &figures, const char *what, const std::string &measured,
-    const std::string &baseline, double target)
-{
-    const double ratio = figures.nanoseconds(measured) / figures.nanoseconds(baseline);
-    if (target > 0)
-        std::printf("  %s: %.2f (target at most %.1f: %s)\n", what, ratio, target,
-            ratio <= target ? "met" : "missed");
-    else
-        std::printf("  %s: %.2f\n", what, ratio);
-}
-
 void printRatios(const RunFigures &figures)
 {
     std::printf("\nRatios against the baselines of this run:\n");
-    printTimeRatio(
-        figures, "large frames received / copied", "BM_LargeFramesReceived", "BM_LargeFramesCopied", 2.0);
-    printTimeRatio(
-        figures, "small frames received / copied", "BM_SmallFramesReceived", "BM_SmallFramesCopied", 0);
+    figures.printRatio(
+        "  large frames received / copied", "BM_LargeFramesReceived", "BM_LargeFramesCopied", "at most 2.0");
+    figures.printRatio(
+        "  small frames received / copied", "BM_SmallFramesReceived", "BM_SmallFramesCopied", "none");
     std::printf("  small frames received: %.2f million frames per second\n",
         figures.counter("BM_SmallFramesReceived", "items_per_second") / 1e6);
-    printTimeRatio(figures, "50 MB test to three clients / plain transfer",
+    figures.printRatio("  50 MB test to three clients / plain transfer",
         "BM_TestSentToThreeClients/iterations:5/real_time", "BM_TestPlainTransfer/iterations:5/real_time",
-        2.0);
+        "at most 2.0");
     const double served = figures.counter("BM_IdleServedConnection/iterations:3", "bytes_per_connection");
     const double plain = figures.counter("BM_IdlePlainSocket/iterations:3", "bytes_per_connection");
     std::printf("  idle connection memory / plain socket: %.2f (%.1f KiB against %.1f KiB; target below "

@@ -323,11 +323,10 @@ BENCHMARK(BM_PlainHandOut)->Args({ 30, 5 })->Unit(benchmark::kMillisecond)->UseR
 void printClass(const RunFigures &figures, const std::string &args, const char *what)
 {
     const std::string window = "BM_ResultsStoredByWindow/" + args + "/iterations:3/real_time";
-    const double ratio = figures.nanoseconds(window)
-        / figures.nanoseconds("BM_PlainWrite/" + args + "/iterations:3/real_time");
+    const std::string label = "  " + std::string(what) + " stored by the window / plain file writes";
+    figures.printRatio(
+        label.c_str(), window, "BM_PlainWrite/" + args + "/iterations:3/real_time", "at most 2.0");
     const double stall = figures.counter(window, "longest_stall_ms");
-    std::printf("  %s stored by the window / plain file writes: %.2f (target at most 2.0: %s)\n", what, ratio,
-        ratio <= 2.0 ? "met" : "missed");
     std::printf("  longest event-loop stall while %s arrive: %.0f ms (target under 100 ms: %s)\n", what,
         stall, stall < 100 ? "met" : "missed");
 }

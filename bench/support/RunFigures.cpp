@@ -48,3 +48,12 @@ void RunFigures::printRatio(
     if (m > 0 && b > 0)
         std::printf("%s: %.2f (target: %s)\n", what, m / b, target);
 }
+
+void RunFigures::printCounterRatio(const char *what, const std::string &measured, const std::string &baseline,
+    const std::string &name, const char *target) const
+{
+    const double m = counter(measured, name);
+    const double b = counter(baseline, name);
+    if (m > 0 && b > 0)
+        std::printf("%s: %.2f (%.0f against %.0f; target: %s)\n", what, m / b, m, b, target);
+}

@@ -26,6 +26,10 @@ public:
     void printRatio(
         const char *what, const std::string &measured, const std::string &baseline, const char *target) const;
 
+    // The same for a user counter of the two runs.
+    void printCounterRatio(const char *what, const std::string &measured, const std::string &baseline,
+        const std::string &name, const char *target) const;
+
 private:
     std::map<std::string, double> m_nanoseconds;
     std::map<std::string, double> m_counters;

@@ -113,7 +113,7 @@ void TTEZFormatStringGrid::SetCellText(int column, int row, const QString &text)
     setDisplayText(column, row, text);
 }
 
-int TTEZFormatStringGrid::rowCount() const
+int TTEZFormatStringGrid::bodyRowCount() const
 {
     return m_model->rowCount();
 }
@@ -397,7 +397,7 @@ void TTEZFormatStringGrid::columnChanged(int column)
 
 void TTEZFormatStringGrid::ensureCurrentCell()
 {
-    if (rowCount() == 0 || ColCount() <= m_fixedCols)
+    if (bodyRowCount() == 0 || ColCount() <= m_fixedCols)
         return;
     if (!currentIndex().isValid() || currentColumn() < m_fixedCols)
         setCurrentCell(qMax(currentRow(), 0), m_fixedCols);

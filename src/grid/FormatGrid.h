@@ -11,7 +11,7 @@ class FormatGridModel;
 // text it shows, and a typed column is edited with its own editor control laid over the cell.
 //
 // Its own interface counts rows and columns with the fixed ones: row 0 is the header row (the
-// table's horizontal header), rows 1 to RowCount() - 1 are the table's rows 0 to rowCount() - 1;
+// table's horizontal header), rows 1 to RowCount() - 1 are the table's rows 0 to bodyRowCount() - 1;
 // the first fixedCols() columns are real columns drawn as fixed, neither selectable nor editable.
 // setRowCount and setColCount keep one column object per column and one text and one value per
 // row and column.
@@ -27,7 +27,7 @@ public:
     explicit TTEZFormatStringGrid(QWidget *parent = nullptr);
     ~TTEZFormatStringGrid() override;
 
-    int RowCount() const { return rowCount() + 1; }
+    int RowCount() const { return bodyRowCount() + 1; }
     // Counts the header row, as RowCount does; at least 1.
     void setRowCount(int count);
     int ColCount() const { return columnCount(); }
@@ -47,7 +47,7 @@ public:
 
     // The table's counts and current cell, without the header row; no current cell reads as
     // column and row -1.
-    int rowCount() const;
+    int bodyRowCount() const;
     int columnCount() const;
     int currentRow() const { return currentIndex().row(); }
     int currentColumn() const { return currentIndex().column(); }

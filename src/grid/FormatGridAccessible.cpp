@@ -162,7 +162,7 @@ int FormatGridAccessible::columnCount() const
 
 int FormatGridAccessible::rowCount() const
 {
-    return grid()->rowCount();
+    return grid()->bodyRowCount();
 }
 
 QList<int> FormatGridAccessible::selectedColumns() const

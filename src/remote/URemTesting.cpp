@@ -1,5 +1,9 @@
+// The remote testing window: its components and their layout, the client table's drawing, and
+// closing, which waits for the end of the testing.
+
 #include "URemTesting.h"
 
+#include "ClientCaptions.h"
 #include "ClockFace.h"
 #include "CommandGuard.h"
 #include "Cp1251.h"
@@ -7,40 +11,30 @@
 #include "DirectoryEdit.h"
 #include "ExtraTimeDialog.h"
 #include "FormatGrid.h"
-#include "Grading.h"
 #include "MinutesEdit.h"
-#include "RemoteConnection.h"
 #include "RemoteServer.h"
 #include "ResultStore.h"
 #include "ScreenFit.h"
 #include "Settings.h"
 #include "WebJoinPanel.h"
 #include "WebTestServer.h"
-#include "tezUtils.h"
 
 #include <QAction>
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QCryptographicHash>
-#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMap>
 #include <QPainter>
-#include <QPointer>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
-#include <algorithm>
 #include <chrono>
-#include <cmath>
-#include <exception>
 #include <limits>
-#include <memory>
 
+using namespace ClientCaptions;
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
@@ -63,50 +57,8 @@ constexpr int ClientHeight = 498;
 constexpr int StatusColumnWidth = 130;
 constexpr int NameColumnSlack = 8;
 constexpr auto TickInterval = 1000ms;
-constexpr auto SilenceLimit = 120000ms;
 constexpr int MostServedClients = 250;
 constexpr int MaxLimitMinutes = std::numeric_limits<quint16>::max() / 60;
-
-const QString WaitingForInfo = u"Ожидание информации"_s;
-const QString WaitingForTest = u"Ожидание теста"_s;
-const QString ReadyForTesting = u"Готов к тестированию"_s;
-const QString TestingUnderWay = u"Идёт тестирование"_s;
-const QString TakingResults = u"Принимаю результаты тестирования"_s;
-const QString ResultsStored = u"Успешное завершение"_s;
-const QString ResultsStoredLate = u"Результаты записаны с опозданием"_s;
-const QString ResultsOfOtherTest = u"Записаны результаты другого теста"_s;
-const QString ResultsUnwritable = u"Не могу записать результаты"_s;
-const QString ResultsUnreadable = u"Не смог принять результаты"_s;
-const QString ConnectionLost = u"Прервана связь"_s;
-const QString WaitingAgain = u"Ожидание"_s;
-const QString Leaving = u"Отключился"_s;
-
-// Results that come this long after the limit given to their client ran out are marked late: the
-// network may hold back results that were sent in time.
-constexpr auto LateGrace = 30s;
-// A client whose results could not be read this many times in a row is disconnected.
-constexpr int MostUnreadableInARow = 3;
-
-// Control characters of a name that came from another computer are shown as escapes, not as boxes
-// or as nothing.
-QString withVisibleControls(const QString &text)
-{
-    QString shown;
-    shown.reserve(text.size());
-    for (const QChar character : text) {
-        if (character.category() == QChar::Other_Control)
-            shown += u"\\x%1"_s.arg(uint(character.unicode()), 2, 16, QChar(u'0'));
-        else
-            shown += character;
-    }
-    return shown;
-}
-
-// A short key of the results' bytes, so that a repeated delivery is known without keeping them.
-QByteArray deliveryKey(const QByteArray &name, const QByteArray &body)
-{
-    return name + '\0' + QCryptographicHash::hash(body, QCryptographicHash::Sha256);
-}
 
 const QString ClosingRefused = u"Пока идёт тестирование, Вы не должны закрывать это окно!\r"
                                u"Остановить тестирование Вы можете нажав на кнопку \"Стоп\""_s;
@@ -427,173 +379,6 @@ void TFRemTesting::updateActions()
     m_addTime->setEnabled(!selectedClients().isEmpty() || !selectedBrowserStudents().isEmpty());
 }
 
-QList<QPointer<RemoteConnection>> TFRemTesting::selectedClients() const
-{
-    QList<QPointer<RemoteConnection>> clients;
-    QList<int> rows;
-    // The current row counts as chosen, also when the keyboard has moved to it without selecting.
-    QModelIndexList cells = SGrid->selectionModel()->selectedIndexes();
-    cells.append(SGrid->currentIndex());
-    for (const QModelIndex &cell : std::as_const(cells)) {
-        if (cell.isValid() && !rows.contains(cell.row()) && cell.row() < SerSocket->connectionCount())
-            rows.append(cell.row());
-    }
-    std::sort(rows.begin(), rows.end());
-    for (const int index : std::as_const(rows))
-        clients.append(SerSocket->connection(index));
-    return clients;
-}
-
-void TFRemTesting::addExtraTime()
-{
-    const QList<QPointer<RemoteConnection>> clients = selectedClients();
-    const QList<int> browserStudents = selectedBrowserStudents();
-    if (clients.isEmpty() && browserStudents.isEmpty())
-        return;
-    ExtraTimeDialog dialog(this);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    // The dialog ran a nested loop: clients may have moved or gone.
-    const int minutes = dialog.minutes();
-    QStringList lengthened;
-    QStringList started;
-    for (const QPointer<RemoteConnection> &client : clients) {
-        const int index = SerSocket->indexOf(client);
-        if (index < 0)
-            continue;
-        const QString shown = shownName(index);
-        if (client->data().Started) {
-            started.append(shown);
-            continue;
-        }
-        client->setExtraSeconds(quint16(minutes * 60));
-        lengthened.append(shown);
-    }
-    const QStringList lengthenedNow = addBrowserExtraTime(browserStudents, minutes);
-    QString text = u"Дополнительное время (%1 мин) получат при запуске: %2"_s.arg(minutes).arg(
-        lengthened.isEmpty() ? u"никто"_s : lengthened.join(u", "_s));
-    if (!lengthenedNow.isEmpty()) {
-        const QString now
-            = u"В браузере время продлено сразу (%1 мин): "_s.arg(minutes) + lengthenedNow.join(u", "_s);
-        text = clients.isEmpty() ? now : text + u'\r' + now;
-    }
-    if (!started.isEmpty())
-        text += u"\rТест уже запущен, время не изменится: "_s + started.join(u", "_s);
-    Dialogs::ask(this, { u"Добавить время"_s, text, Dialogs::Icon::Information });
-}
-
-void TFRemTesting::showClock()
-{
-    clockbox->setTime(m_totalSeconds, m_clockSeconds);
-}
-
-QString TFRemTesting::caption(const Client &client) const
-{
-    switch (client.status) {
-    case ClientStatus::WaitingForInfo:
-        return WaitingForInfo;
-    case ClientStatus::WaitingForTest:
-        return WaitingForTest;
-    case ClientStatus::Ready:
-        return ReadyForTesting;
-    case ClientStatus::Testing:
-        return TestingUnderWay;
-    case ClientStatus::TakingResults:
-        return TakingResults;
-    case ClientStatus::Stored:
-        return ResultsStored;
-    case ClientStatus::StoredLate:
-        return ResultsStoredLate;
-    case ClientStatus::StoredOtherTest:
-        return ResultsOfOtherTest;
-    case ClientStatus::Unwritable:
-        return ResultsUnwritable;
-    case ClientStatus::Unreadable:
-        return ResultsUnreadable;
-    case ClientStatus::ConnectionLost:
-        return ConnectionLost;
-    case ClientStatus::WaitingAgain:
-        return WaitingAgain;
-    case ClientStatus::Leaving:
-        return Leaving;
-    case ClientStatus::Failed:
-        return u"ошибка %1 клиента"_s.arg(client.errorCode);
-    }
-    return {};
-}
-
-void TFRemTesting::setStatus(int index, ClientStatus status)
-{
-    m_clients[index].status = status;
-    showClient(index);
-    // The name takes the colour of its status.
-    SGrid->viewport()->update();
-    showCounts();
-}
-
-void TFRemTesting::showClient(int index)
-{
-    showRow(index + 1, m_clients.at(index));
-}
-
-void TFRemTesting::showRow(int row, const Client &client)
-{
-    SGrid->SetCellText(1, row, caption(client));
-    const QString name = withVisibleControls(fromCp1251(client.name));
-    SGrid->SetCellText(2, row, client.inBrowser ? name + u" (браузер)"_s : name);
-}
-
-void TFRemTesting::showTable()
-{
-    const int rows = int(m_clients.size() + m_browser.size());
-    SGrid->setRowCount(qMax(rows, 1) + 1);
-    for (int row = 1; row <= rows; ++row)
-        SGrid->SetCellText(0, row, QString::number(row));
-    if (rows == 0) {
-        // The empty table keeps one row, numbered 0.
-        SGrid->SetCellText(0, 1, u"0"_s);
-        SGrid->SetCellText(1, 1, QString());
-        SGrid->SetCellText(2, 1, QString());
-    }
-    for (int row = 1; row <= rows; ++row)
-        showRow(row, *clientOfRow(row));
-    showCounts();
-}
-
-const TFRemTesting::Client *TFRemTesting::clientOfRow(int row) const
-{
-    const int index = row - 1;
-    if (index >= 0 && index < m_clients.size())
-        return &m_clients.at(index);
-    const int position = index - int(m_clients.size());
-    if (position >= 0 && position < m_browser.size())
-        return &m_browser.at(position).client;
-    return nullptr;
-}
-
-QString TFRemTesting::shownName(int index) const
-{
-    const QString name = SGrid->cellText(2, index + 1);
-    return name.isEmpty() ? u"№ %1"_s.arg(index + 1) : name;
-}
-
-void TFRemTesting::showCounts()
-{
-    QMap<ClientStatus, int> byStatus;
-    for (const Client &client : std::as_const(m_clients))
-        ++byStatus[client.status];
-    for (const BrowserStudent &student : std::as_const(m_browser))
-        ++byStatus[student.client.status];
-    m_counts->setText(u"Подключено: %1   готовы: %2   идёт тестирование: %3   результаты записаны: %4   "
-                      u"прервана связь: %5"_s.arg(SerSocket->connectionCount() + m_browser.size())
-                          .arg(byStatus.value(ClientStatus::Ready))
-                          .arg(byStatus.value(ClientStatus::Testing))
-                          .arg(m_storedCount)
-                          .arg(byStatus.value(ClientStatus::ConnectionLost))
-        + (m_lateCount > 0 ? u"   с опозданием: %1"_s.arg(m_lateCount) : QString())
-        + (m_browser.isEmpty() ? QString() : u"   из них в браузере: %1"_s.arg(m_browser.size())));
-}
-
 bool TFRemTesting::mayCloseWhileSomeoneTests()
 {
     QStringList testing;
@@ -615,293 +400,6 @@ bool TFRemTesting::mayCloseWhileSomeoneTests()
         == Dialogs::Yes;
 }
 
-void TFRemTesting::SerSocketClientConnect(int index)
-{
-    Q_ASSERT(index == m_clients.size());
-    m_clients.append(Client());
-    showTable();
-}
-
-void TFRemTesting::SerSocketClientDisconnect(int index)
-{
-    m_clients.removeAt(index);
-    showTable();
-}
-
-void TFRemTesting::SerSocketClientError(int index, int code)
-{
-    m_clients[index].errorCode = code;
-    setStatus(index, ClientStatus::Failed);
-}
-
-void TFRemTesting::clientStarted(int index, quint16 limit)
-{
-    setStatus(index, ClientStatus::Testing);
-    if (limit == 0)
-        return;
-    m_deadlines.insert(m_clients.at(index).name, SerSocket->now() + std::chrono::seconds(limit) + LateGrace);
-    // The clock runs until the longest limit given has run out.
-    if (m_totalSeconds > 0 && limit > m_clockSeconds) {
-        m_clockSeconds = limit;
-        showClock();
-    }
-}
-
-void TFRemTesting::resumedAnswering(int index, quint32 secondsLeft)
-{
-    // It answers the test it was started with before: it is not started again.
-    SerSocket->socketData(index).Started = true;
-    const QByteArray &name = m_clients.at(index).name;
-    if (secondsLeft != AnsweringWithoutLimit && !m_deadlines.contains(name))
-        m_deadlines.insert(name, SerSocket->now() + std::chrono::seconds(secondsLeft) + LateGrace);
-    setStatus(index, ClientStatus::Testing);
-}
-
-void TFRemTesting::HandleFrame(int index, const QByteArray &body)
-{
-    switch (frameCode(body)) {
-    case rmStudentName: {
-        const std::optional<QByteArray> name = decodeStudentName(body);
-        if (!name)
-            return;
-        if (!SerSocket->acceptName(index, *name)) {
-            SerSocket->SendCode(index, rmRefused);
-            return;
-        }
-        m_clients[index].name = *name;
-        setStatus(index, ClientStatus::WaitingForTest);
-        SerSocket->SendTest(index);
-        return;
-    }
-    case rmAlive:
-        if (index >= SerSocket->servedCount())
-            return;
-        SerSocket->socketData(index).LastSeen = SerSocket->now();
-        if (status(index) == ClientStatus::ConnectionLost)
-            setStatus(index, ClientStatus::WaitingAgain);
-        return;
-    case rmLeaving:
-        SerSocket->socketData(index).LastSeen = SerSocket->now();
-        setStatus(index, ClientStatus::Leaving);
-        return;
-    case rmReady:
-        // Only a student who was sent the test can hold it: a connection without an accepted name
-        // is neither shown ready nor started.
-        if (!SerSocket->nameAccepted(index))
-            return;
-        if (const std::optional<quint32> left = decodeAnsweringLeft(body)) {
-            resumedAnswering(index, *left);
-            return;
-        }
-        setStatus(index, ClientStatus::Ready);
-        if (m_testing)
-            SerSocket->StartClient(index, m_totalSeconds);
-        return;
-    case rmResults:
-        // Only a student whose name was accepted has a result file to go to; anything else is
-        // refused before a byte of it is looked at.
-        if (!SerSocket->nameAccepted(index)) {
-            SerSocket->SendCode(index, rmRefused);
-            return;
-        }
-        storeResults(index, body);
-        return;
-    default:
-        return;
-    }
-}
-
-void TFRemTesting::storeResults(int index, const QByteArray &body)
-{
-    const QByteArray name = m_clients.at(index).name;
-    // A delivery whose taking did not reach the student comes again: it is taken, not stored twice.
-    const QByteArray key = deliveryKey(name, body);
-    if (const auto stored = m_deliveries.constFind(key); stored != m_deliveries.cend()) {
-        setStatus(index, *stored);
-        SerSocket->SendCode(index, rmResultsTaken);
-        return;
-    }
-    const auto deadline = m_deadlines.constFind(name);
-    const bool late = deadline != m_deadlines.cend() && SerSocket->now() > *deadline;
-    setStatus(index, ClientStatus::TakingResults);
-    const QPointer<RemoteConnection> connection = SerSocket->connection(index);
-    // The client's next frames wait until these results are answered.
-    connection->holdReading();
-    m_store->store(
-        body, resultFileNamer(name), [this, connection, name, key, late](const StoredResult &stored) {
-            guarded(this, [&] { resultsStored(connection, name, stored, key, late); });
-            if (connection)
-                connection->resumeReading();
-        });
-}
-
-void TFRemTesting::resultsStored(const QPointer<RemoteConnection> &connection, const QByteArray &name,
-    const StoredResult &stored, const QByteArray &key, bool late)
-{
-    // The client may have moved up or gone while its results were stored, and again during a box.
-    const auto currentIndex = [&] { return SerSocket->indexOf(connection); };
-    if (stored.readCode != rcOk) {
-        QString text
-            = u"Не могу принять результаты тестирования для\r"_s + withVisibleControls(fromCp1251(name));
-        if (currentIndex() >= 0) {
-            setStatus(currentIndex(), ClientStatus::Unreadable);
-            // A client that sends nothing readable must not keep the teacher answering boxes.
-            if (++m_clients[currentIndex()].unreadableInARow >= MostUnreadableInARow) {
-                text += u"\rРезультаты этого компьютера не удалось принять %1 раза подряд: связь с ним "
-                        u"разорвана."_s.arg(MostUnreadableInARow);
-                connection->close(UnreadableResultsError);
-            }
-        }
-        Dialogs::ask(this, { u"Ошибка"_s, text });
-        return;
-    }
-    if (currentIndex() >= 0)
-        m_clients[currentIndex()].unreadableInARow = 0;
-    if (!stored.error.isEmpty()) {
-        // The status stays and the client is not told: its results are not where they belong.
-        showUnhandledError(this, stored.error + u'\r' + recoveryNote(stored));
-        return;
-    }
-    if (stored.writeCode != rcOk) {
-        Dialogs::ask(this,
-            { u"Ошибка"_s, ResultMessages[stored.writeCode].toString() + u'\r' + recoveryNote(stored) });
-        if (currentIndex() < 0)
-            return;
-        setStatus(currentIndex(), ClientStatus::Unwritable);
-        SerSocket->SendCode(currentIndex(), rmResultsTaken);
-        return;
-    }
-    const ClientStatus result = stored.testName != Test.TestName() ? ClientStatus::StoredOtherTest
-        : late                                                     ? ClientStatus::StoredLate
-                                                                   : ClientStatus::Stored;
-    m_deliveries.insert(key, result);
-    ++m_storedCount;
-    if (late)
-        ++m_lateCount;
-    if (currentIndex() < 0) {
-        showCounts();
-        return;
-    }
-    setStatus(currentIndex(), result);
-    SerSocket->SendCode(currentIndex(), rmResultsTaken);
-}
-
-std::function<QString(const QByteArray &)> TFRemTesting::resultFileNamer(const QByteArray &name) const
-{
-    // The directory and the name as they are now; whether the file exists, when it is written. A
-    // result goes under the name of the test it answers.
-    return [directory = absoluteFromHome(DE->text().trimmed()), name](
-               const QByteArray &testName) { return MakeResultFileName(directory, name, testName); };
-}
-
-QString TFRemTesting::ResultFileName(int row) const
-{
-    const Client *client = clientOfRow(row);
-    return resultFileNamer(client ? client->name : QByteArray())(Test.TestName());
-}
-
-bool TFRemTesting::CheckResultsDir()
-{
-    QString dir = DE->text().trimmed();
-    if (dir.isEmpty()) {
-        Dialogs::ask(this,
-            { u"Предупреждение"_s, u"Не выбран каталог\rдля записи результатов тестирования!"_s,
-                Dialogs::Icon::Warning });
-        DE->setFocus();
-        return false;
-    }
-    dir = absoluteFromHome(dir);
-    // One final separator goes; the root directory keeps its only one.
-    if (dir.size() > 1 && dir.endsWith(u'/'))
-        dir.chop(1);
-    // The field shows, and the results go to, exactly the directory that was checked.
-    DE->setText(dir);
-    DE->lineEdit()->setCursorPosition(0);
-    if (QDir(dir).exists())
-        return true;
-    if (!Dialogs::confirm(this, u"Каталог \"%1\" не существует.\rВы хотите создать его?"_s.arg(dir)))
-        return false;
-    if (!CreateDirPath(dir)) {
-        Dialogs::error(this, u"Не могу создать каталог!"_s);
-        return false;
-    }
-    return true;
-}
-
-void TFRemTesting::Ac_TStartExecute()
-{
-    RxCalcEdit1->interpretText();
-    if (!CheckResultsDir())
-        return;
-    Panel1->setEnabled(false);
-    m_totalSeconds = m_clockSeconds = quint16(RxCalcEdit1->value() * 60);
-    showClock();
-    for (int index = 0; index < SerSocket->servedCount(); ++index) {
-        if (status(index) == ClientStatus::Ready)
-            SerSocket->StartClient(index, m_totalSeconds);
-    }
-    m_web->start(m_totalSeconds);
-    for (const BrowserStudent &student : std::as_const(m_browser)) {
-        if (student.client.status == ClientStatus::Ready)
-            setBrowserStatus(student.session, ClientStatus::Testing);
-    }
-    m_testing = true;
-    TimerTick->start();
-    updateActions();
-}
-
-void TFRemTesting::Ac_TStopExecute()
-{
-    m_testing = false;
-    SerSocket->SendStopAll();
-    m_web->stop();
-    EndTesting();
-}
-
-void TFRemTesting::EndTesting()
-{
-    TimerTick->stop();
-    // Those being tested go on to their own limits; who joins now waits for the next start.
-    m_web->closeStart();
-    m_totalSeconds = 0;
-    m_clockSeconds = 0;
-    showClock();
-    m_testing = false;
-    Panel1->setEnabled(true);
-    updateActions();
-}
-
-void TFRemTesting::TimerTickTimer()
-{
-    if (m_totalSeconds == 0) {
-        ++m_clockSeconds;
-    } else if (m_clockSeconds > 0) {
-        --m_clockSeconds;
-    } else {
-        EndTesting();
-        return;
-    }
-    showClock();
-}
-
-void TFRemTesting::CircledTickTimer()
-{
-    // Closing renumbers the connections, so it comes before the loop over them.
-    SerSocket->closeNameless();
-    const Moment now = SerSocket->now();
-    for (int index = 0; index < SerSocket->servedCount(); ++index) {
-        TSocketData &record = SerSocket->socketData(index);
-        // A client whose frame is still coming in, waits for memory or is being handled, is not
-        // silent.
-        if (now - record.LastSeen > SilenceLimit && !record.Receiving && !SerSocket->isHandlingFrame(index)
-            && !SerSocket->isWaitingForMemory(index)) {
-            setStatus(index, ClientStatus::ConnectionLost);
-            record.LastSeen = now;
-        }
-        SerSocket->SendCode(index, rmPing);
-    }
-}
-
 void TFRemTesting::Ac_CloseExecute()
 {
     if (m_testing) {
@@ -914,7 +412,7 @@ void TFRemTesting::Ac_CloseExecute()
 
 void TFRemTesting::closeEvent(QCloseEvent *event)
 {
-    if (m_testing && SGrid->cellText(0, 1) != u"0"_s) {
+    if (m_testing && !m_allClientsGone) {
         event->ignore();
         guarded(this, [this] { Dialogs::warning(this, ClosingRefused); });
         return;

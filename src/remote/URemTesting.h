@@ -162,6 +162,9 @@ private:
     // for the network included), and the results stored, by their bytes, with the status they got.
     QHash<QByteArray, Moment> m_deadlines;
     QHash<QByteArray, ClientStatus> m_deliveries;
+    // The table shows its empty row, numbered 0: every client that came has gone again. Before the
+    // first client the row has no number, and closing during the testing is refused.
+    bool m_allClientsGone = false;
     int m_storedCount = 0;
     int m_lateCount = 0;
     quint16 m_totalSeconds = 0;

@@ -317,7 +317,7 @@ void tst_FormatGrid::rowCountKeepsOneValuePerRow()
     grid.setRowCount(2);
     QCOMPARE(grid.Columns(1)->Values(), QList<QVariant>({ QVariant(), 10 }));
     QCOMPARE(grid.RowCount(), 2);
-    QCOMPARE(grid.rowCount(), 1);
+    QCOMPARE(grid.bodyRowCount(), 1);
 }
 
 void tst_FormatGrid::modelAndScreenReaderSeeTheCells()

@@ -63,6 +63,14 @@ public:
     {
         return QTest::qWaitFor([&] { return replies().contains(code); });
     }
+    // Sends a frame the window answers without changing anything (an empty name, which it refuses)
+    // and waits for the answer: whatever the window sent this student before has arrived by then.
+    // refusedBefore counts the refusals of this student's earlier names.
+    bool roundTrip(int refusedBefore = 0)
+    {
+        sendName({});
+        return QTest::qWaitFor([&] { return replies().count(rmRefused) > refusedBefore; });
+    }
     // The last body of that code.
     QByteArray last(qint32 code) const
     {

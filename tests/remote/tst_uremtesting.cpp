@@ -254,7 +254,7 @@ void tst_URemTesting::fourthClientIsRefusedUntilOneLeaves()
     m_now += 200s;
     m_window->CircledTickTimer();
     QTRY_VERIFY(first.codes().contains(rmPing));
-    QTest::qWait(20);
+    QVERIFY(fourth.roundTrip(1));
     QVERIFY(!fourth.codes().contains(rmPing));
     QCOMPARE(cell(1, 4), u"Ожидание информации"_s);
     QCOMPARE(cell(1, 1), u"Прервана связь"_s);
@@ -347,7 +347,7 @@ void tst_URemTesting::oneMinuteLimitColoursAndEnd()
     QVERIFY(!m_window->Testing());
     QCOMPARE(m_window->TotalSeconds(), 0);
     QVERIFY(m_window->findChild<QAction *>(u"Ac_TStart"_s)->isEnabled());
-    QTest::qWait(50);
+    QVERIFY(student.roundTrip());
     QVERIFY(!student.replies().contains(rmStop));
 }
 
@@ -375,7 +375,7 @@ void tst_URemTesting::readyDuringTestingStartsAtOnce()
     start(0);
     student.sendCode(rmReady);
     QTRY_COMPARE(cell(1, 1), u"Готов к тестированию"_s);
-    QTest::qWait(50);
+    QVERIFY(student.roundTrip());
     QCOMPARE(student.replies().count(rmStart), 1);
 }
 
@@ -480,7 +480,7 @@ void tst_URemTesting::reconnectionWhileAnsweringIsShownAsTesting()
     student.send(makeReadyFrame(42));
     QTRY_COMPARE(cell(1, 1), u"Идёт тестирование"_s);
     start(0);
-    QTest::qWait(50);
+    QVERIFY(student.roundTrip());
     QVERIFY(!student.replies().contains(rmStart));
 }
 
@@ -576,7 +576,7 @@ void tst_URemTesting::unreadableResults()
     QCOMPARE(box.text, u"Не могу принять результаты тестирования для\rBroken"_s);
     QCOMPARE(box.icon, Dialogs::Icon::NoIcon);
     QCOMPARE(cell(1, 1), u"Не смог принять результаты"_s);
-    QTest::qWait(50);
+    QVERIFY(student.roundTrip());
     QVERIFY(!student.replies().contains(rmResultsTaken));
 }
 
@@ -658,7 +658,7 @@ void tst_URemTesting::missingDirectoryAfterTheEndKeepsACopy()
     QCOMPARE(kept.LoadFromFile(copy), rcOk);
     QCOMPARE(kept.QuestCount(), 2);
     QCOMPARE(cell(1, 1), u"Принимаю результаты тестирования"_s);
-    QTest::qWait(50);
+    QVERIFY(student.roundTrip());
     QVERIFY(!student.replies().contains(rmResultsTaken));
     QVERIFY(!QDir(missing).exists());
 }
@@ -1140,7 +1140,7 @@ void tst_URemTesting::extraTimeReachesOnlyTheSelectedClients()
     QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {}, slowRow.center());
     addMinutes(u"3"_s);
     QVERIFY(m_dialogs->messages().constLast().text.endsWith(u"Тест уже запущен, время не изменится: Slow"_s));
-    QTest::qWait(50);
+    QVERIFY(slow.roundTrip());
     QCOMPARE(slow.replies().count(rmStart), 1);
 }
 

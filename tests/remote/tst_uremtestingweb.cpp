@@ -185,7 +185,7 @@ void tst_URemTestingWeb::placesAreShared()
     // Both places are taken: a further student program is not served.
     StudentSide &unserved = programStudent("Unserved");
     QCOMPARE(m_window->server().servedCount(), 1);
-    QTest::qWait(50);
+    QVERIFY(unserved.roundTrip(1));
     QVERIFY(!unserved.replies().contains(rmTest));
 }
 

@@ -1,0 +1,143 @@
+// The remote testing window's session: starting and stopping the testing, its clock, the probes
+// of the served clients and extra time for some of them.
+
+#include "URemTesting.h"
+
+#include "ClockFace.h"
+#include "Dialogs.h"
+#include "ExtraTimeDialog.h"
+#include "MinutesEdit.h"
+#include "RemoteConnection.h"
+#include "RemoteServer.h"
+#include "WebTestServer.h"
+
+#include <QAction>
+#include <QPointer>
+#include <QTimer>
+#include <chrono>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto SilenceLimit = 120000ms;
+
+} // namespace
+
+void TFRemTesting::addExtraTime()
+{
+    const QList<QPointer<RemoteConnection>> clients = selectedClients();
+    const QList<int> browserStudents = selectedBrowserStudents();
+    if (clients.isEmpty() && browserStudents.isEmpty())
+        return;
+    ExtraTimeDialog dialog(this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // The dialog ran a nested loop: clients may have moved or gone.
+    const int minutes = dialog.minutes();
+    QStringList lengthened;
+    QStringList started;
+    for (const QPointer<RemoteConnection> &client : clients) {
+        const int index = SerSocket->indexOf(client);
+        if (index < 0)
+            continue;
+        const QString shown = shownName(index);
+        if (client->data().Started) {
+            started.append(shown);
+            continue;
+        }
+        client->setExtraSeconds(quint16(minutes * 60));
+        lengthened.append(shown);
+    }
+    const QStringList lengthenedNow = addBrowserExtraTime(browserStudents, minutes);
+    QString text = u"Дополнительное время (%1 мин) получат при запуске: %2"_s.arg(minutes).arg(
+        lengthened.isEmpty() ? u"никто"_s : lengthened.join(u", "_s));
+    if (!lengthenedNow.isEmpty()) {
+        const QString now
+            = u"В браузере время продлено сразу (%1 мин): "_s.arg(minutes) + lengthenedNow.join(u", "_s);
+        text = clients.isEmpty() ? now : text + u'\r' + now;
+    }
+    if (!started.isEmpty())
+        text += u"\rТест уже запущен, время не изменится: "_s + started.join(u", "_s);
+    Dialogs::ask(this, { u"Добавить время"_s, text, Dialogs::Icon::Information });
+}
+
+void TFRemTesting::showClock()
+{
+    clockbox->setTime(m_totalSeconds, m_clockSeconds);
+}
+
+void TFRemTesting::Ac_TStartExecute()
+{
+    RxCalcEdit1->interpretText();
+    if (!CheckResultsDir())
+        return;
+    Panel1->setEnabled(false);
+    m_totalSeconds = m_clockSeconds = quint16(RxCalcEdit1->value() * 60);
+    showClock();
+    for (int index = 0; index < SerSocket->servedCount(); ++index) {
+        if (status(index) == ClientStatus::Ready)
+            SerSocket->StartClient(index, m_totalSeconds);
+    }
+    m_web->start(m_totalSeconds);
+    for (const BrowserStudent &student : std::as_const(m_browser)) {
+        if (student.client.status == ClientStatus::Ready)
+            setBrowserStatus(student.session, ClientStatus::Testing);
+    }
+    m_testing = true;
+    TimerTick->start();
+    updateActions();
+}
+
+void TFRemTesting::Ac_TStopExecute()
+{
+    m_testing = false;
+    SerSocket->SendStopAll();
+    m_web->stop();
+    EndTesting();
+}
+
+void TFRemTesting::EndTesting()
+{
+    TimerTick->stop();
+    // Those being tested go on to their own limits; who joins now waits for the next start.
+    m_web->closeStart();
+    m_totalSeconds = 0;
+    m_clockSeconds = 0;
+    showClock();
+    m_testing = false;
+    Panel1->setEnabled(true);
+    updateActions();
+}
+
+void TFRemTesting::TimerTickTimer()
+{
+    if (m_totalSeconds == 0) {
+        ++m_clockSeconds;
+    } else if (m_clockSeconds > 0) {
+        --m_clockSeconds;
+    } else {
+        EndTesting();
+        return;
+    }
+    showClock();
+}
+
+void TFRemTesting::CircledTickTimer()
+{
+    // Closing renumbers the connections, so it comes before the loop over them.
+    SerSocket->closeNameless();
+    const Moment now = SerSocket->now();
+    for (int index = 0; index < SerSocket->servedCount(); ++index) {
+        TSocketData &record = SerSocket->socketData(index);
+        // A client whose frame is still coming in, waits for memory or is being handled, is not
+        // silent.
+        if (now - record.LastSeen > SilenceLimit && !record.Receiving && !SerSocket->isHandlingFrame(index)
+            && !SerSocket->isWaitingForMemory(index)) {
+            setStatus(index, ClientStatus::ConnectionLost);
+            record.LastSeen = now;
+        }
+        SerSocket->SendCode(index, rmPing);
+    }
+}
