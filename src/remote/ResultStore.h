@@ -18,6 +18,10 @@ struct StoredResult
     QString path; // the result file
     // Where the result went when it could not be written to its file; empty when the copy failed too.
     QString recoveryCopy;
+    // Of a delivery: the sender's name and a digest of the bytes, which a repeat of it has too.
+    QByteArray deliveryKey;
+    // The delivery had been stored before: nothing was read or written this time.
+    bool repeated = false;
 
     bool written() const { return readCode == rcOk && writeCode == rcOk && error.isEmpty(); }
 };
@@ -37,6 +41,8 @@ public:
     // Gives the path of a new result file for the name of the test the result answers; called on
     // the storing thread, just before the write.
     using FileNamer = std::function<QString(const QByteArray &testName)>;
+    // Whether a delivery of this key has been stored before; called on the storing thread.
+    using StoredBefore = std::function<bool(const QByteArray &deliveryKey)>;
 
     explicit ResultStore(QObject *parent = nullptr);
     // Waits for the results still being written, so none is lost; their `done` no longer runs.
@@ -46,7 +52,14 @@ public:
     // result that cannot be written there goes to the recovery folder. `done` then runs on this
     // object's thread.
     void store(const QByteArray &body, FileNamer fileName, Done done);
+    // The same for a delivery that may come again when its taking did not reach the sender: its key
+    // is worked out on the storing thread (a digest of a large result would stall the window), and
+    // a delivery stored before is neither read nor written again but comes back `repeated`.
+    void storeDelivery(const QByteArray &sender, const QByteArray &body, StoredBefore storedBefore,
+        FileNamer fileName, Done done);
 
 private:
+    void run(std::function<StoredResult()> work, Done done);
+
     QThreadPool m_pool;
 };

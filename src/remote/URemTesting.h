@@ -88,7 +88,7 @@ private:
     void HandleFrame(int index, const QByteArray &body);
     void storeResults(int index, const QByteArray &body);
     void resultsStored(const QPointer<RemoteConnection> &connection, const QByteArray &name,
-        const StoredResult &stored, const QByteArray &key, bool late);
+        const StoredResult &stored, bool late);
 
     // What a client is doing, as its status cell says it.
     enum class ClientStatus {

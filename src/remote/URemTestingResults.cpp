@@ -14,7 +14,6 @@
 #include "ResultStore.h"
 #include "tezUtils.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QLineEdit>
 #include <QPointer>
@@ -24,12 +23,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A short key of the results' bytes, so that a repeated delivery is known without keeping them.
-QByteArray deliveryKey(const QByteArray &name, const QByteArray &body)
-{
-    return name + '\0' + QCryptographicHash::hash(body, QCryptographicHash::Sha256);
-}
-
 // A client whose results could not be read this many times in a row is disconnected.
 constexpr int MostUnreadableInARow = 3;
 
@@ -38,32 +31,34 @@ constexpr int MostUnreadableInARow = 3;
 void TFRemTesting::storeResults(int index, const QByteArray &body)
 {
     const QByteArray name = m_clients.at(index).name;
-    // A delivery whose taking did not reach the student comes again: it is taken, not stored twice.
-    const QByteArray key = deliveryKey(name, body);
-    if (const auto stored = m_deliveries.constFind(key); stored != m_deliveries.cend()) {
-        setStatus(index, *stored);
-        SerSocket->SendCode(index, rmResultsTaken);
-        return;
-    }
     const auto deadline = m_deadlines.constFind(name);
     const bool late = deadline != m_deadlines.cend() && SerSocket->now() > *deadline;
     setStatus(index, ClientStatus::TakingResults);
     const QPointer<RemoteConnection> connection = SerSocket->connection(index);
     // The client's next frames wait until these results are answered.
     connection->holdReading();
-    m_store->store(
-        body, resultFileNamer(name), [this, connection, name, key, late](const StoredResult &stored) {
-            guarded(this, [&] { resultsStored(connection, name, stored, key, late); });
+    // A delivery whose taking did not reach the student comes again: it is taken, not stored twice.
+    const auto storedBefore = [known = m_deliveries](const QByteArray &key) { return known.contains(key); };
+    m_store->storeDelivery(name, body, storedBefore, resultFileNamer(name),
+        [this, connection, name, late](const StoredResult &stored) {
+            guarded(this, [&] { resultsStored(connection, name, stored, late); });
             if (connection)
                 connection->resumeReading();
         });
 }
 
 void TFRemTesting::resultsStored(const QPointer<RemoteConnection> &connection, const QByteArray &name,
-    const StoredResult &stored, const QByteArray &key, bool late)
+    const StoredResult &stored, bool late)
 {
     // The client may have moved up or gone while its results were stored, and again during a box.
     const auto currentIndex = [&] { return SerSocket->indexOf(connection); };
+    if (stored.repeated) {
+        if (currentIndex() >= 0) {
+            setStatus(currentIndex(), m_deliveries.value(stored.deliveryKey));
+            SerSocket->SendCode(currentIndex(), rmResultsTaken);
+        }
+        return;
+    }
     if (stored.readCode != rcOk) {
         QString text
             = u"Не могу принять результаты тестирования для\r"_s + withVisibleControls(fromCp1251(name));
@@ -98,7 +93,7 @@ void TFRemTesting::resultsStored(const QPointer<RemoteConnection> &connection, c
     const ClientStatus result = stored.testName != Test.TestName() ? ClientStatus::StoredOtherTest
         : late                                                     ? ClientStatus::StoredLate
                                                                    : ClientStatus::Stored;
-    m_deliveries.insert(key, result);
+    m_deliveries.insert(stored.deliveryKey, result);
     ++m_storedCount;
     if (late)
         ++m_lateCount;
