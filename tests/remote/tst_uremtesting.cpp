@@ -7,6 +7,7 @@
 #include "FullDisk.h"
 #include "MinutesEdit.h"
 #include "RemoteServer.h"
+#include "RemoteWindowFixture.h"
 #include "ResultRecovery.h"
 #include "ScriptedDialogs.h"
 #include "StudentSide.h"
@@ -42,21 +43,9 @@ QByteArray cp1251(const QString &text)
     return *toCp1251(text);
 }
 
-void fillTest(TozmTest &test)
-{
-    test.setTestName(cp1251(u"Тест 1.2"_s));
-    for (int i = 0; i < 2; ++i) {
-        TQuest &quest = test.GetQuest(test.AddQuest());
-        quest.SetText("Question");
-        quest.AddAnswer("Wrong", 0);
-        quest.AddAnswer("Right", 1);
-        quest.SetChosen(-1);
-    }
-}
-
 } // namespace
 
-class tst_URemTesting : public QObject
+class tst_URemTesting : public QObject, protected RemoteWindowFixture
 {
     Q_OBJECT
 
@@ -123,40 +112,18 @@ private:
     void start(int minutes);
     QColor clockCircle() const;
 
-    std::unique_ptr<TemporaryUserFolders> m_folders;
-    std::unique_ptr<ScriptedDialogs> m_dialogs;
-    std::unique_ptr<QTemporaryDir> m_results;
-    std::unique_ptr<TFRemTesting> m_window;
     std::vector<std::unique_ptr<StudentSide>> m_students;
-    TTEZFormatStringGrid *m_grid = nullptr;
-    Moment m_now;
 };
 
 void tst_URemTesting::init()
 {
-    m_folders = std::make_unique<TemporaryUserFolders>();
-    m_dialogs = std::make_unique<ScriptedDialogs>();
-    m_results = std::make_unique<QTemporaryDir>();
-    m_now = Moment() + 1000h;
-    TozmTest test;
-    fillTest(test);
-    m_window = std::make_unique<TFRemTesting>(
-        test, nullptr, RemoteTestingSetup { QHostAddress::LocalHost, 0, [this] { return m_now; }, 0 });
-    // The test drives both timers' ticks itself.
-    m_window->findChild<QTimer *>(u"CircledTick"_s)->stop();
-    m_window->findChild<DirectoryEdit *>(u"DE"_s)->setText(m_results->path());
-    m_grid = m_window->findChild<TTEZFormatStringGrid *>(u"SGrid"_s);
-    m_window->show();
+    openWindow();
 }
 
 void tst_URemTesting::cleanup()
 {
     m_students.clear();
-    m_window.reset();
-    QVERIFY2(m_dialogs->allAnswersUsed(), "an answer was left unused");
-    m_dialogs.reset();
-    m_results.reset();
-    m_folders.reset();
+    closeWindow();
 }
 
 StudentSide &tst_URemTesting::connectStudent()

@@ -4,6 +4,7 @@
 #include "FormatGrid.h"
 #include "MinutesEdit.h"
 #include "RemoteServer.h"
+#include "RemoteWindowFixture.h"
 #include "ResultRecovery.h"
 #include "ScriptedDialogs.h"
 #include "Settings.h"
@@ -29,23 +30,8 @@
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
-namespace {
-
-void fillTest(TozmTest &test)
-{
-    test.setTestName(*toCp1251(u"Тест 1.2"_s));
-    for (int i = 0; i < 2; ++i) {
-        TQuest &quest = test.GetQuest(test.AddQuest());
-        quest.SetText("Question");
-        quest.AddAnswer("Wrong", 0);
-        quest.AddAnswer("Right", 1);
-    }
-}
-
-} // namespace
-
 // Students in a browser in the remote testing window, beside the student programs.
-class tst_URemTestingWeb : public QObject
+class tst_URemTestingWeb : public QObject, protected RemoteWindowFixture
 {
     Q_OBJECT
 
@@ -69,41 +55,20 @@ private:
     void start(int minutes);
     QString cell(int column, int row) const { return m_grid->cellText(column, row); }
 
-    std::unique_ptr<TemporaryUserFolders> m_folders;
-    std::unique_ptr<ScriptedDialogs> m_dialogs;
-    std::unique_ptr<QTemporaryDir> m_results;
-    std::unique_ptr<TFRemTesting> m_window;
     std::vector<std::unique_ptr<StudentSide>> m_programs;
     std::vector<std::unique_ptr<WebStudent>> m_browsers;
-    TTEZFormatStringGrid *m_grid = nullptr;
-    Moment m_now;
 };
 
 void tst_URemTestingWeb::init()
 {
-    m_folders = std::make_unique<TemporaryUserFolders>();
-    m_dialogs = std::make_unique<ScriptedDialogs>();
-    m_results = std::make_unique<QTemporaryDir>();
-    m_now = Moment() + 1000h;
-    TozmTest test;
-    fillTest(test);
-    m_window = std::make_unique<TFRemTesting>(
-        test, nullptr, RemoteTestingSetup { QHostAddress::LocalHost, 0, [this] { return m_now; }, 0 });
-    m_window->findChild<QTimer *>(u"CircledTick"_s)->stop();
-    m_window->findChild<DirectoryEdit *>(u"DE"_s)->setText(m_results->path());
-    m_grid = m_window->findChild<TTEZFormatStringGrid *>(u"SGrid"_s);
-    m_window->show();
+    openWindow();
 }
 
 void tst_URemTestingWeb::cleanup()
 {
     m_browsers.clear();
     m_programs.clear();
-    m_window.reset();
-    QVERIFY2(m_dialogs->allAnswersUsed(), "an answer was left unused");
-    m_dialogs.reset();
-    m_results.reset();
-    m_folders.reset();
+    closeWindow();
 }
 
 WebStudent &tst_URemTestingWeb::browserStudent(const QString &name)
