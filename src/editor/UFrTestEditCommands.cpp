@@ -7,6 +7,7 @@
 #include "FileChooser.h"
 #include "FontChooser.h"
 #include "FormatGrid.h"
+#include "Limits.h"
 #include "PictureIntake.h"
 #include "TestLayout.h"
 #include "TextEditCommands.h"
@@ -195,10 +196,10 @@ void TFrTestEdit::Ac_AddQuestExecute()
 {
     storeEdits();
     // One question more and no save would work any more.
-    if (m_test->QuestCount() >= MaxLayoutCount) {
+    if (m_test->QuestCount() >= MaxQuestions) {
         Dialogs::warning(this,
             u"В тесте уже %1 вопросов: больше файл теста не вмещает.\rНовый вопрос не добавлен."_s.arg(
-                MaxLayoutCount));
+                MaxQuestions));
         return;
     }
     int added = 0;
@@ -291,10 +292,10 @@ void TFrTestEdit::Ac_AddAnswerExecute()
         Dialogs::warning(this, u"Не выбран вопрос, на который \rВы хотите добавить вариант ответа"_s);
         return;
     }
-    if (m_test->GetQuest(quest - 1).AnswerCount() >= MaxLayoutCount) {
+    if (m_test->GetQuest(quest - 1).AnswerCount() >= MaxVariants) {
         Dialogs::warning(this,
             u"У вопроса уже %1 вариантов ответа: больше файл теста не вмещает.\rНовый вариант не добавлен."_s
-                .arg(MaxLayoutCount));
+                .arg(MaxVariants));
         return;
     }
     int row = 1;

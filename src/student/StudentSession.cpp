@@ -1,6 +1,7 @@
 #include "StudentSession.h"
 
 #include "FrameReceiver.h"
+#include "Limits.h"
 #include "RemoteProtocol.h"
 #include "StudentFrames.h"
 #include "UGenOzmel.h"
@@ -46,7 +47,7 @@ StudentSession::~StudentSession()
 
 void StudentSession::join(const QString &server, quint16 port, const QByteArray &name)
 {
-    Q_ASSERT(!name.isEmpty() && name.size() <= MaxStudentNameBytes);
+    Q_ASSERT(!name.isEmpty() && name.size() <= MaxNameCharacters);
     closeLink();
     m_server = server;
     m_port = port;
