@@ -4,6 +4,7 @@
 #include "Limits.h"
 #include "RemoteProtocol.h"
 #include "StudentFrames.h"
+#include "TestLayout.h"
 #include "UGenOzmel.h"
 
 #include <QBuffer>
@@ -456,5 +457,8 @@ void StudentSession::refreshJournalTest()
     m_journalTest.clear();
     QBuffer stream(&m_journalTest);
     stream.open(QIODevice::WriteOnly);
-    m_test->SaveToStream(stream);
+    // A test that came over the wire fits its stream form again; should it not, the journal holds
+    // no test, and a journal without one is never taken up.
+    if (!writeTest(*m_test, stream, StringForm::Plain))
+        m_journalTest.clear();
 }
