@@ -1,6 +1,7 @@
 #include "BankImportPreview.h"
 
 #include "Cp1251.h"
+#include "Limits.h"
 #include "UGenOzmel.h"
 
 #include <QComboBox>
@@ -79,7 +80,7 @@ BankImportPreview::BankImportPreview(const QByteArray &source, BankFormat format
     formatBox->setObjectName(u"formatBox"_s);
     formatBox->setCurrentIndex(formatBox->findData(int(format)));
     pointsBox->setObjectName(u"pointsBox"_s);
-    pointsBox->setRange(0, 0xFFFF);
+    pointsBox->setRange(0, MaxVariantPoints);
     pointsBox->setSpecialValueText(u"как в файле, иначе 1"_s);
     pointsBox->setValue(0);
     pointsBox->setMinimumWidth(

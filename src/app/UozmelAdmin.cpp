@@ -224,12 +224,9 @@ bool TFTestAdmin::WMClose()
         return true;
     switch (FrETest->AskSaveChanges()) {
     case Dialogs::Yes:
-        // A test that cannot be written keeps the window open; the error has been shown or is dropped.
-        try {
-            return FrETest->SaveTest();
-        } catch (...) {
-            return false;
-        }
+        // A test that cannot be written keeps the window open, told why unless its file cannot
+        // be created at all.
+        return FrETest->SaveTest(TFrTestEdit::CreateFailure::Dropped);
     case Dialogs::No:
         return true;
     default:

@@ -1,6 +1,7 @@
 #include "UFrTestEdit.h"
 
 #include "FormatGrid.h"
+#include "Limits.h"
 #include "PictureFit.h"
 #include "UFrTestEditShared.h"
 

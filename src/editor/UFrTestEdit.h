@@ -79,9 +79,12 @@ public:
     // Stores the question on show and, when the test has changed, asks whether to save it first;
     // false when the teacher cancels or the save does not happen.
     bool leaveCurrentTest();
+    // Whether a save tells that its file cannot be created; the close request keeps it to itself.
+    enum class CreateFailure { Shown, Dropped };
     // Stores the question on show and writes the test to its file, asking for a file name when it
-    // has none; true when the test was written. A file that cannot be created raises TestFileError.
-    bool SaveTest();
+    // has none; true when the test was written. A failure is shown in a box, a file that cannot be
+    // created as `createFailure` says.
+    bool SaveTest(CreateFailure createFailure = CreateFailure::Shown);
     void ClearEditor();
     void EditTestName();
     // Each table's rows fit one line of its font.

@@ -5,8 +5,10 @@
 #include "Cp1251.h"
 #include "Dialogs.h"
 #include "FileChooser.h"
+#include "FileOutcome.h"
 #include "FontChooser.h"
 #include "FormatGrid.h"
+#include "Limits.h"
 #include "PictureIntake.h"
 #include "TestLayout.h"
 #include "TextEditCommands.h"
@@ -195,10 +197,10 @@ void TFrTestEdit::Ac_AddQuestExecute()
 {
     storeEdits();
     // One question more and no save would work any more.
-    if (m_test->QuestCount() >= MaxLayoutCount) {
+    if (m_test->QuestCount() >= MaxQuestions) {
         Dialogs::warning(this,
             u"В тесте уже %1 вопросов: больше файл теста не вмещает.\rНовый вопрос не добавлен."_s.arg(
-                MaxLayoutCount));
+                MaxQuestions));
         return;
     }
     int added = 0;
@@ -291,10 +293,10 @@ void TFrTestEdit::Ac_AddAnswerExecute()
         Dialogs::warning(this, u"Не выбран вопрос, на который \rВы хотите добавить вариант ответа"_s);
         return;
     }
-    if (m_test->GetQuest(quest - 1).AnswerCount() >= MaxLayoutCount) {
+    if (m_test->GetQuest(quest - 1).AnswerCount() >= MaxVariants) {
         Dialogs::warning(this,
             u"У вопроса уже %1 вариантов ответа: больше файл теста не вмещает.\rНовый вариант не добавлен."_s
-                .arg(MaxLayoutCount));
+                .arg(MaxVariants));
         return;
     }
     int row = 1;
@@ -385,7 +387,7 @@ Dialogs::Button TFrTestEdit::AskSaveChanges()
             Dialogs::Yes | Dialogs::No | Dialogs::Cancel, Dialogs::Yes });
 }
 
-bool TFrTestEdit::SaveTest()
+bool TFrTestEdit::SaveTest(CreateFailure createFailure)
 {
     storeEdits();
     QString path = m_test->FileName();
@@ -394,13 +396,18 @@ bool TFrTestEdit::SaveTest()
         if (path.isEmpty())
             return false;
     }
-    const TResultCode code = m_test->SaveToFile(path);
-    if (code == rcWriteError) {
+    const FileOutcome outcome = saveTestFile(*m_test, path);
+    if (!outcome.error.isEmpty()) {
+        if (createFailure == CreateFailure::Shown)
+            showFileError(this, outcome);
+        return false;
+    }
+    if (outcome.code == rcWriteError) {
         Dialogs::error(this, fileFailureMessage(FileAction::WriteTest, path, m_test->saveFailureReason()));
         return false;
     }
-    if (code != rcOk) {
-        reportResult(code);
+    if (outcome.code != rcOk) {
+        reportResult(outcome.code);
         return false;
     }
     m_modified = false;
@@ -477,13 +484,14 @@ void TFrTestEdit::Ac_LoadTestExecute()
 
 void TFrTestEdit::loadTestFile(const QString &path)
 {
-    {
-        // Whatever the load leaves in the test, also when it fails, is what the tables show.
-        const auto refill = qScopeGuard([this] { refillFromTest(); });
-        const TResultCode code = m_test->LoadFromFile(path);
-        if (code != rcOk)
-            reportResult(code);
-    }
+    const FileOutcome outcome = ::loadTestFile(*m_test, path);
+    // Whatever the load leaves in the test, also when it fails, is what the tables show.
+    refillFromTest();
+    // A file that cannot be opened leaves the test and its changed mark as they were.
+    if (showFileError(this, outcome))
+        return;
+    if (!outcome.succeeded())
+        reportResult(outcome.code);
     EnableEditing();
     m_modified = false;
 }
@@ -513,17 +521,17 @@ void TFrTestEdit::Ac_EditTestNameExecute()
 
 void TFrTestEdit::Ac_RollbackExecute()
 {
-    {
-        const auto refill = qScopeGuard([this] { refillFromTest(); });
-        TResultCode code = rcOk;
-        const QString path = m_test->FileName().trimmed();
-        if (path.isEmpty())
-            m_test->Clear();
-        else
-            code = m_test->LoadFromFile(path);
-        if (code != rcOk)
-            reportResult(code);
-    }
+    FileOutcome outcome;
+    const QString path = m_test->FileName().trimmed();
+    if (path.isEmpty())
+        m_test->Clear();
+    else
+        outcome = ::loadTestFile(*m_test, path);
+    refillFromTest();
+    if (showFileError(this, outcome))
+        return;
+    if (!outcome.succeeded())
+        reportResult(outcome.code);
     m_modified = false;
 }
 

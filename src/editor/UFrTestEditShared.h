@@ -4,8 +4,6 @@
 
 #include <QScopedValueRollback>
 
-#include <limits>
-
 class QMenu;
 
 // What the files of the test editor frame share: the tables' columns, the icon strip, the context
@@ -16,9 +14,6 @@ namespace EditorFrame {
 constexpr int NumberColumn = 0;
 constexpr int TextColumn = 1;
 constexpr int PointsColumn = 2;
-
-// The points a variant may carry: what the test file keeps.
-constexpr int MaxVariantPoints = std::numeric_limits<quint16>::max();
 
 // The square images of a strip side by side, with magenta as the transparent colour.
 QList<QIcon> loadIconStrip(const QString &resource, int side);

@@ -6,6 +6,7 @@
 #include "Cp1251TextGuard.h"
 #include "Cp1251Validator.h"
 #include "FormatGrid.h"
+#include "Limits.h"
 #include "NumberEdit.h"
 #include "UFrTestEditShared.h"
 

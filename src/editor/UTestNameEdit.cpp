@@ -5,6 +5,7 @@
 #include "Cp1251Validator.h"
 #include "DialogFrame.h"
 #include "Dialogs.h"
+#include "Limits.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -16,7 +17,6 @@
 #include <QStyle>
 
 #include <cmath>
-#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -25,9 +25,6 @@ namespace {
 const QString newTestName = u"Новый тест"_s;
 const QString studentPrompt = u"Введите здесь Ваше имя"_s;
 const QString anonymousName = u"Анонимный пользователь"_s;
-
-// The longest limit whose seconds fit the 16 bits of TimeLimit.
-constexpr int maxTimeLimitMinutes = std::numeric_limits<quint16>::max() / 60;
 
 bool isBlank(QChar character)
 {
@@ -80,7 +77,7 @@ TFStrEdit::TFStrEdit(QWidget *parent)
     BitBtn1->setDefault(true);
 
     RxCalcEdit1->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    RxCalcEdit1->setRange(0, maxTimeLimitMinutes);
+    RxCalcEdit1->setRange(0, MaxTimeLimitMinutes);
     RxCalcEdit1->setDecimals(2);
     RxCalcEdit1->setEnabled(false);
     Label1->setBuddy(RxCalcEdit1);

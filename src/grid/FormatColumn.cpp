@@ -67,8 +67,7 @@ QString memoText(const QPlainTextEdit *memo)
 } // namespace
 
 TFormatColumn::TFormatColumn(TTEZFormatStringGrid *grid, int column)
-    : QObject(grid),
-      m_grid(grid),
+    : m_grid(grid),
       m_column(column),
       m_strings(grid->RowCount()),
       m_values(grid->RowCount()),

@@ -27,7 +27,7 @@ enum TFormatColumnKind : quint8 {
 };
 
 // One column of the formatted grid: its kind with the editor control and glyph that go with it,
-// a value per row beside the text the cell shows, and how values become texts.
+// a value per row beside the text the cell shows, and how values become texts. Its grid owns it.
 class TFormatColumn : public QObject
 {
     Q_OBJECT

@@ -55,7 +55,6 @@ TTEZFormatStringGrid::TTEZFormatStringGrid(QWidget *parent)
 TTEZFormatStringGrid::~TTEZFormatStringGrid()
 {
     m_inEdit = false; // nothing to take over from an open editor any more
-    qDeleteAll(m_columns);
 }
 
 void TTEZFormatStringGrid::setRowCount(int count)
@@ -68,7 +67,7 @@ void TTEZFormatStringGrid::setRowCount(int count)
     if (m_inEdit && m_editRow >= count)
         CancelCellEdit();
     m_model->resizeRows(count - 1, [this, count] {
-        for (TFormatColumn *column : std::as_const(m_columns))
+        for (const std::unique_ptr<TFormatColumn> &column : m_columns)
             column->resizeRows(count);
     });
     ensureCurrentCell();
@@ -83,12 +82,10 @@ void TTEZFormatStringGrid::setColCount(int count)
     if (m_inEdit && m_editCol >= count)
         CancelCellEdit();
     m_model->resizeColumns(count, [this, count] {
-        while (m_columns.size() > count) {
-            delete m_columns.constLast();
-            m_columns.removeLast();
-        }
+        while (m_columns.size() > std::size_t(count))
+            m_columns.pop_back();
         for (int column = int(m_columns.size()); column < count; ++column)
-            m_columns.append(new TFormatColumn(this, column));
+            m_columns.push_back(std::make_unique<TFormatColumn>(this, column));
     });
     ensureCurrentCell();
 }
@@ -185,7 +182,7 @@ void TTEZFormatStringGrid::updateEditTriggers()
 
 void TTEZFormatStringGrid::BeginCellEdit(int column, int row)
 {
-    TFormatColumn *formatColumn = m_columns[column];
+    TFormatColumn *formatColumn = m_columns[column].get();
     QWidget *editor = formatColumn->Editor();
     if (!editor)
         return;
@@ -219,7 +216,7 @@ void TTEZFormatStringGrid::EndCellEdit()
 {
     if (!m_inEdit)
         return;
-    TFormatColumn *column = m_columns[m_editCol];
+    TFormatColumn *column = m_columns[m_editCol].get();
     const auto leave = qScopeGuard([this] { leaveEdit(); });
     hideEditor(column->Editor());
     column->storeEditor(m_editRow);
@@ -229,7 +226,7 @@ void TTEZFormatStringGrid::CancelCellEdit()
 {
     if (!m_inEdit)
         return;
-    TFormatColumn *column = m_columns[m_editCol];
+    TFormatColumn *column = m_columns[m_editCol].get();
     const QVariant stored = column->GetValue(m_editRow);
     const auto leave = qScopeGuard([this] { leaveEdit(); });
     hideEditor(column->Editor());

@@ -2,8 +2,10 @@
 
 #include "FormatColumn.h"
 
-#include <QList>
 #include <QTableView>
+
+#include <memory>
+#include <vector>
 
 class FormatGridModel;
 
@@ -35,7 +37,7 @@ public:
     int fixedCols() const { return m_fixedCols; }
     void setFixedCols(int count);
 
-    TFormatColumn *Columns(int column) const { return m_columns[column]; }
+    TFormatColumn *Columns(int column) const { return m_columns[column].get(); }
     QVariant CellValues(int column, int row) const { return m_columns[column]->GetValue(row); }
     void setCellValues(int column, int row, const QVariant &value)
     {
@@ -122,7 +124,6 @@ private:
     QPoint previousTabCell(int column, int row) const;
 
     FormatGridModel *m_model;
-    QList<TFormatColumn *> m_columns;
     int m_fixedCols = 1;
     bool m_editing = false;
     bool m_alwaysShowEditor = false;
@@ -132,4 +133,7 @@ private:
     bool m_hidingEditor = false;
     int m_editCol = 0;
     int m_editRow = 0;
+    // Last, so that the columns and their editors go first, while the grid they ask whether an
+    // edit is open is still whole.
+    std::vector<std::unique_ptr<TFormatColumn>> m_columns;
 };

@@ -10,8 +10,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr double maxStoredPoints = 0xFFFF;
-
 // The first character of `text` that code page 1251 has no byte for, as a phrase for the report.
 // Its position counts a line break as the two characters the test stores.
 QString outsideCodePage(const QString &text, const QString &where)
@@ -148,8 +146,8 @@ private:
             m_report.note(m_draft.place, u"отрицательные баллы варианта %1 заменены нулём"_s.arg(number));
             points = 0;
         }
-        if (points > maxStoredPoints) {
-            refuse(u"баллы варианта %1 больше 65535"_s.arg(number));
+        if (points > MaxVariantPoints) {
+            refuse(u"баллы варианта %1 больше %2"_s.arg(number).arg(MaxVariantPoints));
             return std::nullopt;
         }
         return qint32(points);

@@ -2,6 +2,7 @@
 
 #include "BankReport.h"
 #include "DraftQuest.h"
+#include "Limits.h"
 
 #include <QtGlobal>
 
@@ -17,8 +18,8 @@ struct ImportOptions
     // or 1 when the source gives none.
     std::optional<int> points;
     // What the test file holds: counts of 16 bits, texts with a signed 32-bit length.
-    int maxQuestions = 0xFFFF;
-    int maxVariants = 0xFFFF;
+    int maxQuestions = MaxQuestions;
+    int maxVariants = MaxVariants;
     qsizetype maxTextBytes = std::numeric_limits<qint32>::max();
 };
 

@@ -17,6 +17,8 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 
+#include <memory>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -68,9 +70,9 @@ void showSeries(QChartView *view, QAbstractBarSeries *series, const QStringList 
     chart->addAxis(valueAxis, Qt::AlignLeft);
     series->attachAxis(categoryAxis);
     series->attachAxis(valueAxis);
-    QChart *old = view->chart();
+    // The view gives the chart it showed back to its caller.
+    const std::unique_ptr<QChart> previous(view->chart());
     view->setChart(chart);
-    delete old;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "TestLayout.h"
 
+#include "Limits.h"
+
 #include <QBuffer>
 #include <QIODevice>
 #include <QtEndian>
@@ -111,10 +113,10 @@ private:
 
 bool fitsLayout(const TozmTest &test)
 {
-    if (test.QuestCount() > MaxLayoutCount)
+    if (test.QuestCount() > MaxQuestions)
         return false;
     for (int i = 0; i < test.QuestCount(); ++i) {
-        if (test.GetQuest(i).AnswerCount() > MaxLayoutCount)
+        if (test.GetQuest(i).AnswerCount() > MaxVariants)
             return false;
     }
     return true;

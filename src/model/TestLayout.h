@@ -8,15 +8,12 @@ class QIODevice;
 // bytes: scrambled in files, plain on the wire.
 enum class StringForm { Scrambled, Plain };
 
-// The most questions a test, and the most variants a question, that the layout counts.
-inline constexpr int MaxLayoutCount = 0xFFFF;
-
 // Scrambles or unscrambles (the operation is its own inverse) the bytes of one string.
 void scrambleString(char *bytes, qsizetype size);
 
 // Writes the whole test at the device's position. Gives false when the device does not take every
 // byte, or when the test has more questions, or a question more variants, than the layout counts
-// (MaxLayoutCount); in that case nothing is written.
+// (MaxQuestions, MaxVariants); in that case nothing is written.
 bool writeTest(const TozmTest &test, QIODevice &device, StringForm form);
 
 // Reads a test from the device's position into `test`, which must be empty. On rcLoadError the

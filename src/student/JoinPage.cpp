@@ -2,6 +2,7 @@
 
 #include "Cp1251.h"
 #include "Cp1251Validator.h"
+#include "Limits.h"
 #include "PageLayout.h"
 #include "RemoteProtocol.h"
 #include "StudentFrames.h"
@@ -39,7 +40,7 @@ JoinPage::JoinPage(QWidget *parent)
     m_port->setRange(1, 0xFFFF);
     m_name->setObjectName(u"nameEdit"_s);
     // One byte of code page 1251 per character, and the message counts the bytes in one byte.
-    m_name->setMaxLength(MaxStudentNameBytes);
+    m_name->setMaxLength(MaxNameCharacters);
     m_name->setValidator(new Cp1251Validator(m_name));
     m_message->setObjectName(u"messageLabel"_s);
     m_message->setWordWrap(true);
@@ -105,7 +106,7 @@ void JoinPage::setName(const QString &name)
     QString kept = name;
     int position = int(kept.size());
     m_name->validator()->validate(kept, position);
-    m_name->setText(kept.left(MaxStudentNameBytes));
+    m_name->setText(kept.left(MaxNameCharacters));
 }
 
 void JoinPage::setMessage(const QString &message)

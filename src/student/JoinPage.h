@@ -9,7 +9,7 @@ class QPushButton;
 class QSpinBox;
 
 // The first window: the teacher's computer and the student's name. The name takes only what code
-// page 1251 can hold, at most 255 characters, so it always fits the message that carries it.
+// page 1251 can hold, at most MaxNameCharacters, so it always fits the message that carries it.
 class JoinPage : public QWidget
 {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "StudentFrames.h"
 
+#include "Limits.h"
 #include "RemoteProtocol.h"
 #include "UGenOzmel.h"
 
@@ -7,7 +8,7 @@
 
 QByteArray makeStudentNameFrame(const QByteArray &name)
 {
-    Q_ASSERT(!name.isEmpty() && name.size() <= MaxStudentNameBytes);
+    Q_ASSERT(!name.isEmpty() && name.size() <= MaxNameCharacters);
     QByteArray payload;
     payload.reserve(1 + name.size());
     payload.append(char(quint8(name.size())));
@@ -28,7 +29,7 @@ quint16 decodeStartLimit(QByteArrayView body)
     const QByteArrayView payload = body.sliced(MsgCodeSize);
     if (payload.size() < 4)
         return 0;
-    return quint16(qMin(qFromLittleEndian<quint32>(payload.data()), quint32(0xFFFF)));
+    return quint16(qMin(qFromLittleEndian<quint32>(payload.data()), quint32(MaxTimeLimitSeconds)));
 }
 
 TResultCode decodeTest(const QByteArray &body, TozmTest &test)

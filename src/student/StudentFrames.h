@@ -9,10 +9,8 @@ enum TResultCode : int;
 
 // The frames only the student's side composes or reads, built on the shared frame layout.
 
-// The longest name one rmStudentName frame can carry: its length travels in one byte.
-constexpr int MaxStudentNameBytes = 255;
-
-// rmStudentName: one byte with the name's length, then the name. `name` holds 1 to 255 bytes.
+// rmStudentName: one byte with the name's length, then the name. `name` holds 1 to
+// MaxNameCharacters bytes.
 QByteArray makeStudentNameFrame(const QByteArray &name);
 // rmResults with the answered test in its stream form.
 QByteArray makeResultsFrame(const TozmTest &results);

@@ -4,34 +4,27 @@
 
 using namespace Qt::StringLiterals;
 
-std::optional<StudentOptions> StudentOptions::parse(const QStringList &arguments, QString *error)
+std::optional<QString> StudentOptions::parse(const QStringList &arguments, StudentOptions &options)
 {
     QCommandLineParser parser;
     const QCommandLineOption server(u"server"_s, u"Компьютер преподавателя (имя или адрес)"_s, u"HOST"_s);
     const QCommandLineOption port(u"port"_s, u"Порт компьютера преподавателя"_s, u"N"_s);
     const QCommandLineOption name(u"name"_s, u"Фамилия и имя учащегося"_s, u"NAME"_s);
     parser.addOptions({ server, port, name });
-    if (!parser.parse(arguments)) {
-        *error = parser.errorText();
-        return std::nullopt;
-    }
-    if (!parser.positionalArguments().isEmpty()) {
-        *error = u"Лишние аргументы: %1"_s.arg(parser.positionalArguments().join(u' '));
-        return std::nullopt;
-    }
-    StudentOptions options;
+    if (!parser.parse(arguments))
+        return parser.errorText();
+    if (!parser.positionalArguments().isEmpty())
+        return u"Лишние аргументы: %1"_s.arg(parser.positionalArguments().join(u' '));
     options.server = parser.value(server).trimmed();
     options.name = parser.value(name).trimmed();
     if (parser.isSet(port)) {
         bool ok = false;
         const uint value = parser.value(port).toUInt(&ok);
-        if (!ok || value == 0 || value > 0xFFFF) {
-            *error = u"Неверный номер порта: %1"_s.arg(parser.value(port));
-            return std::nullopt;
-        }
+        if (!ok || value == 0 || value > 0xFFFF)
+            return u"Неверный номер порта: %1"_s.arg(parser.value(port));
         options.port = quint16(value);
     }
-    return options;
+    return std::nullopt;
 }
 
 const StandardOptions &StudentOptions::standardOptions()

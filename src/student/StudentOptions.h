@@ -14,8 +14,8 @@ struct StudentOptions
     std::optional<quint16> port;
     QString name;
 
-    // Nothing, with the reason in `error`, when the command line cannot be understood.
-    static std::optional<StudentOptions> parse(const QStringList &arguments, QString *error);
+    // Why the command line cannot be understood; nothing when it is, and `options` then holds it.
+    static std::optional<QString> parse(const QStringList &arguments, StudentOptions &options);
 
     // --help, --version and the form of errors, answered before any window or display is needed.
     static const StandardOptions &standardOptions();

@@ -1,8 +1,10 @@
 #include "StudentSession.h"
 
 #include "FrameReceiver.h"
+#include "Limits.h"
 #include "RemoteProtocol.h"
 #include "StudentFrames.h"
+#include "TestLayout.h"
 #include "UGenOzmel.h"
 
 #include <QBuffer>
@@ -46,7 +48,7 @@ StudentSession::~StudentSession()
 
 void StudentSession::join(const QString &server, quint16 port, const QByteArray &name)
 {
-    Q_ASSERT(!name.isEmpty() && name.size() <= MaxStudentNameBytes);
+    Q_ASSERT(!name.isEmpty() && name.size() <= MaxNameCharacters);
     closeLink();
     m_server = server;
     m_port = port;
@@ -455,5 +457,8 @@ void StudentSession::refreshJournalTest()
     m_journalTest.clear();
     QBuffer stream(&m_journalTest);
     stream.open(QIODevice::WriteOnly);
-    m_test->SaveToStream(stream);
+    // A test that came over the wire fits its stream form again; should it not, the journal holds
+    // no test, and a journal without one is never taken up.
+    if (!writeTest(*m_test, stream, StringForm::Plain))
+        m_journalTest.clear();
 }

@@ -58,7 +58,7 @@ public:
         StudentJournal journal, Ticking ticking = Ticking::Timer, QObject *parent = nullptr);
     ~StudentSession() override;
 
-    // Connects and sends the name (1 to 255 bytes of code page 1251).
+    // Connects and sends the name (1 to MaxNameCharacters bytes of code page 1251).
     void join(const QString &server, quint16 port, const QByteArray &name);
     // Takes up the test of the journal where it stopped; false when its test cannot be read.
     bool resume(const JournalRecord &record);

@@ -4,6 +4,7 @@
 #include "Cp1251.h"
 #include "Dialogs.h"
 #include "JoinPage.h"
+#include "Limits.h"
 #include "SessionTexts.h"
 #include "StatusPage.h"
 #include "StudentOptions.h"
@@ -81,7 +82,7 @@ void StudentWindow::start(const StudentOptions &options)
     const bool nameKept = m_join->name() == toCp1251(options.name);
     if (!nameKept) {
         m_join->setMessage(u"Имя из командной строки содержит знаки, которые нельзя передать на компьютер "
-                           u"преподавателя, или длиннее 255 знаков. Проверьте его."_s);
+                           u"преподавателя, или длиннее %1 знаков. Проверьте его."_s.arg(MaxNameCharacters));
     }
     // The student reads why the test cannot be continued before joining again.
     if (!journalKeptAside.isEmpty()) {

@@ -22,10 +22,9 @@ int main(int argc, char **argv)
     const StandardOptions &standardOptions = StudentOptions::standardOptions();
     if (const std::optional<int> status = standardOptions.answer(arguments))
         return *status;
-    QString error;
-    const std::optional<StudentOptions> options = StudentOptions::parse(arguments, &error);
-    if (!options) {
-        standardOptions.reportError(error);
+    StudentOptions options;
+    if (const std::optional<QString> refusal = StudentOptions::parse(arguments, options)) {
+        standardOptions.reportError(*refusal);
         std::fputs(qUtf8Printable(standardOptions.usage()), stderr);
         return 2;
     }
@@ -49,6 +48,6 @@ int main(int argc, char **argv)
     StudentWindow window(session, StudentJournal(StudentJournal::defaultPath()));
     fitToScreen(window, QSize(800, 600));
     window.show();
-    window.start(*options);
+    window.start(options);
     return GuardedApplication::exec();
 }

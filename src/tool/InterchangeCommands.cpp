@@ -2,6 +2,7 @@
 
 #include "BankFormat.h"
 #include "Cp1251.h"
+#include "Limits.h"
 #include "TestLayout.h"
 #include "ToolCommands.h"
 #include "ToolFiles.h"
@@ -61,8 +62,8 @@ std::optional<QString> parse(QStringList arguments, Options &options)
         } else if (option == u"--points"_s) {
             bool ok = false;
             const int points = value.toInt(&ok);
-            if (!ok || points < 0 || points > 0xFFFF)
-                return u"--points takes a whole number from 0 to 65535"_s;
+            if (!ok || points < 0 || points > MaxVariantPoints)
+                return u"--points takes a whole number from 0 to %1"_s.arg(MaxVariantPoints);
             options.points = points;
         } else {
             return u"Unknown option: "_s + option;

@@ -2,6 +2,7 @@
 
 #include "Cp1251.h"
 #include "Grading.h"
+#include "Limits.h"
 #include "UGenOzmel.h"
 
 #include <QJsonArray>
@@ -13,9 +14,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Points are stored in 16 bits without a sign.
-constexpr qint32 maxStoredPoints = std::numeric_limits<quint16>::max();
 
 // The JSON number is the double nearest to S / M. Narrowing the extended-precision coefficient
 // rounds twice and now and then lands one unit in the last place away from it.
@@ -163,7 +161,7 @@ bool readQuest(const QJsonObject &json, const QString &path, TQuest &quest, QStr
             return false;
         const FieldReader answerFields(*answer, answerPath);
         const auto answerText = answerFields.text(u"text"_s, error);
-        const auto points = answerFields.integer(u"points"_s, 0, 0, maxStoredPoints, error);
+        const auto points = answerFields.integer(u"points"_s, 0, 0, MaxVariantPoints, error);
         if (!answerText || !points)
             return false;
         quest.AddAnswer(*answerText, *points);

@@ -2,6 +2,7 @@
 
 #include "Cp1251.h"
 #include "CsvField.h"
+#include "FileOutcome.h"
 #include "Grading.h"
 #include "Regrading.h"
 #include "TestJson.h"
@@ -20,29 +21,33 @@ StringForm stringForm(Form form)
     return form == Form::File ? StringForm::Scrambled : StringForm::Plain;
 }
 
-// The load's result code, or nothing, with the reason in `error`, when the input cannot be read.
-std::optional<TResultCode> load(TozmTest &test, const QString &path, Form form, QString *error)
+// The load's result code, or the reason the input cannot be opened as its error.
+FileOutcome load(TozmTest &test, const QString &path, Form form)
 {
-    const std::unique_ptr<QIODevice> input = openInput(path, error);
-    if (!input)
-        return std::nullopt;
-    return readTest(test, *input, stringForm(form));
+    FileOutcome outcome;
+    if (const std::unique_ptr<QIODevice> input = openInput(path, &outcome.error))
+        outcome.code = readTest(test, *input, stringForm(form));
+    return outcome;
+}
+
+// The exit status of a load that failed, its reason reported: a code's text names the input.
+int reportedStatus(const FileOutcome &outcome, const QString &path)
+{
+    if (!outcome.error.isEmpty()) {
+        reportToolError(outcome.error);
+        return exitCannotOpen;
+    }
+    reportToolError(fileProblem(inputName(path), outcome.message()));
+    return outcome.code;
 }
 
 // Nothing when the test loaded whole; otherwise the exit status, the reason reported.
 std::optional<int> loadReported(TozmTest &test, const QString &path, Form form)
 {
-    QString error;
-    const std::optional<TResultCode> code = load(test, path, form, &error);
-    if (!code) {
-        reportToolError(error);
-        return exitCannotOpen;
-    }
-    if (*code != rcOk) {
-        reportToolError(fileProblem(inputName(path), ResultMessages[*code].toString()));
-        return *code;
-    }
-    return std::nullopt;
+    const FileOutcome outcome = load(test, path, form);
+    if (outcome.succeeded())
+        return std::nullopt;
+    return reportedStatus(outcome, path);
 }
 
 // Nothing when the test was written; otherwise the exit status, the reason reported.
@@ -90,20 +95,14 @@ QStringList figures(const ResultFigures &totals)
 int dumpCommand(const QString &path, Form form)
 {
     TozmTest test;
-    QString error;
-    const std::optional<TResultCode> code = load(test, path, form, &error);
-    if (!code) {
-        reportToolError(error);
-        return exitCannotOpen;
-    }
+    const FileOutcome outcome = load(test, path, form);
+    if (!outcome.error.isEmpty())
+        return reportedStatus(outcome, path);
+    // What a damaged input held up to the damage is written too, before its code is reported.
     writeOut(QJsonDocument(testToJson(test)).toJson(QJsonDocument::Indented));
     if (!flushOutput())
         return exitWriteError;
-    if (*code != rcOk) {
-        reportToolError(fileProblem(inputName(path), ResultMessages[*code].toString()));
-        return *code;
-    }
-    return 0;
+    return outcome.succeeded() ? 0 : reportedStatus(outcome, path);
 }
 
 int buildCommand(const QString &jsonPath, const QString &outputPath, Form form)
@@ -147,10 +146,8 @@ int gradeCommand(const QStringList &paths, const std::optional<QString> &testPat
     int status = 0;
     for (const QString &path : paths) {
         TozmTest result;
-        QString problem;
-        if (const std::optional<TResultCode> code = load(result, path, Form::File, &problem);
-            code && *code != rcOk)
-            problem = ResultMessages[*code].toString();
+        const FileOutcome loaded = load(result, path, Form::File);
+        const QString problem = loaded.succeeded() ? QString() : loaded.message();
         if (problem.isEmpty() && !isResult(result)) {
             reportToolError(fileProblem(path, notAResultMessage.toString()));
             status = exitCannotOpen;

@@ -1,6 +1,7 @@
 #include "CommandGuard.h"
 
 #include "Dialogs.h"
+#include "FileOutcome.h"
 #include "UGenOzmel.h"
 
 #include <QGuiApplication>
@@ -23,4 +24,12 @@ void showUnhandledError(QWidget *parent, const std::exception &error)
 {
     const auto *fileError = dynamic_cast<const TestFileError *>(&error);
     showUnhandledError(parent, fileError ? fileError->message() : QString::fromUtf8(error.what()));
+}
+
+bool showFileError(QWidget *parent, const FileOutcome &outcome)
+{
+    if (outcome.error.isEmpty())
+        return false;
+    showUnhandledError(parent, outcome.error);
+    return true;
 }

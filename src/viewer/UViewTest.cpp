@@ -2,6 +2,7 @@
 
 #include "CommandGuard.h"
 #include "Dialogs.h"
+#include "FileOutcome.h"
 #include "Grading.h"
 #include "ResultRecovery.h"
 
@@ -220,11 +221,13 @@ ViewResult ExecuteViewTest(TozmTest &test, TViewMode mode, quint16 timeLimit, QW
 
 bool loadForViewing(TozmTest &test, const QString &path, QWidget *parent)
 {
-    const TResultCode code = test.LoadFromFile(path);
-    if (code == rcOk)
+    const FileOutcome outcome = loadTestFile(test, path);
+    if (outcome.succeeded())
         return true;
-    Dialogs::ask(
-        parent, { u"Ошибка"_s, ResultMessages.at(code).toString(), Dialogs::Icon::NoIcon, Dialogs::Ok });
+    if (!showFileError(parent, outcome)) {
+        Dialogs::ask(parent,
+            { u"Ошибка"_s, ResultMessages.at(outcome.code).toString(), Dialogs::Icon::NoIcon, Dialogs::Ok });
+    }
     return false;
 }
 

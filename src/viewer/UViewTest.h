@@ -52,9 +52,9 @@ enum class ViewResult { NotShown, Ok, Cancel };
 // order they were given in and the file the result was stored in.
 ViewResult ExecuteViewTest(TozmTest &test, TViewMode mode, quint16 timeLimit, QWidget *parent = nullptr);
 
-// Loads a test or a result file to be shown. A file that does not load is reported with its code's
-// text in a box captioned "Ошибка" with only OK, and false is given; a file that cannot be opened at
-// all raises TestFileError, as loading does.
+// Loads a test or a result file to be shown; false when it does not load, told in a box: a file
+// that does not read by its code's text, captioned "Ошибка" with only OK; a file that cannot be
+// opened at all as the command guard shows an error.
 bool loadForViewing(TozmTest &test, const QString &path, QWidget *parent = nullptr);
 
 // How a result's summary is shown after the result view: ShowTestResults or a window built on it.

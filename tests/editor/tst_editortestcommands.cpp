@@ -139,6 +139,7 @@ private Q_SLOTS:
     void editAfterSavingReachesTheTest();
     void rollingBackANeverSavedTestEmptiesIt();
     void rollingBackARenamedTestShowsTheOldName();
+    void rollingBackATestWhoseFileIsGoneKeepsTheEdits();
     void doubleClickOnTheNameRenames();
     void picturesNeedAQuestion();
     void aChosenPictureGoesToTheQuestion_data();
@@ -583,6 +584,27 @@ void tst_EditorTestCommands::rollingBackARenamedTestShowsTheOldName()
     QCOMPARE(questionsTable(*frame)->cellText(1, 1), u"Вопрос 1"_s);
     QCOMPARE(frame->ShownQuest(), 1);
     QVERIFY(!frame->Modified());
+}
+
+void tst_EditorTestCommands::rollingBackATestWhoseFileIsGoneKeepsTheEdits()
+{
+    ScriptedDialogs dialogs;
+    const auto frame = shownFrame();
+    const QString path = writeTest(file(u"t.ozt"_s), u"Старое имя"_s, 3);
+    open(dialogs, *frame, path);
+    answerNameDialog(u"Новое имя"_s);
+    QTest::keyClick(questionsTable(*frame), Qt::Key_N, Qt::ControlModifier);
+    QVERIFY(QFile::remove(path));
+
+    dialogs.answerMessage(Dialogs::Ok);
+    childNamed<QAction>(*frame, u"Ac_Rollback"_s)->trigger();
+
+    QCOMPARE(dialogs.messages().constLast().icon, Dialogs::Icon::Error);
+    QCOMPARE(dialogs.messages().constLast().text,
+        u"Не могу открыть файл «%1»: нет такого файла или каталога"_s.arg(path));
+    QCOMPARE(childNamed<QLabel>(*frame, u"LabelTN"_s)->text(), u"Новое имя"_s);
+    QCOMPARE(frame->QuestRowCount(), 3);
+    QVERIFY(frame->Modified());
 }
 
 void tst_EditorTestCommands::doubleClickOnTheNameRenames()

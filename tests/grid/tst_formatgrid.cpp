@@ -123,6 +123,8 @@ private Q_SLOTS:
     void memoStoresAllItsLines();
     void checkListStoresStateCodes();
     void removingTheEditedEditorEndsTheEdit();
+    void gridGoesWithAnEditorOpen_data();
+    void gridGoesWithAnEditorOpen();
     void comboBoxDropsDownAtEightCellHeights();
     void comboBoxListOpensOnTheCellsText_data();
     void comboBoxListOpensOnTheCellsText();
@@ -868,6 +870,32 @@ void tst_FormatGrid::removingTheEditedEditorEndsTheEdit()
     QVERIFY(grid.hasFocus());
     fixture.openEditor(1, 1);
     QVERIFY(grid.Columns(1)->Editor()->hasFocus());
+}
+
+void tst_FormatGrid::gridGoesWithAnEditorOpen_data()
+{
+    QTest::addColumn<TFormatColumnKind>("kind");
+    QTest::newRow("integer") << fkInteger;
+    QTest::newRow("date") << fkDate;
+    QTest::newRow("combo box") << fkComboBox;
+    QTest::newRow("memo") << fkMemo;
+}
+
+// The columns take their editors with them before the grid's viewport goes, and nothing is
+// deleted twice.
+void tst_FormatGrid::gridGoesWithAnEditorOpen()
+{
+    QFETCH(TFormatColumnKind, kind);
+    QPointer<QWidget> editor;
+    {
+        GridFixture fixture;
+        QVERIFY(fixture.activate());
+        fixture.grid.setEditingEnabled(true);
+        fixture.grid.Columns(1)->SetKind(kind);
+        editor = fixture.openEditor(1, 1);
+        QVERIFY(fixture.grid.InEdit());
+    }
+    QVERIFY(editor.isNull());
 }
 
 void tst_FormatGrid::comboBoxDropsDownAtEightCellHeights()

@@ -29,6 +29,8 @@ private Q_SLOTS:
     void notesWhatIsTakenOtherwise();
     void skipsTextsOutsideTheCodePageWithTheirPosition();
     void skipsWhatTheFileCannotHold();
+    void keepsPointsWithinWhatTheFileHolds_data();
+    void keepsPointsWithinWhatTheFileHolds();
     void countsLineBreaksAsTheTestStoresThem();
     void refusesMoreQuestionsThanTheFileHolds();
 };
@@ -108,6 +110,44 @@ void tst_BankBuilder::skipsWhatTheFileCannotHold()
     QCOMPARE(report.skipped.at(0).text, u"вариантов больше, чем вмещает тест (2)"_s);
     QCOMPARE(report.skipped.at(1).text, u"текст слишком длинный для теста в тексте вопроса"_s);
     QCOMPARE(report.skipped.at(2).text, u"баллы варианта 1 больше 65535"_s);
+}
+
+void tst_BankBuilder::keepsPointsWithinWhatTheFileHolds_data()
+{
+    QTest::addColumn<std::optional<double>>("grade");
+    QTest::addColumn<double>("percent");
+    QTest::addColumn<std::optional<double>>("points");
+    QTest::addColumn<QStringList>("taken");
+    QTest::addColumn<QString>("skipped");
+
+    const QString beyond = u"баллы варианта 1 больше 65535"_s;
+    QTest::newRow("65535 points") << std::optional<double>() << 0.0 << std::optional<double>(65535)
+                                  << QStringList { u"q | a=65535"_s } << QString();
+    QTest::newRow("65536 points") << std::optional<double>() << 0.0 << std::optional<double>(65536)
+                                  << QStringList() << beyond;
+    QTest::newRow("rounded down to 65535") << std::optional<double>() << 0.0 << std::optional<double>(65535.4)
+                                           << QStringList { u"q | a=65535"_s } << QString();
+    QTest::newRow("rounded up to 65536")
+        << std::optional<double>() << 0.0 << std::optional<double>(65535.5) << QStringList() << beyond;
+    QTest::newRow("a share of 65535") << std::optional<double>(131070) << 50.0 << std::optional<double>()
+                                      << QStringList { u"q | a=65535"_s } << QString();
+    QTest::newRow("a share of 65536")
+        << std::optional<double>(131072) << 50.0 << std::optional<double>() << QStringList() << beyond;
+}
+
+void tst_BankBuilder::keepsPointsWithinWhatTheFileHolds()
+{
+    QFETCH(std::optional<double>, grade);
+    QFETCH(double, percent);
+    QFETCH(std::optional<double>, points);
+    QFETCH(QStringList, taken);
+    QFETCH(QString, skipped);
+
+    TozmTest test;
+    BankReport report;
+    appendDrafts({ draft(u"q"_s, { { u"a"_s, percent, points } }, grade) }, {}, test, report);
+    QCOMPARE(describe(test), taken);
+    QCOMPARE(report.skipped.isEmpty() ? QString() : report.skipped.constFirst().text, skipped);
 }
 
 void tst_BankBuilder::countsLineBreaksAsTheTestStoresThem()

@@ -54,6 +54,10 @@ void tst_Grading::grades_data()
     QTest::newRow("minus a half") << -1 << 10 << u"-0.100"_s << 0 << -1;
     QTest::newRow("decimal half 0.1235") << 247 << 2000 << u"0.124"_s << 1 << 1;
     QTest::newRow("decimal half 0.0625") << 1 << 16 << u"0.063"_s << 0 << 0;
+    QTest::newRow("half a thousandth") << 1 << 2000 << u"0.001"_s << 0 << 0;
+    QTest::newRow("minus half a thousandth") << -1 << 2000 << u"-0.001"_s << 0 << 0;
+    QTest::newRow("two and a half thousandths") << 5 << 2000 << u"0.003"_s << 0 << 0;
+    QTest::newRow("half a thousandth below 1") << 1999 << 2000 << u"1.000"_s << 5 << 5;
     QTest::newRow("just below a half") << 1234999 << 10000000 << u"0.123"_s << 1 << 1;
     QTest::newRow("tiny negative") << -1 << 3000 << u"0.000"_s << 0 << 0;
 }

@@ -1,3 +1,4 @@
+#include "Limits.h"
 #include "RemoteProtocol.h"
 #include "StudentFrames.h"
 #include "UGenOzmel.h"
@@ -19,7 +20,7 @@ private Q_SLOTS:
 
 void tst_StudentFrames::longestNameFitsItsLengthByte()
 {
-    const QByteArray frame = makeStudentNameFrame(QByteArray(MaxStudentNameBytes, '\xFF'));
+    const QByteArray frame = makeStudentNameFrame(QByteArray(MaxNameCharacters, '\xFF'));
     QCOMPARE(frame.size(), 9 + 255);
     QCOMPARE(frame.left(9), QByteArray("\x04\x01\x00\x00\x0A\x00\x00\x00\xFF", 9));
 }

@@ -1,6 +1,7 @@
 #include "FullDisk.h"
 #include "StudentJournal.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,6 +16,8 @@ private Q_SLOTS:
     void recordComesBackAsWritten();
     void damagedJournalGivesNothing_data();
     void damagedJournalGivesNothing();
+    void journalThatCannotBeTakenUpGivesNothing_data();
+    void journalThatCannotBeTakenUpGivesNothing();
     void failedWriteIsReported();
     void alteredJournalIsKeptAside();
     void writeToAFullDiskKeepsTheEarlierRecord_data();
@@ -83,6 +86,50 @@ void tst_StudentJournal::damagedJournalGivesNothing()
     file.write(bytes);
     file.close();
     QVERIFY(!journal.read());
+}
+
+void tst_StudentJournal::journalThatCannotBeTakenUpGivesNothing_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("test");
+    QTest::addColumn<int>("version");
+    QTest::addColumn<bool>("takenUp");
+
+    const JournalRecord kept = sample();
+    QTest::newRow("as written") << kept.name << kept.test << 2 << true;
+    QTest::newRow("earlier version") << kept.name << kept.test << 1 << false;
+    QTest::newRow("later version") << kept.name << kept.test << 3 << false;
+    QTest::newRow("no name") << QByteArray() << kept.test << 2 << false;
+    QTest::newRow("no test") << kept.name << QByteArray() << 2 << false;
+}
+
+// Each journal passes its checksum: what refuses it is what it holds.
+void tst_StudentJournal::journalThatCannotBeTakenUpGivesNothing()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, test);
+    QFETCH(int, version);
+    QFETCH(bool, takenUp);
+
+    QTemporaryDir folder;
+    const StudentJournal journal(folder.filePath(u"journal.dat"_s));
+    JournalRecord record = sample();
+    record.name = name;
+    record.test = test;
+    QVERIFY(journal.write(record));
+
+    QFile file(journal.path());
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    constexpr qsizetype checksumSize = 32; // SHA-256
+    QByteArray content = file.readAll().chopped(checksumSize);
+    // The version follows the four bytes of the magic number, as 16 bits, most significant first.
+    content[4] = char(version >> 8);
+    content[5] = char(version);
+    file.resize(0);
+    file.write(content + QCryptographicHash::hash(content, QCryptographicHash::Sha256));
+    file.close();
+
+    QCOMPARE(journal.read().has_value(), takenUp);
 }
 
 void tst_StudentJournal::failedWriteIsReported()

@@ -43,16 +43,17 @@ void tst_StudentOptions::parse()
     QFETCH(QString, server);
     QFETCH(int, port);
     QFETCH(QString, name);
-    QString error;
-    const auto options = StudentOptions::parse(QStringList { u"ozmel-student"_s } + arguments, &error);
-    QCOMPARE(bool(options), understood);
-    if (!options) {
-        QVERIFY(!error.isEmpty());
+    StudentOptions options;
+    const std::optional<QString> refusal
+        = StudentOptions::parse(QStringList { u"ozmel-student"_s } + arguments, options);
+    QCOMPARE(!refusal, understood);
+    if (refusal) {
+        QVERIFY(!refusal->isEmpty());
         return;
     }
-    QCOMPARE(options->server, server);
-    QCOMPARE(options->port ? int(*options->port) : -1, port);
-    QCOMPARE(options->name, name);
+    QCOMPARE(options.server, server);
+    QCOMPARE(options.port ? int(*options.port) : -1, port);
+    QCOMPARE(options.name, name);
 }
 
 void tst_StudentOptions::commandLineConventions_data()
