@@ -4,9 +4,39 @@
 #include "tezUtils.h"
 
 #include <QFileInfo>
+#include <QMutex>
 #include <QStandardPaths>
+#include <utility>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+QMutex hookLock;
+ResultStoredHook &storedHook()
+{
+    static ResultStoredHook hook;
+    return hook;
+}
+
+void tellStored(const QString &path, bool late)
+{
+    ResultStoredHook hook;
+    {
+        const QMutexLocker locker(&hookLock);
+        hook = storedHook();
+    }
+    if (hook)
+        hook(path, late);
+}
+
+} // namespace
+
+void setResultStoredHook(ResultStoredHook hook)
+{
+    const QMutexLocker locker(&hookLock);
+    storedHook() = std::move(hook);
+}
 
 QString resultRecoveryDir()
 {
@@ -25,11 +55,13 @@ QString saveResultRecoveryCopy(TozmTest &result, const QString &intendedPath)
     return saveTestFile(result, path).succeeded() ? path : QString();
 }
 
-ResultWrite saveResultWithRecovery(TozmTest &result, const QString &path)
+ResultWrite saveResultWithRecovery(TozmTest &result, const QString &path, bool late)
 {
     ResultWrite write;
     write.outcome = saveTestFile(result, path);
-    if (!write.outcome.succeeded())
-        write.recoveryCopy = saveResultRecoveryCopy(result, path);
+    if (write.outcome.succeeded())
+        tellStored(path, late);
+    else if (write.recoveryCopy = saveResultRecoveryCopy(result, path); !write.recoveryCopy.isEmpty())
+        tellStored(write.recoveryCopy, late);
     return write;
 }
