@@ -27,8 +27,9 @@ QString checkServer(const SchoolServerSettings &settings)
     const std::optional<SchoolServer::Findings> findings = server.inspect();
     if (!findings)
         return server.errorMessage();
-    QString text = u"Соединение есть: %1. Таблицы Ozmel: версия %2."_s.arg(
-        findings->serverVersion.section(u' ', 0, 1)).arg(findings->schemaVersion);
+    QString text
+        = u"Соединение есть: %1. Таблицы Ozmel: версия %2."_s.arg(findings->serverVersion.section(u' ', 0, 1))
+              .arg(findings->schemaVersion);
     if (!findings->mayStore)
         text += u" У роли «%1» нет права записывать результаты: их отправка будет ждать, пока "
                 u"администратор не даст его."_s.arg(settings.user);
@@ -117,7 +118,8 @@ SchoolServerDialog::SchoolServerDialog(const SchoolServerSettings &settings, QWi
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_check, &QPushButton::clicked, this, [this] { checkConnection(); });
-    connect(&m_checking, &QFutureWatcher<QString>::finished, this, [this] { showCheck(m_checking.result()); });
+    connect(
+        &m_checking, &QFutureWatcher<QString>::finished, this, [this] { showCheck(m_checking.result()); });
 }
 
 SchoolServerDialog::~SchoolServerDialog()

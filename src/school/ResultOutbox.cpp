@@ -46,7 +46,8 @@ ResultOutbox::~ResultOutbox()
 
 bool ResultOutbox::fail(const QString &what, const QString &reason)
 {
-    m_error = u"Не могу %1 в локальной очереди «%2»: %3"_s.arg(what, QDir::toNativeSeparators(m_path), reason);
+    m_error
+        = u"Не могу %1 в локальной очереди «%2»: %3"_s.arg(what, QDir::toNativeSeparators(m_path), reason);
     return false;
 }
 
@@ -67,7 +68,8 @@ bool ResultOutbox::open()
     const QString statements[] = {
         u"PRAGMA journal_mode=WAL"_s,
         u"CREATE TABLE IF NOT EXISTS outbox_meta (key TEXT PRIMARY KEY, value INTEGER NOT NULL)"_s,
-        u"CREATE TABLE IF NOT EXISTS outbox_deliveries (delivery_key TEXT PRIMARY KEY, student TEXT NOT NULL, "
+        u"CREATE TABLE IF NOT EXISTS outbox_deliveries (delivery_key TEXT PRIMARY KEY, student TEXT NOT "
+        u"NULL, "
         u"test TEXT NOT NULL, test_digest TEXT NOT NULL, computer TEXT NOT NULL, stored_at INTEGER NOT NULL, "
         u"questions INTEGER NOT NULL, correct INTEGER NOT NULL, score INTEGER NOT NULL, "
         u"max_score INTEGER NOT NULL, grade INTEGER NOT NULL, late INTEGER, file_name TEXT NOT NULL, "
@@ -91,11 +93,12 @@ bool ResultOutbox::add(const SchoolDelivery &delivery)
     if (!open())
         return false;
     QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
-    if (!query.prepare(u"INSERT OR IGNORE INTO outbox_deliveries (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s
-                           .arg(columns)))
+    if (!query.prepare(
+            u"INSERT OR IGNORE INTO outbox_deliveries (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s
+                .arg(columns)))
         return fail(u"записать результат"_s, query.lastError().text());
-    for (const QVariant &value : { QVariant(delivery.key), QVariant(delivery.student), QVariant(delivery.test),
-             QVariant(delivery.testDigest), QVariant(delivery.computer),
+    for (const QVariant &value : { QVariant(delivery.key), QVariant(delivery.student),
+             QVariant(delivery.test), QVariant(delivery.testDigest), QVariant(delivery.computer),
              QVariant(delivery.storedAt.toMSecsSinceEpoch()), QVariant(delivery.questions),
              QVariant(delivery.correct), QVariant(delivery.score), QVariant(delivery.maxScore),
              QVariant(delivery.grade),

@@ -35,9 +35,11 @@ QString testDigest(const TozmTest &test)
         const TQuest &quest = test.GetQuest(index);
         QList<QByteArray> variants;
         for (int variant = 0; variant < quest.AnswerCount(); ++variant)
-            variants.append(digestOf(sizedPart(quest.GetAnswer(variant)) + QByteArray::number(quest.GetPoints(variant))));
+            variants.append(
+                digestOf(sizedPart(quest.GetAnswer(variant)) + QByteArray::number(quest.GetPoints(variant))));
         std::sort(variants.begin(), variants.end());
-        questions.append(digestOf(sizedPart(quest.Text()) + sizedPart(quest.Picture().bmpData()) + variants.join()));
+        questions.append(
+            digestOf(sizedPart(quest.Text()) + sizedPart(quest.Picture().bmpData()) + variants.join()));
     }
     std::sort(questions.begin(), questions.end());
     return QString::fromLatin1(digestOf(sizedPart(test.TestName()) + questions.join()).toHex());
@@ -45,7 +47,8 @@ QString testDigest(const TozmTest &test)
 
 } // namespace
 
-std::optional<SchoolDelivery> deliveryOfResultFile(const QString &path, std::optional<bool> late, QString *error)
+std::optional<SchoolDelivery> deliveryOfResultFile(
+    const QString &path, std::optional<bool> late, QString *error)
 {
     const auto fail = [error](const QString &reason) {
         if (error)

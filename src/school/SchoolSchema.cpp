@@ -48,8 +48,9 @@ QStringList SchoolSchema::upgradeFrom(int version)
     QStringList statements;
     for (int step = std::max(version, 0); step < CurrentVersion; ++step)
         statements += upgrades().at(step);
-    statements.append(version <= 0 ? u"INSERT INTO ozmel_schema_version (version) VALUES (%1)"_s.arg(CurrentVersion)
-                                   : u"UPDATE ozmel_schema_version SET version = %1"_s.arg(CurrentVersion));
+    statements.append(version <= 0
+            ? u"INSERT INTO ozmel_schema_version (version) VALUES (%1)"_s.arg(CurrentVersion)
+            : u"UPDATE ozmel_schema_version SET version = %1"_s.arg(CurrentVersion));
     return statements;
 }
 

@@ -44,16 +44,15 @@ QString schoolErrorMessage(const QSqlError &error, const SchoolServerSettings &s
     const auto says = [&](QLatin1StringView phrase) { return text.contains(phrase, Qt::CaseInsensitive); };
     if (error.nativeErrorCode() == insufficientPrivilege || says("permission denied"_L1))
         return u"У роли «%1» нет нужных прав на школьном сервере. Администратору нужно создать таблицы "
-               u"Ozmel (команды выводит «ozmel-tool school schema») и дать роли права на них."_s
-            .arg(settings.user);
+               u"Ozmel (команды выводит «ozmel-tool school schema») и дать роли права на них."_s.arg(
+                   settings.user);
     if (says("password"_L1))
         return u"Школьный сервер %1 не принял вход роли «%2»: нужен верный пароль. Ozmel паролей не хранит: "
                u"запишите пароль в файл ~/.pgpass (или в файл, который называет переменная PGPASSFILE)."_s
-            .arg(where(settings), settings.user);
+                   .arg(where(settings), settings.user);
     if (says("pg_hba.conf"_L1))
         return u"Школьный сервер %1 не пускает этот компьютер под ролью «%2»: администратору нужно "
-               u"разрешить вход в pg_hba.conf."_s
-            .arg(where(settings), settings.user);
+               u"разрешить вход в pg_hba.conf."_s.arg(where(settings), settings.user);
     if (error.nativeErrorCode() == undefinedDatabase || (says("database"_L1) && says("does not exist"_L1)))
         return u"На школьном сервере %1 нет базы данных «%2»."_s.arg(where(settings), settings.database);
     if (says("role"_L1) && says("does not exist"_L1))
@@ -88,9 +87,8 @@ QSqlDatabase SchoolServer::database() const
 bool SchoolServer::fail(const QSqlError &error)
 {
     m_error = schoolErrorMessage(error, m_settings);
-    QSqlDatabase connection = database();
-    if (connection.isValid())
-        connection.close();
+    // Closed on the next use, once the failed statement is gone.
+    m_reconnect = true;
     m_schemaChecked = false;
     return false;
 }
@@ -98,8 +96,10 @@ bool SchoolServer::fail(const QSqlError &error)
 bool SchoolServer::connect()
 {
     QSqlDatabase connection = database();
-    if (connection.isOpen())
+    if (connection.isOpen() && !m_reconnect)
         return true;
+    connection.close();
+    m_reconnect = false;
     if (!connection.isValid()) {
         connection = QSqlDatabase::addDatabase(u"QPSQL"_s, m_connectionName);
         if (!connection.isValid()) {
@@ -200,17 +200,18 @@ std::optional<int> SchoolServer::send(const QList<SchoolDelivery> &deliveries)
         return std::nullopt;
     }
     QSqlQuery insert(connection);
-    if (!insert.prepare(u"INSERT INTO ozmel_deliveries (delivery_key, student, test, test_digest, computer, "
-                        u"stored_at, questions, correct, score, max_score, grade, late, file_name, result_file) "
-                        u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (delivery_key) DO NOTHING"_s))
+    if (!insert.prepare(
+            u"INSERT INTO ozmel_deliveries (delivery_key, student, test, test_digest, computer, "
+            u"stored_at, questions, correct, score, max_score, grade, late, file_name, result_file) "
+            u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (delivery_key) DO NOTHING"_s))
         return abandon(insert.lastError());
     int added = 0;
     for (const SchoolDelivery &delivery : deliveries) {
-        for (const QVariant &value : { QVariant(delivery.key), QVariant(delivery.student), QVariant(delivery.test),
-                 QVariant(delivery.testDigest), QVariant(delivery.computer), QVariant(delivery.storedAt),
-                 QVariant(delivery.questions), QVariant(delivery.correct), QVariant(delivery.score),
-                 QVariant(delivery.maxScore), QVariant(delivery.grade), optionalBool(delivery.late),
-                 QVariant(delivery.fileName), QVariant(delivery.resultFile) })
+        for (const QVariant &value : { QVariant(delivery.key), QVariant(delivery.student),
+                 QVariant(delivery.test), QVariant(delivery.testDigest), QVariant(delivery.computer),
+                 QVariant(delivery.storedAt), QVariant(delivery.questions), QVariant(delivery.correct),
+                 QVariant(delivery.score), QVariant(delivery.maxScore), QVariant(delivery.grade),
+                 optionalBool(delivery.late), QVariant(delivery.fileName), QVariant(delivery.resultFile) })
             insert.addBindValue(value);
         if (!insert.exec())
             return abandon(insert.lastError());

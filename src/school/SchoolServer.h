@@ -12,8 +12,8 @@
 class QSqlError;
 
 // One connection to the school results server, used on the thread that made it. Opening makes the
-// schema current when the role may; every failure leaves a plain Russian message and closes the
-// connection, so that the next use connects afresh.
+// schema current when the role may; every failure leaves a plain Russian message, and the next use
+// connects afresh.
 class SchoolServer
 {
 public:
@@ -58,6 +58,7 @@ private:
     QString m_connectionName;
     QString m_error;
     bool m_schemaChecked = false;
+    bool m_reconnect = false; // a failure may have broken the connection
 };
 
 // The teacher's message for an error of the server, its connection or its rights.

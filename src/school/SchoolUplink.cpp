@@ -116,7 +116,8 @@ SchoolUplink::SchoolUplink(const SchoolServerSettings &settings, const Options &
     m_worker->moveToThread(&m_thread);
     QObject::connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     m_thread.start();
-    QMetaObject::invokeMethod(m_worker, [worker = m_worker] { worker->start(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker] { worker->start(); }, Qt::QueuedConnection);
 }
 
 SchoolUplink::~SchoolUplink()
@@ -125,7 +126,8 @@ SchoolUplink::~SchoolUplink()
         setResultStoredHook({});
     m_stopping = true;
     // After the results handed over before it, which go into the outbox.
-    QMetaObject::invokeMethod(m_worker, [worker = m_worker] { worker->stop(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker] { worker->stop(); }, Qt::QueuedConnection);
     m_thread.wait();
 }
 

@@ -71,7 +71,8 @@ int schoolCheckCommand()
             writeLine(u"Таблицы Ozmel: нет (программа создаст их, если роли можно; иначе их создаёт "
                       u"администратор по выводу «ozmel-tool school schema»)"_s);
         } else {
-            writeLine(u"Таблицы Ozmel: версия %1 (эта программа работает с версией %2)"_s.arg(findings->schemaVersion)
+            writeLine(u"Таблицы Ozmel: версия %1 (эта программа работает с версией %2)"_s
+                          .arg(findings->schemaVersion)
                           .arg(SchoolSchema::CurrentVersion));
             writeLine(u"Права роли: запись результатов — %1, чтение — %2"_s.arg(
                 yesNo(findings->mayStore), yesNo(findings->mayRead)));
