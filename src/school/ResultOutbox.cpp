@@ -67,6 +67,10 @@ bool ResultOutbox::open()
     QSqlQuery query(store);
     const QString statements[] = {
         u"PRAGMA journal_mode=WAL"_s,
+        // A crash of the program loses nothing in WAL mode even so; a power cut may lose the last
+        // additions, whose result files are on disk and synced, and which `ozmel-tool school push`
+        // sends. The storing thread's own fsync would otherwise compete with this one's.
+        u"PRAGMA synchronous=NORMAL"_s,
         u"CREATE TABLE IF NOT EXISTS outbox_meta (key TEXT PRIMARY KEY, value INTEGER NOT NULL)"_s,
         u"CREATE TABLE IF NOT EXISTS outbox_deliveries (delivery_key TEXT PRIMARY KEY, student TEXT NOT "
         u"NULL, "

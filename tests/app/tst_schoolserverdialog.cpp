@@ -81,7 +81,8 @@ void tst_SchoolServerDialog::everyFieldHasALabelThatNamesIt()
     const QList<QLabel *> labels = dialog.findChildren<QLabel *>();
     for (const char *name : { "host", "port", "database", "user", "sslMode" }) {
         auto *field = dialog.findChild<QWidget *>(QString::fromLatin1(name));
-        const auto label = std::find_if(labels.begin(), labels.end(), [&](QLabel *l) { return l->buddy() == field; });
+        const auto label
+            = std::find_if(labels.begin(), labels.end(), [&](QLabel *l) { return l->buddy() == field; });
         QVERIFY2(label != labels.end(), name);
         QVERIFY(!QKeySequence::mnemonic((*label)->text()).isEmpty());
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(field);
@@ -112,7 +113,8 @@ void tst_SchoolServerDialog::checkTellsWhyTheServerCannotBeReached()
     QTest::keyClick(check, Qt::Key_Space);
     auto *result = dialog.findChild<QLabel *>(u"checkResult"_s);
     QTRY_COMPARE(result->text(),
-        u"Школьный сервер 127.0.0.1:%1 не отвечает. Результаты ждут отправки на этом компьютере."_s.arg(settings.port));
+        u"Школьный сервер 127.0.0.1:%1 не отвечает. Результаты ждут отправки на этом компьютере."_s.arg(
+            settings.port));
     QCOMPARE(QAccessible::queryAccessibleInterface(result)->text(QAccessible::Name), result->text());
 }
 
