@@ -11,6 +11,9 @@
 #include "SchoolUplink.h"
 #include "StudentSide.h"
 #include "UozmelAdmin.h"
+#include "WebSession.h"
+#include "WebStudent.h"
+#include "WebTestServer.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -36,6 +39,7 @@ private Q_SLOTS:
     void cleanup();
 
     void remoteResultsReachTheServer();
+    void browserResultsReachTheServer();
     void resultsWaitWhileTheServerIsDownAndArriveOnce();
     void killedProgramSendsItsOutboxAfterRestart();
     void thirtyWritersGiveNoDuplicateAndNoLoss();
@@ -163,6 +167,24 @@ void tst_SchoolServer::remoteResultsReachTheServer()
                            name, QString::fromLatin1(file.readAll().toHex()))),
             1);
     }
+}
+
+void tst_SchoolServer::browserResultsReachTheServer()
+{
+    openSession();
+    WebStudent student(m_window->webServer().port());
+    student.join(u"Сидоров"_s, m_window->webServer().joinCode());
+    QVERIFY(QTest::qWaitFor([&] { return student.count(u"state"_s) > 0; }));
+    m_window->findChild<QAction *>(u"Ac_TStart"_s)->trigger();
+    QTRY_COMPARE(student.lastPhase(), u"testing"_s);
+    const WebSession *answering = m_window->webServer().session(0);
+    for (int position = 0; position < answering->questionCount(); ++position)
+        student.answer(position, int(answering->variantOrder(position).indexOf(1)), position + 1);
+    QVERIFY(student.waitFor(u"ack"_s, answering->questionCount()));
+    student.finish();
+    QTRY_COMPARE(count(u"SELECT count(*) FROM ozmel_results WHERE student = 'Сидоров' AND score = 2 AND "
+                       u"NOT late"_s),
+        1);
 }
 
 void tst_SchoolServer::resultsWaitWhileTheServerIsDownAndArriveOnce()
