@@ -42,6 +42,7 @@ private Q_SLOTS:
     void browserResultsReachTheServer();
     void resultsWaitWhileTheServerIsDownAndArriveOnce();
     void killedProgramSendsItsOutboxAfterRestart();
+    void deliveryTheServerHasAlreadyLeavesTheOutboxOnce();
     void thirtyWritersGiveNoDuplicateAndNoLoss();
     void roleWithoutRightsGetsAPlainMessage_data();
     void roleWithoutRightsGetsAPlainMessage();
@@ -77,6 +78,9 @@ void tst_SchoolServer::initTestCase()
 
 void tst_SchoolServer::init()
 {
+    // A case that failed while the server was stopped leaves it so.
+    if (!m_cluster->isRunning())
+        QVERIFY(m_cluster->start());
     m_database = u"school_%1"_s.arg(++m_databases);
     QVERIFY(m_cluster->execute(u"CREATE DATABASE %1 OWNER teacher"_s.arg(m_database)));
 }
@@ -238,6 +242,25 @@ void tst_SchoolServer::killedProgramSendsItsOutboxAfterRestart()
     QCOMPARE(restarted.exitCode(), 0);
     QCOMPARE(count(u"SELECT count(DISTINCT file_name) FROM ozmel_deliveries"_s), 5);
     QCOMPARE(ResultOutbox(outbox).size(), 0);
+}
+
+void tst_SchoolServer::deliveryTheServerHasAlreadyLeavesTheOutboxOnce()
+{
+    // As after a program killed between the server's commit and the outbox's delete.
+    m_results = std::make_unique<QTemporaryDir>();
+    TozmTest result;
+    fillTest(result);
+    result.setStudName("Twice");
+    const QString path = m_results->filePath(u"Twice.ozr"_s);
+    QVERIFY(saveTestFile(result, path).succeeded());
+    const SchoolDelivery delivery = *deliveryOfResultFile(path, false);
+    QCOMPARE(SchoolServer(settings()).send({ delivery }), 1);
+    const QString outbox = m_results->filePath(u"ozmel.sqlite"_s);
+    QVERIFY(ResultOutbox(outbox).add(delivery));
+
+    m_uplink = std::make_unique<SchoolUplink>(settings(), SchoolUplink::Options { outbox, 50ms });
+    QTRY_COMPARE(m_uplink->waiting(), 0);
+    QCOMPARE(count(u"SELECT count(*) FROM ozmel_deliveries"_s), 1);
 }
 
 void tst_SchoolServer::thirtyWritersGiveNoDuplicateAndNoLoss()

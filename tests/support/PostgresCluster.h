@@ -24,6 +24,7 @@ public:
     bool isValid() const { return m_whyNot.isEmpty(); }
     const QString &whyNot() const { return m_whyNot; }
     quint16 port() const { return m_port; }
+    bool isRunning() const { return m_running; }
 
     // Stops the server and starts it again on the same port; both wait until it is done.
     bool stop();
