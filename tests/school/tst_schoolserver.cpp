@@ -55,6 +55,8 @@ private:
     void openSession();
     StudentSide &namedStudent(const QByteArray &name);
     void deliver(StudentSide &student, const QByteArray &name);
+    // A result of the student written to a file of the temporary results folder.
+    QString resultFile(const QByteArray &student);
     qint64 count(const QString &query) { return m_cluster->value(query, m_database).toLongLong(); }
     // A school_writer with the arguments after the server's.
     QStringList writerArguments(
@@ -91,6 +93,7 @@ void tst_SchoolServer::cleanup()
     m_students.clear();
     if (m_window)
         closeWindow();
+    m_results.reset();
 }
 
 SchoolServerSettings tst_SchoolServer::settings(const QString &user) const
@@ -132,6 +135,19 @@ void tst_SchoolServer::deliver(StudentSide &student, const QByteArray &name)
     const int taken = int(student.replies().count(rmResultsTaken));
     student.sendResults(results);
     QVERIFY(QTest::qWaitFor([&] { return student.replies().count(rmResultsTaken) > taken; }));
+}
+
+QString tst_SchoolServer::resultFile(const QByteArray &student)
+{
+    if (!m_results)
+        m_results = std::make_unique<QTemporaryDir>();
+    TozmTest result;
+    fillTest(result);
+    result.setStudName(student);
+    const QString path = m_results->filePath(QString::fromLatin1(student) + u".ozr"_s);
+    if (!saveTestFile(result, path).succeeded())
+        qWarning("cannot write %s", qPrintable(path));
+    return path;
 }
 
 void tst_SchoolServer::remoteResultsReachTheServer()
@@ -247,12 +263,7 @@ void tst_SchoolServer::killedProgramSendsItsOutboxAfterRestart()
 void tst_SchoolServer::deliveryTheServerHasAlreadyLeavesTheOutboxOnce()
 {
     // As after a program killed between the server's commit and the outbox's delete.
-    m_results = std::make_unique<QTemporaryDir>();
-    TozmTest result;
-    fillTest(result);
-    result.setStudName("Twice");
-    const QString path = m_results->filePath(u"Twice.ozr"_s);
-    QVERIFY(saveTestFile(result, path).succeeded());
+    const QString path = resultFile("Twice");
     const SchoolDelivery delivery = *deliveryOfResultFile(path, false);
     QCOMPARE(SchoolServer(settings()).send({ delivery }), 1);
     const QString outbox = m_results->filePath(u"ozmel.sqlite"_s);
@@ -300,12 +311,7 @@ void tst_SchoolServer::roleWithoutRightsGetsAPlainMessage()
     QFETCH(bool, tablesMade);
     if (tablesMade)
         QVERIFY(SchoolServer(settings()).open());
-    m_results = std::make_unique<QTemporaryDir>();
-    TozmTest result;
-    fillTest(result);
-    result.setStudName("Pupil");
-    const QString path = m_results->filePath(u"Pupil.ozr"_s);
-    QVERIFY(saveTestFile(result, path).succeeded());
+    const QString path = resultFile("Pupil");
 
     SchoolServer server(settings(u"pupil"_s));
     QVERIFY(!server.send({ *deliveryOfResultFile(path, false) }));
@@ -319,12 +325,7 @@ void tst_SchoolServer::adminScriptGivesTheRightsARoleNeeds()
     QString script = SchoolSchema::adminScript();
     script.replace(u"-- GRANT"_s, u"GRANT"_s).replace(u"TO teachers"_s, u"TO pupil"_s);
     QVERIFY(m_cluster->execute(script, m_database));
-    m_results = std::make_unique<QTemporaryDir>();
-    TozmTest result;
-    fillTest(result);
-    result.setStudName("Pupil");
-    const QString path = m_results->filePath(u"Pupil.ozr"_s);
-    QVERIFY(saveTestFile(result, path).succeeded());
+    const QString path = resultFile("Pupil");
 
     SchoolServer server(settings(u"pupil"_s));
     QCOMPARE(server.send({ *deliveryOfResultFile(path, false) }), 1);
@@ -339,15 +340,7 @@ void tst_SchoolServer::toolPushesEachFileOnceAndChecks()
 {
     const TemporaryUserFolders folders;
     QVERIFY(settings().write());
-    m_results = std::make_unique<QTemporaryDir>();
-    QStringList files;
-    for (const QByteArray &student : { QByteArray("Old1"), QByteArray("Old2") }) {
-        TozmTest result;
-        fillTest(result);
-        result.setStudName(student);
-        files.append(m_results->filePath(QString::fromLatin1(student) + u".ozr"_s));
-        QVERIFY(saveTestFile(result, files.last()).succeeded());
-    }
+    const QStringList files { resultFile("Old1"), resultFile("Old2") };
     const QString tool = QStringLiteral(OZMEL_TOOL);
     ProgramRun run = runWithoutDisplay(tool, QStringList { u"school"_s, u"push"_s } + files);
     QCOMPARE(run.exitCode, 0);
