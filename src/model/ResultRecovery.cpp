@@ -19,15 +19,13 @@ ResultStoredHook &storedHook()
     return hook;
 }
 
+// Called under the lock, so that a hook being removed is not running any more once it is gone; a
+// hook only hands the news on, so the lock is held for a moment.
 void tellStored(const QString &path, bool late)
 {
-    ResultStoredHook hook;
-    {
-        const QMutexLocker locker(&hookLock);
-        hook = storedHook();
-    }
-    if (hook)
-        hook(path, late);
+    const QMutexLocker locker(&hookLock);
+    if (storedHook())
+        storedHook()(path, late);
 }
 
 } // namespace

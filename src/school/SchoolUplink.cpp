@@ -60,6 +60,7 @@ public:
 
     void stop()
     {
+        m_retry->stop();
         m_server.reset();
         m_outbox.reset();
         thread()->quit();
