@@ -10,6 +10,8 @@
 #include "JournalWindow.h"
 #include "QuestionBankCommands.h"
 #include "ResultRecovery.h"
+#include "SchoolServerDialog.h"
+#include "SchoolUplink.h"
 #include "ScreenFit.h"
 #include "Settings.h"
 #include "SummaryPrintCommands.h"
@@ -25,11 +27,13 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QDir>
+#include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
 #include <QSplitter>
+#include <QStatusBar>
 
 using namespace Qt::StringLiterals;
 
@@ -51,6 +55,7 @@ TFTestAdmin::TFTestAdmin(QWidget *parent) : QMainWindow(parent), FrETest(new TFr
     editorPart<QPushButton>(u"BitBtn5"_s)->setStatusTip(u"Сохранить"_s);
     createJournalCommand();
     createRemoteTestingCommand();
+    createSchoolServerCommand();
 
     setWindowState(windowState() | Qt::WindowMaximized);
     shareEditorHeight();
@@ -63,6 +68,7 @@ TFTestAdmin::TFTestAdmin(QWidget *parent) : QMainWindow(parent), FrETest(new TFr
     const Settings settings;
     SetTestsDir(settings.testsDir());
     SetResultsDir(settings.resultsDir());
+    startSchoolUplink();
 
     // The keyboard layout is left to the desktop: there is no portable way to switch it.
 }
@@ -480,4 +486,50 @@ void TFTestAdmin::Ac_RemoteTestingExecute()
         return;
     test.clearChosen();
     RunRemoteTesting(test, this, m_remoteSetup);
+}
+
+void TFTestAdmin::createSchoolServerCommand()
+{
+    m_schoolServerAction = addCommand(u"schoolServerAction"_s, u"&Школьный сервер…"_s,
+        u"Отправлять результаты тестирования и на сервер PostgreSQL школы"_s);
+    connectGuarded(m_schoolServerAction, &QAction::triggered, this, [this](bool) { schoolServerExecute(); });
+    m_fileMenu->insertAction(N27, m_schoolServerAction);
+    m_schoolStatus = new QLabel(this);
+    m_schoolStatus->setObjectName(u"schoolStatus"_s);
+    statusBar()->addPermanentWidget(m_schoolStatus);
+}
+
+void TFTestAdmin::schoolServerExecute()
+{
+    SchoolServerDialog dialog(SchoolServerSettings::read(), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (!dialog.settings().write()) {
+        Dialogs::error(this, u"Не могу записать настройки в файл\r%1"_s.arg(Settings().location()));
+        return;
+    }
+    startSchoolUplink();
+}
+
+void TFTestAdmin::startSchoolUplink()
+{
+    delete m_schoolUplink;
+    m_schoolUplink = nullptr;
+    const SchoolServerSettings settings = SchoolServerSettings::read();
+    if (settings.configured()) {
+        m_schoolUplink = new SchoolUplink(settings, this);
+        m_schoolUplink->installAsHook();
+        connect(m_schoolUplink, &SchoolUplink::waitingChanged, this, &TFTestAdmin::showSchoolStatus);
+    }
+    showSchoolStatus();
+}
+
+void TFTestAdmin::showSchoolStatus()
+{
+    const int waiting = m_schoolUplink ? m_schoolUplink->waiting() : -1;
+    m_schoolStatus->setVisible(waiting >= 0);
+    m_schoolStatus->setText(u"Школьный сервер: не отправлено %1"_s.arg(waiting));
+    m_schoolStatus->setToolTip(m_schoolUplink ? m_schoolUplink->problem() : QString());
+    m_schoolStatus->setAccessibleName(m_schoolStatus->text());
+    m_schoolStatus->setAccessibleDescription(m_schoolStatus->toolTip());
 }

@@ -15,7 +15,9 @@ class QAction;
 class QActionGroup;
 class QMenu;
 class QMenuBar;
+class QLabel;
 class QuestionBankCommands;
+class SchoolUplink;
 class TFrTestEdit;
 class TozmTest;
 
@@ -68,6 +70,11 @@ private:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void createJournalCommand();
     void createRemoteTestingCommand();
+    // The school server: its dialog, the sending of every stored result, and the status line's count.
+    void createSchoolServerCommand();
+    void schoolServerExecute();
+    void startSchoolUplink();
+    void showSchoolStatus();
 
     // Viewing a test, testing on this computer and viewing a stored result.
     void createViewerCommands();
@@ -110,6 +117,9 @@ private:
     QAction *m_importQuestionsAction;
     QAction *m_exportTestAction;
     QuestionBankCommands *m_bankCommands; // the handlers of the two
+    QAction *m_schoolServerAction; // "Школьный сервер…"
+    SchoolUplink *m_schoolUplink = nullptr; // none while no server is set
+    QLabel *m_schoolStatus; // "Школьный сервер: не отправлено N"
 
     QMenu *m_fileMenu;
     QMenu *m_designerMenu;

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // A result that cannot be written where it belongs is kept in the recovery folder instead, so that
 // a student's answers are never lost.
 
@@ -26,5 +28,12 @@ struct ResultWrite
 };
 
 // Writes the result to `path`, and, when that fails, to the recovery folder (saveResultRecoveryCopy).
-// Raises nothing.
-ResultWrite saveResultWithRecovery(TozmTest &result, const QString &path);
+// `late`: the result came after its time limit had run out. Raises nothing.
+ResultWrite saveResultWithRecovery(TozmTest &result, const QString &path, bool late = false);
+
+// Told of every result that saveResultWithRecovery has written (to its file or as a recovery copy):
+// the path written and whether the result came late. It runs on the writing thread, the window's
+// own for local testing, so it must only hand the news on.
+using ResultStoredHook = std::function<void(const QString &path, bool late)>;
+// Installs the one hook of the program; an empty one removes it.
+void setResultStoredHook(ResultStoredHook hook);

@@ -12,7 +12,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-StoredResult storeNow(const QByteArray &body, const ResultStore::FileNamer &fileName)
+StoredResult storeNow(const QByteArray &body, const ResultStore::FileNamer &fileName, bool late = false)
 {
     StoredResult stored;
     TozmTest results;
@@ -22,7 +22,7 @@ StoredResult storeNow(const QByteArray &body, const ResultStore::FileNamer &file
     stored.testName = results.TestName();
     stored.path = fileName(stored.testName);
     results.setFileName(stored.path);
-    ResultWrite write = saveResultWithRecovery(results, stored.path);
+    ResultWrite write = saveResultWithRecovery(results, stored.path, late);
     stored.writeCode = write.outcome.code;
     stored.error = std::move(write.outcome.error);
     stored.recoveryCopy = std::move(write.recoveryCopy);
@@ -52,17 +52,17 @@ void ResultStore::store(const QByteArray &body, FileNamer fileName, Done done)
     run([body, fileName = std::move(fileName)] { return storeNow(body, fileName); }, std::move(done));
 }
 
-void ResultStore::storeDelivery(const QByteArray &sender, const QByteArray &body, StoredBefore storedBefore,
-    FileNamer fileName, Done done)
+void ResultStore::storeDelivery(const QByteArray &sender, const QByteArray &body, bool late,
+    StoredBefore storedBefore, FileNamer fileName, Done done)
 {
     run(
-        [sender, body, storedBefore = std::move(storedBefore), fileName = std::move(fileName)] {
+        [sender, body, late, storedBefore = std::move(storedBefore), fileName = std::move(fileName)] {
             const QByteArray key = deliveryKey(sender, body);
             StoredResult stored;
             if (storedBefore(key))
                 stored.repeated = true;
             else
-                stored = storeNow(body, fileName);
+                stored = storeNow(body, fileName, late);
             stored.deliveryKey = key;
             return stored;
         },

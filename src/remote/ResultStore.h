@@ -54,8 +54,9 @@ public:
     void store(const QByteArray &body, FileNamer fileName, Done done);
     // The same for a delivery that may come again when its taking did not reach the sender: its key
     // is worked out on the storing thread (a digest of a large result would stall the window), and
-    // a delivery stored before is neither read nor written again but comes back `repeated`.
-    void storeDelivery(const QByteArray &sender, const QByteArray &body, StoredBefore storedBefore,
+    // a delivery stored before is neither read nor written again but comes back `repeated`. `late`:
+    // it came after the sender's time limit had run out.
+    void storeDelivery(const QByteArray &sender, const QByteArray &body, bool late, StoredBefore storedBefore,
         FileNamer fileName, Done done);
 
 private:

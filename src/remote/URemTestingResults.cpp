@@ -39,7 +39,7 @@ void TFRemTesting::storeResults(int index, const QByteArray &body)
     connection->holdReading();
     // A delivery whose taking did not reach the student comes again: it is taken, not stored twice.
     const auto storedBefore = [known = m_deliveries](const QByteArray &key) { return known.contains(key); };
-    m_store->storeDelivery(name, body, storedBefore, resultFileNamer(name),
+    m_store->storeDelivery(name, body, late, storedBefore, resultFileNamer(name),
         [this, connection, name, late](const StoredResult &stored) {
             guarded(this, [&] { resultsStored(connection, name, stored, late); });
             if (connection)

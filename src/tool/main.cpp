@@ -1,4 +1,5 @@
 #include "InterchangeCommands.h"
+#include "SchoolCommands.h"
 #include "StandardOptions.h"
 #include "ToolCommands.h"
 
@@ -18,6 +19,9 @@ constexpr auto usage
       "  ozmel-tool grade --test TEST FILE...   the same, graded again against TEST\n"
       "  ozmel-tool import [--format F] [--points N] IN OUT.ozt   a question bank as a test\n"
       "  ozmel-tool export --format F IN.ozt OUT                 a test as a question bank\n"
+      "  ozmel-tool school schema               print the SQL of the school server's tables\n"
+      "  ozmel-tool school check                try the school server and print what it has\n"
+      "  ozmel-tool school push FILE...         send result files to the school server once\n"
       "  ozmel-tool --help | --version\n"
       "--stream reads or writes the stream form instead of the file form.\n"
       "F: gift, aiken, moodle, csv or text (import); gift, moodle or csv (export).\n"
@@ -46,6 +50,16 @@ int main(int argc, char *argv[])
         return importCommand(arguments);
     if (command == u"export"_s)
         return exportCommand(arguments);
+    if (command == u"school"_s) {
+        const QString subcommand = arguments.value(0);
+        if (subcommand == u"schema"_s && arguments.size() == 1)
+            return schoolSchemaCommand();
+        if (subcommand == u"check"_s && arguments.size() == 1)
+            return schoolCheckCommand();
+        if (subcommand == u"push"_s && arguments.size() > 1)
+            return schoolPushCommand(arguments.mid(1));
+        return usageError();
+    }
     if (command == u"grade"_s && arguments.value(0) == u"--test"_s) {
         if (arguments.size() < 3)
             return usageError();
