@@ -4,6 +4,16 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// The parser gives an option's name without its dashes.
+QString optionAsTyped(const QString &name)
+{
+    return (name.size() == 1 ? u"-"_s : u"--"_s) + name;
+}
+
+} // namespace
+
 std::optional<StudentOptions> StudentOptions::parse(const QStringList &arguments, QString *error)
 {
     QCommandLineParser parser;
@@ -12,11 +22,15 @@ std::optional<StudentOptions> StudentOptions::parse(const QStringList &arguments
     const QCommandLineOption name(u"name"_s, u"Фамилия и имя учащегося"_s, u"NAME"_s);
     parser.addOptions({ server, port, name });
     if (!parser.parse(arguments)) {
-        *error = parser.errorText();
+        // Every option takes a value, so an option known to the parser fails only when it ends the
+        // command line without one.
+        const QStringList unknown = parser.unknownOptionNames();
+        *error = unknown.isEmpty() ? u"Нет значения у параметра %1"_s.arg(arguments.constLast())
+                                   : u"Неизвестный параметр: %1"_s.arg(optionAsTyped(unknown.constFirst()));
         return std::nullopt;
     }
     if (!parser.positionalArguments().isEmpty()) {
-        *error = u"Лишние аргументы: %1"_s.arg(parser.positionalArguments().join(u' '));
+        *error = u"Лишний аргумент: %1"_s.arg(parser.positionalArguments().constFirst());
         return std::nullopt;
     }
     StudentOptions options;

@@ -10,8 +10,6 @@
 
 #include <QIcon>
 
-#include <cstdio>
-
 using namespace Qt::StringLiterals;
 
 int main(int argc, char **argv)
@@ -24,11 +22,10 @@ int main(int argc, char **argv)
         return *status;
     QString error;
     const std::optional<StudentOptions> options = StudentOptions::parse(arguments, &error);
-    if (!options) {
-        standardOptions.reportError(error);
-        std::fputs(qUtf8Printable(standardOptions.usage()), stderr);
-        return 2;
-    }
+    if (!options)
+        return standardOptions.usageError(error);
+    if (const std::optional<int> status = standardOptions.refuseWithoutDisplay(arguments))
+        return *status;
 
     GuardedApplication application(argc, argv);
     // The student program's own settings and data folder, apart from the teacher's program.

@@ -6,10 +6,17 @@ using namespace Qt::StringLiterals;
 
 ProgramRun runWithoutDisplay(const QString &program, const QStringList &arguments)
 {
+    return runOnPlatform(program, arguments, u"no-such-platform"_s);
+}
+
+ProgramRun runOnPlatform(const QString &program, const QStringList &arguments, const QString &platform)
+{
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(u"DISPLAY"_s);
     environment.remove(u"WAYLAND_DISPLAY"_s);
-    environment.insert(u"QT_QPA_PLATFORM"_s, u"no-such-platform"_s);
+    environment.remove(u"QT_QPA_PLATFORM"_s);
+    if (!platform.isEmpty())
+        environment.insert(u"QT_QPA_PLATFORM"_s, platform);
     QProcess process;
     process.setProcessEnvironment(environment);
     process.start(program, arguments);

@@ -16,3 +16,7 @@ struct ProgramRun
 // Runs a built program as a user would from a shell, with no display at all: a program that tried
 // to open a window would fail to find its platform.
 ProgramRun runWithoutDisplay(const QString &program, const QStringList &arguments);
+
+// The same with the Qt platform `platform` (offscreen, say), or with none chosen when it is empty,
+// as on a computer without a desktop.
+ProgramRun runOnPlatform(const QString &program, const QStringList &arguments, const QString &platform);
