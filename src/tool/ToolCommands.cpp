@@ -147,10 +147,15 @@ int gradeCommand(const QStringList &paths, const std::optional<QString> &testPat
     int status = 0;
     for (const QString &path : paths) {
         TozmTest result;
+        // The reason goes into the row and, about the file, to standard error.
         QString problem;
-        if (const std::optional<TResultCode> code = load(result, path, Form::File, &problem);
-            code && *code != rcOk)
+        QString report;
+        if (const std::optional<TResultCode> code = load(result, path, Form::File, &problem); !code) {
+            report = problem;
+        } else if (*code != rcOk) {
             problem = ResultMessages[*code].toString();
+            report = fileProblem(inputName(path), problem);
+        }
         if (problem.isEmpty() && !isResult(result)) {
             reportToolError(fileProblem(path, notAResultMessage.toString()));
             status = exitCannotOpen;
@@ -166,6 +171,7 @@ int gradeCommand(const QStringList &paths, const std::optional<QString> &testPat
                     QString::number(outcome.figures.grade()), outcome.differences.join(u"; "_s) };
             }
         } else {
+            reportToolError(report);
             row.append(problem);
             status = exitCannotOpen;
         }
