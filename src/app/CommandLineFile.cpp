@@ -15,28 +15,28 @@ struct SplitArguments
 
 SplitArguments split(const QStringList &arguments)
 {
-    SplitArguments split;
+    SplitArguments parts;
     bool optionsEnded = false;
     for (const QString &argument : arguments.mid(1)) {
         if (!optionsEnded && argument == u"--"_s)
             optionsEnded = true;
         else if (!optionsEnded && argument.startsWith(u'-') && argument != u"-"_s)
-            split.options.append(argument);
+            parts.options.append(argument);
         else
-            split.files.append(argument);
+            parts.files.append(argument);
     }
-    return split;
+    return parts;
 }
 
 } // namespace
 
 std::optional<QString> commandLineProblem(const QStringList &arguments)
 {
-    const SplitArguments split = ::split(arguments);
-    if (!split.options.isEmpty())
-        return u"Неизвестный параметр: %1"_s.arg(split.options.constFirst());
-    if (split.files.size() > 1)
-        return u"Лишний аргумент: %1"_s.arg(split.files.at(1));
+    const SplitArguments parts = split(arguments);
+    if (!parts.options.isEmpty())
+        return u"Неизвестный параметр: %1"_s.arg(parts.options.constFirst());
+    if (parts.files.size() > 1)
+        return u"Лишний аргумент: %1"_s.arg(parts.files.at(1));
     return std::nullopt;
 }
 

@@ -40,7 +40,7 @@ std::optional<QString> unknownOption(const QStringList &files)
 // What is wrong with the files of a command that takes `expected` of them; nothing when they fit.
 std::optional<QString> fileCountProblem(const QStringList &files, qsizetype expected, const char *what)
 {
-    if (const std::optional<QString> problem = unknownOption(files))
+    if (std::optional<QString> problem = unknownOption(files))
         return problem;
     if (files.size() > expected)
         return u"Extra argument: "_s + files.at(expected);

@@ -1,5 +1,4 @@
 #include "ProgramRun.h"
-#include "StandardOptions.h"
 #include "StartUp.h"
 #include "TemporaryUserFolders.h"
 #include "UAbout.h"
@@ -173,11 +172,7 @@ void tst_StartUp::commandLineThatCannotBeUnderstood()
 
 void tst_StartUp::noDisplayIsExplained()
 {
-    const ProgramRun run = runOnPlatform(QStringLiteral(OZMEL_PROGRAM), {}, QString());
-    QCOMPARE(run.exitCode, exitNoDisplay);
-    QVERIFY2(run.err.startsWith("ozmel: не найден графический дисплей"), run.err.constData());
-    QVERIFY2(run.err.contains("no graphical display found"), run.err.constData());
-    QCOMPARE(run.err.count('\n'), 1);
+    verifyNoDisplayIsExplained(QStringLiteral(OZMEL_PROGRAM), "ozmel");
 }
 
 QTEST_MAIN(tst_StartUp)

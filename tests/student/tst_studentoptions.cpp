@@ -94,11 +94,7 @@ void tst_StudentOptions::commandLineConventions()
 
 void tst_StudentOptions::noDisplayIsExplained()
 {
-    const ProgramRun run = runOnPlatform(QStringLiteral(OZMEL_STUDENT_PROGRAM), {}, QString());
-    QCOMPARE(run.exitCode, exitNoDisplay);
-    QVERIFY2(run.err.startsWith("ozmel-student: не найден графический дисплей"), run.err.constData());
-    QVERIFY2(run.err.contains("no graphical display found"), run.err.constData());
-    QCOMPARE(run.err.count('\n'), 1);
+    verifyNoDisplayIsExplained(QStringLiteral(OZMEL_STUDENT_PROGRAM), "ozmel-student");
 }
 
 QTEST_GUILESS_MAIN(tst_StudentOptions)

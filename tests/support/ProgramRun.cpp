@@ -1,6 +1,9 @@
 #include "ProgramRun.h"
 
+#include "StandardOptions.h"
+
 #include <QProcess>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -27,4 +30,13 @@ ProgramRun runOnPlatform(const QString &program, const QStringList &arguments, c
     run.out = process.readAllStandardOutput();
     run.err = process.readAllStandardError();
     return run;
+}
+
+void verifyNoDisplayIsExplained(const QString &program, const QByteArray &name)
+{
+    const ProgramRun run = runOnPlatform(program, {}, QString());
+    QCOMPARE(run.exitCode, exitNoDisplay);
+    QVERIFY2(run.err.startsWith(name + ": не найден графический дисплей"), run.err.constData());
+    QVERIFY2(run.err.contains("no graphical display found"), run.err.constData());
+    QCOMPARE(run.err.count('\n'), 1);
 }

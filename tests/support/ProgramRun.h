@@ -20,3 +20,8 @@ ProgramRun runWithoutDisplay(const QString &program, const QStringList &argument
 // The same with the Qt platform `platform` (offscreen, say), or with none chosen when it is empty,
 // as on a computer without a desktop.
 ProgramRun runOnPlatform(const QString &program, const QStringList &arguments, const QString &platform);
+
+// Checks that the window program `program`, installed as `name`, started where no display is named
+// and no Qt platform chosen, says so in one line, in Russian and English, and exits with
+// exitNoDisplay instead of aborting.
+void verifyNoDisplayIsExplained(const QString &program, const QByteArray &name);
