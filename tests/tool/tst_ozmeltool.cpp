@@ -622,9 +622,7 @@ void tst_OzmelTool::namedPipeIsWrittenThroughNotReplaced()
     ::close(reader);
     QVERIFY2(toPipe.exitCode == 0, qPrintable(toPipe.err));
     QCOMPARE(received.left(qMax(got, ssize_t(0))), expected);
-    struct stat status
-    {
-    };
+    struct stat status = {};
     QCOMPARE(::lstat(pipeName.constData(), &status), 0);
     QVERIFY(S_ISFIFO(status.st_mode));
 }
