@@ -68,17 +68,12 @@ foreach(icon ${file_type_icons})
     install(FILES ${packaging}/icons/${icon}.svg DESTINATION ${icon_theme}/scalable/mimetypes COMPONENT teacher)
 endforeach()
 
-# Manual pages, with the version and the release date in their headers, and the changelog are
-# installed compressed, as Debian keeps them.
+# Manual pages, with the version and the release date in their headers, and the changelog, whose top
+# entry names this version, are installed compressed, as Debian keeps them.
 set(compressed_files)
 function(ozmel_compressed source name destination component)
     set(plain ${CMAKE_CURRENT_BINARY_DIR}/compressed/${component}/${name})
-    # Only the manual pages hold the version and date; the changelog is taken as it is.
-    if(source MATCHES "\\.in$")
-        configure_file(${source} ${plain} @ONLY)
-    else()
-        configure_file(${source} ${plain} COPYONLY)
-    endif()
+    configure_file(${source} ${plain} @ONLY)
     add_custom_command(OUTPUT ${plain}.gz
         COMMAND gzip -9nkf ${plain}
         DEPENDS ${plain}
@@ -98,7 +93,7 @@ foreach(package_component ozmel:teacher ozmel-student:student)
     list(GET pair 1 component)
     set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/${package})
     install(FILES ${packaging}/copyright DESTINATION ${doc_dir} COMPONENT ${component})
-    ozmel_compressed(${packaging}/changelog changelog ${doc_dir} ${component})
+    ozmel_compressed(${packaging}/changelog.in changelog ${doc_dir} ${component})
 endforeach()
 add_custom_target(ozmel_compressed_files ALL DEPENDS ${compressed_files})
 

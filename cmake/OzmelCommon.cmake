@@ -23,9 +23,10 @@ if(OZMEL_SANITIZE)
 endif()
 
 # The hardening that Debian's build flags give its packages: a stack protector, checked string and
-# memory functions (they need optimisation), position-independent executables, and relocations made
-# read-only, all resolved at start. The sanitizer and fuzzing builds leave them out: the fortified
-# functions would bypass AddressSanitizer's own checks.
+# memory functions (they need optimisation), position-independent executables, relocations made
+# read-only, all resolved at start, and, where the compiler offers them, probes that keep a large
+# stack frame from jumping over the guard page and control-flow protection. The sanitizer and fuzzing
+# builds leave them out: the fortified functions would bypass AddressSanitizer's own checks.
 set(OZMEL_HARDENED OFF)
 if(NOT OZMEL_SANITIZE AND NOT OZMEL_FUZZ)
     set(OZMEL_HARDENED ON)
@@ -33,6 +34,14 @@ if(NOT OZMEL_SANITIZE AND NOT OZMEL_FUZZ)
     check_pie_supported(LANGUAGES CXX)
     set(CMAKE_POSITION_INDEPENDENT_CODE ON)
     target_compile_options(ozmel_common INTERFACE -fstack-protector-strong)
+    include(CheckCXXCompilerFlag)
+    foreach(flag -fstack-clash-protection -fcf-protection)
+        string(MAKE_C_IDENTIFIER "OZMEL_HAS${flag}" offered)
+        check_cxx_compiler_flag(${flag} ${offered})
+        if(${offered})
+            target_compile_options(ozmel_common INTERFACE ${flag})
+        endif()
+    endforeach()
     target_compile_definitions(ozmel_common INTERFACE
         $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:_FORTIFY_SOURCE=2>)
     target_link_options(ozmel_common INTERFACE LINKER:-z,relro LINKER:-z,now)

@@ -16,7 +16,7 @@ endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ozmel)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VERSION ${OZMEL_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
@@ -47,13 +47,20 @@ set(CPACK_COMPONENT_TEACHER_DESCRIPTION "knowledge testing for teachers: multipl
 Ozmel is the teacher's side of a knowledge-testing system. A teacher
 builds multiple-choice tests with pictures and points, runs a test for a
 student on the same computer with an optional time limit, looks through
-stored results with their grades, and runs one test at once on several
-student computers over the local network, where the students take it
-with the program of the package ozmel-student.
+stored results with their grades and a class journal, and runs one test
+at once on several student computers over the local network, where the
+students take it with the program of the package ozmel-student or in a
+web browser. Question banks in GIFT, Aiken, Moodle XML, CSV and plain
+text become tests, and tests are exported as GIFT, Moodle XML and CSV.
+
+For remote testing the firewall must let the student computers reach
+TCP port 60015 (ozmel-student) and TCP port 8080, or the port of the
+setting WebPort (browsers).
 
 The package also holds ozmel-tool, which dumps, builds and grades tests
-and results from the command line, and the file types of tests and
-results. The user interface is Russian.")
+and results and imports and exports question banks from the command
+line, and the file types of tests and results. The user interface is
+Russian.")
 
 set(CPACK_DEBIAN_STUDENT_PACKAGE_NAME ozmel-student)
 set(CPACK_DEBIAN_STUDENT_PACKAGE_DEPENDS ${window_program_depends})
@@ -64,7 +71,8 @@ system. It joins Ozmel on the teacher's computer over the local network,
 receives the test, shows it full screen with the clock when there is a
 time limit, and sends the answers back. An answer given while the network
 is down is kept on the student computer and sent once the teacher's
-computer can be reached again. The user interface is Russian.
+computer can be reached again. It connects to TCP port 60015 of the
+teacher's computer unless told another. The user interface is Russian.
 
 Only student computers need this package; the teacher's computer needs
 the package ozmel.")

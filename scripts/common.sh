@@ -5,6 +5,8 @@ set -euo pipefail
 OZMEL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 OZMEL_BUILD="${OZMEL_BUILD:-$OZMEL_ROOT/build}"
 
+# chromium-sandbox is Chromium's own sandbox for a user who is not root where the kernel lends no
+# user namespaces (a chroot or a container); devscripts holds hardening-check.
 OZMEL_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n libgl-dev
@@ -13,8 +15,8 @@ OZMEL_PACKAGES=(
     clang-format clang-tidy clang libclang-rt-14-dev
     fonts-dejavu-core fonts-liberation
     desktop-file-utils shared-mime-info man-db dpkg-dev file poppler-utils
-    lintian appstream
-    qt6-httpserver-dev qt6-websockets-dev libqrencode-dev chromium
+    lintian appstream devscripts
+    qt6-httpserver-dev qt6-websockets-dev libqrencode-dev chromium chromium-sandbox
     libqt6sql6-sqlite libqt6sql6-psql postgresql
 )
 

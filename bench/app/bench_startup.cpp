@@ -129,12 +129,12 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&figures);
 
     std::printf("\nMedian of %d fresh starts each:\n", runs);
-    figures.printRatio("process start -> main window built / empty window", "ozmel", "empty",
-        "well inside the 1200 ms splash");
-    std::printf("  (%.1f ms, %.3f of the splash)\n", figures.nanoseconds("ozmel") / 1e6,
-        figures.nanoseconds("ozmel") / 1e6 / splashMs);
-    figures.printCounterRatio(
-        "resident memory, idle / empty window", "ozmel", "empty", "resident_kib", "none");
+    figures.printRatio("process start -> main window built / empty window", "ozmel", "empty", 2.5);
+    RunFigures::printFigure(
+        "process start -> main window built", figures.nanoseconds("ozmel") / 1e6, "ms", splashMs);
+    figures.printCounterRatio("resident memory, idle / empty window", "ozmel", "empty", "resident_kib", {});
+    RunFigures::printFigure(
+        "resident memory, idle", figures.counter("ozmel", "resident_kib") / 1024, "MiB", {});
     benchmark::Shutdown();
     return 0;
 }

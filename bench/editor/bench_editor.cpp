@@ -149,12 +149,12 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     RunFigures reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("10,000 questions read into the frame / read alone", "BM_LoadIntoFrame",
-        "BM_LoadFromFile", "within 2");
-    reporter.printRatio("one question down, 10,000 questions / 100 questions", "BM_MoveDownLarge",
-        "BM_MoveDownSmall", "within 1.5");
+    reporter.printRatio(
+        "10,000 questions read into the frame / read alone", "BM_LoadIntoFrame", "BM_LoadFromFile", 1.5);
+    reporter.printRatio(
+        "one question down, 10,000 questions / 100 questions", "BM_MoveDownLarge", "BM_MoveDownSmall", 1.5);
     reporter.printRatio("saving 10,000 questions from the frame / writing the file alone", "BM_SaveTest",
-        "BM_SaveToFile", "within 1.2");
+        "BM_SaveToFile", 1.2);
     benchmark::Shutdown();
     return 0;
 }

@@ -158,9 +158,9 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     RunFigures reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("Fill / plain QTableWidget", "BM_FillFormatGrid", "BM_FillPlainTable", "within 2");
-    reporter.printRatio("Repaint one screen / plain QTableWidget", "BM_RepaintFormatGrid",
-        "BM_RepaintPlainTable", "within 2");
+    reporter.printRatio("Fill / plain QTableWidget", "BM_FillFormatGrid", "BM_FillPlainTable", 2.0);
+    reporter.printRatio(
+        "Repaint one screen / plain QTableWidget", "BM_RepaintFormatGrid", "BM_RepaintPlainTable", 2.0);
     benchmark::Shutdown();
     return 0;
 }

@@ -96,7 +96,7 @@ int main(int argc, char **argv)
     RunFigures reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio(
-        "10,000 questions imported from GIFT / loaded from .ozt", "BM_ImportGift", "BM_LoadOzt", "at most 2");
+        "10,000 questions imported from GIFT / loaded from .ozt", "BM_ImportGift", "BM_LoadOzt", 1.5);
     benchmark::Shutdown();
     return 0;
 }

@@ -225,9 +225,8 @@ BENCHMARK(BM_DamagedArrivals)->Unit(benchmark::kMillisecond)->UseManualTime()->I
 
 void printStall(const RunFigures &figures, const std::string &run, const char *what)
 {
-    const double stall = figures.counter(run, "longest_stall_ms");
-    std::printf("  longest event-loop stall while %s: %.0f ms (target under 50 ms: %s)\n", what, stall,
-        stall < 50 ? "met" : "MISSED");
+    const std::string label = "  longest event-loop stall while " + std::string(what);
+    RunFigures::printFigure(label.c_str(), figures.counter(run, "longest_stall_ms"), "ms", 50.0);
 }
 
 void printFigures(const RunFigures &figures)
@@ -237,14 +236,16 @@ void printFigures(const RunFigures &figures)
     const std::string damaged = "BM_DamagedArrivals/iterations:3/manual_time";
     std::printf(
         "\n%d results of %d questions, against the baselines of this run:\n", ResultCount, QuestsPerResult);
-    figures.printRatio("  journal read / plain read of the same files", read,
-        "BM_PlainRead/iterations:3/real_time", "at most 3");
+    figures.printRatio(
+        "  journal read / plain read of the same files", read, "BM_PlainRead/iterations:3/real_time", 2.0);
     printStall(figures, read, "reading");
-    std::printf("  %d of them moved out, until the table shows the rest: %.0f ms\n", RemovedCount,
-        figures.nanoseconds(removal) / 1e6);
+    const std::string removed
+        = "  " + std::to_string(RemovedCount) + " of them moved out, until the table shows the rest";
+    RunFigures::printFigure(removed.c_str(), figures.nanoseconds(removal) / 1e6, "ms", {});
     printStall(figures, removal, "they go");
-    std::printf("  %d damaged files arriving, until all are listed: %.0f ms\n", DamagedCount,
-        figures.nanoseconds(damaged) / 1e6);
+    const std::string arrived
+        = "  " + std::to_string(DamagedCount) + " damaged files arriving, until all are listed";
+    RunFigures::printFigure(arrived.c_str(), figures.nanoseconds(damaged) / 1e6, "ms", {});
     printStall(figures, damaged, "they arrive");
 }
 

@@ -164,17 +164,17 @@ int main(int argc, char **argv)
 
     std::printf("\nTest file of 10,000 questions: %.1f MB\n", double(fileBytes(10000).size()) / 1e6);
     reporter.printRatio("load / plain read of the same bytes", "BM_Load/10000/real_time",
-        "BM_PlainRead/10000/real_time", "at most 3");
+        "BM_PlainRead/10000/real_time", 1.2);
     reporter.printRatio("save / plain write of the same bytes", "BM_Save/10000/real_time",
-        "BM_PlainWrite/10000/real_time", "at most 3");
+        "BM_PlainWrite/10000/real_time", 3.0);
     reporter.printRatio("save / durable write (plain write and fdatasync) of the same bytes",
-        "BM_Save/10000/real_time", "BM_DurableWrite/10000/real_time", "at most 2");
+        "BM_Save/10000/real_time", "BM_DurableWrite/10000/real_time", 2.0);
     reporter.printRatio("load of 10,000 / load of 1,000 questions", "BM_Load/10000/real_time",
-        "BM_Load/1000/real_time", "at most 12");
+        "BM_Load/1000/real_time", 12.0);
     reporter.printRatio("save of 10,000 / save of 1,000 questions", "BM_Save/10000/real_time",
-        "BM_Save/1000/real_time", "at most 12");
-    std::printf("peak heap while loading / file size: %.2f (target: at most 2.5)\n",
-        reporter.counter("BM_LoadPeakHeap/10000/iterations:1/real_time", "peak_heap_per_file_byte"));
+        "BM_Save/1000/real_time", 12.0);
+    RunFigures::printFigure("peak heap while loading / file size",
+        reporter.counter("BM_LoadPeakHeap/10000/iterations:1/real_time", "peak_heap_per_file_byte"), "", 1.2);
     benchmark::Shutdown();
     return 0;
 }

@@ -339,23 +339,23 @@ void printRatios(const RunFigures &figures)
 {
     std::printf("\nRatios against the baselines of this run:\n");
     figures.printRatio(
-        "  large frames received / copied", "BM_LargeFramesReceived", "BM_LargeFramesCopied", "at most 2.0");
+        "  large frames received / copied", "BM_LargeFramesReceived", "BM_LargeFramesCopied", 2.0);
     figures.printRatio(
-        "  small frames received / copied", "BM_SmallFramesReceived", "BM_SmallFramesCopied", "none");
-    std::printf("  small frames received: %.2f million frames per second\n",
-        figures.counter("BM_SmallFramesReceived", "items_per_second") / 1e6);
+        "  small frames received / copied", "BM_SmallFramesReceived", "BM_SmallFramesCopied", {});
+    RunFigures::printFigure("  small frames received, million frames per second",
+        figures.counter("BM_SmallFramesReceived", "items_per_second") / 1e6, "", {});
     figures.printRatio("  50 MB test to three clients / plain transfer",
         "BM_TestSentToThreeClients/iterations:5/real_time", "BM_TestPlainTransfer/iterations:5/real_time",
-        "at most 2.0");
+        1.2);
     const double served = figures.counter("BM_IdleServedConnection/iterations:3", "bytes_per_connection");
     const double plain = figures.counter("BM_IdlePlainSocket/iterations:3", "bytes_per_connection");
-    std::printf("  idle connection memory / plain socket: %.2f (%.1f KiB against %.1f KiB; target below "
-                "64 KiB: %s)\n",
-        served / plain, served / 1024, plain / 1024, served < 64 * 1024 ? "met" : "missed");
+    RunFigures::printFigure("  idle connection memory / plain socket", served / plain, "", {});
+    RunFigures::printFigure("  idle connection memory", served / 1024, "KiB", 64.0);
+    RunFigures::printFigure("  idle plain socket memory", plain / 1024, "KiB", {});
     const double nameless = figures.counter("BM_NamelessPartialFrames/iterations:1", "peak_heap_mib");
-    std::printf("  %d nameless connections claiming 16 MiB each: %.1f MiB held at most (target under 300 MB: "
-                "%s)\n",
-        NamelessConnections, nameless, nameless * (1 << 20) < 300e6 ? "met" : "missed");
+    const std::string label = "  heap held by " + std::to_string(NamelessConnections)
+        + " nameless connections claiming 16 MiB each";
+    RunFigures::printFigure(label.c_str(), nameless, "MiB", 1e6 / (1 << 20));
 }
 
 } // namespace

@@ -320,31 +320,30 @@ BENCHMARK(BM_ResultsStoredByWindow)
 BENCHMARK(BM_PlainHandOut)->Args({ 30, 5 })->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // Prints how the window stored one class of results against plain file writes.
-void printClass(const RunFigures &figures, const std::string &args, const char *what)
+void printClass(const RunFigures &figures, const std::string &args, const char *what, double longestStallMs)
 {
     const std::string window = "BM_ResultsStoredByWindow/" + args + "/iterations:3/real_time";
     const std::string label = "  " + std::string(what) + " stored by the window / plain file writes";
-    figures.printRatio(
-        label.c_str(), window, "BM_PlainWrite/" + args + "/iterations:3/real_time", "at most 2.0");
-    const double stall = figures.counter(window, "longest_stall_ms");
-    std::printf("  longest event-loop stall while %s arrive: %.0f ms (target under 100 ms: %s)\n", what,
-        stall, stall < 100 ? "met" : "missed");
+    figures.printRatio(label.c_str(), window, "BM_PlainWrite/" + args + "/iterations:3/real_time", 1.5);
+    const std::string stall = "  longest event-loop stall while " + std::string(what) + " arrive";
+    RunFigures::printFigure(stall.c_str(), figures.counter(window, "longest_stall_ms"), "ms", longestStallMs);
 }
 
 void printRatios(const RunFigures &figures)
 {
     std::printf("\nAgainst the baselines of this run:\n");
-    printClass(figures, "3/50", "three 50 MB results");
-    printClass(figures, "30/5", "thirty 5 MB results");
+    printClass(figures, "3/50", "three 50 MB results", 20.0);
+    printClass(figures, "30/5", "thirty 5 MB results", 100.0);
     const std::string window = "BM_ResultsStoredByWindow/30/5/iterations:3/real_time";
     const double handOut = figures.counter(window, "hand_out_ms");
     const double plain = figures.nanoseconds("BM_PlainHandOut/30/5/iterations:3/real_time") / 1e6;
-    std::printf("  5 MB test handed to 30 students (%.0f ms, with connecting and naming) / plain transfer "
-                "(%.0f ms): %.2f (target at most 2.0: %s)\n",
-        handOut, plain, handOut / plain, handOut <= 2 * plain ? "met" : "missed");
-    std::printf("  Пуск until all 30 hold rmStart: %.0f ms\n", figures.counter(window, "start_ms"));
-    std::printf("  heap per served student holding the test: %.1f KiB\n",
-        figures.counter(window, "heap_per_student_kib"));
+    RunFigures::printFigure("  5 MB test handed to 30 students, with connecting and naming / plain transfer",
+        handOut / plain, "", 2.0);
+    RunFigures::printFigure("  5 MB test handed to 30 students", handOut, "ms", {});
+    RunFigures::printFigure(
+        "  Пуск until all 30 hold rmStart", figures.counter(window, "start_ms"), "ms", {});
+    RunFigures::printFigure("  heap per served student holding the test",
+        figures.counter(window, "heap_per_student_kib"), "KiB", {});
 }
 
 } // namespace

@@ -115,9 +115,9 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nAgainst the baselines of this run:\n");
     reporter.printRatio("  a result stored with the school server / without it (medians of five)",
-        "BM_StoreWithServer", "BM_StoreWithoutServer", "at most 1.1");
-    std::printf("  %d results stored until the last is on the server: %.0f ms\n", Results,
-        reporter.counter("BM_StoreWithServer", "all_on_server_ms"));
+        "BM_StoreWithServer", "BM_StoreWithoutServer", 1.1);
+    RunFigures::printFigure("  results stored until the last is on the server",
+        reporter.counter("BM_StoreWithServer", "all_on_server_ms"), "ms", std::nullopt);
     benchmark::Shutdown();
     return 0;
 }

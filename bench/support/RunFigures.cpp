@@ -40,20 +40,31 @@ double RunFigures::counter(const std::string &run, const std::string &name) cons
     return valueOf(m_counters, run + '/' + name);
 }
 
-void RunFigures::printRatio(
-    const char *what, const std::string &measured, const std::string &baseline, const char *target) const
+void RunFigures::printFigure(const char *what, double value, const char *unit, std::optional<double> atMost)
+{
+    const std::string space = *unit ? " " : "";
+    std::printf("%s: %.2f%s%s", what, value, space.c_str(), unit);
+    if (atMost)
+        std::printf(" (target: at most %.2f%s%s; %s)\n", *atMost, space.c_str(), unit,
+            value <= *atMost ? "met" : "missed");
+    else
+        std::printf(" (no target)\n");
+}
+
+void RunFigures::printRatio(const char *what, const std::string &measured, const std::string &baseline,
+    std::optional<double> atMost) const
 {
     const double m = nanoseconds(measured);
     const double b = nanoseconds(baseline);
     if (m > 0 && b > 0)
-        std::printf("%s: %.2f (target: %s)\n", what, m / b, target);
+        printFigure(what, m / b, "", atMost);
 }
 
 void RunFigures::printCounterRatio(const char *what, const std::string &measured, const std::string &baseline,
-    const std::string &name, const char *target) const
+    const std::string &name, std::optional<double> atMost) const
 {
     const double m = counter(measured, name);
     const double b = counter(baseline, name);
     if (m > 0 && b > 0)
-        std::printf("%s: %.2f (%.0f against %.0f; target: %s)\n", what, m / b, m, b, target);
+        printFigure(what, m / b, "", atMost);
 }

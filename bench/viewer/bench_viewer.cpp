@@ -88,10 +88,10 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double small = reporter.nanoseconds("BM_NextIn10Questions");
     if (small > 0)
-        std::printf("Next question, 10,000 questions / 10 questions: %.2f (target: within 1.5)\n",
-            reporter.nanoseconds("BM_NextIn10000Questions") / small);
-    std::printf("Question of 100 variants shown / one frame of 16 ms: %.3f (target: well under 1)\n",
-        reporter.nanoseconds("BM_Show100Variants") / 16e6);
+        RunFigures::printFigure("Next question, 10,000 questions / 10 questions",
+            reporter.nanoseconds("BM_NextIn10000Questions") / small, "", 1.5);
+    RunFigures::printFigure(
+        "Question of 100 variants shown", reporter.nanoseconds("BM_Show100Variants") / 1e6, "ms", 16.0);
     benchmark::Shutdown();
     return 0;
 }

@@ -173,15 +173,11 @@ void printRatios(const RunFigures &figures)
     const std::string window = "BM_ClassInBrowsers/iterations:3/real_time";
     std::printf("\nAgainst the baselines of this run:\n");
     figures.printRatio("Пуск until 100 browser results are stored / the result files written alone", window,
-        "BM_PlainResultFiles/iterations:3/real_time", "at most 3");
-    const double stall = figures.counter(window, "longest_stall_ms");
-    std::printf("  longest event-loop stall meanwhile: %.0f ms (target under 100 ms: %s)\n", stall,
-        stall < 100 ? "met" : "missed");
-    const double heap = figures.counter(window, "heap_per_session_kib");
-    std::printf(
-        "  heap per joined browser student, both ends of its connection: %.1f KiB (target under 200 KiB: "
-        "%s)\n",
-        heap, heap < 200 ? "met" : "missed");
+        "BM_PlainResultFiles/iterations:3/real_time", 3.0);
+    RunFigures::printFigure(
+        "  longest event-loop stall meanwhile", figures.counter(window, "longest_stall_ms"), "ms", 100.0);
+    RunFigures::printFigure("  heap per joined browser student, both ends of its connection",
+        figures.counter(window, "heap_per_session_kib"), "KiB", 200.0);
 }
 
 } // namespace

@@ -12,9 +12,9 @@ using namespace Qt::StringLiterals;
 
 namespace StartUp {
 
-std::optional<int> answerStandardOptions(const QStringList &arguments)
+const StandardOptions &standardOptions()
 {
-    const StandardOptions options(u"ozmel"_s,
+    static const StandardOptions options(u"ozmel"_s,
         u"Usage: ozmel [FILE]\n"
         "Builds multiple-choice tests, tests students and looks through their results.\n"
         "FILE is opened at start: a result (.ozr) in the result view, any other file\n"
@@ -22,7 +22,7 @@ std::optional<int> answerStandardOptions(const QStringList &arguments)
         "  -h, --help   show this help and exit\n"
         "  --version    show the version and exit\n"
         "Qt's own options, such as -platform NAME, are taken as well.\n"_s);
-    return options.answer(arguments);
+    return options;
 }
 
 void setUpApplication()

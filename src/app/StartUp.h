@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StandardOptions.h"
+
 #include <QStringList>
 
 #include <memory>
@@ -9,9 +11,9 @@ class TFTestAdmin;
 
 namespace StartUp {
 
-// Answers --help and --version on standard output, before any window or display is needed; gives
-// the exit status then, nothing when the program is to start.
-std::optional<int> answerStandardOptions(const QStringList &arguments);
+// --help, --version, the form of command-line errors and the check for a display, answered before
+// any window or display is needed.
+const StandardOptions &standardOptions();
 
 // Gives the application its title and icon.
 void setUpApplication();

@@ -42,6 +42,29 @@ std::optional<int> StandardOptions::answer(const QStringList &arguments) const
     return std::nullopt;
 }
 
+int StandardOptions::usageError(const QString &problem) const
+{
+    if (!problem.isEmpty())
+        reportError(problem);
+    print(m_usage, stderr);
+    return exitUsage;
+}
+
+std::optional<int> StandardOptions::refuseWithoutDisplay(const QStringList &arguments) const
+{
+    // A platform chosen by the environment or the command line (offscreen, vnc, …) needs no display
+    // of the desktop's; Qt reports its own failures then.
+    const bool platformChosen = qEnvironmentVariableIsSet("QT_QPA_PLATFORM")
+        || arguments.contains(u"-platform"_s) || arguments.contains(u"--platform"_s);
+    if (platformChosen || !qEnvironmentVariableIsEmpty("DISPLAY")
+        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return std::nullopt;
+    reportError(u"не найден графический дисплей: запустите программу в графическом сеансе рабочего стола "
+                "(или через ssh -X) / no graphical display found: run it in a desktop session "
+                "(or over ssh -X)"_s);
+    return exitNoDisplay;
+}
+
 QStringList StandardOptions::argumentsOf(int argc, char **argv)
 {
     QStringList arguments;

@@ -8,6 +8,12 @@
 // "program: message" and a line break on standard error, as command-line programs report.
 void reportError(const QString &program, const QString &message);
 
+// The exit status of a command line that cannot be understood, in all three programs.
+inline constexpr int exitUsage = 2;
+
+// The exit status of a window program that finds no graphical display to open its window on.
+inline constexpr int exitNoDisplay = 3;
+
 // The options every program answers alike, before it opens a window or touches a file: --help
 // prints the usage and --version the program's name and version, both on standard output with exit
 // status 0. Arguments after "--" are not options.
@@ -22,6 +28,15 @@ public:
     std::optional<int> answer(const QStringList &arguments) const;
 
     void reportError(const QString &message) const { ::reportError(m_program, message); }
+
+    // Reports what cannot be understood in one line (unless `problem` is empty), then the usage, on
+    // standard error; gives exitUsage.
+    int usageError(const QString &problem) const;
+
+    // Reports, before any window opens, that the window program has no display to show it on, when
+    // neither an X11 nor a Wayland display is named and no Qt platform is chosen; gives exitNoDisplay
+    // then, nothing when the program can start.
+    std::optional<int> refuseWithoutDisplay(const QStringList &arguments) const;
 
     const QString &usage() const { return m_usage; }
 

@@ -4,6 +4,16 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// The parser gives an option's name without its dashes.
+QString optionAsTyped(const QString &name)
+{
+    return (name.size() == 1 ? u"-"_s : u"--"_s) + name;
+}
+
+} // namespace
+
 std::optional<QString> StudentOptions::parse(const QStringList &arguments, StudentOptions &options)
 {
     QCommandLineParser parser;
@@ -11,10 +21,15 @@ std::optional<QString> StudentOptions::parse(const QStringList &arguments, Stude
     const QCommandLineOption port(u"port"_s, u"Порт компьютера преподавателя"_s, u"N"_s);
     const QCommandLineOption name(u"name"_s, u"Фамилия и имя учащегося"_s, u"NAME"_s);
     parser.addOptions({ server, port, name });
-    if (!parser.parse(arguments))
-        return parser.errorText();
+    if (!parser.parse(arguments)) {
+        // Every option takes a value, so an option known to the parser fails only when it ends the
+        // command line without one.
+        const QStringList unknown = parser.unknownOptionNames();
+        return unknown.isEmpty() ? u"Нет значения у параметра %1"_s.arg(arguments.constLast())
+                                 : u"Неизвестный параметр: %1"_s.arg(optionAsTyped(unknown.constFirst()));
+    }
     if (!parser.positionalArguments().isEmpty())
-        return u"Лишние аргументы: %1"_s.arg(parser.positionalArguments().join(u' '));
+        return u"Лишний аргумент: %1"_s.arg(parser.positionalArguments().constFirst());
     options.server = parser.value(server).trimmed();
     options.name = parser.value(name).trimmed();
     if (parser.isSet(port)) {

@@ -165,13 +165,10 @@ void StudentSession::waitForTest()
 {
     // Only a peer that took the connection and the name counts: a teacher's computer that cannot be
     // reached yet is tried again for as long as it takes.
+    // The time counts from the connection, whatever has arrived since: a peer that begins a frame
+    // and never ends it is no teacher's computer either, and would hold its claimed length.
     if (m_connection != Connection::Named)
         return;
-    // A test on its way is not waited for.
-    if (m_receiving.Receiving) {
-        m_waitingForTest = 0;
-        return;
-    }
     if (++m_waitingForTest < TestWaitLimit)
         return;
     m_waitingForTest = 0;

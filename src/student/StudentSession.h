@@ -46,8 +46,8 @@ public:
     static constexpr int FirstRetryDelay = 1;
     static constexpr int LongestRetryDelay = 30;
     static constexpr int JournalInterval = 5; // ticks between journal writes of the time left
-    // Ticks a named connection may wait for the test; a teacher's computer sends it at once, so a
-    // peer that does not is not one (a wrong address or port).
+    // Ticks a named connection may wait for the whole test, counted from the connection; a teacher's
+    // computer sends it at once, so a peer that does not is not one (a wrong address or port).
     static constexpr int TestWaitLimit = 60;
     // The longest frame taken from the teacher's computer. Only rmTest is long: a test with its
     // pictures stays far below this, and a claim beyond it is not a test but a peer that would

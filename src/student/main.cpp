@@ -10,8 +10,6 @@
 
 #include <QIcon>
 
-#include <cstdio>
-
 using namespace Qt::StringLiterals;
 
 int main(int argc, char **argv)
@@ -23,11 +21,10 @@ int main(int argc, char **argv)
     if (const std::optional<int> status = standardOptions.answer(arguments))
         return *status;
     StudentOptions options;
-    if (const std::optional<QString> refusal = StudentOptions::parse(arguments, options)) {
-        standardOptions.reportError(*refusal);
-        std::fputs(qUtf8Printable(standardOptions.usage()), stderr);
-        return 2;
-    }
+    if (const std::optional<QString> refusal = StudentOptions::parse(arguments, options))
+        return standardOptions.usageError(*refusal);
+    if (const std::optional<int> status = standardOptions.refuseWithoutDisplay(arguments))
+        return *status;
 
     GuardedApplication application(argc, argv);
     // The student program's own settings and data folder, apart from the teacher's program.

@@ -1,8 +1,10 @@
 #include "InterchangeCommands.h"
 
 #include "BankFormat.h"
+#include "BankReport.h"
 #include "Cp1251.h"
 #include "Limits.h"
+#include "StandardOptions.h"
 #include "TestLayout.h"
 #include "ToolCommands.h"
 #include "ToolFiles.h"
@@ -10,8 +12,6 @@
 
 #include <QBuffer>
 #include <QFileInfo>
-
-#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -25,19 +25,16 @@ constexpr auto usage = "Usage:\n"
 
 const QString standardStream = u"-"_s;
 
-// The import's report is the command's own output on standard error, not an error of the tool.
-void writeReportLine(const QString &line)
+// The import's report goes to standard error, each line about the file read: "ozmel-tool: IN: line".
+void writeReportLines(const QString &input, const BankReport &report)
 {
-    const QByteArray bytes = line.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    for (const QString &line : report.lines())
+        reportToolError(fileProblem(inputName(input), line));
 }
 
 int usageError(const QString &problem = {})
 {
-    if (!problem.isEmpty())
-        reportToolError(problem);
-    std::fputs(usage, stderr);
-    return exitUsage;
+    return StandardOptions(u"ozmel-tool"_s, QString::fromUtf8(usage)).usageError(problem);
 }
 
 struct Options
@@ -131,8 +128,7 @@ int importCommand(const QStringList &arguments)
     ImportOptions importOptions;
     importOptions.points = options.points;
     const BankReport report = importBank(*format, *bytes, importOptions, test);
-    for (const QString &line : report.lines())
-        writeReportLine(line);
+    writeReportLines(input, report);
     if (report.refused() || report.taken == 0)
         return exitNothingTaken;
     const int written = writeOutput(options.files.at(1),

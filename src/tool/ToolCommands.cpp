@@ -30,15 +30,17 @@ FileOutcome load(TozmTest &test, const QString &path, Form form)
     return outcome;
 }
 
-// The exit status of a load that failed, its reason reported: a code's text names the input.
+// A load that failed, told on standard error: a code's text names the input, a reason names it already.
+void reportLoadFailure(const FileOutcome &outcome, const QString &path)
+{
+    reportToolError(outcome.error.isEmpty() ? fileProblem(inputName(path), outcome.message()) : outcome.error);
+}
+
+// The exit status of a load that failed, its reason reported.
 int reportedStatus(const FileOutcome &outcome, const QString &path)
 {
-    if (!outcome.error.isEmpty()) {
-        reportToolError(outcome.error);
-        return exitCannotOpen;
-    }
-    reportToolError(fileProblem(inputName(path), outcome.message()));
-    return outcome.code;
+    reportLoadFailure(outcome, path);
+    return outcome.error.isEmpty() ? outcome.code : exitCannotOpen;
 }
 
 // Nothing when the test loaded whole; otherwise the exit status, the reason reported.
@@ -163,6 +165,8 @@ int gradeCommand(const QStringList &paths, const std::optional<QString> &testPat
                     QString::number(outcome.figures.grade()), outcome.differences.join(u"; "_s) };
             }
         } else {
+            // The reason goes into the row and, about the file, to standard error.
+            reportLoadFailure(loaded, path);
             row.append(problem);
             status = exitCannotOpen;
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StandardOptions.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -7,10 +9,10 @@
 
 // The commands of ozmel-tool. Each writes its output (UTF-8) and gives the exit status: 0 on
 // success, 1 when a file cannot be opened or created, 2 for input that cannot be used, 3 when the
-// output cannot be written, and for a failed load or save the result code itself (3, 4 or 5).
+// output cannot be written, and for a failed load or save the result code itself (3, 4 or 5). Every
+// file that cannot be opened, read or written gets a line "ozmel-tool: FILE: reason" on standard error.
 
 inline constexpr int exitCannotOpen = 1;
-inline constexpr int exitUsage = 2;
 inline constexpr int exitWriteError = 3;
 
 enum class Form { File, Stream };

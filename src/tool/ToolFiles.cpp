@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <optional>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -84,17 +85,39 @@ std::unique_ptr<QIODevice> openInput(const QString &path, QString *error)
     return file;
 }
 
-OutputFile::OutputFile(const QString &path) : m_path(path), m_file(path) { }
+namespace {
 
-bool OutputFile::toStandardOutput() const
+bool isNoRegularFile(const QString &path)
 {
-    return m_path == standardStream;
+    struct stat status = {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 && !S_ISREG(status.st_mode);
+}
+
+} // namespace
+
+OutputFile::OutputFile(const QString &path)
+    : m_path(path),
+      m_target(path == standardStream ? Target::StandardOutput
+              : isNoRegularFile(path) ? Target::WrittenThrough
+                                      : Target::Replaced),
+      m_file(path),
+      m_through(path)
+{
 }
 
 bool OutputFile::open()
 {
-    if (toStandardOutput())
+    switch (m_target) {
+    case Target::StandardOutput:
         return m_buffer.open(QIODevice::WriteOnly);
+    case Target::WrittenThrough:
+        if (m_through.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return m_buffer.open(QIODevice::WriteOnly);
+        m_error = fileProblem(m_path, m_through.errorString());
+        return false;
+    case Target::Replaced:
+        break;
+    }
     if (m_file.open(QIODevice::WriteOnly))
         return true;
     m_error = fileProblem(m_path, m_file.errorString());
@@ -103,16 +126,25 @@ bool OutputFile::open()
 
 QIODevice &OutputFile::device()
 {
-    return toStandardOutput() ? static_cast<QIODevice &>(m_buffer) : m_file;
+    return m_target == Target::Replaced ? static_cast<QIODevice &>(m_file) : m_buffer;
 }
 
 bool OutputFile::commit()
 {
-    if (toStandardOutput()) {
+    switch (m_target) {
+    case Target::StandardOutput: {
         writeOut(m_buffer.data());
         const std::optional<QString> problem = outputProblem();
         m_error = problem.value_or(QString());
         return !problem;
+    }
+    case Target::WrittenThrough:
+        if (m_through.write(m_buffer.data()) == m_buffer.size())
+            return true;
+        m_error = fileProblem(m_path, m_through.errorString());
+        return false;
+    case Target::Replaced:
+        break;
     }
     QString reason;
     if (commitWholeFile(m_file, &reason))

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QFile>
 #include <QSaveFile>
 #include <QString>
 
@@ -33,7 +34,8 @@ QString fileProblem(const QString &name, const QString &reason);
 std::unique_ptr<QIODevice> openInput(const QString &path, QString *error);
 
 // The file a command writes: the file at `path`, replaced only once everything has been written, or
-// standard output for "-".
+// standard output for "-". What exists at `path` and is no regular file (a device, a named pipe) is
+// written through as standard output is, never replaced.
 class OutputFile
 {
 public:
@@ -47,10 +49,12 @@ public:
     const QString &error() const { return m_error; }
 
 private:
-    bool toStandardOutput() const;
+    enum class Target { Replaced, StandardOutput, WrittenThrough };
 
     QString m_path;
+    Target m_target;
     QSaveFile m_file;
+    QFile m_through;
     QBuffer m_buffer;
     QString m_error;
 };

@@ -5,7 +5,7 @@
 
 #include <QCoreApplication>
 
-#include <cstdio>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -27,10 +27,30 @@ constexpr auto usage
       "F: gift, aiken, moodle, csv or text (import); gift, moodle or csv (export).\n"
       "A FILE or JSON of \"-\" is standard input, an OUT of \"-\" standard output.\n";
 
-int usageError()
+bool isOption(const QString &argument)
 {
-    std::fputs(usage, stderr);
-    return exitUsage;
+    return argument.size() > 1 && argument.startsWith(u'-');
+}
+
+std::optional<QString> unknownOption(const QStringList &files)
+{
+    for (const QString &file : files) {
+        if (isOption(file))
+            return u"Unknown option: "_s + file;
+    }
+    return std::nullopt;
+}
+
+// What is wrong with the files of a command that takes `expected` of them; nothing when they fit.
+std::optional<QString> fileCountProblem(const QStringList &files, qsizetype expected, const char *what)
+{
+    if (std::optional<QString> problem = unknownOption(files))
+        return problem;
+    if (files.size() > expected)
+        return u"Extra argument: "_s + files.at(expected);
+    if (files.size() < expected)
+        return QString::fromUtf8(what);
+    return std::nullopt;
 }
 
 } // namespace
@@ -43,7 +63,7 @@ int main(int argc, char *argv[])
     QCoreApplication application(argc, argv);
     QStringList arguments = QCoreApplication::arguments().mid(1);
     if (arguments.isEmpty())
-        return usageError();
+        return options.usageError({});
     const QString command = arguments.takeFirst();
 
     if (command == u"import"_s)
@@ -51,32 +71,50 @@ int main(int argc, char *argv[])
     if (command == u"export"_s)
         return exportCommand(arguments);
     if (command == u"school"_s) {
-        const QString subcommand = arguments.value(0);
-        if (subcommand == u"schema"_s && arguments.size() == 1)
-            return schoolSchemaCommand();
-        if (subcommand == u"check"_s && arguments.size() == 1)
-            return schoolCheckCommand();
-        if (subcommand == u"push"_s && arguments.size() > 1)
-            return schoolPushCommand(arguments.mid(1));
-        return usageError();
+        const QString subcommand = arguments.isEmpty() ? QString() : arguments.takeFirst();
+        if (subcommand == u"push"_s) {
+            if (const std::optional<QString> problem = unknownOption(arguments))
+                return options.usageError(*problem);
+            if (arguments.isEmpty())
+                return options.usageError(u"school push needs at least one result file"_s);
+            return schoolPushCommand(arguments);
+        }
+        if (subcommand != u"schema"_s && subcommand != u"check"_s)
+            return options.usageError(subcommand.isEmpty() ? u"school needs schema, check or push"_s
+                                                           : u"Unknown command: school "_s + subcommand);
+        if (const auto problem = fileCountProblem(arguments, 0, ""))
+            return options.usageError(*problem);
+        return subcommand == u"schema"_s ? schoolSchemaCommand() : schoolCheckCommand();
     }
-    if (command == u"grade"_s && arguments.value(0) == u"--test"_s) {
-        if (arguments.size() < 3)
-            return usageError();
-        const QString testPath = arguments.at(1);
-        return gradeCommand(arguments.mid(2), testPath);
+    if (command == u"grade"_s) {
+        std::optional<QString> testPath;
+        if (arguments.value(0) == u"--test"_s) {
+            if (arguments.size() < 2)
+                return options.usageError(u"--test needs a TEST"_s);
+            testPath = arguments.at(1);
+            arguments.remove(0, 2);
+        }
+        if (const std::optional<QString> problem = unknownOption(arguments))
+            return options.usageError(*problem);
+        if (arguments.isEmpty())
+            return options.usageError(u"grade needs at least one result file"_s);
+        return gradeCommand(arguments, testPath);
     }
-    if (command == u"grade"_s)
-        return arguments.isEmpty() ? usageError() : gradeCommand(arguments);
 
     Form form = Form::File;
     if (!arguments.isEmpty() && arguments.first() == u"--stream"_s) {
         form = Form::Stream;
         arguments.removeFirst();
     }
-    if (command == u"dump"_s && arguments.size() == 1)
+    if (command == u"dump"_s) {
+        if (const auto problem = fileCountProblem(arguments, 1, "dump needs a FILE"))
+            return options.usageError(*problem);
         return dumpCommand(arguments.at(0), form);
-    if (command == u"build"_s && arguments.size() == 2)
+    }
+    if (command == u"build"_s) {
+        if (const auto problem = fileCountProblem(arguments, 2, "build needs a JSON and an OUT"))
+            return options.usageError(*problem);
         return buildCommand(arguments.at(0), arguments.at(1), form);
-    return usageError();
+    }
+    return options.usageError((isOption(command) ? u"Unknown option: "_s : u"Unknown command: "_s) + command);
 }

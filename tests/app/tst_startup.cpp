@@ -82,6 +82,9 @@ private Q_SLOTS:
     void splashStaysItsTimeWhileTheMainWindowIsBuilt();
     void helpAndVersionNeedNoWindow_data();
     void helpAndVersionNeedNoWindow();
+    void commandLineThatCannotBeUnderstood_data();
+    void commandLineThatCannotBeUnderstood();
+    void noDisplayIsExplained();
 
 private:
     // The main window reads and creates the user's directories.
@@ -139,6 +142,37 @@ void tst_StartUp::helpAndVersionNeedNoWindow()
     QCOMPARE(run.err, QByteArray());
     QVERIFY2(run.out.startsWith(output), run.out.constData());
     QVERIFY2(output.startsWith("Usage") || run.out == output, run.out.constData());
+}
+
+void tst_StartUp::commandLineThatCannotBeUnderstood_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("problem");
+    QTest::newRow("unknown option") << QStringList { u"--bogus"_s }
+                                    << QByteArray("Неизвестный параметр: --bogus");
+    QTest::newRow("unknown option after Qt's own")
+        << QStringList { u"-style"_s, u"Fusion"_s, u"-x"_s } << QByteArray("Неизвестный параметр: -x");
+    QTest::newRow("second file") << QStringList { u"a.ozt"_s, u"b.ozt"_s }
+                                 << QByteArray("Лишний аргумент: b.ozt");
+    QTest::newRow("second file after --")
+        << QStringList { u"--"_s, u"-a.ozt"_s, u"--b.ozt"_s } << QByteArray("Лишний аргумент: --b.ozt");
+}
+
+// Refused before any window opens: the line names what is wrong, the usage follows.
+void tst_StartUp::commandLineThatCannotBeUnderstood()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, problem);
+    const ProgramRun run = runOnPlatform(QStringLiteral(OZMEL_PROGRAM), arguments, u"offscreen"_s);
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.out, QByteArray());
+    // Qt's platform may warn first (no XDG_RUNTIME_DIR, say).
+    QVERIFY2(run.err.contains("ozmel: " + problem + "\nUsage: ozmel [FILE]\n"), run.err.constData());
+}
+
+void tst_StartUp::noDisplayIsExplained()
+{
+    verifyNoDisplayIsExplained(QStringLiteral(OZMEL_PROGRAM), "ozmel");
 }
 
 QTEST_MAIN(tst_StartUp)

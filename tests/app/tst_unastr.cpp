@@ -73,28 +73,33 @@ void tst_UNastr::checkedPathIsPutBack_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
+    // The results box also needs the right to create files, which only the superuser has in "/": there
+    // it keeps its writable directory.
+    QTest::addColumn<bool>("inResultsBoxToo");
 
-    QTest::newRow("final separator") << u"<root>/Tests/"_s << u"<root>/Tests"_s;
-    QTest::newRow("blanks around") << u"  <root>/Tests/ "_s << u"<root>/Tests"_s;
-    QTest::newRow("one separator of two") << u"<root>/Tests//"_s << u"<root>/Tests/"_s;
-    QTest::newRow("root directory") << u"/"_s << u"/"_s;
+    QTest::newRow("final separator") << u"<root>/Tests/"_s << u"<root>/Tests"_s << true;
+    QTest::newRow("blanks around") << u"  <root>/Tests/ "_s << u"<root>/Tests"_s << true;
+    QTest::newRow("one separator of two") << u"<root>/Tests//"_s << u"<root>/Tests/"_s << true;
+    QTest::newRow("root directory") << u"/"_s << u"/"_s << false;
 }
 
 void tst_UNastr::checkedPathIsPutBack()
 {
     QFETCH(QString, typed);
     QFETCH(QString, shown);
+    QFETCH(bool, inResultsBoxToo);
     ScriptedDialogs dialogs;
     ShownDialog nastr;
     QVERIFY(nastr.ready);
+    const QString results = nastr.path(u"Results"_s);
 
     nastr.dialog.DE1->setText(withRoot(typed, nastr));
-    nastr.dialog.DE2->setText(withRoot(typed, nastr));
+    nastr.dialog.DE2->setText(inResultsBoxToo ? withRoot(typed, nastr) : results);
     nastr.dialog.BitBtn1->click();
 
     QVERIFY(nastr.accepted());
     QCOMPARE(nastr.dialog.DE1->text(), withRoot(shown, nastr));
-    QCOMPARE(nastr.dialog.DE2->text(), withRoot(shown, nastr));
+    QCOMPARE(nastr.dialog.DE2->text(), inResultsBoxToo ? withRoot(shown, nastr) : results);
     QVERIFY(dialogs.shown().isEmpty());
 }
 

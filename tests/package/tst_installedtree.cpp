@@ -7,7 +7,6 @@
 #include <QLocale>
 #include <QMimeDatabase>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
@@ -329,25 +328,38 @@ void tst_InstalledTree::binariesAreHardened_data()
         QTest::newRow(program) << QString::fromLatin1(program);
 }
 
-// The marks that Debian's hardening flags leave, as readelf shows them: a position-independent
-// executable, relocations read-only and bound at start, the stack protector and checked functions.
+// Whether the C library's start-up files carry the control-flow (CET) note. The linker marks a
+// program only when every object it links carries one, and Debian 12's do not: there no program can
+// be marked, whatever it was compiled with.
+bool startupFilesCarryCet()
+{
+    const Run startup = run(QStringLiteral(OZMEL_CXX_COMPILER), { u"-print-file-name=Scrt1.o"_s });
+    const Run notes = run(u"readelf"_s, { u"-n"_s, QString::fromLocal8Bit(startup.out.trimmed()) });
+    return notes.out.contains("x86 feature: IBT, SHSTK");
+}
+
+// Debian's own check of its hardening flags: a position-independent executable, the stack
+// protector, checked functions, relocations read-only and bound at start, stack-clash probes (found
+// only in a function with a frame larger than a page, "unknown" otherwise) and the control-flow
+// marking. It fails on any of them found missing. Where the start-up files leave the marking out,
+// the program's own code is checked instead for the landing pad -fcf-protection begins each function
+// with.
 void tst_InstalledTree::binariesAreHardened()
 {
     if (!OZMEL_HARDENED)
         QSKIP("the sanitizer and fuzzing builds are built without the hardening flags");
     QFETCH(QString, program);
-    const Run readelf = run(u"readelf"_s,
-        { u"-W"_s, u"--file-header"_s, u"--program-headers"_s, u"--dynamic"_s, u"--dyn-syms"_s,
-            BinDir + u'/' + program });
-    QCOMPARE(readelf.exitCode, 0);
-    const QString elf = QString::fromUtf8(readelf.out);
-    QVERIFY2(elf.contains(QRegularExpression(u"Type:\\s+DYN"_s)), "not a position-independent executable");
-    QVERIFY2(elf.contains(QRegularExpression(u"FLAGS_1\\).*\\bPIE\\b"_s)),
-        "not a position-independent executable");
-    QVERIFY2(elf.contains(u"GNU_RELRO"_s), "no read-only relocations");
-    QVERIFY2(elf.contains(QRegularExpression(u"\\(FLAGS\\)\\s+BIND_NOW"_s)), "symbols not bound at start");
-    QVERIFY2(elf.contains(u"__stack_chk_fail"_s), "no stack protector");
-    QVERIFY2(elf.contains(QRegularExpression(u"__\\w+_chk\\b"_s)), "no checked (fortified) functions");
+    const QString path = BinDir + u'/' + program;
+    const bool markable = startupFilesCarryCet();
+    QStringList options;
+    if (!markable)
+        options << u"--nocfprotection"_s;
+    const Run check = run(u"hardening-check"_s, options << path);
+    QVERIFY2(check.exitCode == 0, check.out.constData());
+    if (!markable) {
+        const Run main = run(u"objdump"_s, { u"--disassemble=main"_s, path });
+        QVERIFY2(main.out.contains("<main>:\n") && main.out.contains("endbr64"), main.out.constData());
+    }
 }
 
 // Staging for a package leaves the desktop's caches to the package's triggers on the target system.

@@ -14,6 +14,7 @@ private Q_SLOTS:
     void parse();
     void commandLineConventions_data();
     void commandLineConventions();
+    void noDisplayIsExplained();
 };
 
 void tst_StudentOptions::parse_data()
@@ -70,6 +71,13 @@ void tst_StudentOptions::commandLineConventions_data()
                              << QByteArray("ozmel-student " OZMEL_VERSION "\n") << QByteArray();
     QTest::newRow("wrong port") << QStringList { u"--port"_s, u"0"_s } << 2 << QByteArray()
                                 << QByteArray("ozmel-student: Неверный номер порта: 0\n" + usage);
+    QTest::newRow("unknown option") << QStringList { u"--teacher"_s, u"x"_s } << 2 << QByteArray()
+                                    << QByteArray("ozmel-student: Неизвестный параметр: --teacher\n" + usage);
+    QTest::newRow("stray arguments") << QStringList { u"class"_s, u"room"_s } << 2 << QByteArray()
+                                     << QByteArray("ozmel-student: Лишний аргумент: class\n" + usage);
+    QTest::newRow("option without its value")
+        << QStringList { u"--server"_s } << 2 << QByteArray()
+        << QByteArray("ozmel-student: Нет значения у параметра --server\n" + usage);
 }
 
 // Answered without a window: the program is run with no display to open one on.
@@ -83,6 +91,11 @@ void tst_StudentOptions::commandLineConventions()
     QCOMPARE(run.exitCode, exitCode);
     QVERIFY2(run.out.startsWith(out) && (out.startsWith("Usage") || run.out == out), run.out.constData());
     QVERIFY2(run.err.startsWith(err), run.err.constData());
+}
+
+void tst_StudentOptions::noDisplayIsExplained()
+{
+    verifyNoDisplayIsExplained(QStringLiteral(OZMEL_STUDENT_PROGRAM), "ozmel-student");
 }
 
 QTEST_GUILESS_MAIN(tst_StudentOptions)

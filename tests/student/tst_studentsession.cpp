@@ -492,13 +492,17 @@ void tst_StudentSession::hugeFrameFromTheTeacherIsRefused()
 void tst_StudentSession::peerSendingNoTestIsGivenUp_data()
 {
     QTest::addColumn<bool>("resumed");
-    QTest::newRow("joining") << false;
-    QTest::newRow("resumed") << true;
+    QTest::addColumn<bool>("frameBegun");
+    QTest::newRow("joining") << false << false;
+    QTest::newRow("resumed") << true << false;
+    QTest::newRow("joining, a frame begun and never ended") << false << true;
+    QTest::newRow("resumed, a frame begun and never ended") << true << true;
 }
 
 void tst_StudentSession::peerSendingNoTestIsGivenUp()
 {
     QFETCH(bool, resumed);
+    QFETCH(bool, frameBegun);
     QTcpServer silent;
     QVERIFY(silent.listen(QHostAddress::LocalHost));
     JournalRecord record;
@@ -511,6 +515,15 @@ void tst_StudentSession::peerSendingNoTestIsGivenUp()
     else
         m_session->join(record.server, record.port, StudentName);
     QTRY_COMPARE(m_session->link(), StudentSession::Link::Online);
+    if (frameBegun) {
+        QTRY_VERIFY(silent.hasPendingConnections());
+        // Connected after the session's own handler, the spy sees the bytes once the session has
+        // read them.
+        QSignalSpy arrived(m_session->findChild<QTcpSocket *>(), &QIODevice::readyRead);
+        // A test of 1000 bytes announced, and 10 of them sent.
+        silent.nextPendingConnection()->write(QByteArray::fromHex("e803000018000000") + QByteArray(10, 't'));
+        QTRY_VERIFY(!arrived.isEmpty());
+    }
     for (int i = 0; i < StudentSession::TestWaitLimit - 1; ++i)
         m_session->tick();
     QCOMPARE(m_session->link(), StudentSession::Link::Online);

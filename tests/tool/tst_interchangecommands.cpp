@@ -32,10 +32,16 @@ void tst_InterchangeCommands::importsAndReportsWhatItSkipped()
 {
     QTemporaryDir dir;
     const QString test = dir.filePath(u"test.ozt"_s);
-    const ToolRun run = runTool({ u"import"_s, u"--points"_s, u"2"_s, fixture(u"questions.aiken"_s), test });
+    const QString bank = fixture(u"questions.aiken"_s);
+    const ToolRun run = runTool({ u"import"_s, u"--points"_s, u"2"_s, bank, test });
     QCOMPARE(run.exitCode, 6);
-    QVERIFY2(run.err.contains(u"Пропущен вопрос (строка 7): ответ «D» не называет ни одного варианта"_s),
+    // Every line of the report names the program and the file it is about.
+    const QString prefix = u"ozmel-tool: "_s + bank + u": "_s;
+    QVERIFY2(run.err.contains(
+                 prefix + u"Пропущен вопрос (строка 7): ответ «D» не называет ни одного варианта\n"_s),
         qPrintable(run.err));
+    for (const QString &line : run.err.split(u'\n', Qt::SkipEmptyParts))
+        QVERIFY2(line.startsWith(prefix), qPrintable(line));
     const ToolRun dump = runTool({ u"dump"_s, test });
     QCOMPARE(dump.exitCode, 0);
     QVERIFY(dump.out.contains("\"testName\": \"questions\""));
@@ -48,7 +54,7 @@ void tst_InterchangeCommands::importsFromStandardInputAndExportsToStandardOutput
     const QString test = dir.filePath(u"test.ozt"_s);
     const ToolRun import = runTool({ u"import"_s, u"-"_s, test }, "Вопрос? {=да ~нет}\n");
     QCOMPARE(import.exitCode, 0);
-    QCOMPARE(import.err, u"Взято вопросов: 1, пропущено: 0\n"_s);
+    QCOMPARE(import.err, u"ozmel-tool: standard input: Взято вопросов: 1, пропущено: 0\n"_s);
     const ToolRun exported = runTool({ u"export"_s, u"--format"_s, u"csv"_s, test, u"-"_s });
     QCOMPARE(exported.exitCode, 0);
     QCOMPARE(
@@ -67,7 +73,7 @@ void tst_InterchangeCommands::writesNothingWhenNothingIsTaken()
     const QString test = dir.filePath(u"test.ozt"_s);
     const ToolRun run = runTool({ u"import"_s, u"--format"_s, u"gift"_s, u"-"_s, test }, "Опишите {}\n");
     QCOMPARE(run.exitCode, 7);
-    QVERIFY(run.err.startsWith(u"Взято вопросов: 0, пропущено: 1\n"_s));
+    QVERIFY(run.err.startsWith(u"ozmel-tool: standard input: Взято вопросов: 0, пропущено: 1\n"_s));
     QVERIFY(!QFile::exists(test));
 }
 

@@ -11,6 +11,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -105,6 +109,8 @@ private Q_SLOTS:
     void errorsGiveTheSystemsReason();
     void buildOnAFullDiskKeepsTheEarlierFile_data();
     void buildOnAFullDiskKeepsTheEarlierFile();
+    void namedPipeIsWrittenThroughNotReplaced_data();
+    void namedPipeIsWrittenThroughNotReplaced();
 };
 
 void tst_OzmelTool::buildThenDumpKeepsEveryField_data()
@@ -200,10 +206,23 @@ void tst_OzmelTool::dumpFailures_data()
     QTest::newRow("missing file") << QStringList { u"dump"_s, u"@missing"_s } << 1
                                   << u"ozmel-tool: @missing: No such file or directory\n"_s;
     QTest::newRow("no arguments") << QStringList {} << 2 << u"Usage:"_s;
-    QTest::newRow("no file") << QStringList { u"dump"_s } << 2 << u"Usage:"_s;
-    QTest::newRow("two files") << QStringList { u"dump"_s, u"@file"_s, u"@file"_s } << 2 << u"Usage:"_s;
-    QTest::newRow("unknown command") << QStringList { u"show"_s, u"@file"_s } << 2 << u"Usage:"_s;
-    QTest::newRow("grade without files") << QStringList { u"grade"_s } << 2 << u"Usage:"_s;
+    QTest::newRow("no file") << QStringList { u"dump"_s } << 2 << u"ozmel-tool: dump needs a FILE\nUsage:"_s;
+    QTest::newRow("two files") << QStringList { u"dump"_s, u"@file"_s, u"@missing"_s } << 2
+                               << u"ozmel-tool: Extra argument: @missing\nUsage:"_s;
+    QTest::newRow("third file to build") << QStringList { u"build"_s, u"@file"_s, u"@file"_s, u"@missing"_s }
+                                         << 2 << u"ozmel-tool: Extra argument: @missing\nUsage:"_s;
+    QTest::newRow("unknown command") << QStringList { u"show"_s, u"@file"_s } << 2
+                                     << u"ozmel-tool: Unknown command: show\nUsage:"_s;
+    QTest::newRow("unknown option") << QStringList { u"--bogus"_s } << 2
+                                    << u"ozmel-tool: Unknown option: --bogus\nUsage:"_s;
+    QTest::newRow("unknown option of a command") << QStringList { u"dump"_s, u"--all"_s, u"@file"_s } << 2
+                                                 << u"ozmel-tool: Unknown option: --all\nUsage:"_s;
+    QTest::newRow("grade without files")
+        << QStringList { u"grade"_s } << 2 << u"ozmel-tool: grade needs at least one result file\nUsage:"_s;
+    QTest::newRow("grade with an unknown option") << QStringList { u"grade"_s, u"--csv"_s, u"@file"_s } << 2
+                                                  << u"ozmel-tool: Unknown option: --csv\nUsage:"_s;
+    QTest::newRow("grade --test without its test")
+        << QStringList { u"grade"_s, u"--test"_s } << 2 << u"ozmel-tool: --test needs a TEST\nUsage:"_s;
 }
 
 void tst_OzmelTool::dumpFailures()
@@ -318,10 +337,15 @@ void tst_OzmelTool::gradePrintsOneRowPerFile()
     const QString test = dir.filePath(u"test.ozr"_s);
     build(dir, sampleResult(QString()), test);
 
-    const ToolRun run = runTool({ u"grade"_s, first, test, second, damaged });
+    const QString missing = dir.filePath(u"missing.ozr"_s);
+
+    const ToolRun run = runTool({ u"grade"_s, first, test, second, damaged, missing });
     QCOMPARE(run.exitCode, 1);
+    // Every file that gives no figures is named on standard error with the reason.
     QCOMPARE(run.err,
-        u"ozmel-tool: "_s + test + u": это файл теста, а не результат: в нём нет имени тестируемого\n"_s);
+        u"ozmel-tool: "_s + test + u": это файл теста, а не результат: в нём нет имени тестируемого\n"_s
+            + u"ozmel-tool: "_s + damaged + u": Несовместимая версия формата файла или файл повреждён\n"_s
+            + u"ozmel-tool: "_s + missing + u": No such file or directory\n"_s);
     const QStringList lines = QString::fromUtf8(run.out).split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines,
         (QStringList {
@@ -329,6 +353,7 @@ void tst_OzmelTool::gradePrintsOneRowPerFile()
             first + u",Иванов И.И.,Алгебра 9/2,3,2,1,65540,65541,1.000,5"_s,
             second + u",\"Petrov, \"\"P\"\"\",Алгебра 9/2,2,1,1,1,2,0.500,2"_s,
             damaged + u",,,Несовместимая версия формата файла или файл повреждён"_s,
+            missing + u",,,"_s + missing + u": No such file or directory"_s,
         }));
 }
 
@@ -556,6 +581,50 @@ void tst_OzmelTool::buildOnAFullDiskKeepsTheEarlierFile()
     QCOMPARE(run.exitCode, 3);
     QCOMPARE(run.err, u"ozmel-tool: %1: %2\n"_s.arg(output, reason));
     QCOMPARE(readFile(output), earlier);
+}
+
+void tst_OzmelTool::namedPipeIsWrittenThroughNotReplaced_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // @out stands for the output
+    QTest::newRow("build") << QStringList { u"build"_s, u"@json"_s, u"@out"_s };
+    QTest::newRow("export") << QStringList { u"export"_s, u"--format"_s, u"gift"_s, u"@test"_s, u"@out"_s };
+}
+
+// A device or a pipe named as the output gets the bytes, as standard output would; only a regular
+// file is replaced whole.
+void tst_OzmelTool::namedPipeIsWrittenThroughNotReplaced()
+{
+    QFETCH(QStringList, arguments);
+    QTemporaryDir dir;
+    const QString jsonPath = dir.filePath(u"input.json"_s);
+    writeFile(jsonPath, QJsonDocument(sampleResult()).toJson());
+    const QString test = dir.filePath(u"test.ozt"_s);
+    build(dir, sampleResult(), test);
+    arguments.replaceInStrings(u"@json"_s, jsonPath);
+    arguments.replaceInStrings(u"@test"_s, test);
+
+    const QString regular = dir.filePath(u"regular.out"_s);
+    const ToolRun toFile = runTool(QStringList(arguments).replaceInStrings(u"@out"_s, regular));
+    QVERIFY2(toFile.exitCode == 0, qPrintable(toFile.err));
+    const QByteArray expected = readFile(regular);
+    QVERIFY(!expected.isEmpty());
+
+    const QString pipe = dir.filePath(u"pipe"_s);
+    const QByteArray pipeName = QFile::encodeName(pipe);
+    QCOMPARE(::mkfifo(pipeName.constData(), 0600), 0);
+    // The reader is open before the tool starts, so the tool's open does not wait; the output is far
+    // smaller than the pipe's buffer.
+    const int reader = ::open(pipeName.constData(), O_RDONLY | O_NONBLOCK);
+    QVERIFY(reader >= 0);
+    const ToolRun toPipe = runTool(arguments.replaceInStrings(u"@out"_s, pipe));
+    QByteArray received(expected.size() + 1, '\0');
+    const ssize_t got = ::read(reader, received.data(), size_t(received.size()));
+    ::close(reader);
+    QVERIFY2(toPipe.exitCode == 0, qPrintable(toPipe.err));
+    QCOMPARE(received.left(qMax(got, ssize_t(0))), expected);
+    struct stat status = {};
+    QCOMPARE(::lstat(pipeName.constData(), &status), 0);
+    QVERIFY(S_ISFIFO(status.st_mode));
 }
 
 QTEST_GUILESS_MAIN(tst_OzmelTool)
