@@ -33,7 +33,8 @@ FileOutcome load(TozmTest &test, const QString &path, Form form)
 // A load that failed, told on standard error: a code's text names the input, a reason names it already.
 void reportLoadFailure(const FileOutcome &outcome, const QString &path)
 {
-    reportToolError(outcome.error.isEmpty() ? fileProblem(inputName(path), outcome.message()) : outcome.error);
+    reportToolError(
+        outcome.error.isEmpty() ? fileProblem(inputName(path), outcome.message()) : outcome.error);
 }
 
 // The exit status of a load that failed, its reason reported.
