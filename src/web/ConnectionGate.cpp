@@ -1,50 +1,112 @@
 #include "ConnectionGate.h"
 
+#include "PeerNetwork.h"
+
 #include <QTcpSocket>
 
-#include <memory>
+#include <algorithm>
 
 ConnectionGate::ConnectionGate(Clock clock, QObject *parent) : QTcpServer(parent), m_clock(std::move(clock))
 {
 }
 
+ConnectionGate::~ConnectionGate()
+{
+    for (GatedSocket *socket : std::as_const(m_sockets))
+        socket->detach();
+}
+
 void ConnectionGate::incomingConnection(qintptr handle)
 {
-    if (m_open < MaxConnections) {
-        ++m_open;
-        QTcpServer::incomingConnection(handle);
+    auto *socket = new GatedSocket(*this, now());
+    if (!socket->setSocketDescriptor(handle)) {
+        delete socket;
         return;
     }
-    QTcpSocket refused;
-    if (refused.setSocketDescriptor(handle))
-        refused.abort();
-}
-
-QTcpSocket *ConnectionGate::nextPendingConnection()
-{
-    QTcpSocket *socket = QTcpServer::nextPendingConnection();
-    if (!socket)
-        return nullptr;
-    m_httpSince.insert(socket, m_clock());
-    connect(socket, &QObject::destroyed, this, [this, socket] {
-        --m_open;
-        m_httpSince.remove(socket);
-    });
-    // Connected before the HTTP server's own handler, so it sees each arrival before it is read.
-    auto received = std::make_shared<qint64>(0);
-    connect(socket, &QTcpSocket::readyRead, socket, [socket, received] {
-        *received += socket->bytesAvailable();
-        if (*received > MaxBytesPerConnection)
+    const QHostAddress network = peerNetwork(socket->peerAddress());
+    const bool networkFull = m_perNetwork.value(network) >= connectionsPerAddress();
+    if (networkFull || m_sockets.size() >= MaxConnections) {
+        GatedSocket *yielder = yielding(networkFull ? network : QHostAddress());
+        if (!yielder) {
             socket->abort();
-    });
-    return socket;
+            delete socket;
+            return;
+        }
+        close(yielder);
+    }
+    socket->setNetwork(network);
+    m_sockets.append(socket);
+    ++m_perNetwork[network];
+    addPendingConnection(socket);
 }
 
-void ConnectionGate::keepOpen(const QHostAddress &peer, quint16 peerPort)
+void ConnectionGate::forget(GatedSocket *socket)
 {
-    for (auto http = m_httpSince.begin(); http != m_httpSince.end(); ++http) {
-        if (http.key()->peerPort() == peerPort && http.key()->peerAddress() == peer) {
-            m_httpSince.erase(http);
+    if (!m_sockets.removeOne(socket))
+        return;
+    int &count = m_perNetwork[socket->network()];
+    if (--count <= 0)
+        m_perNetwork.remove(socket->network());
+}
+
+void ConnectionGate::close(GatedSocket *socket)
+{
+    forget(socket);
+    const bool orphan = socket->stage() == GatedSocket::Stage::HandedOver;
+    socket->abort();
+    // A plain HTTP connection is deleted by the HTTP server and a WebSocket's by its WebSocket;
+    // a socket handed over but never made a WebSocket belongs to no one else.
+    if (orphan)
+        socket->deleteLater();
+}
+
+GatedSocket *ConnectionGate::yielding(const QHostAddress &network) const
+{
+    GatedSocket *found = nullptr;
+    for (GatedSocket *socket : m_sockets) {
+        if (socket->stage() == GatedSocket::Stage::Member
+            || (!network.isNull() && socket->network() != network))
+            continue;
+        if (!found || std::pair(socket->stage(), socket->since()) < std::pair(found->stage(), found->since()))
+            found = socket;
+    }
+    return found;
+}
+
+bool ConnectionGate::makeRoom(GatedSocket *socket, qint64 bytes)
+{
+    if (socket->bytesToWrite() + bytes > MaxUnsentPerConnection) {
+        close(socket);
+        return false;
+    }
+    // Over the bound of all together, the connection that leaves the most unread goes first.
+    for (;;) {
+        qint64 unsent = bytes;
+        GatedSocket *greediest = socket;
+        qint64 most = socket->bytesToWrite() + bytes;
+        for (GatedSocket *http : std::as_const(m_sockets)) {
+            if (http->stage() != GatedSocket::Stage::Requesting)
+                continue;
+            unsent += http->bytesToWrite();
+            if (http->bytesToWrite() > most) {
+                greediest = http;
+                most = http->bytesToWrite();
+            }
+        }
+        if (unsent <= MaxUnsentInAll)
+            return true;
+        close(greediest);
+        if (greediest == socket)
+            return false;
+    }
+}
+
+void ConnectionGate::markWebSocket(const QHostAddress &peer, quint16 peerPort, bool member)
+{
+    for (GatedSocket *socket : std::as_const(m_sockets)) {
+        if (socket->peerPort() == peerPort && socket->peerAddress() == peer) {
+            socket->setStage(member ? GatedSocket::Stage::Member : GatedSocket::Stage::WebSocket, now());
+            socket->guardInput();
             return;
         }
     }
@@ -52,14 +114,15 @@ void ConnectionGate::keepOpen(const QHostAddress &peer, quint16 peerPort)
 
 void ConnectionGate::closeExpired()
 {
-    const Moment now = m_clock();
-    QList<QTcpSocket *> expired;
-    for (auto http = m_httpSince.cbegin(); http != m_httpSince.cend(); ++http) {
-        if (now - http.value() >= MaxHttpLifetime)
-            expired.append(http.key());
+    const Moment moment = now();
+    QList<GatedSocket *> expired;
+    for (GatedSocket *socket : std::as_const(m_sockets)) {
+        socket->guardInput();
+        const bool waiting = socket->stage() == GatedSocket::Stage::Requesting
+            || socket->stage() == GatedSocket::Stage::HandedOver;
+        if (waiting && moment - socket->since() >= RequestTimeout)
+            expired.append(socket);
     }
-    for (QTcpSocket *socket : std::as_const(expired)) {
-        m_httpSince.remove(socket);
-        socket->abort();
-    }
+    for (GatedSocket *socket : std::as_const(expired))
+        close(socket);
 }

@@ -349,7 +349,7 @@ void tst_WebTestServer::tricklingRequestIsClosed()
     QVERIFY(trickling.waitForConnected());
     trickling.write("GET / HTTP/1.1\r\nHost: x\r\n");
     QTRY_COMPARE(m_server->findChild<ConnectionGate *>()->openConnections(), 2);
-    m_now += ConnectionGate::MaxHttpLifetime;
+    m_now += ConnectionGate::RequestTimeout;
     m_server->tick();
     QTRY_COMPARE(trickling.state(), QAbstractSocket::UnconnectedState);
     QCOMPARE(member->socket().state(), QAbstractSocket::ConnectedState);
