@@ -6,7 +6,30 @@
 
 #include <algorithm>
 
-ConnectionGate::ConnectionGate(Clock clock, QObject *parent) : QTcpServer(parent), m_clock(std::move(clock))
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Whether the head of a request asks for the page's WebSocket.
+bool asksForWebSocket(const QByteArray &head)
+{
+    const QByteArray line = QByteArray("GET ") + ConnectionGate::WebSocketPath + ' ';
+    if (!head.startsWith(line))
+        return false;
+    for (const QByteArray &header : head.split('\n')) {
+        const QByteArray field = header.trimmed().toLower();
+        if (field.startsWith("upgrade:") && field.mid(8).trimmed() == "websocket")
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+const char *const ConnectionGate::WebSocketPath = "/ws";
+
+ConnectionGate::ConnectionGate(Clock clock, QObject *parent)
+    : QTcpServer(parent), m_clock(std::move(clock)), m_webSockets(u"Ozmel"_s, QWebSocketServer::NonSecureMode)
 {
 }
 
@@ -37,7 +60,44 @@ void ConnectionGate::incomingConnection(qintptr handle)
     socket->setNetwork(network);
     m_sockets.append(socket);
     ++m_perNetwork[network];
-    addPendingConnection(socket);
+    connect(socket, &QIODevice::readyRead, this, [this, socket] { route(socket); });
+    connect(socket, &QAbstractSocket::disconnected, this, [this, socket] {
+        if (ownerless(socket)) {
+            forget(socket);
+            socket->deleteLater();
+        }
+    });
+}
+
+bool ConnectionGate::ownerless(const GatedSocket *socket)
+{
+    // A plain HTTP connection is deleted by the HTTP server and a WebSocket's by its WebSocket;
+    // one that never got that far, or whose handshake failed, belongs to no one else.
+    return socket->stage() == GatedSocket::Stage::Arriving
+        || socket->stage() == GatedSocket::Stage::HandedOver;
+}
+
+void ConnectionGate::route(GatedSocket *socket)
+{
+    if (socket->stage() != GatedSocket::Stage::Arriving || !socket->isOpen())
+        return;
+    const QByteArray head = socket->peek(MaxRequestHeadBytes);
+    const qsizetype end = head.indexOf("\r\n\r\n");
+    if (end < 0) {
+        if (head.size() >= MaxRequestHeadBytes)
+            close(socket);
+        return;
+    }
+    disconnect(socket, &QIODevice::readyRead, this, nullptr);
+    if (asksForWebSocket(head.left(end))) {
+        socket->setStage(GatedSocket::Stage::HandedOver, now());
+        m_webSockets.handleConnection(socket);
+    } else {
+        socket->setStage(GatedSocket::Stage::Requesting, now());
+        addPendingConnection(socket);
+    }
+    // The new reader has not seen what waits.
+    QMetaObject::invokeMethod(socket, &QIODevice::readyRead, Qt::QueuedConnection);
 }
 
 void ConnectionGate::forget(GatedSocket *socket)
@@ -52,11 +112,9 @@ void ConnectionGate::forget(GatedSocket *socket)
 void ConnectionGate::close(GatedSocket *socket)
 {
     forget(socket);
-    const bool orphan = socket->stage() == GatedSocket::Stage::HandedOver;
+    const bool deleteHere = ownerless(socket);
     socket->abort();
-    // A plain HTTP connection is deleted by the HTTP server and a WebSocket's by its WebSocket;
-    // a socket handed over but never made a WebSocket belongs to no one else.
-    if (orphan)
+    if (deleteHere)
         socket->deleteLater();
 }
 
@@ -106,7 +164,6 @@ void ConnectionGate::markWebSocket(const QHostAddress &peer, quint16 peerPort, b
     for (GatedSocket *socket : std::as_const(m_sockets)) {
         if (socket->peerPort() == peerPort && socket->peerAddress() == peer) {
             socket->setStage(member ? GatedSocket::Stage::Member : GatedSocket::Stage::WebSocket, now());
-            socket->guardInput();
             return;
         }
     }
@@ -117,9 +174,7 @@ void ConnectionGate::closeExpired()
     const Moment moment = now();
     QList<GatedSocket *> expired;
     for (GatedSocket *socket : std::as_const(m_sockets)) {
-        socket->guardInput();
-        const bool waiting = socket->stage() == GatedSocket::Stage::Requesting
-            || socket->stage() == GatedSocket::Stage::HandedOver;
+        const bool waiting = socket->stage() < GatedSocket::Stage::WebSocket;
         if (waiting && moment - socket->since() >= RequestTimeout)
             expired.append(socket);
     }

@@ -6,12 +6,18 @@
 #include <QHash>
 #include <QList>
 #include <QTcpServer>
+#include <QWebSocketServer>
 
 // The listening socket of the web server: it keeps the number of open connections, those of one
 // address and what each of them may send and leave unread within bounds, so that a flood from one
 // device leaves the room's students their places and the teacher's computer its memory. When
 // every place is taken, a newcomer takes the place of a connection that is not a student's yet
 // (one still waiting for its request first, the oldest first), so a page load always gets in.
+//
+// It reads the head of each connection's first request itself and hands a request for the page's
+// WebSocket to its own WebSocket server, everything else to the HTTP server (as pending
+// connections): Qt's HTTP server would drop every connection of a socket it hands over, the
+// gate's count of what arrives among them.
 class ConnectionGate : public QTcpServer
 {
     Q_OBJECT
@@ -19,13 +25,18 @@ class ConnectionGate : public QTcpServer
 public:
     // At most this many connections are open at once.
     static constexpr int MaxConnections = 256;
+    // Where the page opens its WebSocket; no other path is upgraded.
+    static const char *const WebSocketPath;
+    // The head of a request longer than this is not a browser's request for the page.
+    static constexpr qint64 MaxRequestHeadBytes = 8 * 1024;
     // A connection that sends more than this, requests and messages together, over its whole life
     // is closed. A page sends a few short requests and short messages, so it never comes near; a
     // page whose connection is closed simply connects again.
     static constexpr qint64 MaxBytesPerConnection = 1 << 20;
-    // A plain HTTP connection must bring a whole request within this time of opening or of its
-    // previous request, and a handed-over one must become a WebSocket within it: a browser sends
-    // its request at once, and trickling connections must not hold the places of the room.
+    // A connection must bring the head of its first request within this time of opening, a plain
+    // HTTP one each further request within it of the previous one, and a handed-over one must
+    // become a WebSocket within it: a browser sends its request at once, and trickling
+    // connections must not hold the places of the room.
     static constexpr std::chrono::seconds RequestTimeout { 5 };
     // One address may hold this many connections for each place of the room, and a few more: a
     // room behind one NAT address is one address, and each of its browsers has its WebSocket and
@@ -41,6 +52,8 @@ public:
     ~ConnectionGate() override;
 
     Moment now() const { return m_clock(); }
+    // Where the pages' WebSockets come from once their handshake is done.
+    QWebSocketServer &webSockets() { return m_webSockets; }
     int openConnections() const { return int(m_sockets.size()); }
     // The places of the room ("Мест для учащихся"), which set how many connections one address may
     // hold.
@@ -50,8 +63,7 @@ public:
     // The connection from that peer is a page's WebSocket now (member: of a student's session,
     // whose place is never given to a newcomer).
     void markWebSocket(const QHostAddress &peer, quint16 peerPort, bool member);
-    // Closes the connections that took too long for their request or their handshake, and guards
-    // the input of every connection again where that was dropped.
+    // Closes the connections that took too long for their request or their handshake.
     void closeExpired();
 
 protected:
@@ -60,13 +72,17 @@ protected:
 private:
     friend class GatedSocket;
     void forget(GatedSocket *socket);
+    // Hands the connection on once the head of its first request is there.
+    void route(GatedSocket *socket);
     bool makeRoom(GatedSocket *socket, qint64 bytes);
     // The connection that gives up its place to a newcomer of that network (any network when
     // null), or nothing when every one is a student's.
     GatedSocket *yielding(const QHostAddress &network) const;
     void close(GatedSocket *socket);
+    static bool ownerless(const GatedSocket *socket);
 
     Clock m_clock;
+    QWebSocketServer m_webSockets;
     int m_places = 3; // as the remote window starts
     QList<GatedSocket *> m_sockets; // open and not closed by the gate
     QHash<QHostAddress, int> m_perNetwork;

@@ -4,7 +4,8 @@
 
 GatedSocket::GatedSocket(ConnectionGate &gate, Moment now) : QTcpSocket(&gate), m_gate(&gate), m_since(now)
 {
-    guardInput();
+    // Connected first, so it sees each arrival before it is read.
+    connect(this, &QIODevice::readyRead, this, &GatedSocket::countArrivals);
 }
 
 GatedSocket::~GatedSocket()
@@ -25,27 +26,16 @@ void GatedSocket::requestReceived()
         setStage(Stage::Requesting, m_gate->now());
 }
 
-void GatedSocket::handOver()
-{
-    if (m_gate)
-        setStage(Stage::HandedOver, m_gate->now());
-}
-
 bool GatedSocket::makeRoom(qint64 bytes)
 {
     return m_gate && m_gate->makeRoom(this, bytes);
 }
 
-void GatedSocket::guardInput()
+void GatedSocket::countArrivals()
 {
-    if (m_inputGuard)
-        return;
-    // What waits unread when it is announced: a request trickled into a transaction is counted
-    // once, a pipelined request once for every one answered before it, which only hastens the end
-    // of a client that never waits for its answers.
-    m_inputGuard = connect(this, &QIODevice::readyRead, this, [this] {
-        m_received += bytesAvailable();
-        if (m_received > ConnectionGate::MaxBytesPerConnection)
-            abort();
-    });
+    const qint64 waiting = bytesAvailable();
+    m_received += qMax<qint64>(0, waiting - m_counted);
+    m_counted = m_stage == Stage::Arriving ? waiting : 0;
+    if (m_received > ConnectionGate::MaxBytesPerConnection)
+        abort();
 }

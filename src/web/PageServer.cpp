@@ -38,8 +38,6 @@ QByteArray resourceBytes(const char *resource)
 
 } // namespace
 
-const char *const PageServer::WebSocketPath = "/ws";
-
 PageServer::PageServer(QObject *parent) : QAbstractHttpServer(parent) { }
 
 bool PageServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
@@ -49,16 +47,12 @@ bool PageServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *so
         socket->abort();
         return true;
     }
-    const QString path = request.url().path();
-    // The WebSocket of the page: answered by taking the request without a word, which lets the
-    // HTTP server hand the connection over to the WebSocket handshake.
-    if (request.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0) {
-        if (path != QLatin1String(WebSocketPath))
-            return false;
-        gated->handOver();
-        return true;
-    }
+    // A page opens its WebSocket on a connection of its own, which the gate hands to the WebSocket
+    // server; one asked for later on a connection of plain requests is not found.
+    if (request.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0)
+        return false;
     gated->requestReceived();
+    const QString path = request.url().path();
     const QHttpServerRequest::Method method = request.method();
     if (method != QHttpServerRequest::Method::Get && method != QHttpServerRequest::Method::Head) {
         answer(request, *gated, QHttpServerResponder::StatusCode::MethodNotAllowed, {}, "text/plain");

@@ -13,9 +13,6 @@ class PageServer : public QAbstractHttpServer
     Q_OBJECT
 
 public:
-    // Where the page opens its WebSocket; no other path is upgraded.
-    static const char *const WebSocketPath;
-
     explicit PageServer(QObject *parent = nullptr);
 
 protected:

@@ -103,7 +103,7 @@ WebTestServer::WebTestServer(const TozmTest &test, Clock clock, QObject *parent)
       m_gate(new ConnectionGate(m_clock, this)),
       m_pages(new PageServer(this))
 {
-    connect(m_pages, &PageServer::newWebSocketConnection, this, &WebTestServer::acceptSockets);
+    connect(&m_gate->webSockets(), &QWebSocketServer::newConnection, this, &WebTestServer::acceptSockets);
     connect(&m_ticker, &QTimer::timeout, this, &WebTestServer::tick);
     m_ticker.start(500);
 }
@@ -138,8 +138,8 @@ const WebSession *WebTestServer::session(int id) const
 
 void WebTestServer::acceptSockets()
 {
-    while (m_pages->hasPendingWebSocketConnections()) {
-        QWebSocket *socket = m_pages->nextPendingWebSocketConnection().release();
+    while (m_gate->webSockets().hasPendingConnections()) {
+        QWebSocket *socket = m_gate->webSockets().nextPendingConnection();
         socket->setParent(this);
         settle(socket, false);
         socket->setMaxAllowedIncomingMessageSize(MaxMessageBytes);
