@@ -130,11 +130,12 @@ WebJoinPanel::WebJoinPanel(QWidget *parent)
 
 void WebJoinPanel::showListening(const QStringList &addresses, const QString &joinCode)
 {
-    // An address is one word: a narrow window wraps between the links, never inside one.
+    // Each address on a line of its own, so that a wrapped line never runs into one.
     QStringList links;
     for (const QString &address : addresses)
-        links.append(u"<a style=\"white-space: nowrap\" href=\"%1\">%1</a>"_s.arg(address.toHtmlEscaped()));
-    m_addresses->setText(u"Учащиеся без программы учащегося открывают в браузере: "_s + links.join(u", "_s));
+        links.append(u"<a href=\"%1\">%1</a>"_s.arg(address.toHtmlEscaped()));
+    m_addresses->setText(
+        u"Учащиеся без программы учащегося открывают в браузере:<br>"_s + links.join(u"<br>"_s));
     m_addresses->setAccessibleName(u"Адрес для браузеров: "_s + addresses.join(u", "_s));
     m_code->setText(u"Код подключения: "_s + joinCode);
     m_code->setAccessibleName(m_code->text());

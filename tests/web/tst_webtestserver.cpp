@@ -3,6 +3,7 @@
 #include "Cp1251.h"
 #include "JoinGuard.h"
 #include "ProgramRandom.h"
+#include "TricklingClients.h"
 #include "UGenOzmel.h"
 #include "WebStudent.h"
 #include "WebTestServer.h"
@@ -37,22 +38,6 @@ void fillTest(TozmTest &test)
 QString text(const QJsonObject &object, const char *key)
 {
     return object.value(QLatin1String(key)).toString();
-}
-
-// A loopback address other than 127.0.0.1: all of 127.0.0.0/8 is this computer.
-QHostAddress loopback(int host)
-{
-    return QHostAddress(QHostAddress(QHostAddress::LocalHost).toIPv4Address() + 1 + quint32(host));
-}
-
-// A connection that sends the start of a request and never its end.
-std::unique_ptr<QTcpSocket> trickling(const QHostAddress &from, quint16 port)
-{
-    auto socket = std::make_unique<QTcpSocket>();
-    socket->bind(from);
-    socket->connectToHost(QHostAddress::LocalHost, port);
-    socket->write("GET / HTTP/1.1\r\nHost: x\r\n");
-    return socket;
 }
 
 } // namespace
@@ -193,15 +178,15 @@ void tst_WebTestServer::wrongCodesFromManyAddressesWithdrawTheCode()
     // One wrong code from each address: none of them has to wait, all of them together count.
     std::vector<std::unique_ptr<AddressedStudent>> guessers;
     for (int host = 0; host < JoinGuard::WrongCodesPerCode; ++host) {
-        auto &guesser
-            = *guessers.emplace_back(std::make_unique<AddressedStudent>(loopback(host), m_server->port()));
+        auto &guesser = *guessers.emplace_back(
+            std::make_unique<AddressedStudent>(otherLoopback(host), m_server->port()));
         guesser.join(u"Подбор"_s, wrong);
         QVERIFY(guesser.waitForMessages(1));
         QVERIFY(text(guesser.messages().constLast(), "why").contains(u"Неверный код"_s));
     }
     QCOMPARE(withdrawn.size(), 1);
     QVERIFY(m_server->joinCodeWithdrawn());
-    AddressedStudent latecomer(loopback(JoinGuard::WrongCodesPerCode), m_server->port());
+    AddressedStudent latecomer(otherLoopback(JoinGuard::WrongCodesPerCode), m_server->port());
     latecomer.join(u"Иванов"_s, m_server->joinCode());
     QVERIFY(latecomer.waitForMessages(1));
     QVERIFY(text(latecomer.messages().constLast(), "why").contains(u"больше не действует"_s));
@@ -515,13 +500,8 @@ void tst_WebTestServer::finishedSessionsGiveTheirPlacesBack()
 void tst_WebTestServer::oneAddressHoldsItsShareOfConnections()
 {
     // Newcomers from a full address take the places of its own oldest waiting connections.
-    std::vector<std::unique_ptr<QTcpSocket>> held;
-    for (int connection = 0; connection < gate()->connectionsPerAddress() + 10; ++connection)
-        held.push_back(trickling(loopback(1), m_server->port()));
-    QTRY_COMPARE(std::count_if(held.cbegin(), held.cend(),
-                     [](const auto &socket) { return socket->state() == QAbstractSocket::ConnectedState; }),
-        gate()->connectionsPerAddress());
-    QCOMPARE(gate()->openConnections(), gate()->connectionsPerAddress());
+    const TricklingClients held(m_server->port(), gate()->connectionsPerAddress() + 10, 1);
+    QTRY_COMPARE(gate()->openConnections(), gate()->connectionsPerAddress());
     // A room of thirty behind one address has room for all.
     m_server->setPlaces(30);
     QVERIFY(gate()->connectionsPerAddress() >= 30 * 3);
@@ -533,9 +513,7 @@ void tst_WebTestServer::pageLoadFindsAPlaceAmongTricklers()
     // Every place is taken by connections that trickle from many addresses; a page still loads and
     // a student still joins, and the member keeps its connection.
     WebStudent *member = joined(u"Первый"_s);
-    std::vector<std::unique_ptr<QTcpSocket>> held;
-    for (int connection = 0; connection < ConnectionGate::MaxConnections; ++connection)
-        held.push_back(trickling(loopback(connection % 40), m_server->port()));
+    const TricklingClients held(m_server->port(), ConnectionGate::MaxConnections, 40);
     QTRY_COMPARE(gate()->openConnections(), ConnectionGate::MaxConnections);
     QVERIFY(httpReply("GET / HTTP/1.1\r\nHost: x\r\n\r\n").startsWith("HTTP/1.1 200"));
     WebStudent *second = joined(u"Второй"_s);
