@@ -166,6 +166,7 @@ void WebJoinPanel::showCodeWithdrawn()
                        u"действует, и новые учащиеся в браузере не могут подключиться (подключённые "
                        u"продолжают). Создайте новый код и покажите его классу."_s);
     m_warning->setAccessibleName(m_warning->text());
+    m_code->hide();
     m_warning->show();
     m_newCode->show();
     ScreenReaderAlerts::raise(m_warning);

@@ -200,6 +200,7 @@ void tst_URemTestingWeb::guessedJoinCodeIsShownAndRenewed()
     QVERIFY(warning->isVisibleTo(m_window.get()));
     QVERIFY(newCode->isVisibleTo(m_window.get()));
     QVERIFY(warning->text().contains(u"код подбирают"_s));
+    QVERIFY(!m_window->findChild<QLabel *>(u"webJoinCode"_s)->isVisibleTo(m_window.get()));
 
     const QString old = m_window->webServer().joinCode();
     QTest::mouseClick(newCode, Qt::LeftButton);
@@ -207,6 +208,7 @@ void tst_URemTestingWeb::guessedJoinCodeIsShownAndRenewed()
     QCOMPARE(m_window->findChild<QLabel *>(u"webJoinCode"_s)->text(),
         u"Код подключения: "_s + m_window->webServer().joinCode());
     QVERIFY(!warning->isVisibleTo(m_window.get()));
+    QVERIFY(m_window->findChild<QLabel *>(u"webJoinCode"_s)->isVisibleTo(m_window.get()));
     QCOMPARE(browserStudent(u"Иванов"_s).count(u"session"_s), 1);
 }
 

@@ -10,6 +10,7 @@
 
 #include <QImage>
 #include <QJsonArray>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
@@ -523,17 +524,29 @@ void tst_WebTestServer::pageLoadFindsAPlaceAmongTricklers()
 
 void tst_WebTestServer::neverReadingClientIsClosed()
 {
-    // Requests pipelined without ever reading the answers: the answers waiting to be sent stay
-    // within the bound of a connection, which is then closed.
+    // A request each time the server has taken the one before, never reading the answers: the
+    // connection is closed once its answers waiting to be sent pass their bound, long before its
+    // requests would have brought tens of MiB of them.
     QTcpSocket greedy;
     greedy.setReadBufferSize(1);
     greedy.connectToHost(QHostAddress::LocalHost, m_server->port());
     QVERIFY(greedy.waitForConnected());
-    QByteArray requests;
-    for (int request = 0; request < 4000; ++request)
-        requests += "GET /page.js HTTP/1.1\r\nHost: x\r\n\r\n";
-    greedy.write(requests);
-    QTRY_COMPARE(gate()->openConnections(), 0);
+    QTRY_COMPARE(gate()->openConnections(), 1);
+    const QPointer<QTcpSocket> served = gate()->findChild<QTcpSocket *>();
+    const int most = 3000;
+    int sent = 0;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            if (!served || served->state() != QAbstractSocket::ConnectedState)
+                return true;
+            if (served->bytesAvailable() == 0 && greedy.bytesToWrite() == 0 && sent < most) {
+                greedy.write("GET /page.js HTTP/1.1\r\nHost: x\r\n\r\n");
+                ++sent;
+            }
+            return false;
+        },
+        30000));
+    QVERIFY2(sent < most, qPrintable(QString::number(sent)));
 }
 
 QByteArray tst_WebTestServer::httpReply(const QByteArray &request, int replies)
