@@ -52,6 +52,8 @@ private:
     QHostAddress m_network;
     qint64 m_received = 0;
     // While the head of the first request arrives, the gate only peeks at it: what waits has been
-    // counted. Once it is handed on, the reader takes all that waits each time.
+    // counted. Once it is handed on, the reader takes all that waits each time; what the HTTP server
+    // leaves of pipelined requests is counted again, which only hastens the end of a client that
+    // never waits for its answers.
     qint64 m_counted = 0;
 };
