@@ -28,7 +28,7 @@ public:
     // Where the page opens its WebSocket; no other path is upgraded.
     static const char *const WebSocketPath;
     // The head of a request longer than this is not a browser's request for the page.
-    static constexpr qint64 MaxRequestHeadBytes = 8 * 1024;
+    static constexpr qint64 MaxRequestHeadBytes = qint64(8) << 10;
     // A connection that sends more than this, requests and messages together, over its whole life
     // is closed. A page sends a few short requests and short messages, so it never comes near; a
     // page whose connection is closed simply connects again.
