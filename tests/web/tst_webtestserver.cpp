@@ -69,6 +69,7 @@ private Q_SLOTS:
     void oneAddressHoldsItsShareOfConnections();
     void pageLoadFindsAPlaceAmongTricklers();
     void neverReadingClientIsClosed();
+    void unsentAnswersBoundedOverAll();
     void onlyThePageIsServed_data();
     void onlyThePageIsServed();
     void headIsAGetWithoutTheBody();
@@ -547,6 +548,53 @@ void tst_WebTestServer::neverReadingClientIsClosed()
         },
         30000));
     QVERIFY2(sent < most, qPrintable(QString::number(sent)));
+}
+
+void tst_WebTestServer::unsentAnswersBoundedOverAll()
+{
+    // Twenty never-reading clients, each brought close to the bound of its own connection: all
+    // together they would be past the bound of all, so the server closes some of them first.
+    const int clients = 20;
+    const qint64 each = ConnectionGate::MaxUnsentPerConnection - 64 * 1024;
+    QVERIFY(clients * each > ConnectionGate::MaxUnsentInAll);
+    std::vector<std::unique_ptr<QTcpSocket>> greedy;
+    for (int client = 0; client < clients; ++client) {
+        auto &socket = *greedy.emplace_back(std::make_unique<QTcpSocket>());
+        socket.setReadBufferSize(1);
+        socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+        socket.connectToHost(QHostAddress::LocalHost, m_server->port());
+        QVERIFY(socket.waitForConnected());
+    }
+    QTRY_COMPARE(gate()->openConnections(), clients);
+    // The server's end of each client's connection.
+    QList<QPointer<QTcpSocket>> served;
+    for (const auto &client : greedy) {
+        const QList<QTcpSocket *> ends = gate()->findChildren<QTcpSocket *>();
+        served.append(*std::find_if(ends.cbegin(), ends.cend(),
+            [&](const QTcpSocket *end) { return end->peerPort() == client->localPort(); }));
+    }
+    qint64 mostInAll = 0;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            qint64 inAll = 0;
+            bool feeding = false;
+            for (int client = 0; client < clients; ++client) {
+                QTcpSocket *server = served.at(client);
+                if (!server || server->state() != QAbstractSocket::ConnectedState)
+                    continue;
+                inAll += server->bytesToWrite();
+                if (server->bytesToWrite() < each) {
+                    feeding = true;
+                    if (server->bytesAvailable() == 0 && greedy.at(client)->bytesToWrite() == 0)
+                        greedy.at(client)->write("GET /page.js HTTP/1.1\r\nHost: x\r\n\r\n");
+                }
+            }
+            mostInAll = qMax(mostInAll, inAll);
+            return !feeding;
+        },
+        60000));
+    QVERIFY2(mostInAll <= ConnectionGate::MaxUnsentInAll, qPrintable(QString::number(mostInAll)));
+    QVERIFY(gate()->openConnections() < clients);
 }
 
 QByteArray tst_WebTestServer::httpReply(const QByteArray &request, int replies)
