@@ -96,7 +96,6 @@ WebJoinPanel::WebJoinPanel(QWidget *parent)
     codeFont.setBold(true);
     m_code->setFont(codeFont);
     m_qrChoiceLabel->setBuddy(m_qrChoice);
-    m_qrChoice->setAccessibleName(u"QR-код адреса"_s);
     m_warning->setTextFormat(Qt::PlainText);
     m_warning->setWordWrap(true);
     m_warning->setStyleSheet(u"color: #b00000;"_s);

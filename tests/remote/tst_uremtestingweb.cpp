@@ -19,6 +19,7 @@
 #include "WebTestServer.h"
 #include "WhenShown.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -201,6 +202,10 @@ void tst_URemTestingWeb::guessedJoinCodeIsShownAndRenewed()
     QVERIFY(newCode->isVisibleTo(m_window.get()));
     QVERIFY(warning->text().contains(u"код подбирают"_s));
     QVERIFY(!m_window->findChild<QLabel *>(u"webJoinCode"_s)->isVisibleTo(m_window.get()));
+    QCOMPARE(
+        QAccessible::queryAccessibleInterface(newCode)->text(QAccessible::Name), u"Новый код подключения"_s);
+    QVERIFY(
+        QAccessible::queryAccessibleInterface(warning)->text(QAccessible::Name).contains(u"код подбирают"_s));
 
     const QString old = m_window->webServer().joinCode();
     QTest::mouseClick(newCode, Qt::LeftButton);
@@ -221,6 +226,10 @@ void tst_URemTestingWeb::joinPanelOffersEveryAddress()
     auto *choice = panel.findChild<QComboBox *>(u"webQrAddress"_s);
     QVERIFY(choice->isVisibleTo(&panel));
     QCOMPARE(choice->count(), 2);
+    // A screen reader names the list by its label.
+    const auto labels = QAccessible::queryAccessibleInterface(choice)->relations(QAccessible::Label);
+    QVERIFY(!labels.isEmpty());
+    QCOMPARE(labels.constFirst().first->text(QAccessible::Name), u"QR-код адреса:"_s);
     QCOMPARE(panel.qrLabel()->accessibleName(), u"QR-код адреса "_s + addresses.at(0));
     choice->setCurrentIndex(1);
     QCOMPARE(panel.qrLabel()->accessibleName(), u"QR-код адреса "_s + addresses.at(1));
