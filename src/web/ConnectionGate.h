@@ -16,8 +16,8 @@
 //
 // It reads the head of each connection's first request itself and hands a request for the page's
 // WebSocket to its own WebSocket server, everything else to the HTTP server (as pending
-// connections): Qt's HTTP server would drop every connection of a socket it hands over, the
-// gate's count of what arrives among them.
+// connections). Qt's HTTP server, when it hands a socket over itself, drops every connection of
+// the socket, and with them the gate's count of what arrives.
 class ConnectionGate : public QTcpServer
 {
     Q_OBJECT
