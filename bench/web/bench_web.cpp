@@ -1,6 +1,8 @@
 // A class of 100 students in a browser in the remote testing window: from Пуск until every result
 // is stored, against writing the same result files alone; the longest stall of the window's event
-// loop meanwhile; and the memory each joined student costs.
+// loop meanwhile; and the memory each joined student costs. And the web server's heap under
+// clients that pipeline requests for the page's script and never read the answers, against the
+// same clients reading them.
 
 #include "Cp1251.h"
 #include "DirectoryEdit.h"
@@ -17,6 +19,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSpinBox>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWebSocket>
@@ -165,8 +168,52 @@ void BM_ClassInBrowsers(benchmark::State &state)
     }
 }
 
+// Twenty connections that keep asking for the page's script, pipelined, for three seconds, each
+// opened again when the server closes it: the peak of the heap above where it started.
+void BM_PipelinedClients(benchmark::State &state)
+{
+    const bool reading = state.range(0) != 0;
+    const auto test = classTest();
+    QByteArray requests;
+    for (int request = 0; request < 200; ++request)
+        requests += "GET /page.js HTTP/1.1\r\nHost: x\r\n\r\n";
+    for (auto _ : state) {
+        WebTestServer server(*test);
+        server.listen(QHostAddress::LocalHost, 0);
+        const auto open = [&] {
+            auto client = std::make_unique<QTcpSocket>();
+            // A never-reading client takes nothing from the network, so the server's answers pile up.
+            if (!reading)
+                client->setReadBufferSize(1);
+            client->connectToHost(QHostAddress::LocalHost, server.port());
+            return client;
+        };
+        const qint64 heapBefore = heapInUse();
+        std::vector<std::unique_ptr<QTcpSocket>> clients;
+        for (int client = 0; client < 20; ++client)
+            clients.push_back(open());
+        qint64 peak = 0;
+        QElapsedTimer running;
+        running.start();
+        while (running.elapsed() < 3000) {
+            for (auto &client : clients) {
+                if (client->state() == QAbstractSocket::UnconnectedState)
+                    client = open();
+                else if (client->state() == QAbstractSocket::ConnectedState && client->bytesToWrite() == 0)
+                    client->write(requests);
+                if (reading)
+                    client->readAll();
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            peak = qMax(peak, heapInUse() - heapBefore);
+        }
+        state.counters["peak_heap_mib"] = double(peak) / (1 << 20);
+    }
+}
+
 BENCHMARK(BM_PlainResultFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ClassInBrowsers)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_PipelinedClients)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void printRatios(const RunFigures &figures)
 {
@@ -178,6 +225,11 @@ void printRatios(const RunFigures &figures)
         "  longest event-loop stall meanwhile", figures.counter(window, "longest_stall_ms"), "ms", 100.0);
     RunFigures::printFigure("  heap per joined browser student, both ends of its connection",
         figures.counter(window, "heap_per_session_kib"), "KiB", 200.0);
+    const std::string neverReading = "BM_PipelinedClients/0/iterations:1/real_time";
+    figures.printCounterRatio("  peak heap, 20 pipelining clients that never read / the same clients reading",
+        neverReading, "BM_PipelinedClients/1/iterations:1/real_time", "peak_heap_mib", std::nullopt);
+    RunFigures::printFigure("  peak heap with never-reading clients",
+        figures.counter(neverReading, "peak_heap_mib"), "MiB", 64.0);
 }
 
 } // namespace

@@ -28,8 +28,11 @@ ExtraTimeDialog::ExtraTimeDialog(QWidget *parent)
     row->addWidget(label);
     row->addWidget(m_minutes);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(
-        new QLabel(u"Время добавляется тем выбранным учащимся, у которых тест ещё не запущен."_s, this));
+    auto *note = new QLabel(u"Программе учащегося время добавляется, если тест у неё ещё не запущен; "
+                            u"учащемуся в браузере — сразу, даже во время теста."_s,
+        this);
+    note->setWordWrap(true);
+    layout->addWidget(note);
     layout->addLayout(row);
     layout->addWidget(buttons);
 }

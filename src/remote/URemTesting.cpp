@@ -164,6 +164,7 @@ TFRemTesting::TFRemTesting(const TozmTest &test, QWidget *parent, RemoteTestingS
     CircledTick->setInterval(TickInterval);
     SerSocket->listen(setup.address, setup.port);
     CircledTick->start();
+    connectGuarded(m_webPanel, &WebJoinPanel::newCodeRequested, this, [this] { m_web->renewJoinCode(); });
     openWebServer(setup.webPort.value_or(settings.webPort()));
     updatePlaces();
     updateActions();

@@ -143,6 +143,8 @@ private:
     };
     void openWebServer(quint16 port);
     void changeWebPort();
+    // The addresses and the join code, or that the code was withdrawn.
+    void showWebJoin();
     bool webPlaceFree() const;
     void updatePlaces();
     int browserPosition(int session) const;

@@ -44,6 +44,8 @@ void TFRemTesting::openWebServer(quint16 port)
         m_web, &WebTestServer::onlineChanged, this, [this](int session) { webOnlineChanged(session); });
     connectGuarded(
         m_web, &WebTestServer::finished, this, [this](int session) { webStudentFinished(session); });
+    connectGuarded(m_web, &WebTestServer::joinCodeWithdrawnChanged, this, [this] { showWebJoin(); });
+    updatePlaces();
     const QSignalBlocker quiet(m_webPortEdit);
     if (!m_web->listen(m_webAddress, port)) {
         m_webPortEdit->setValue(port);
@@ -51,7 +53,16 @@ void TFRemTesting::openWebServer(quint16 port)
         return;
     }
     m_webPortEdit->setValue(m_web->port());
-    m_webPanel->showListening(WebJoinPanel::pageAddresses(m_webAddress, m_web->port()), m_web->joinCode());
+    showWebJoin();
+}
+
+void TFRemTesting::showWebJoin()
+{
+    if (m_web->joinCodeWithdrawn())
+        m_webPanel->showCodeWithdrawn();
+    else
+        m_webPanel->showListening(
+            WebJoinPanel::pageAddresses(m_webAddress, m_web->port()), m_web->joinCode());
 }
 
 void TFRemTesting::changeWebPort()
@@ -64,13 +75,15 @@ void TFRemTesting::changeWebPort()
 
 bool TFRemTesting::webPlaceFree() const
 {
-    return SerSocket->servedCount() + m_browser.size() < m_placesEdit->value();
+    return SerSocket->servedCount() + m_web->placesTaken() < m_placesEdit->value();
 }
 
 void TFRemTesting::updatePlaces()
 {
-    // A place taken in a browser is one fewer for the student programs.
-    SerSocket->setMaxServed(qMax(0, m_placesEdit->value() - int(m_browser.size())));
+    // A place taken in a browser is one fewer for the student programs; a finished test gives its
+    // place back.
+    SerSocket->setMaxServed(qMax(0, m_placesEdit->value() - m_web->placesTaken()));
+    m_web->setPlaces(m_placesEdit->value());
 }
 
 int TFRemTesting::browserPosition(int session) const
@@ -126,6 +139,7 @@ void TFRemTesting::webStudentFinished(int session)
 {
     if (browserPosition(session) < 0)
         return;
+    updatePlaces();
     setBrowserStatus(session, ClientStatus::TakingResults);
     TozmTest result;
     m_web->fillResult(session, result);

@@ -1,10 +1,12 @@
 #include "JoinGuard.h"
 
+#include "PeerNetwork.h"
+
 #include <QtGlobal>
 
 int JoinGuard::secondsToWait(const QHostAddress &address) const
 {
-    const auto found = m_records.constFind(address);
+    const auto found = m_records.constFind(peerNetwork(address));
     if (found == m_records.cend())
         return 0;
     const auto left = found->waitUntil - m_clock();
@@ -15,18 +17,27 @@ int JoinGuard::secondsToWait(const QHostAddress &address) const
 
 void JoinGuard::wrongCode(const QHostAddress &address)
 {
-    if (m_records.size() >= MaxAddresses && !m_records.contains(address))
-        m_records.clear();
-    Record &record = m_records[address];
+    ++m_wrongCodes;
+    const QHostAddress network = peerNetwork(address);
+    if (!m_records.contains(network))
+        forgetIdle();
+    Record &record = m_records[network];
     ++record.wrongInRow;
+    record.lastWrong = m_clock();
     if (record.wrongInRow < FreeAttempts)
         return;
     const int doublings = qMin(record.wrongInRow - FreeAttempts, 10);
     const int seconds = qMin(FirstWaitSeconds << doublings, LongestWaitSeconds);
-    record.waitUntil = m_clock() + std::chrono::seconds(seconds);
+    record.waitUntil = record.lastWrong + std::chrono::seconds(seconds);
 }
 
 void JoinGuard::rightCode(const QHostAddress &address)
 {
-    m_records.remove(address);
+    m_records.remove(peerNetwork(address));
+}
+
+void JoinGuard::forgetIdle()
+{
+    const Moment now = m_clock();
+    m_records.removeIf([now](const auto &record) { return now - record.value().lastWrong >= Memory; });
 }

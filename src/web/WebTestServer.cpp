@@ -103,7 +103,7 @@ WebTestServer::WebTestServer(const TozmTest &test, Clock clock, QObject *parent)
       m_gate(new ConnectionGate(m_clock, this)),
       m_pages(new PageServer(this))
 {
-    connect(m_pages, &PageServer::newWebSocketConnection, this, &WebTestServer::acceptSockets);
+    connect(&m_gate->webSockets(), &QWebSocketServer::newConnection, this, &WebTestServer::acceptSockets);
     connect(&m_ticker, &QTimer::timeout, this, &WebTestServer::tick);
     m_ticker.start(500);
 }
@@ -138,10 +138,10 @@ const WebSession *WebTestServer::session(int id) const
 
 void WebTestServer::acceptSockets()
 {
-    while (m_pages->hasPendingWebSocketConnections()) {
-        QWebSocket *socket = m_pages->nextPendingWebSocketConnection().release();
+    while (m_gate->webSockets().hasPendingConnections()) {
+        QWebSocket *socket = m_gate->webSockets().nextPendingConnection();
         socket->setParent(this);
-        m_gate->keepOpen(socket->peerAddress(), socket->peerPort());
+        settle(socket, false);
         socket->setMaxAllowedIncomingMessageSize(MaxMessageBytes);
         socket->setMaxAllowedIncomingFrameSize(MaxMessageBytes);
         m_peers.insert(socket, Peer { -1, m_clock() });
@@ -175,10 +175,15 @@ void WebTestServer::handleMessage(QWebSocket *socket, const QString &text)
 
 QString WebTestServer::joinRefusal(const QHostAddress &address, const QString &code, const QString &name)
 {
+    if (m_guard.codeWithdrawn())
+        return u"Код подключения больше не действует: его пытались подобрать. Попросите преподавателя "
+               u"показать новый код."_s;
     if (const int wait = m_guard.secondsToWait(address); wait > 0)
         return u"Слишком много неверных кодов. Повторите через %1 с."_s.arg(wait);
     if (code != m_joinCode) {
         m_guard.wrongCode(address);
+        if (m_guard.codeWithdrawn())
+            Q_EMIT joinCodeWithdrawnChanged();
         return u"Неверный код подключения. Код показан на экране преподавателя."_s;
     }
     m_guard.rightCode(address);
@@ -230,6 +235,7 @@ void WebTestServer::bind(QWebSocket *socket, WebSession &session)
 {
     m_peers[socket].session = session.id();
     m_online.insert(session.id(), socket);
+    settle(socket, session.phase() != WebSession::Phase::Ended);
     send(socket,
         compact({ { u"t"_s, u"session"_s }, { u"token"_s, QString::fromLatin1(session.token()) },
             { u"name"_s, fromCp1251(session.name()) } }));
@@ -322,6 +328,8 @@ void WebTestServer::tick()
 void WebTestServer::endSession(WebSession &session, WebSession::Ending why)
 {
     session.end(why);
+    if (QWebSocket *socket = m_online.value(session.id()))
+        settle(socket, false);
     sendState(session);
     Q_EMIT finished(session.id());
 }
@@ -358,6 +366,31 @@ void WebTestServer::sendState(const WebSession &session)
                     : *stored ? u"stored"_s
                               : u"lost"_s },
             { u"ending"_s, endingName(session.ending()) } }));
+}
+
+void WebTestServer::setPlaces(int places)
+{
+    m_gate->setPlaces(places);
+}
+
+int WebTestServer::placesTaken() const
+{
+    return int(std::count_if(m_sessions.cbegin(), m_sessions.cend(),
+        [](const auto &entry) { return entry.second->phase() != WebSession::Phase::Ended; }));
+}
+
+void WebTestServer::renewJoinCode()
+{
+    const QString withdrawn = m_joinCode;
+    while (m_joinCode == withdrawn)
+        m_joinCode = randomJoinCode();
+    m_guard.newCode();
+    Q_EMIT joinCodeWithdrawnChanged();
+}
+
+void WebTestServer::settle(QWebSocket *socket, bool member)
+{
+    m_gate->markWebSocket(socket->peerAddress(), socket->peerPort(), member);
 }
 
 void WebTestServer::send(QWebSocket *socket, const QByteArray &message)

@@ -48,6 +48,15 @@ public:
 
     // Asked before a new student joins; a student is refused when it says no (all places taken).
     void setPlaceCheck(std::function<bool()> hasPlace) { m_hasPlace = std::move(hasPlace); }
+    // The places of the room, which set how many connections one address may hold.
+    void setPlaces(int places);
+    // The sessions that hold a place: those whose test has not ended.
+    int placesTaken() const;
+
+    // Whether the join code has had too many wrong guesses to be taken any more.
+    bool joinCodeWithdrawn() const { return m_guard.codeWithdrawn(); }
+    // Makes a new join code; the sessions go on.
+    void renewJoinCode();
 
     // Nothing when no session has that id.
     const WebSession *session(int id) const;
@@ -67,13 +76,14 @@ public:
     // Tells the page whether its result has been stored.
     void resultStored(int id, bool stored);
 
-    // Ends the tests whose time is up and closes connections that never joined or outstay a plain
-    // request; run by a timer
-    // twice a second, and by tests with a clock of their own.
+    // Ends the tests whose time is up and closes connections that never joined or are slow to
+    // bring their request; run by a timer twice a second, and by tests with a clock of their own.
     void tick();
 
 Q_SIGNALS:
     void studentJoined(int id);
+    // So many wrong codes came that the join code is taken no more; renewJoinCode() makes another.
+    void joinCodeWithdrawnChanged();
     void onlineChanged(int id);
     void answered(int id);
     // The student finished, the time was up or the test was stopped: the result can be stored.
@@ -96,6 +106,8 @@ private:
     void endSession(WebSession &session, WebSession::Ending why);
     void sendState(const WebSession &session);
     void send(QWebSocket *socket, const QByteArray &message);
+    // Tells the gate whether the socket is the WebSocket of a session still going on.
+    void settle(QWebSocket *socket, bool member);
     QString joinRefusal(const QHostAddress &address, const QString &code, const QString &name);
 
     const TozmTest &m_test;

@@ -1,7 +1,9 @@
+#include "AddressedStudent.h"
 #include "Cp1251.h"
 #include "DirectoryEdit.h"
 #include "ExtraTimeDialog.h"
 #include "FormatGrid.h"
+#include "JoinGuard.h"
 #include "MinutesEdit.h"
 #include "RemoteServer.h"
 #include "RemoteWindowFixture.h"
@@ -10,20 +12,29 @@
 #include "Settings.h"
 #include "StudentSide.h"
 #include "TemporaryUserFolders.h"
+#include "TricklingClients.h"
 #include "URemTesting.h"
+#include "WebJoinPanel.h"
 #include "WebStudent.h"
 #include "WebTestServer.h"
 #include "WhenShown.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QJsonArray>
 #include <QLabel>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 #include <memory>
 
@@ -41,6 +52,9 @@ private Q_SLOTS:
 
     void browserStudentIsARowAfterThePrograms();
     void placesAreShared();
+    void finishedStudentsGiveTheirPlacesBack();
+    void guessedJoinCodeIsShownAndRenewed();
+    void joinPanelOffersEveryAddress();
     void startLimitExtraTimeAndStop();
     void finishedTestIsStoredAsAResultFile();
     void unwritableResultGoesToTheRecoveryFolder();
@@ -152,6 +166,91 @@ void tst_URemTestingWeb::placesAreShared()
     QCOMPARE(m_window->server().servedCount(), 1);
     QVERIFY(unserved.roundTrip(1));
     QVERIFY(!unserved.replies().contains(rmTest));
+}
+
+void tst_URemTestingWeb::finishedStudentsGiveTheirPlacesBack()
+{
+    m_window->findChild<QSpinBox *>(u"placesEdit"_s)->setValue(3);
+    for (const QString &name : { u"Первый"_s, u"Второй"_s, u"Третий"_s })
+        QCOMPARE(browserStudent(name).count(u"session"_s), 1);
+    start(0);
+    for (int session = 0; session < 3; ++session) {
+        QTRY_COMPARE(m_browsers.at(session)->lastPhase(), u"testing"_s);
+        m_browsers.at(session)->finish();
+    }
+    QTRY_COMPARE(cell(1, 3), u"Успешное завершение"_s);
+    WebStudent &fourth = browserStudent(u"Четвёртый"_s);
+    QVERIFY2(
+        fourth.count(u"refused"_s) == 0, qPrintable(fourth.last(u"refused"_s).value(u"why"_s).toString()));
+    QCOMPARE(cell(2, 4), u"Четвёртый (браузер)"_s);
+}
+
+void tst_URemTestingWeb::guessedJoinCodeIsShownAndRenewed()
+{
+    auto *warning = m_window->findChild<QLabel *>(u"webCodeWarning"_s);
+    auto *newCode = m_window->findChild<QPushButton *>(u"webNewCode"_s);
+    QVERIFY(!warning->isVisibleTo(m_window.get()));
+    const QString wrong = m_window->webServer().joinCode() == u"0000"_s ? u"0001"_s : u"0000"_s;
+    std::vector<std::unique_ptr<AddressedStudent>> guessers;
+    for (int host = 0; host < JoinGuard::WrongCodesPerCode; ++host) {
+        auto &guesser = *guessers.emplace_back(
+            std::make_unique<AddressedStudent>(otherLoopback(host), m_window->webServer().port()));
+        guesser.join(u"Подбор"_s, wrong);
+        QVERIFY(guesser.waitForMessages(1));
+    }
+    QVERIFY(warning->isVisibleTo(m_window.get()));
+    QVERIFY(newCode->isVisibleTo(m_window.get()));
+    QVERIFY(warning->text().contains(u"код подбирают"_s));
+    QVERIFY(!m_window->findChild<QLabel *>(u"webJoinCode"_s)->isVisibleTo(m_window.get()));
+    QCOMPARE(
+        QAccessible::queryAccessibleInterface(newCode)->text(QAccessible::Name), u"Новый код подключения"_s);
+    QVERIFY(
+        QAccessible::queryAccessibleInterface(warning)->text(QAccessible::Name).contains(u"код подбирают"_s));
+
+    const QString old = m_window->webServer().joinCode();
+    QTest::mouseClick(newCode, Qt::LeftButton);
+    QVERIFY(m_window->webServer().joinCode() != old);
+    QCOMPARE(m_window->findChild<QLabel *>(u"webJoinCode"_s)->text(),
+        u"Код подключения: "_s + m_window->webServer().joinCode());
+    QVERIFY(!warning->isVisibleTo(m_window.get()));
+    QVERIFY(m_window->findChild<QLabel *>(u"webJoinCode"_s)->isVisibleTo(m_window.get()));
+    QCOMPARE(browserStudent(u"Иванов"_s).count(u"session"_s), 1);
+}
+
+void tst_URemTestingWeb::joinPanelOffersEveryAddress()
+{
+    WebJoinPanel panel;
+    const QStringList addresses { u"http://192.168.10.20:8080/"_s, u"http://10.0.0.5:8080/"_s };
+    panel.showListening(addresses, u"1234"_s);
+    QVERIFY(panel.qrLabel()->pixmap().width() >= WebJoinPanel::LeastQrPixels);
+    auto *choice = panel.findChild<QComboBox *>(u"webQrAddress"_s);
+    QVERIFY(choice->isVisibleTo(&panel));
+    QCOMPARE(choice->count(), 2);
+    // A screen reader names the list by its label.
+    const auto labels = QAccessible::queryAccessibleInterface(choice)->relations(QAccessible::Label);
+    QVERIFY(!labels.isEmpty());
+    QCOMPARE(labels.constFirst().first->text(QAccessible::Name), u"QR-код адреса:"_s);
+    QCOMPARE(panel.qrLabel()->accessibleName(), u"QR-код адреса "_s + addresses.at(0));
+    choice->setCurrentIndex(1);
+    QCOMPARE(panel.qrLabel()->accessibleName(), u"QR-код адреса "_s + addresses.at(1));
+    QVERIFY(panel.qrLabel()->pixmap().width() >= WebJoinPanel::LeastQrPixels);
+
+    // Each address is a line of its own in the window.
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QTextDocument text;
+    text.setDefaultFont(panel.addressesLabel()->font());
+    text.setHtml(panel.addressesLabel()->text());
+    text.setTextWidth(panel.addressesLabel()->contentsRect().width());
+    QVERIFY(text.size().height() > 0); // laid out
+    for (const QString &address : addresses) {
+        const QTextCursor found = text.find(address);
+        QVERIFY(!found.isNull());
+        const QTextBlock block = found.block();
+        const QTextLine line = block.layout()->lineForTextPosition(found.selectionStart() - block.position());
+        QVERIFY(line.isValid());
+        QCOMPARE(block.text().mid(line.textStart(), line.textLength()).trimmed(), address);
+    }
 }
 
 void tst_URemTestingWeb::startLimitExtraTimeAndStop()

@@ -1,5 +1,7 @@
+#include "ConnectionGate.h"
 #include "Cp1251.h"
 #include "HeadlessBrowser.h"
+#include "TricklingClients.h"
 #include "UGenOzmel.h"
 #include "WebTestServer.h"
 
@@ -46,6 +48,8 @@ private Q_SLOTS:
 
     void wholeTestWithDropAndReload();
     void timeRunsOutOnThePage();
+    void phoneGoesToTheTopOfTheNextQuestion();
+    void pageLoadsAmongTricklingConnections();
 
 private:
     bool openPage(QSize window = { 1024, 768 });
@@ -205,6 +209,51 @@ void tst_WebBrowser::timeRunsOutOnThePage()
                 ->evaluate(u"document.querySelectorAll('#answers input').length > 0 "
                            "&& document.getElementById('answers').disabled"_s)
                 .toBool());
+}
+
+void tst_WebBrowser::phoneGoesToTheTopOfTheNextQuestion()
+{
+    // Questions longer than a phone's screen: the buttons are far below the question's top.
+    for (int question = 0; question < m_test.QuestCount(); ++question)
+        m_test.GetQuest(question).SetText(*toCp1251(QStringList(40, u"Длинный вопрос."_s).join(u'\n')));
+    m_server = std::make_unique<WebTestServer>(m_test);
+    QVERIFY(m_server->listen(QHostAddress::LocalHost, 0));
+    QVERIFY(openPage({ 360, 640 }));
+    typeAndJoin(u"Петров Пётр"_s, m_server->joinCode());
+    QVERIFY(m_browser->waitUntil(u"!document.getElementById('wait').hidden"_s));
+    m_server->start(0);
+    QVERIFY(m_browser->waitUntil(u"!document.getElementById('test').hidden"_s));
+    chooseRightVariant(0);
+    QTRY_COMPARE(m_server->session(0)->answeredCount(), 1);
+
+    m_browser->evaluate(u"document.getElementById('next').scrollIntoView(); true"_s);
+    QVERIFY(m_browser->evaluate(u"window.scrollY > 300"_s).toBool());
+    m_browser->evaluate(u"document.getElementById('next').click(); true"_s);
+    QVERIFY(m_browser->waitUntil(u"document.getElementById('position').textContent === 'Вопрос 2 из 4'"_s));
+    QCOMPARE(m_browser->evaluate(u"document.activeElement.id"_s).toString(), u"question"_s);
+    const double top
+        = m_browser->evaluate(u"document.getElementById('position').getBoundingClientRect().top"_s)
+              .toDouble();
+    QVERIFY2(top >= 0 && top < 40, qPrintable(QString::number(top)));
+    keepScreenshot(u"phone-next"_s);
+
+    // The finish asks with the count of questions left without an answer.
+    m_browser->evaluate(u"document.getElementById('finish').click(); true"_s);
+    QVERIFY(m_browser->waitUntil(u"!document.getElementById('confirmBox').hidden"_s));
+    QCOMPARE(m_browser->text(u"unanswered"_s), u"Вопросов без ответа: 3 из 4."_s);
+}
+
+void tst_WebBrowser::pageLoadsAmongTricklingConnections()
+{
+    // Every place is held by connections that trickle and come back when closed, from many
+    // addresses; the page loads and the student joins all the same.
+    const TricklingClients tricklers(m_server->port(), ConnectionGate::MaxConnections, 40);
+    QTRY_COMPARE(m_server->findChild<ConnectionGate *>()->openConnections(), ConnectionGate::MaxConnections);
+    QVERIFY(openPage());
+    typeAndJoin(u"Иванов Иван"_s, m_server->joinCode());
+    QVERIFY(m_browser->waitUntil(u"!document.getElementById('wait').hidden"_s));
+    QCOMPARE(m_server->sessionCount(), 1);
+    QVERIFY(tricklers.connected() > 0);
 }
 
 QTEST_GUILESS_MAIN(tst_WebBrowser)

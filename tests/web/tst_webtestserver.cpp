@@ -1,12 +1,16 @@
+#include "AddressedStudent.h"
 #include "ConnectionGate.h"
 #include "Cp1251.h"
+#include "JoinGuard.h"
 #include "ProgramRandom.h"
+#include "TricklingClients.h"
 #include "UGenOzmel.h"
 #include "WebStudent.h"
 #include "WebTestServer.h"
 
 #include <QImage>
 #include <QJsonArray>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
@@ -50,22 +54,33 @@ private Q_SLOTS:
     void joinRefused_data();
     void joinRefused();
     void wrongCodesSlowDown();
+    void wrongCodesFromManyAddressesWithdrawTheCode();
+    void addressesCountedByTheirNetwork();
     void testSentWithoutPoints();
     void answersAcknowledgedAndGraded();
     void resumeKeepsTheSession();
     void timeLimitKeptByTheServer();
     void stopEndsOnlyStartedTests();
     void boundsOfAConnection();
+    void webSocketsNeverWearOut();
+    void webSocketInputBoundedForItsWholeLife();
+    void finishedSessionsGiveTheirPlacesBack();
     void tricklingRequestIsClosed();
+    void oneAddressHoldsItsShareOfConnections();
+    void pageLoadFindsAPlaceAmongTricklers();
+    void neverReadingClientIsClosed();
+    void unsentAnswersBoundedOverAll();
     void onlyThePageIsServed_data();
     void onlyThePageIsServed();
+    void headIsAGetWithoutTheBody();
     void oversizedRequestClosed();
 
 private:
     WebStudent *joined(const QString &name = u"Иванов Иван"_s);
     // The session of the student who joined last.
     int soleSession() const { return m_joinedSpy->isEmpty() ? -1 : m_joinedSpy->constLast().at(0).toInt(); }
-    QByteArray httpReply(const QByteArray &request);
+    QByteArray httpReply(const QByteArray &request, int replies = 1);
+    ConnectionGate *gate() const { return m_server->findChild<ConnectionGate *>(); }
 
     TozmTest m_test;
     Moment m_now {};
@@ -156,6 +171,50 @@ void tst_WebTestServer::wrongCodesSlowDown()
     m_now += std::chrono::seconds(4);
     student.join(u"Иванов"_s, m_server->joinCode());
     QVERIFY(student.waitFor(u"session"_s));
+}
+
+void tst_WebTestServer::wrongCodesFromManyAddressesWithdrawTheCode()
+{
+    QSignalSpy withdrawn(m_server, &WebTestServer::joinCodeWithdrawnChanged);
+    const QString wrong = m_server->joinCode() == u"0000"_s ? u"0001"_s : u"0000"_s;
+    // One wrong code from each address: none of them has to wait, all of them together count.
+    std::vector<std::unique_ptr<AddressedStudent>> guessers;
+    for (int host = 0; host < JoinGuard::WrongCodesPerCode; ++host) {
+        auto &guesser = *guessers.emplace_back(
+            std::make_unique<AddressedStudent>(otherLoopback(host), m_server->port()));
+        guesser.join(u"Подбор"_s, wrong);
+        QVERIFY(guesser.waitForMessages(1));
+        QVERIFY(text(guesser.messages().constLast(), "why").contains(u"Неверный код"_s));
+    }
+    QCOMPARE(withdrawn.size(), 1);
+    QVERIFY(m_server->joinCodeWithdrawn());
+    AddressedStudent latecomer(otherLoopback(JoinGuard::WrongCodesPerCode), m_server->port());
+    latecomer.join(u"Иванов"_s, m_server->joinCode());
+    QVERIFY(latecomer.waitForMessages(1));
+    QVERIFY(text(latecomer.messages().constLast(), "why").contains(u"больше не действует"_s));
+    QCOMPARE(m_server->sessionCount(), 0);
+
+    const QString old = m_server->joinCode();
+    m_server->renewJoinCode();
+    QCOMPARE(withdrawn.size(), 2);
+    QVERIFY(!m_server->joinCodeWithdrawn());
+    QVERIFY(m_server->joinCode() != old);
+    latecomer.join(u"Иванов"_s, m_server->joinCode());
+    QTRY_COMPARE(m_server->sessionCount(), 1);
+}
+
+void tst_WebTestServer::addressesCountedByTheirNetwork()
+{
+    // The addresses of one /64 are one device's, and an IPv4 address mapped into IPv6 is itself.
+    JoinGuard guard([this] { return m_now; });
+    for (const char *address : { "2001:db8:1:2::1", "2001:db8:1:2::2", "2001:db8:1:2:ffff::3" })
+        guard.wrongCode(QHostAddress(QString::fromLatin1(address)));
+    QCOMPARE(guard.secondsToWait(QHostAddress(u"2001:db8:1:2::99"_s)), JoinGuard::FirstWaitSeconds);
+    QCOMPARE(guard.secondsToWait(QHostAddress(u"2001:db8:1:3::1"_s)), 0);
+    for (int attempt = 0; attempt < JoinGuard::FreeAttempts; ++attempt)
+        guard.wrongCode(QHostAddress(u"::ffff:192.168.1.7"_s));
+    QCOMPARE(guard.secondsToWait(QHostAddress(u"192.168.1.7"_s)), JoinGuard::FirstWaitSeconds);
+    QCOMPARE(guard.secondsToWait(QHostAddress(u"192.168.1.8"_s)), 0);
 }
 
 void tst_WebTestServer::testSentWithoutPoints()
@@ -348,11 +407,26 @@ void tst_WebTestServer::tricklingRequestIsClosed()
     trickling.connectToHost(QHostAddress::LocalHost, m_server->port());
     QVERIFY(trickling.waitForConnected());
     trickling.write("GET / HTTP/1.1\r\nHost: x\r\n");
-    QTRY_COMPARE(m_server->findChild<ConnectionGate *>()->openConnections(), 2);
-    m_now += ConnectionGate::MaxHttpLifetime;
+    QTRY_COMPARE(gate()->openConnections(), 2);
+    m_now += ConnectionGate::RequestTimeout;
     m_server->tick();
     QTRY_COMPARE(trickling.state(), QAbstractSocket::UnconnectedState);
     QCOMPARE(member->socket().state(), QAbstractSocket::ConnectedState);
+    QTRY_COMPARE(gate()->openConnections(), 1);
+    // A kept-alive connection has as long again for its next request.
+    QTcpSocket keptAlive;
+    keptAlive.connectToHost(QHostAddress::LocalHost, m_server->port());
+    QVERIFY(keptAlive.waitForConnected());
+    m_now += ConnectionGate::RequestTimeout - std::chrono::seconds(1);
+    keptAlive.write("GET /page.css HTTP/1.1\r\nHost: x\r\n\r\n");
+    QByteArray answer;
+    QTRY_VERIFY((answer += keptAlive.readAll()).startsWith("HTTP/1.1 200"));
+    m_now += ConnectionGate::RequestTimeout - std::chrono::seconds(1);
+    m_server->tick();
+    QCOMPARE(keptAlive.state(), QAbstractSocket::ConnectedState);
+    m_now += std::chrono::seconds(1);
+    m_server->tick();
+    QTRY_COMPARE(keptAlive.state(), QAbstractSocket::UnconnectedState);
 }
 
 void tst_WebTestServer::boundsOfAConnection()
@@ -383,7 +457,147 @@ void tst_WebTestServer::boundsOfAConnection()
     QCOMPARE(m_server->sessionCount(), 1);
 }
 
-QByteArray tst_WebTestServer::httpReply(const QByteArray &request)
+void tst_WebTestServer::webSocketsNeverWearOut()
+{
+    // Far more WebSockets in turn than connections may be open at once: each frees its place.
+    for (int page = 0; page < ConnectionGate::MaxConnections + 44; ++page) {
+        WebStudent student(m_server->port());
+        QVERIFY2(student.waitForConnected(), qPrintable(u"WebSocket %1"_s.arg(page)));
+        student.socket().close();
+        QVERIFY(student.waitForClosed());
+    }
+    QTRY_COMPARE(gate()->openConnections(), 0);
+    QVERIFY(httpReply("GET / HTTP/1.1\r\nHost: x\r\n\r\n").startsWith("HTTP/1.1 200"));
+    QVERIFY(joined()->count(u"test"_s) == 1);
+}
+
+void tst_WebTestServer::webSocketInputBoundedForItsWholeLife()
+{
+    // Messages of a kind the server ignores, each well within the bound of a message, until the
+    // bound of the connection is passed.
+    WebStudent *member = joined();
+    const QJsonObject filler { { u"t"_s, u"filler"_s }, { u"x"_s, QString(1000, u'x') } };
+    const int needed = int(ConnectionGate::MaxBytesPerConnection / 1000) + 50;
+    for (int sent = 0; sent < needed && member->socket().state() == QAbstractSocket::ConnectedState; ++sent) {
+        member->send(filler);
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(member->waitForClosed());
+    QTRY_VERIFY(!m_server->online(soleSession()));
+}
+
+void tst_WebTestServer::finishedSessionsGiveTheirPlacesBack()
+{
+    WebStudent *first = joined(u"Первый"_s);
+    joined(u"Второй"_s);
+    QCOMPARE(m_server->placesTaken(), 2);
+    m_server->start(0);
+    QVERIFY(QTest::qWaitFor([&] { return first->lastPhase() == u"testing"_s; }));
+    first->finish();
+    QTRY_COMPARE(m_server->placesTaken(), 1);
+    m_server->stop();
+    QCOMPARE(m_server->placesTaken(), 0);
+}
+
+void tst_WebTestServer::oneAddressHoldsItsShareOfConnections()
+{
+    // Newcomers from a full address take the places of its own oldest waiting connections.
+    const TricklingClients held(m_server->port(), gate()->connectionsPerAddress() + 10, 1);
+    QTRY_COMPARE(gate()->openConnections(), gate()->connectionsPerAddress());
+    // A room of thirty behind one address has room for all.
+    m_server->setPlaces(30);
+    QVERIFY(gate()->connectionsPerAddress() >= 30 * 3);
+    QVERIFY(httpReply("GET / HTTP/1.1\r\nHost: x\r\n\r\n").startsWith("HTTP/1.1 200"));
+}
+
+void tst_WebTestServer::pageLoadFindsAPlaceAmongTricklers()
+{
+    // Every place is taken by connections that trickle from many addresses; a page still loads and
+    // a student still joins, and the member keeps its connection.
+    WebStudent *member = joined(u"Первый"_s);
+    const TricklingClients held(m_server->port(), ConnectionGate::MaxConnections, 40);
+    QTRY_COMPARE(gate()->openConnections(), ConnectionGate::MaxConnections);
+    QVERIFY(httpReply("GET / HTTP/1.1\r\nHost: x\r\n\r\n").startsWith("HTTP/1.1 200"));
+    WebStudent *second = joined(u"Второй"_s);
+    QCOMPARE(second->count(u"session"_s), 1);
+    QCOMPARE(member->socket().state(), QAbstractSocket::ConnectedState);
+}
+
+void tst_WebTestServer::neverReadingClientIsClosed()
+{
+    // A request each time the server has taken the one before, never reading the answers: the
+    // connection is closed once its answers waiting to be sent pass their bound, long before its
+    // requests would have brought tens of MiB of them.
+    QTcpSocket greedy;
+    greedy.setReadBufferSize(1);
+    greedy.connectToHost(QHostAddress::LocalHost, m_server->port());
+    QVERIFY(greedy.waitForConnected());
+    QTRY_COMPARE(gate()->openConnections(), 1);
+    const QPointer<QTcpSocket> served = gate()->findChild<QTcpSocket *>();
+    const int most = 3000;
+    int sent = 0;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            if (!served || served->state() != QAbstractSocket::ConnectedState)
+                return true;
+            if (served->bytesAvailable() == 0 && greedy.bytesToWrite() == 0 && sent < most) {
+                greedy.write("GET /page.js HTTP/1.1\r\nHost: x\r\n\r\n");
+                ++sent;
+            }
+            return false;
+        },
+        30000));
+    QVERIFY2(sent < most, qPrintable(QString::number(sent)));
+}
+
+void tst_WebTestServer::unsentAnswersBoundedOverAll()
+{
+    // Twenty never-reading clients, each brought close to the bound of its own connection: all
+    // together they would be past the bound of all, so the server closes some of them first.
+    const int clients = 20;
+    const qint64 each = ConnectionGate::MaxUnsentPerConnection - 64 * 1024;
+    QVERIFY(clients * each > ConnectionGate::MaxUnsentInAll);
+    std::vector<std::unique_ptr<QTcpSocket>> greedy;
+    for (int client = 0; client < clients; ++client) {
+        auto &socket = *greedy.emplace_back(std::make_unique<QTcpSocket>());
+        socket.setReadBufferSize(1);
+        socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+        socket.connectToHost(QHostAddress::LocalHost, m_server->port());
+        QVERIFY(socket.waitForConnected());
+    }
+    QTRY_COMPARE(gate()->openConnections(), clients);
+    // The server's end of each client's connection.
+    QList<QPointer<QTcpSocket>> served;
+    for (const auto &client : greedy) {
+        const QList<QTcpSocket *> ends = gate()->findChildren<QTcpSocket *>();
+        served.append(*std::find_if(ends.cbegin(), ends.cend(),
+            [&](const QTcpSocket *end) { return end->peerPort() == client->localPort(); }));
+    }
+    qint64 mostInAll = 0;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            qint64 inAll = 0;
+            bool feeding = false;
+            for (int client = 0; client < clients; ++client) {
+                QTcpSocket *server = served.at(client);
+                if (!server || server->state() != QAbstractSocket::ConnectedState)
+                    continue;
+                inAll += server->bytesToWrite();
+                if (server->bytesToWrite() < each) {
+                    feeding = true;
+                    if (server->bytesAvailable() == 0 && greedy.at(client)->bytesToWrite() == 0)
+                        greedy.at(client)->write("GET /page.js HTTP/1.1\r\nHost: x\r\n\r\n");
+                }
+            }
+            mostInAll = qMax(mostInAll, inAll);
+            return !feeding;
+        },
+        60000));
+    QVERIFY2(mostInAll <= ConnectionGate::MaxUnsentInAll, qPrintable(QString::number(mostInAll)));
+    QVERIFY(gate()->openConnections() < clients);
+}
+
+QByteArray tst_WebTestServer::httpReply(const QByteArray &request, int replies)
 {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, m_server->port());
@@ -393,7 +607,7 @@ QByteArray tst_WebTestServer::httpReply(const QByteArray &request)
     QByteArray reply;
     if (!QTest::qWaitFor([&] {
             reply += socket.readAll();
-            return reply.contains("\r\n\r\n");
+            return reply.count("\r\n\r\n") >= replies;
         }))
         qWarning("no reply");
     return reply;
@@ -418,6 +632,8 @@ void tst_WebTestServer::onlyThePageIsServed_data()
                              << QByteArray("404") << QByteArray("text/plain");
     QTest::newRow("post") << QByteArray("POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\nab")
                           << QByteArray("405") << QByteArray("text/plain");
+    QTest::newRow("head") << QByteArray("HEAD /page.js HTTP/1.1\r\nHost: x\r\n\r\n") << QByteArray("200")
+                          << QByteArray("text/javascript");
 }
 
 void tst_WebTestServer::onlyThePageIsServed()
@@ -433,6 +649,18 @@ void tst_WebTestServer::onlyThePageIsServed()
     QVERIFY(headers.contains("content-security-policy: default-src 'none'; script-src 'self';"));
     QVERIFY(headers.contains("x-content-type-options: nosniff"));
     QVERIFY(!reply.contains("root:"));
+}
+
+void tst_WebTestServer::headIsAGetWithoutTheBody()
+{
+    QFile script(u":/web/page.js"_s);
+    QVERIFY(script.open(QIODevice::ReadOnly));
+    // The answer to the next request follows the headers at once: no body came between.
+    const QByteArray reply
+        = httpReply("HEAD /page.js HTTP/1.1\r\nHost: x\r\n\r\nGET /missing HTTP/1.1\r\nHost: x\r\n\r\n", 2);
+    const qsizetype end = reply.indexOf("\r\n\r\n") + 4;
+    QVERIFY2(reply.mid(end).startsWith("HTTP/1.1 404"), reply.constData());
+    QVERIFY(reply.left(end).toLower().contains("content-length: " + QByteArray::number(script.size())));
 }
 
 void tst_WebTestServer::oversizedRequestClosed()

@@ -260,9 +260,25 @@
     else waitingJoin = join;
     setTimeout(() => { $('joinButton').disabled = false; }, 1000);
   });
-  $('previous').addEventListener('click', () => { current -= 1; renderQuestion(); });
-  $('next').addEventListener('click', () => { current += 1; renderQuestion(); });
-  $('finish').addEventListener('click', () => { $('confirmBox').hidden = false; $('confirmFinish').focus(); });
+  // On a phone the buttons are below the question: the next one is shown from its top, and a
+  // screen reader goes on with its text.
+  function showQuestionFromTop() {
+    renderQuestion();
+    $('position').scrollIntoView({ block: 'start' });
+    $('question').focus({ preventScroll: true });
+  }
+
+  $('previous').addEventListener('click', () => { current -= 1; showQuestionFromTop(); });
+  $('next').addEventListener('click', () => { current += 1; showQuestionFromTop(); });
+  $('finish').addEventListener('click', () => {
+    const total = test.questions.length;
+    const unanswered = total - test.questions.filter((question, position) => position in kept.answers).length;
+    $('unanswered').textContent = unanswered
+      ? 'Вопросов без ответа: ' + unanswered + ' из ' + total + '.'
+      : 'Ответы даны на все вопросы.';
+    $('confirmBox').hidden = false;
+    $('confirmFinish').focus();
+  });
   $('cancelFinish').addEventListener('click', () => { $('confirmBox').hidden = true; $('finish').focus(); });
   $('confirmFinish').addEventListener('click', () => {
     $('confirmBox').hidden = true;
