@@ -162,11 +162,11 @@ void TFrViewTest::ShowQuestion(int i)
         showVariants();
         // Every question opens at its top, whatever the last one was scrolled to.
         ScrollBox1->verticalScrollBar()->setValue(0);
-        if (variantHadFocus) {
-            // A screen reader reads the variant that takes the focus; it is told the question too.
-            m_questionHeard = false;
+        // A screen reader reads the variant that takes the focus first; it is told the question
+        // too, the first question of a run as well as the ones moved to.
+        m_questionHeard = false;
+        if (variantHadFocus)
             focusVariant();
-        }
     }
     m_variantArea->setUpdatesEnabled(true);
     AcListUpdate();

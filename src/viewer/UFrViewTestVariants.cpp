@@ -80,12 +80,31 @@ protected:
     }
 };
 
+// Where an arrow key moves among the variants: -1 up, 1 down, 0 for any other key.
+int arrowStep(int key)
+{
+    switch (key) {
+    case Qt::Key_Up:
+    case Qt::Key_Left:
+        return -1;
+    case Qt::Key_Down:
+    case Qt::Key_Right:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
 } // namespace
 
-void TFrViewTest::focusVariants()
+void TFrViewTest::focusVariants(const QString &lead)
 {
-    if (!VariantRadios.isEmpty())
-        focusVariant();
+    if (VariantRadios.isEmpty())
+        return;
+    m_questionLead = lead;
+    if (!lead.isEmpty())
+        m_questionHeard = false;
+    focusVariant();
 }
 
 void TFrViewTest::ClearVariants()
@@ -268,12 +287,23 @@ void TFrViewTest::variantFocusChanged(int variant, bool focused)
     m_plainDescription = radio->accessibleDescription();
     if (!m_questionHeard) {
         m_questionHeard = true;
-        const QString question = Panel5->text() + u". "_s + Memo1->toPlainText();
+        QString question = Panel5->text() + u". "_s + Memo1->toPlainText();
+        if (!m_questionLead.isEmpty())
+            question = std::exchange(m_questionLead, QString()) + u". "_s + question;
         radio->setAccessibleDescription(
             m_plainDescription.isEmpty() ? question : question + u". "_s + m_plainDescription);
     }
     scrollToFocusedVariant();
     m_variantArea->update();
+}
+
+void TFrViewTest::moveVariantFocus(int from, int step)
+{
+    // Only the focus moves: a student going over the variants again keeps the answer, which Space
+    // or a click gives. Qt's radio buttons would check each one the arrows land on.
+    const int to = from + step;
+    if (to >= 0 && to < VariantRadios.size())
+        VariantRadios.at(to)->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
 }
 
 void TFrViewTest::scrollToFocusedVariant()
@@ -314,13 +344,19 @@ bool TFrViewTest::eventFilter(QObject *watched, QEvent *event)
         case QEvent::FocusOut:
             variantFocusChanged(int(variant), event->type() == QEvent::FocusIn);
             break;
-        case QEvent::KeyPress:
+        case QEvent::KeyPress: {
+            const auto *key = static_cast<QKeyEvent *>(event);
             // A key held down since before the variants took the focus repeats into them; only a
             // key pressed afresh answers.
-            if (static_cast<QKeyEvent *>(event)->isAutoRepeat() && !m_freshKeyPressed)
+            if (key->isAutoRepeat() && !m_freshKeyPressed)
                 return true;
             m_freshKeyPressed = true;
+            if (const int step = arrowStep(key->key()); step != 0) {
+                moveVariantFocus(int(variant), step);
+                return true;
+            }
             break;
+        }
         default:
             break;
         }

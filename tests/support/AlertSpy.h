@@ -5,9 +5,10 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
-// Records the screen reader alerts raised while it lives, as the objects that raised them. One at
-// a time: it is the one listener.
+// Records the screen reader alerts raised while it lives: the objects that raised them and the texts.
+// One at a time: it is the one listener.
 class AlertSpy final
 {
 public:
@@ -20,12 +21,19 @@ public:
     AlertSpy(const AlertSpy &) = delete;
     AlertSpy &operator=(const AlertSpy &) = delete;
 
-    static QList<QPointer<QObject>> &alerts()
+    struct Alert
     {
-        static QList<QPointer<QObject>> raised;
+        QPointer<QObject> source;
+        QString text;
+        bool operator==(const Alert &other) const = default;
+    };
+
+    static QList<Alert> &alerts()
+    {
+        static QList<Alert> raised;
         return raised;
     }
 
 private:
-    static void record(QObject *source) { alerts().append(source); }
+    static void record(QObject *source, const QString &text) { alerts().append({ source, text }); }
 };
