@@ -73,6 +73,8 @@ WebJoinPanel::WebJoinPanel(QWidget *parent)
     m_addresses->setTextFormat(Qt::RichText);
     m_addresses->setOpenExternalLinks(true);
     m_addresses->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    // Tab reaches the links; a frame shows which line has them in hand.
+    m_addresses->setStyleSheet(u"QLabel:focus { border: 2px solid palette(highlight); }"_s);
     m_addresses->setWordWrap(true);
     m_code->setTextFormat(Qt::PlainText);
     m_code->setTextInteractionFlags(Qt::TextSelectableByMouse);
