@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -24,6 +25,13 @@ QLabel *makeLabel(QWidget *parent, const QString &name, qreal scale, bool bold)
     font.setBold(bold);
     label->setFont(font);
     return label;
+}
+
+// What of a line is told: a line whose numbers alone change (the countdown to the next attempt
+// to connect) is the same news, not told again every second.
+QString newsOf(QString line)
+{
+    return line.remove(QRegularExpression(u"[0-9]+"_s));
 }
 
 // A line as a sentence of its own when it is read after others.
@@ -103,9 +111,9 @@ void StatusPage::announceChanges()
     QStringList news;
     for (const QLabel *label : { m_title, m_headline, m_details, m_note }) {
         const QString text = label->text();
-        if (!text.isEmpty() && m_told.value(label) != text)
+        if (!text.isEmpty() && m_told.value(label) != newsOf(text))
             news << asSentence(text);
-        m_told.insert(label, text);
+        m_told.insert(label, newsOf(text));
     }
     if (!news.isEmpty())
         ScreenReaderAlerts::raise(this, news.join(u' '));

@@ -9,7 +9,7 @@ class QPushButton;
 // A screen of a few lines and one button: the waiting screen before the test and the last screen
 // after it. The headline is large, the details below it plain, the note about the connection last.
 // A screen reader is told the page's lines when it comes into view and each line that changes
-// while it is in view, once.
+// while it is in view, once; a line whose numbers alone change (a countdown) is not told again.
 class StatusPage : public QWidget
 {
     Q_OBJECT
@@ -46,6 +46,6 @@ private:
     QLabel *m_details;
     QLabel *m_note;
     QPushButton *m_button;
-    QHash<const QLabel *, QString> m_told; // what a screen reader was told of each line
+    QHash<const QLabel *, QString> m_told; // what a screen reader was told of each line, without numbers
     bool m_announcementDue = false;
 };

@@ -196,12 +196,17 @@ void tst_ScreenReaderSpeech::statusIsSpokenOnceAndTheWindowIsAFrame()
     const QString done
         = u"Результаты получены компьютером преподавателя. Дано ответов: 1 из 5. Программу можно закрыть."_s;
     QTRY_COMPARE(m_listener->notices(done), 1);
-    // Set again, a status already told is not told twice.
+    // Set again, a status already told is not told twice, nor a countdown every second.
     page->setDetails(u"Дано ответов: 1 из 5. Программу можно закрыть."_s);
+    page->setNote(u"Нет связи с компьютером преподавателя. Новая попытка через 2 с."_s);
+    QTRY_COMPARE(
+        m_listener->notices(u"Нет связи с компьютером преподавателя. Новая попытка через 2 с."_s), 1);
+    page->setNote(u"Нет связи с компьютером преподавателя. Новая попытка через 1 с."_s);
     ScreenReaderAlerts::raise(&window, u"marker"_s);
     QTRY_COMPARE(m_listener->notices(u"marker"_s), 1);
     QCOMPARE(m_listener->notices(done), 1);
     QCOMPARE(m_listener->notices(u"Ожидание начала тестирования."_s), 1);
+    QCOMPARE(m_listener->notices(u"Нет связи с компьютером преподавателя. Новая попытка через 1 с."_s), 0);
 }
 
 void tst_ScreenReaderSpeech::tableReadsItsCurrentCellOnEntry()
