@@ -2,6 +2,7 @@
 
 #include "ClockFace.h"
 #include "CommandGuard.h"
+#include "ScreenReaderAlerts.h"
 #include "UFrViewTestShared.h"
 
 #include <QAction>
@@ -80,6 +81,8 @@ void TFrViewTest::createActions()
     connectGuarded(m_timeAction, &QAction::triggered, this, [this](bool) {
         if (clockbox->isVisible())
             clockbox->announceTime();
+        else
+            ScreenReaderAlerts::raise(this, u"Время не ограничено"_s);
     });
 
     PopupMenu1->setObjectName(u"PopupMenu1"_s);

@@ -283,6 +283,9 @@ void TFrViewTest::variantFocusChanged(int variant, bool focused)
         m_variantArea->update();
         return;
     }
+    // Back to the window, on the variant it left: the description is as it was.
+    if (m_focusedVariant == variant)
+        return;
     m_focusedVariant = variant;
     m_plainDescription = radio->accessibleDescription();
     if (!m_questionHeard) {
@@ -341,8 +344,14 @@ bool TFrViewTest::eventFilter(QObject *watched, QEvent *event)
     if (const qsizetype variant = VariantRadios.indexOf(watched); variant >= 0) {
         switch (event->type()) {
         case QEvent::FocusIn:
+            variantFocusChanged(int(variant), true);
+            break;
         case QEvent::FocusOut:
-            variantFocusChanged(int(variant), event->type() == QEvent::FocusIn);
+            // The window going inactive (full screen, a message box) keeps the variant's focus: a
+            // reader coming back hears it as it was, the question included when not yet heard.
+            if (const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+                reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                variantFocusChanged(int(variant), false);
             break;
         case QEvent::KeyPress: {
             const auto *key = static_cast<QKeyEvent *>(event);

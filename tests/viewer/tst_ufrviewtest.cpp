@@ -150,7 +150,9 @@ private Q_SLOTS:
     void movingOnTellsAScreenReaderTheQuestion();
     void keyHeldFromBeforeDoesNotAnswer();
     void arrowsMoveAmongTheVariantsAndSpaceChooses();
+    void questionStaysWithTheVariantWhileTheWindowIsAway();
     void timeIsReadByItsKeyAndInTheTabOrder();
+    void timeKeyTellsThatThereIsNoLimit();
     void rightAndChosenVariantsAreMarkedWithoutColour_data();
     void rightAndChosenVariantsAreMarkedWithoutColour();
     void longVariantWithoutSpacesWraps();
@@ -732,6 +734,29 @@ void tst_UFrViewTest::arrowsMoveAmongTheVariantsAndSpaceChooses()
     QCOMPARE(checkedStates(*viewer.frame), QList<bool>({ false, false, true }));
 }
 
+void tst_UFrViewTest::questionStaysWithTheVariantWhileTheWindowIsAway()
+{
+    TozmTest test;
+    fillSample(test, 2);
+    ShownViewer viewer(vmTesting, test);
+    viewer->activateWindow();
+    viewer->focusVariants(u"Тестирование началось"_s);
+    QRadioButton *first = viewer->variantRadios().at(0);
+    const QString told = u"Тестирование началось. вопрос №1 из 2. Вопрос 1"_s;
+    QCOMPARE(heardDescription(first), told);
+
+    // Full screen or a message box takes the window's focus for a while.
+    QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(first, &away);
+    QFocusEvent back(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(first, &back);
+    QCOMPARE(heardDescription(first), told);
+
+    viewer->variantRadios().at(1)->setFocus();
+    QCOMPARE(heardDescription(first), QString());
+    QCOMPARE(heardDescription(viewer->variantRadios().at(1)), QString());
+}
+
 void tst_UFrViewTest::timeIsReadByItsKeyAndInTheTabOrder()
 {
     TozmTest test;
@@ -749,6 +774,18 @@ void tst_UFrViewTest::timeIsReadByItsKeyAndInTheTabOrder()
     QAccessibleInterface *clock = QAccessible::queryAccessibleInterface(viewer->clockbox);
     QVERIFY(clock->state().focused);
     QCOMPARE(clock->text(QAccessible::Value), u"10:00"_s);
+}
+
+void tst_UFrViewTest::timeKeyTellsThatThereIsNoLimit()
+{
+    TozmTest test;
+    fillSample(test, 1);
+    ShownViewer viewer(vmTesting, test);
+    viewer->activateWindow();
+    viewer->focusVariants();
+    const AlertSpy spy;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_T, Qt::ControlModifier);
+    QCOMPARE(spy.alerts(), QList<AlertSpy::Alert>({ { viewer.frame.get(), u"Время не ограничено"_s } }));
 }
 
 void tst_UFrViewTest::rightAndChosenVariantsAreMarkedWithoutColour_data()
