@@ -18,6 +18,7 @@ OZMEL_PACKAGES=(
     lintian appstream devscripts
     qt6-httpserver-dev qt6-websockets-dev libqrencode-dev chromium chromium-sandbox
     libqt6sql6-sqlite libqt6sql6-psql postgresql
+    xvfb dbus at-spi2-core python3-pyatspi
 )
 
 ozmel_install_packages() {

@@ -156,5 +156,5 @@ void SchoolServerDialog::showCheck(const QString &text)
 {
     m_checkResult->setText(text);
     m_checkResult->setAccessibleName(text);
-    ScreenReaderAlerts::raise(m_checkResult);
+    ScreenReaderAlerts::raise(m_checkResult, text);
 }

@@ -449,7 +449,8 @@ void TFTestAdmin::Ac_TestingExecute()
     test.clearChosen();
     test.Shuffle();
     TStudNameTime nameTime;
-    InputStudNameTime(nameTime, this);
+    if (!InputStudNameTime(nameTime, this))
+        return;
     test.setStudName(nameTime.StudName);
     test.setFileName(MakeResultFileName(ResultsDir, test.StudName(), test.TestName()));
     if (ExecuteViewTest(test, vmTesting, nameTime.TimeLimit, this) == ViewResult::Ok)

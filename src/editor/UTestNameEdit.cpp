@@ -6,17 +6,14 @@
 #include "DialogFrame.h"
 #include "Dialogs.h"
 #include "Limits.h"
+#include "MinutesEdit.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
-#include <QDoubleSpinBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
-
-#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -31,26 +28,6 @@ bool isBlank(QChar character)
     return character.unicode() <= 32;
 }
 
-// A number of minutes that becomes the longest limit when more is typed: refusing the key that
-// goes beyond would leave a shorter limit than the one intended ("2000" would stay "200").
-class MinutesEdit final : public QDoubleSpinBox
-{
-public:
-    using QDoubleSpinBox::QDoubleSpinBox;
-
-    QValidator::State validate(QString &input, int &position) const override
-    {
-        const QValidator::State state = QDoubleSpinBox::validate(input, position);
-        bool isNumber = false;
-        const double minutes = locale().toDouble(input, &isNumber);
-        if (state != QValidator::Invalid || !isNumber || minutes <= maximum())
-            return state;
-        input = textFromValue(maximum());
-        position = int(input.size());
-        return QValidator::Acceptable;
-    }
-};
-
 } // namespace
 
 TFStrEdit::TFStrEdit(QWidget *parent)
@@ -60,7 +37,7 @@ TFStrEdit::TFStrEdit(QWidget *parent)
       BitBtn2(new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), u"Отмена"_s, this)),
       Panel1(new QWidget(this)),
       CheckBox1(new QCheckBox(u"Ограничение по времени"_s, Panel1)),
-      RxCalcEdit1(new MinutesEdit(Panel1)),
+      RxCalcEdit1(new MinutesEdit(MaxTimeLimitMinutes, Panel1)),
       Label1(new QLabel(u"минут"_s, Panel1))
 {
     setObjectName(u"FStrEdit"_s);
@@ -76,13 +53,8 @@ TFStrEdit::TFStrEdit(QWidget *parent)
     Edit1->setValidator(new Cp1251Validator(Edit1));
     BitBtn1->setDefault(true);
 
-    RxCalcEdit1->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    RxCalcEdit1->setRange(0, MaxTimeLimitMinutes);
-    RxCalcEdit1->setDecimals(2);
     RxCalcEdit1->setEnabled(false);
     Label1->setBuddy(RxCalcEdit1);
-    // A field left empty means no limit rather than the last number it held.
-    RxCalcEdit1->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
 
     auto *panelLayout = new QHBoxLayout(Panel1);
     panelLayout->setContentsMargins(0, 0, 0, 0);
@@ -129,16 +101,7 @@ quint16 TFStrEdit::timeLimitSeconds()
 {
     // The field may hold text that it has not taken as its value yet (an emptied field).
     RxCalcEdit1->interpretText();
-    // nearbyint rounds in the default mode, to nearest with halves to even.
-    return static_cast<quint16>(std::nearbyint(RxCalcEdit1->value()) * 60);
-}
-
-void TFStrEdit::keyPressEvent(QKeyEvent *event)
-{
-    // Esc is the key of the cancel button; while that button is hidden only the close box closes.
-    if (event->matches(QKeySequence::Cancel) && BitBtn2->isHidden())
-        return;
-    QDialog::keyPressEvent(event);
+    return static_cast<quint16>(RxCalcEdit1->value() * 60);
 }
 
 void TFStrEdit::showEvent(QShowEvent *event)
@@ -177,21 +140,23 @@ QByteArray InputTestName(const QByteArray &currentName, QWidget *parent)
     return toCp1251(dialog.trimmedText()).value();
 }
 
-void InputStudNameTime(TStudNameTime &nameTime, QWidget *parent)
+bool InputStudNameTime(TStudNameTime &nameTime, QWidget *parent)
 {
     TFStrEdit dialog(parent);
     dialog.setWindowTitle(u"Ввод имени"_s);
     dialog.Edit1->setAccessibleName(dialog.windowTitle());
     dialog.Edit1->setText(studentPrompt);
-    dialog.BitBtn2->hide();
     dialog.Panel1->show();
     dialog.Edit1->selectAll();
 
-    QString name = dialog.exec() == QDialog::Accepted ? dialog.trimmedText() : anonymousName;
-
+    // Отмена, Esc and the close box take back the command: no test starts that nobody asked for.
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    QString name = dialog.trimmedText();
     if (name == studentPrompt)
         name = anonymousName;
     nameTime.StudName = toCp1251(name).value();
     // Taken whether or not the limit is ticked: the box only enables the field, which starts at 0.
     nameTime.TimeLimit = dialog.timeLimitSeconds();
+    return true;
 }

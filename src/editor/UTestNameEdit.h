@@ -4,10 +4,10 @@
 #include <QDialog>
 
 class QCheckBox;
-class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class MinutesEdit;
 
 // A student's name and time limit, asked before a test runs on this computer.
 struct TStudNameTime
@@ -26,7 +26,7 @@ public:
 
     // The text of Edit1 without leading and trailing characters of codes 0 to 32.
     QString trimmedText() const;
-    // The minutes of RxCalcEdit1, rounded half to even, in seconds; an empty field gives 0.
+    // The whole minutes of RxCalcEdit1 in seconds; an empty field gives 0.
     quint16 timeLimitSeconds();
 
     QLineEdit *const Edit1; // the text entered
@@ -34,10 +34,9 @@ public:
     QPushButton *const BitBtn2; // Отмена
     QWidget *const Panel1; // the time limit controls
     QCheckBox *const CheckBox1; // "Ограничение по времени"
-    QDoubleSpinBox *const RxCalcEdit1; // the time limit in minutes
+    MinutesEdit *const RxCalcEdit1; // the time limit in whole minutes
     QLabel *const Label1; // "минут"
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -49,5 +48,6 @@ private:
 // currentName when the dialog is cancelled. Names are in code page 1251.
 QByteArray InputTestName(const QByteArray &currentName, QWidget *parent = nullptr);
 
-// Asks the student's name and an optional time limit; never leaves the name empty.
-void InputStudNameTime(TStudNameTime &nameTime, QWidget *parent = nullptr);
+// Asks the student's name and an optional time limit; never leaves the name empty. False when the
+// dialog is cancelled or closed: nameTime is then as it was.
+bool InputStudNameTime(TStudNameTime &nameTime, QWidget *parent = nullptr);

@@ -350,12 +350,14 @@ void TTEZFormatStringGrid::keyPressEvent(QKeyEvent *event)
 void TTEZFormatStringGrid::focusInEvent(QFocusEvent *event)
 {
     QTableView::focusInEvent(event);
-    announceCurrentCell();
+    // Qt tells of the table's own focus after this handler, and a screen reader reads the last
+    // object that took it: the current cell comes after the table.
+    QMetaObject::invokeMethod(this, &TTEZFormatStringGrid::announceCurrentCell, Qt::QueuedConnection);
 }
 
 void TTEZFormatStringGrid::announceCurrentCell()
 {
-    if (!QAccessible::isActive() || !currentIndex().isValid())
+    if (!QAccessible::isActive() || !hasFocus() || !currentIndex().isValid())
         return;
     QAccessibleInterface *table = QAccessible::queryAccessibleInterface(this);
     QAccessibleTableInterface *cells = table ? table->tableInterface() : nullptr;

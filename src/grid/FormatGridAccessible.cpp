@@ -52,21 +52,38 @@ void *FormatGridAccessible::interface_cast(QAccessible::InterfaceType type)
     return QAccessibleWidget::interface_cast(type);
 }
 
-int FormatGridAccessible::childCount() const
+int FormatGridAccessible::placeCount() const
 {
     return (rowCount() + headerRows()) * columnCount();
+}
+
+QWidget *FormatGridAccessible::focusedEditor() const
+{
+    QWidget *focused = QApplication::focusWidget();
+    return focused && focused != grid() && grid()->isAncestorOf(focused) ? focused : nullptr;
+}
+
+int FormatGridAccessible::childCount() const
+{
+    return placeCount() + (focusedEditor() ? 1 : 0);
 }
 
 QAccessibleInterface *FormatGridAccessible::child(int index) const
 {
     if (index < 0 || index >= childCount())
         return nullptr;
+    if (index == placeCount())
+        return QAccessible::queryAccessibleInterface(focusedEditor());
     return childAtPlace(index / columnCount() - headerRows(), index % columnCount());
 }
 
 int FormatGridAccessible::indexOfChild(const QAccessibleInterface *child) const
 {
-    if (!child || child->parent() != this)
+    if (!child)
+        return -1;
+    if (QWidget *editor = focusedEditor(); editor && child->object() == editor)
+        return placeCount();
+    if (child->parent() != this)
         return -1;
     if (const auto *cell = dynamic_cast<const FormatGridAccessibleCell *>(child))
         return (cell->rowIndex() + headerRows()) * columnCount() + cell->columnIndex();
@@ -94,13 +111,12 @@ QAccessibleInterface *FormatGridAccessible::childAt(int x, int y) const
 
 QAccessibleInterface *FormatGridAccessible::focusChild() const
 {
-    QWidget *focused = QApplication::focusWidget();
-    if (focused == grid()) {
+    if (QApplication::focusWidget() == grid()) {
         const QModelIndex current = grid()->currentIndex();
         return current.isValid() ? cellAt(current.row(), current.column()) : nullptr;
     }
-    return focused && grid()->isAncestorOf(focused) ? QAccessible::queryAccessibleInterface(focused)
-                                                    : nullptr;
+    QWidget *editor = focusedEditor();
+    return editor ? QAccessible::queryAccessibleInterface(editor) : nullptr;
 }
 
 QAccessibleInterface *FormatGridAccessible::childAtPlace(int row, int column) const

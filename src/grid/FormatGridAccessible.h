@@ -12,7 +12,8 @@ class TTEZFormatStringGrid;
 // The children are numbered as the table view numbers them in the focus and selection events it
 // sends: the header row first while the header is shown, then row by row, a child a column (the
 // grid never shows its vertical header). A cell stands for its place in the table, as the grid's
-// own rows and columns do; a place that leaves the table is forgotten.
+// own rows and columns do; a place that leaves the table is forgotten. An open cell editor with the
+// focus is the last child, after the cells.
 class FormatGridAccessible final : public QAccessibleWidget, public QAccessibleTableInterface
 {
 public:
@@ -54,6 +55,10 @@ public:
 private:
     TTEZFormatStringGrid *grid() const;
     int headerRows() const;
+    // The header cells and the cells.
+    int placeCount() const;
+    // The cell editor (or a widget of it) that has the focus, if any.
+    QWidget *focusedEditor() const;
     // The header cell of the column for row -1.
     QAccessibleInterface *childAtPlace(int row, int column) const;
     // Selects a whole row (Qt::Horizontal) or column, or takes it out of the selection, where the

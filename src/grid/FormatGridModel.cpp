@@ -55,7 +55,9 @@ Qt::ItemFlags FormatGridModel::flags(const QModelIndex &index) const
 {
     if (!index.isValid() || index.column() < m_grid->fixedCols())
         return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
+    // A grid with editing off edits no cell, and says so to a screen reader.
+    const Qt::ItemFlags editable = m_grid->isEditingEnabled() ? Qt::ItemIsEditable : Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | editable;
 }
 
 void FormatGridModel::cellChanged(int column, int row)

@@ -24,6 +24,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -296,8 +297,18 @@ void TFRemTesting::buildComponents()
     Ac_TStop->setStatusTip(Ac_TStop->toolTip());
     Ac_TStop->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
     Ac_Close->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
-    connectGuarded(Ac_TStart, &QAction::triggered, this, [this](bool) { Ac_TStartExecute(); });
-    connectGuarded(Ac_TStop, &QAction::triggered, this, [this](bool) { Ac_TStopExecute(); });
+    // The button pressed goes disabled: the focus goes to the one that undoes it, not to whatever
+    // Qt finds next.
+    connectGuarded(Ac_TStart, &QAction::triggered, this, [this](bool) {
+        Ac_TStartExecute();
+        if (m_testing)
+            BitBtn2->setFocus(Qt::OtherFocusReason);
+    });
+    connectGuarded(Ac_TStop, &QAction::triggered, this, [this](bool) {
+        Ac_TStopExecute();
+        if (BitBtn1->isEnabled())
+            BitBtn1->setFocus(Qt::OtherFocusReason);
+    });
     connectGuarded(Ac_Close, &QAction::triggered, this, [this](bool) { Ac_CloseExecute(); });
 
     auto *buttonRow = new QHBoxLayout(Panel3);
@@ -316,6 +327,7 @@ void TFRemTesting::buildComponents()
     connect(SGrid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { updateActions(); });
     m_addTimeButton->setDefaultAction(m_addTime);
     m_addTimeButton->setFocusPolicy(Qt::StrongFocus);
+    m_addTimeButton->installEventFilter(this);
     buttonRow->addWidget(m_addTimeButton);
     buttonRow->addSpacing(8);
     for (auto [button, action] : { std::pair { BitBtn1, Ac_TStart }, std::pair { BitBtn2, Ac_TStop },
@@ -324,6 +336,7 @@ void TFRemTesting::buildComponents()
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         button->setMinimumWidth(90);
         button->setFocusPolicy(Qt::StrongFocus);
+        button->installEventFilter(this);
         buttonRow->addWidget(button);
     }
 
@@ -364,6 +377,15 @@ bool TFRemTesting::eventFilter(QObject *watched, QEvent *event)
     // The grid gets its size from the layout after the window's own resizing.
     if (watched == SGrid->viewport() && event->type() == QEvent::Resize)
         FormResize();
+    // Enter presses the focused button, as it does a push button of a dialog.
+    if (auto *button = qobject_cast<QToolButton *>(watched); button && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && key->modifiers() == Qt::NoModifier) {
+            button->click();
+            return true;
+        }
+    }
     return QDialog::eventFilter(watched, event);
 }
 

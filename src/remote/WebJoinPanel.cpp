@@ -88,6 +88,8 @@ WebJoinPanel::WebJoinPanel(QWidget *parent)
     m_addresses->setTextFormat(Qt::RichText);
     m_addresses->setOpenExternalLinks(true);
     m_addresses->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    // Tab reaches the links; a frame shows which line has them in hand.
+    m_addresses->setStyleSheet(u"QLabel:focus { border: 2px solid palette(highlight); }"_s);
     m_addresses->setWordWrap(true);
     m_code->setTextFormat(Qt::PlainText);
     m_code->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -168,7 +170,7 @@ void WebJoinPanel::showCodeWithdrawn()
     m_code->hide();
     m_warning->show();
     m_newCode->show();
-    ScreenReaderAlerts::raise(m_warning);
+    ScreenReaderAlerts::raise(m_warning, m_warning->text());
 }
 
 void WebJoinPanel::showFailure(quint16 port, const QString &reason)

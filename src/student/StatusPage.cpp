@@ -1,9 +1,12 @@
 #include "StatusPage.h"
 
 #include "PageLayout.h"
+#include "ScreenReaderAlerts.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -24,10 +27,18 @@ QLabel *makeLabel(QWidget *parent, const QString &name, qreal scale, bool bold)
     return label;
 }
 
-void showText(QLabel *label, const QString &text)
+// What of a line is told: a line whose numbers alone change (the countdown to the next attempt
+// to connect) is the same news, not told again every second.
+QString newsOf(QString line)
 {
-    label->setText(text);
-    label->setVisible(!text.isEmpty());
+    return line.remove(QRegularExpression(u"[0-9]+"_s));
+}
+
+// A line as a sentence of its own when it is read after others.
+QString asSentence(const QString &line)
+{
+    static const QString ends = u".!?…"_s;
+    return ends.contains(line.back()) ? line : line + u'.';
 }
 
 } // namespace
@@ -62,6 +73,50 @@ StatusPage::StatusPage(const QString &buttonText, QWidget *parent)
     for (QLabel *label : { m_title, m_headline, m_details, m_note })
         label->hide();
     connect(m_button, &QPushButton::clicked, this, &StatusPage::buttonClicked);
+}
+
+void StatusPage::showText(QLabel *label, const QString &text)
+{
+    label->setText(text);
+    label->setVisible(!text.isEmpty());
+    if (isVisible())
+        scheduleAnnouncement();
+}
+
+void StatusPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    scheduleAnnouncement();
+}
+
+void StatusPage::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Shown again, the page is told whole again.
+    m_told.clear();
+}
+
+void StatusPage::scheduleAnnouncement()
+{
+    if (std::exchange(m_announcementDue, true))
+        return;
+    QTimer::singleShot(0, this, &StatusPage::announceChanges);
+}
+
+void StatusPage::announceChanges()
+{
+    m_announcementDue = false;
+    if (!isVisible())
+        return;
+    QStringList news;
+    for (const QLabel *label : { m_title, m_headline, m_details, m_note }) {
+        const QString text = label->text();
+        if (!text.isEmpty() && m_told.value(label) != newsOf(text))
+            news << asSentence(text);
+        m_told.insert(label, newsOf(text));
+    }
+    if (!news.isEmpty())
+        ScreenReaderAlerts::raise(this, news.join(u' '));
 }
 
 void StatusPage::setTitle(const QString &title)

@@ -52,7 +52,7 @@ void TestPage::showTest()
     addActions(m_viewer->keyActions());
     showTime();
     // Space answers at once; a key held down from the page before does not (the frame ignores it).
-    m_viewer->focusVariants();
+    m_viewer->focusVariants(u"Тестирование началось"_s);
 }
 
 void TestPage::showTime()

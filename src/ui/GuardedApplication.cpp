@@ -1,8 +1,14 @@
 #include "GuardedApplication.h"
 
+#include "AltLetterFilter.h"
 #include "CommandGuard.h"
+#include "WindowAccessible.h"
 
-GuardedApplication::GuardedApplication(int &argc, char **argv) : QApplication(argc, argv) { }
+GuardedApplication::GuardedApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    installEventFilter(new AltLetterFilter(this));
+    WindowAccessible::install();
+}
 
 bool GuardedApplication::notify(QObject *receiver, QEvent *event)
 {

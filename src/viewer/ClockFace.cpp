@@ -23,7 +23,9 @@ constexpr int textMargin = 4;
 // The times left at which a screen reader is alerted, in seconds.
 constexpr quint16 alertSeconds[] = { 5 * 60, 60 };
 
-// What a screen reader reads of the clock: its hint as the name, the time as the value.
+// What a screen reader reads of the clock: its hint and the time shown now as the name, the time as
+// the value. The name is made when it is asked for, so a reader coming to the clock hears the time
+// of that moment, and the count sends no change a second.
 class AccessibleClock final : public QAccessibleWidget
 {
 public:
@@ -31,9 +33,11 @@ public:
 
     QString text(QAccessible::Text kind) const override
     {
+        const QString time = static_cast<const ClockFace *>(object())->shownText();
         if (kind == QAccessible::Value)
-            return static_cast<const ClockFace *>(object())->shownText();
-        return QAccessibleWidget::text(kind);
+            return time;
+        const QString text = QAccessibleWidget::text(kind);
+        return kind == QAccessible::Name && !time.isEmpty() ? text + u": "_s + time : text;
     }
 };
 
@@ -53,7 +57,7 @@ ClockFace::ClockFace(WithoutLimit withoutLimit, QWidget *parent)
     Q_UNUSED(factoryInstalled);
     setFixedWidth(clockWidth);
     setToolTip(u"Время, оставшееся до завершения тестирования"_s);
-    // The time is only painted; a screen reader is told it through the value and the description.
+    // The time is only painted; a screen reader is told it through the name and the value.
     setAccessibleName(toolTip());
     QFont clockFont(u"MS Sans Serif"_s, 10);
     clockFont.setBold(true);
@@ -68,7 +72,6 @@ void ClockFace::setTime(quint16 totalSeconds, quint16 shownSeconds)
     const quint16 before = m_shownSeconds;
     m_totalSeconds = totalSeconds;
     m_shownSeconds = shownSeconds;
-    setAccessibleDescription(shownText());
     fitWidth();
     update();
     // Only the last mark passed is told, when the count jumps over both.
@@ -86,7 +89,13 @@ QString ClockFace::shownText() const
 
 void ClockFace::announceTime()
 {
-    ScreenReaderAlerts::raise(this);
+    ScreenReaderAlerts::raise(this, spokenTime());
+}
+
+QString ClockFace::spokenTime() const
+{
+    const QString time = shownText();
+    return time.isEmpty() ? QString() : u"Осталось времени: %1"_s.arg(time);
 }
 
 void ClockFace::fitWidth()
@@ -95,6 +104,15 @@ void ClockFace::fitWidth()
     const QString widest = timeText(std::max(m_totalSeconds, m_shownSeconds));
     const int needed = textAreaLeft + 2 * textMargin + QFontMetrics(font()).horizontalAdvance(widest);
     setFixedWidth(std::max(clockWidth, needed));
+}
+
+void ClockFace::focusInEvent(QFocusEvent *event)
+{
+    // A reader keeps the name it read last; told of a change, it asks again, so the time it reads
+    // with the focus is the time of now. Told before the focus itself, which Qt tells after this.
+    QAccessibleEvent nameChanged(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&nameChanged);
+    QWidget::focusInEvent(event);
 }
 
 void ClockFace::changeEvent(QEvent *event)

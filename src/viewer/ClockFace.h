@@ -9,9 +9,10 @@
 // The owner keeps the count and hands it over with setTime(); the clock only draws it. Its width
 // is 78 pixels, or as much more as the widest time it has to show takes in its font; its hint names
 // the time left, its text is blue and bold (10 point by default; the owner may change the size
-// through setFont()). A screen reader hears the hint as its name and the time shown as its value;
-// with a limit it is alerted once when 5 minutes and once when 1 minute are left, and whenever the
-// owner calls announceTime(). An owner that lets it take the focus gets a focus mark drawn.
+// through setFont()). A screen reader hears the hint with the time shown as its name and the time as
+// its value; with a limit it is told the time left once when 5 minutes and once when 1 minute are
+// left, and whenever the owner calls announceTime(). An owner that lets it take the focus gets a
+// focus mark drawn.
 class ClockFace : public QWidget
 {
     Q_OBJECT
@@ -32,8 +33,9 @@ public:
 
     // The time shown, as painted; empty when the clock shows none.
     QString shownText() const;
-    // Tells a screen reader the time shown now, as an alert.
+    // Tells a screen reader the time shown now ("Осталось времени: 04:59"), wherever the focus is.
     void announceTime();
+    QString spokenTime() const;
 
     // "25:00", "00:59", "1:02:05": hours only when there is at least one.
     static QString timeText(quint16 seconds);
@@ -41,6 +43,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     QColor circleColour() const;

@@ -51,8 +51,9 @@ public:
     TozmTest &test() { return Test; }
     TViewMode mode() const { return Mode; }
 
-    // Gives the focus to the chosen variant of the question on show, or to its first variant.
-    void focusVariants();
+    // Gives the focus to the chosen variant of the question on show, or to its first variant. A
+    // screen reader hears `lead` before the question, such as that the test has begun.
+    void focusVariants(const QString &lead = {});
     // Shows question i (from 0); GoToQuestion clamps i into range first.
     void ShowQuestion(int i);
     void GoToQuestion(int i);
@@ -122,6 +123,8 @@ private:
     void focusVariant();
     void markVariants(const TQuest &quest);
     void variantFocusChanged(int variant, bool focused);
+    // The arrows: the focus goes `step` variants on, and the answer stays.
+    void moveVariantFocus(int from, int step);
     void scrollToFocusedVariant();
     // A variant's radio and label with the room for the focus mark, in the scrolled area.
     QRect variantRect(int variant) const;
@@ -147,7 +150,8 @@ private:
     QString m_status; // by updateStatus()
     int m_focusedVariant = -1;
     QString m_plainDescription; // the focused variant's own accessible description
-    bool m_questionHeard = true; // false until a variant of a question just moved to takes the focus
+    QString m_questionLead; // heard before the question, once, by focusVariants()
+    bool m_questionHeard = true; // false until a variant of the question just shown takes the focus
     bool m_freshKeyPressed = false; // a key was pressed down on a variant, not only repeated into it
     FontPreference m_viewerFont; // of Memo1 and ScrollBox1, stored when the frame goes
     const quint16 TotalSeconds;

@@ -4,6 +4,7 @@
 #include "DialogFrame.h"
 #include "Grading.h"
 #include "ScreenFit.h"
+#include "ScreenReaderAlerts.h"
 #include "UGenOzmel.h"
 
 #include <QFrame>
@@ -28,6 +29,10 @@ QLabel *valueLabel(const QString &name, Look look)
     label->setTextFormat(Qt::PlainText);
     label->setMinimumWidth(valueWidth);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Tab reaches every figure, read with its caption; a frame shows which one has the focus.
+    label->setFocusPolicy(Qt::TabFocus);
+    label->setStyleSheet(
+        u"QLabel { border: 1px solid transparent; } QLabel:focus { border: 1px solid palette(highlight); }"_s);
     if (look == Look::Normal)
         return label;
     QPalette colours = label->palette();
@@ -78,6 +83,7 @@ TFTestResults::TFTestResults(QWidget *parent)
         label->setObjectName(name);
         label->setAlignment(Qt::AlignRight | Qt::AlignTop);
         label->setBuddy(value);
+        m_figures.append(std::pair(label, value));
         grid->addWidget(label, row, 0);
         grid->addWidget(value, row, 1);
         ++row;
@@ -135,8 +141,28 @@ void TFTestResults::showResult(const TozmTest &test)
     Label18->setText(coefficientText(KnowledgeCoef(score, maxScore)));
     Label12->setText(QString::number(FivePointGrade(score, maxScore)));
     Label19->setText(u"Результаты тестирования записаны в файле\n\"%1\""_s.arg(test.FileName()));
+    for (const auto &[caption, value] : std::as_const(m_figures))
+        value->setAccessibleName(caption->text() + u' ' + value->text());
     setFixedSize(sizeHint().expandedTo(QSize(571, 332)));
     fitToScreen(*this, size());
+}
+
+QString TFTestResults::spokenSummary() const
+{
+    QStringList figures;
+    for (const auto &figure : m_figures)
+        figures << figure.second->accessibleName();
+    return figures.join(u". "_s) + u'.';
+}
+
+void TFTestResults::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // OK keeps the focus it had before the figures took Tab stops: Enter and Space close at once.
+    BitBtn1->setFocus();
+    // Told after the window itself, which a screen reader reads first.
+    QMetaObject::invokeMethod(
+        this, [this] { ScreenReaderAlerts::raise(this, spokenSummary()); }, Qt::QueuedConnection);
 }
 
 void ShowTestResults(const TozmTest &test, QWidget *parent)

@@ -1,13 +1,17 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
+
+#include <utility>
 
 class QLabel;
 class QPushButton;
 class TozmTest;
 
 // The results summary: a result's test and student, its counts, score, coefficient and grade, and
-// the file it is stored in.
+// the file it is stored in. Tab reaches every figure, which a screen reader reads with its caption
+// ("Набрано баллов: 7"); all of them are told as the window opens.
 class TFTestResults final : public QDialog
 {
     Q_OBJECT
@@ -17,6 +21,8 @@ public:
 
     // Fills the values from the result; the result is not changed.
     void showResult(const TozmTest &test);
+    // The figures with their captions, as a screen reader is told them when the window opens.
+    QString spokenSummary() const;
 
     QLabel *const Label7; // test name
     QLabel *const Label8; // student's name
@@ -29,6 +35,12 @@ public:
     QLabel *const Label12; // five-point grade
     QLabel *const Label19; // the file line
     QPushButton *const BitBtn1;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QList<std::pair<QLabel *, QLabel *>> m_figures; // caption and value, top to bottom
 };
 
 // Shows the summary of a result modally over `parent`.

@@ -1,6 +1,7 @@
 #include "UViewTest.h"
 
 #include "CommandGuard.h"
+#include "Cp1251.h"
 #include "Dialogs.h"
 #include "FileOutcome.h"
 #include "Grading.h"
@@ -212,7 +213,11 @@ ViewResult ExecuteViewTest(TozmTest &test, TViewMode mode, quint16 timeLimit, QW
         return ViewResult::NotShown;
     TFViewTest dialog(mode, timeLimit, parent);
     dialog.Viewer->SetTest(test);
-    if (!test.FileName().isEmpty())
+    // A student hears the title when the run starts: the test and the name, not where the result goes.
+    if (mode == vmTesting)
+        dialog.setWindowTitle(u"%1 - %2 - %3"_s.arg(
+            dialog.windowTitle(), fromCp1251(test.TestName()), fromCp1251(test.StudName())));
+    else if (!test.FileName().isEmpty())
         dialog.setWindowTitle(dialog.windowTitle() + u" - "_s + test.FileName());
     const int result = dialog.exec();
     test.Assign(dialog.Viewer->test());

@@ -2,6 +2,7 @@
 #include "Cp1251.h"
 #include "FileChooser.h"
 #include "FormatGrid.h"
+#include "MinutesEdit.h"
 #include "ScriptedDialogs.h"
 #include "Settings.h"
 #include "StartUp.h"
@@ -17,7 +18,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -208,7 +208,7 @@ void tst_ViewerCommands::testingStoresTheResultAndShowsItsSummary()
 
     enterStudent(u"Иванов И.И."_s, 1);
     whenShown<TFViewTest>([&](TFViewTest &dialog) {
-        QCOMPARE(dialog.windowTitle(), u"Тестирование - "_s + expected);
+        QCOMPARE(dialog.windowTitle(), u"Тестирование - Тест 1.2 - Иванов И.И."_s);
         QCOMPARE(dialog.Viewer->totalSeconds(), 60);
         QCOMPARE(dialog.Viewer->test().AnsweredCount(), 0);
         for (int second = 0; second < 60; ++second)

@@ -1,11 +1,11 @@
 #include "Cp1251.h"
+#include "MinutesEdit.h"
 #include "ScriptedDialogs.h"
 #include "UTestNameEdit.h"
 #include "WhenShown.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
@@ -55,7 +55,9 @@ private Q_SLOTS:
     void timeLimit_data();
     void timeLimit();
     void clearedMinutesMeanNoLimit();
-    void escapeKeepsTheStudentDialogOpen();
+    void cancellingTheStudentDialogStartsNothing_data();
+    void cancellingTheStudentDialogStartsNothing();
+    void minutesShowWhole();
     void tabFollowsTheLayout();
 };
 
@@ -180,8 +182,6 @@ void tst_UTestNameEdit::studentName_data()
     QTest::newRow("prompt confirmed")
         << std::function([](TFStrEdit &dialog) { QTest::keyClick(dialog.Edit1, Qt::Key_Return); })
         << u"Анонимный пользователь"_s;
-    QTest::newRow("close box") << std::function([](TFStrEdit &dialog) { dialog.close(); })
-                               << u"Анонимный пользователь"_s;
     // The prompt is selected, so typing replaces it.
     QTest::newRow("typed with blanks") << std::function([](TFStrEdit &dialog) {
         type(dialog.Edit1, u"  Иванов И.И. "_s);
@@ -203,14 +203,14 @@ void tst_UTestNameEdit::studentName()
         QCOMPARE(dialog.windowTitle(), u"Ввод имени"_s);
         QCOMPARE(dialog.Edit1->accessibleName(), u"Ввод имени"_s);
         QCOMPARE(dialog.Edit1->selectedText(), u"Введите здесь Ваше имя"_s);
-        QVERIFY(!dialog.BitBtn2->isVisible());
+        QVERIFY(dialog.BitBtn2->isVisible());
         QVERIFY(dialog.Panel1->isVisible());
         QVERIFY(dialog.BitBtn1->geometry().right() > dialog.Panel1->geometry().right());
         act(dialog);
     });
 
     TStudNameTime nameTime { cp1251(u"прежнее имя"_s), 999 };
-    InputStudNameTime(nameTime);
+    QVERIFY(InputStudNameTime(nameTime));
     QCOMPARE(nameTime.StudName, cp1251(name));
     QCOMPARE(nameTime.TimeLimit, quint16(0));
 }
@@ -224,8 +224,7 @@ void tst_UTestNameEdit::timeLimit_data()
 
     QTest::newRow("untouched") << false << QString() << false << 0;
     QTest::newRow("45 minutes") << true << u"45"_s << false << 2700;
-    QTest::newRow("2.5 rounds down to even") << true << u"2.5"_s << false << 120;
-    QTest::newRow("3.5 rounds up to even") << true << u"3.5"_s << false << 240;
+    QTest::newRow("whole minutes: no decimal point") << true << u"2.5"_s << false << 1500;
     QTest::newRow("ticked, typed, unticked") << true << u"30"_s << true << 1800;
     QTest::newRow("longest limit") << true << u"1092"_s << false << 65520;
     QTest::newRow("1093 becomes the longest, no wrap") << true << u"1093"_s << false << 65520;
@@ -283,21 +282,42 @@ void tst_UTestNameEdit::clearedMinutesMeanNoLimit()
     QCOMPARE(nameTime.TimeLimit, quint16(0));
 }
 
-void tst_UTestNameEdit::escapeKeepsTheStudentDialogOpen()
+void tst_UTestNameEdit::cancellingTheStudentDialogStartsNothing_data()
 {
+    QTest::addColumn<std::function<void(TFStrEdit &)>>("act");
+    QTest::newRow("Esc") << std::function(
+        [](TFStrEdit &dialog) { QTest::keyClick(dialog.Edit1, Qt::Key_Escape); });
+    QTest::newRow("Отмена") << std::function([](TFStrEdit &dialog) { dialog.BitBtn2->click(); });
+    QTest::newRow("close box") << std::function([](TFStrEdit &dialog) { dialog.close(); });
+}
+
+void tst_UTestNameEdit::cancellingTheStudentDialogStartsNothing()
+{
+    QFETCH(std::function<void(TFStrEdit &)>, act);
     ScriptedDialogs dialogs;
 
     whenShown<TFStrEdit>([&](TFStrEdit &dialog) {
         type(dialog.Edit1, u"Сидоров"_s);
-        QTest::keyClick(dialog.Edit1, Qt::Key_Escape);
-        QTest::keyClick(&dialog, Qt::Key_Escape);
-        QVERIFY(dialog.isVisible());
-        QTest::keyClick(dialog.Edit1, Qt::Key_Return);
+        act(dialog);
+    });
+
+    TStudNameTime nameTime { cp1251(u"прежнее имя"_s), 60 };
+    QVERIFY(!InputStudNameTime(nameTime));
+    QCOMPARE(nameTime.StudName, cp1251(u"прежнее имя"_s));
+    QCOMPARE(nameTime.TimeLimit, quint16(60));
+}
+
+void tst_UTestNameEdit::minutesShowWhole()
+{
+    ScriptedDialogs dialogs;
+
+    whenShown<TFStrEdit>([&](TFStrEdit &dialog) {
+        QCOMPARE(dialog.RxCalcEdit1->text(), u"0"_s);
+        dialog.close();
     });
 
     TStudNameTime nameTime;
     InputStudNameTime(nameTime);
-    QCOMPARE(nameTime.StudName, cp1251(u"Сидоров"_s));
 }
 
 void tst_UTestNameEdit::tabFollowsTheLayout()
@@ -308,7 +328,8 @@ void tst_UTestNameEdit::tabFollowsTheLayout()
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
         QTest::mouseClick(dialog.CheckBox1, Qt::LeftButton);
         dialog.Edit1->setFocus();
-        const QList<QWidget *> order { dialog.CheckBox1, dialog.RxCalcEdit1, dialog.BitBtn1, dialog.Edit1 };
+        const QList<QWidget *> order { dialog.CheckBox1, dialog.RxCalcEdit1, dialog.BitBtn1, dialog.BitBtn2,
+            dialog.Edit1 };
         for (QWidget *next : order) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), next);

@@ -102,6 +102,8 @@ private Q_SLOTS:
     void modelAndScreenReaderSeeTheCells();
     void screenReaderFindsTheCellTheKeysGoTo();
 
+    void openEditorIsTheTablesLastChild();
+    void readOnlyCellsDoNotSayEditable();
     void fixedColumnIsOutOfReach();
     void textColumnKeepsTheLineEditor();
     void editKeysOpenTheColumnEditor_data();
@@ -386,6 +388,36 @@ void tst_FormatGrid::screenReaderFindsTheCellTheKeysGoTo()
     QWidget *editor = fixture.openEditor(2, 3);
     QCOMPARE(table->focusChild(), QAccessible::queryAccessibleInterface(editor));
     QVERIFY(!cell->state().focused);
+}
+
+void tst_FormatGrid::openEditorIsTheTablesLastChild()
+{
+    GridFixture fixture;
+    TTEZFormatStringGrid &grid = fixture.grid;
+    QVERIFY(fixture.activate());
+    grid.setEditingEnabled(true);
+    grid.Columns(2)->SetKind(fkInteger);
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(&grid);
+    const int cells = table->childCount();
+
+    QWidget *editor = fixture.openEditor(2, 3);
+    QAccessibleInterface *heard = QAccessible::queryAccessibleInterface(editor);
+    QCOMPARE(table->childCount(), cells + 1);
+    QCOMPARE(table->indexOfChild(heard), cells);
+    QCOMPARE(table->child(cells), heard);
+    grid.EndCellEdit();
+    QCOMPARE(table->childCount(), cells);
+}
+
+void tst_FormatGrid::readOnlyCellsDoNotSayEditable()
+{
+    GridFixture fixture;
+    TTEZFormatStringGrid &grid = fixture.grid;
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(&grid);
+    grid.setEditingEnabled(false);
+    QVERIFY(!table->tableInterface()->cellAt(1, 1)->state().editable);
+    grid.setEditingEnabled(true);
+    QVERIFY(table->tableInterface()->cellAt(1, 1)->state().editable);
 }
 
 void tst_FormatGrid::fixedColumnIsOutOfReach()

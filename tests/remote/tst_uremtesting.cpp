@@ -17,6 +17,7 @@
 #include "WhenShown.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QImage>
@@ -28,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <algorithm>
 #include <csignal>
 #include <memory>
@@ -61,6 +63,7 @@ private Q_SLOTS:
     void startWithoutLimitCountsUpAndStopReachesEveryone();
     void oneMinuteLimitColoursAndEnd();
     void ninetyMinutesShowHours();
+    void enterPressesTheButtonsAndTheFocusGoesToTheOpposite();
     void readyDuringTestingStartsAtOnce();
     void minutesAboveTheMaximumBecomeTheMaximum();
     void resultsAreStoredWithCountedNames();
@@ -316,6 +319,25 @@ void tst_URemTesting::oneMinuteLimitColoursAndEnd()
     QVERIFY(m_window->findChild<QAction *>(u"Ac_TStart"_s)->isEnabled());
     QVERIFY(student.roundTrip());
     QVERIFY(!student.replies().contains(rmStop));
+}
+
+void tst_URemTesting::enterPressesTheButtonsAndTheFocusGoesToTheOpposite()
+{
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    auto *startButton = m_window->findChild<QToolButton *>(u"BitBtn1"_s);
+    auto *stopButton = m_window->findChild<QToolButton *>(u"BitBtn2"_s);
+    startButton->setFocus();
+    QTest::keyClick(startButton, Qt::Key_Return);
+    QVERIFY(m_window->Testing());
+    QCOMPARE(QApplication::focusWidget(), stopButton);
+    QTest::keyClick(stopButton, Qt::Key_Enter);
+    QVERIFY(!m_window->Testing());
+    QCOMPARE(QApplication::focusWidget(), startButton);
+
+    // The address links show which of them has the focus.
+    auto *links = m_window->findChild<QLabel *>(u"webAddresses"_s);
+    QVERIFY(links->styleSheet().contains(u":focus"_s));
 }
 
 void tst_URemTesting::ninetyMinutesShowHours()

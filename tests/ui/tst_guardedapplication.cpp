@@ -1,9 +1,18 @@
 #include "GuardedApplication.h"
 #include "ScriptedDialogs.h"
 
+#include <QAccessible>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWidget>
 
+#include <functional>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -40,6 +49,10 @@ class tst_GuardedApplication : public QObject
 private Q_SLOTS:
     void initTestCase() { QCoreApplication::setApplicationName(u"Ozmel"_s); }
     void errorInAnEventHandlerIsShownAndTheProgramGoesOn();
+    void altLetterTypesNothingInATextField_data();
+    void altLetterTypesNothingInATextField();
+    void altMnemonicStillTakesTheFocus();
+    void plainWindowReadsAsAFrame();
 };
 
 void tst_GuardedApplication::errorInAnEventHandlerIsShownAndTheProgramGoesOn()
@@ -63,6 +76,85 @@ void tst_GuardedApplication::errorInAnEventHandlerIsShownAndTheProgramGoesOn()
     QCoreApplication::postEvent(&widget, new QEvent(FailingWidget::failingEvent));
     QTRY_COMPARE(widget.handled, 2);
     QCOMPARE(dialogs.messages().size(), 2);
+}
+
+void tst_GuardedApplication::altLetterTypesNothingInATextField_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const char *kind : { "line", "plain", "spin", "combo" })
+        QTest::newRow(kind) << QString::fromLatin1(kind);
+}
+
+void tst_GuardedApplication::altLetterTypesNothingInATextField()
+{
+    QFETCH(QString, kind);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    QWidget *field = nullptr;
+    std::function<QString()> text;
+    if (kind == u"line"_s) {
+        auto *line = new QLineEdit;
+        field = line;
+        text = [line] { return line->text(); };
+    } else if (kind == u"plain"_s) {
+        auto *plain = new QPlainTextEdit;
+        field = plain;
+        text = [plain] { return plain->toPlainText(); };
+    } else if (kind == u"spin"_s) {
+        auto *spin = new QSpinBox;
+        spin->setRange(0, 99999);
+        spin->setValue(5);
+        field = spin;
+        text = [spin] { return spin->text(); };
+    } else {
+        auto *combo = new QComboBox;
+        combo->setEditable(true);
+        field = combo;
+        text = [combo] { return combo->currentText(); };
+    }
+    layout->addWidget(field);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+    const QString before = text();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_T, Qt::AltModifier, 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_7, Qt::AltModifier, 0);
+    QCOMPARE(text(), before);
+    // Without Alt the keys type as always.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_1);
+    QVERIFY(text().contains(u'1'));
+}
+
+void tst_GuardedApplication::altMnemonicStillTakesTheFocus()
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *first = new QLineEdit;
+    auto *label = new QLabel(u"&Find"_s);
+    auto *found = new QLineEdit;
+    label->setBuddy(found);
+    layout->addWidget(first);
+    layout->addWidget(label);
+    layout->addWidget(found);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    first->setFocus();
+    QTest::keyClick(first, Qt::Key_F, Qt::AltModifier);
+    QTRY_VERIFY(found->hasFocus());
+    QCOMPARE(first->text(), QString());
+    QCOMPARE(found->text(), QString());
+}
+
+void tst_GuardedApplication::plainWindowReadsAsAFrame()
+{
+    QWidget window;
+    QWidget inside(&window);
+    QDialog dialog;
+    QCOMPARE(QAccessible::queryAccessibleInterface(&window)->role(), QAccessible::Window);
+    QCOMPARE(QAccessible::queryAccessibleInterface(&inside)->role(), QAccessible::Client);
+    QCOMPARE(QAccessible::queryAccessibleInterface(&dialog)->role(), QAccessible::Dialog);
 }
 
 // The application object under test is the program's own, not the one QTEST_MAIN would make.

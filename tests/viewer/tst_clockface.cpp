@@ -142,13 +142,14 @@ void tst_ClockFace::screenReaderHearsTheTimeShown()
     ClockFace clock(ClockFace::WithoutLimit::FrameOnly);
     QCOMPARE(clock.accessibleName(), u"Время, оставшееся до завершения тестирования"_s);
     clock.setTime(1500, 59);
-    QCOMPARE(clock.accessibleDescription(), u"00:59"_s);
     QAccessibleInterface *heard = QAccessible::queryAccessibleInterface(&clock);
     QVERIFY(heard);
-    QCOMPARE(heard->text(QAccessible::Name), u"Время, оставшееся до завершения тестирования"_s);
+    // The name carries the time, as the reader reads a field that takes the focus.
+    QCOMPARE(heard->text(QAccessible::Name), u"Время, оставшееся до завершения тестирования: 00:59"_s);
     QCOMPARE(heard->text(QAccessible::Value), u"00:59"_s);
+    QCOMPARE(clock.spokenTime(), u"Осталось времени: 00:59"_s);
     clock.setTime(0, 1);
-    QCOMPARE(clock.accessibleDescription(), QString());
+    QCOMPARE(heard->text(QAccessible::Name), u"Время, оставшееся до завершения тестирования"_s);
     QCOMPARE(heard->text(QAccessible::Value), QString());
 }
 
@@ -186,27 +187,34 @@ void tst_ClockFace::screenReaderIsAlertedAtFiveMinutesAndOneMinuteLeft_data()
 {
     QTest::addColumn<int>("limit");
     QTest::addColumn<QList<int>>("shown");
-    QTest::addColumn<int>("alerts");
+    QTest::addColumn<QStringList>("told");
 
-    QTest::newRow("counting down") << 600 << QList<int> { 302, 301, 300, 299, 298, 61, 60, 59, 0 } << 2;
-    QTest::newRow("a jump over both marks") << 600 << QList<int> { 400, 30, 20 } << 1;
-    QTest::newRow("limit of five minutes") << 300 << QList<int> { 300, 299, 61, 60 } << 1;
-    QTest::newRow("no limit") << 0 << QList<int> { 400, 300, 60 } << 0;
+    QTest::newRow("counting down") << 600 << QList<int> { 302, 301, 300, 299, 298, 61, 60, 59, 0 }
+                                   << QStringList { u"Осталось времени: 05:00"_s,
+                                          u"Осталось времени: 01:00"_s };
+    QTest::newRow("a jump over both marks")
+        << 600 << QList<int> { 400, 30, 20 } << QStringList { u"Осталось времени: 00:30"_s };
+    QTest::newRow("limit of five minutes")
+        << 300 << QList<int> { 300, 299, 61, 60 } << QStringList { u"Осталось времени: 01:00"_s };
+    QTest::newRow("no limit") << 0 << QList<int> { 400, 300, 60 } << QStringList();
 }
 
 void tst_ClockFace::screenReaderIsAlertedAtFiveMinutesAndOneMinuteLeft()
 {
     QFETCH(int, limit);
     QFETCH(QList<int>, shown);
-    QFETCH(int, alerts);
+    QFETCH(QStringList, told);
     ClockFace clock(ClockFace::WithoutLimit::ShownTime);
     clock.setTime(quint16(limit), quint16(limit));
     const AlertSpy spy;
     for (const int seconds : shown)
         clock.setTime(quint16(limit), quint16(seconds));
-    QCOMPARE(spy.alerts().size(), alerts);
-    for (const QPointer<QObject> &source : spy.alerts())
-        QCOMPARE(source.data(), &clock);
+    QStringList heard;
+    for (const AlertSpy::Alert &alert : spy.alerts()) {
+        QCOMPARE(alert.source.data(), &clock);
+        heard << alert.text;
+    }
+    QCOMPARE(heard, told);
 }
 
 QTEST_MAIN(tst_ClockFace)

@@ -149,7 +149,10 @@ private Q_SLOTS:
     void everyQuestionOpensAtItsTop();
     void movingOnTellsAScreenReaderTheQuestion();
     void keyHeldFromBeforeDoesNotAnswer();
+    void arrowsMoveAmongTheVariantsAndSpaceChooses();
+    void questionStaysWithTheVariantWhileTheWindowIsAway();
     void timeIsReadByItsKeyAndInTheTabOrder();
+    void timeKeyTellsThatThereIsNoLimit();
     void rightAndChosenVariantsAreMarkedWithoutColour_data();
     void rightAndChosenVariantsAreMarkedWithoutColour();
     void longVariantWithoutSpacesWraps();
@@ -662,8 +665,12 @@ void tst_UFrViewTest::movingOnTellsAScreenReaderTheQuestion()
     fillSample(test, 3);
     ShownViewer viewer(vmTesting, test);
     viewer->activateWindow();
+    // The first question too, as the run starts.
     viewer->variantRadios().at(0)->setFocus();
+    QCOMPARE(heardDescription(viewer->variantRadios().at(0)), u"вопрос №1 из 3. Вопрос 1"_s);
+    viewer->variantRadios().at(1)->setFocus();
     QCOMPARE(heardDescription(viewer->variantRadios().at(0)), QString());
+    QCOMPARE(heardDescription(viewer->variantRadios().at(1)), QString());
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
     QCOMPARE(QApplication::focusWidget(), viewer->variantRadios().at(0));
@@ -695,7 +702,59 @@ void tst_UFrViewTest::keyHeldFromBeforeDoesNotAnswer()
     QTest::keyClick(first, Qt::Key_Space);
     QCOMPARE(viewer->test().GetQuest(0).Chosen(), 0);
     sendRepeatedKey(first, Qt::Key_Down);
-    QCOMPARE(viewer->test().GetQuest(0).Chosen(), 1);
+    QCOMPARE(QApplication::focusWidget(), viewer->variantRadios().at(1));
+    QCOMPARE(viewer->test().GetQuest(0).Chosen(), 0);
+}
+
+void tst_UFrViewTest::arrowsMoveAmongTheVariantsAndSpaceChooses()
+{
+    TozmTest test;
+    fillSample(test, 1);
+    ShownViewer viewer(vmTesting, test);
+    viewer->activateWindow();
+    viewer->focusVariants();
+    const QList<QRadioButton *> &radios = viewer->variantRadios();
+    QTest::keyClick(radios.at(0), Qt::Key_Space);
+    QCOMPARE(viewer->test().GetQuest(0).Chosen(), 0);
+
+    // Going over the variants again keeps the answer, past either end too.
+    for (const Qt::Key key :
+        { Qt::Key_Down, Qt::Key_Right, Qt::Key_Down, Qt::Key_Up, Qt::Key_Left, Qt::Key_Up })
+        QTest::keyClick(QApplication::focusWidget(), key);
+    QCOMPARE(QApplication::focusWidget(), radios.at(0));
+    QCOMPARE(viewer->test().GetQuest(0).Chosen(), 0);
+    QCOMPARE(checkedStates(*viewer.frame), QList<bool>({ true, false, false }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget(), radios.at(2));
+    QCOMPARE(viewer->test().GetQuest(0).Chosen(), 0);
+
+    QTest::keyClick(radios.at(2), Qt::Key_Space);
+    QCOMPARE(viewer->test().GetQuest(0).Chosen(), 2);
+    QCOMPARE(checkedStates(*viewer.frame), QList<bool>({ false, false, true }));
+}
+
+void tst_UFrViewTest::questionStaysWithTheVariantWhileTheWindowIsAway()
+{
+    TozmTest test;
+    fillSample(test, 2);
+    ShownViewer viewer(vmTesting, test);
+    viewer->activateWindow();
+    viewer->focusVariants(u"Тестирование началось"_s);
+    QRadioButton *first = viewer->variantRadios().at(0);
+    const QString told = u"Тестирование началось. вопрос №1 из 2. Вопрос 1"_s;
+    QCOMPARE(heardDescription(first), told);
+
+    // Full screen or a message box takes the window's focus for a while.
+    QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(first, &away);
+    QFocusEvent back(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(first, &back);
+    QCOMPARE(heardDescription(first), told);
+
+    viewer->variantRadios().at(1)->setFocus();
+    QCOMPARE(heardDescription(first), QString());
+    QCOMPARE(heardDescription(viewer->variantRadios().at(1)), QString());
 }
 
 void tst_UFrViewTest::timeIsReadByItsKeyAndInTheTabOrder()
@@ -707,7 +766,7 @@ void tst_UFrViewTest::timeIsReadByItsKeyAndInTheTabOrder()
     viewer->focusVariants();
     const AlertSpy spy;
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_T, Qt::ControlModifier);
-    QCOMPARE(spy.alerts(), QList<QPointer<QObject>>({ viewer->clockbox }));
+    QCOMPARE(spy.alerts(), QList<AlertSpy::Alert>({ { viewer->clockbox, u"Осталось времени: 10:00"_s } }));
     QCOMPARE(QApplication::focusWidget(), viewer->variantRadios().at(0));
 
     QVERIFY(viewer->clockbox->focusPolicy() & Qt::TabFocus);
@@ -715,6 +774,18 @@ void tst_UFrViewTest::timeIsReadByItsKeyAndInTheTabOrder()
     QAccessibleInterface *clock = QAccessible::queryAccessibleInterface(viewer->clockbox);
     QVERIFY(clock->state().focused);
     QCOMPARE(clock->text(QAccessible::Value), u"10:00"_s);
+}
+
+void tst_UFrViewTest::timeKeyTellsThatThereIsNoLimit()
+{
+    TozmTest test;
+    fillSample(test, 1);
+    ShownViewer viewer(vmTesting, test);
+    viewer->activateWindow();
+    viewer->focusVariants();
+    const AlertSpy spy;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_T, Qt::ControlModifier);
+    QCOMPARE(spy.alerts(), QList<AlertSpy::Alert>({ { viewer.frame.get(), u"Время не ограничено"_s } }));
 }
 
 void tst_UFrViewTest::rightAndChosenVariantsAreMarkedWithoutColour_data()

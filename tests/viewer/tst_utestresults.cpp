@@ -1,9 +1,12 @@
+#include "AlertSpy.h"
 #include "SampleTests.h"
 #include "ScriptedDialogs.h"
 #include "TextAsTyped.h"
 #include "UTestResults.h"
 #include "WhenShown.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
@@ -37,6 +40,7 @@ private Q_SLOTS:
     void coefficientAndGrade();
     void showTestResultsIsModalAndClosesWithOk();
     void namesShowAsTyped();
+    void figuresAreReachedAndReadWithTheirCaptions();
 };
 
 void tst_UTestResults::namesShowAsTyped()
@@ -137,6 +141,42 @@ void tst_UTestResults::showTestResultsIsModalAndClosesWithOk()
     });
     ShowTestResults(result);
     QVERIFY(seen);
+}
+
+void tst_UTestResults::figuresAreReachedAndReadWithTheirCaptions()
+{
+    LocaleScope russian(QLocale(QLocale::Russian, QLocale::Russia));
+    TozmTest result;
+    result.setTestName(toCp1251(u"Алгебра"_s).value());
+    result.setStudName(toCp1251(u"Петров"_s).value());
+    addQuestion(result, { 2, 0 }, 0);
+    addQuestion(result, { 2, 0 }, 1);
+    const AlertSpy spy;
+    TFTestResults window;
+    window.showResult(result);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    const QString summary = u"Тест: Алгебра. Тестируемый: Петров. Всего вопросов: 2. Правильных ответов: 1. "
+                            u"Неправильных ответов: 1. Набрано баллов: 2. Максимум баллов: 4. "
+                            u"Коэффициент знаний: 0,500. Оценка по 5-и бальной шкале: 2."_s;
+    QTRY_COMPARE(spy.alerts(), QList<AlertSpy::Alert>({ { &window, summary } }));
+
+    // Tab goes over the figures, each read as its caption and value, and on to OK.
+    QCOMPARE(QApplication::focusWidget(), window.BitBtn1);
+    const QList<QLabel *> figures { window.Label7, window.Label8, window.Label9, window.Label10,
+        window.Label11, window.Label14, window.Label16, window.Label18, window.Label12 };
+    for (QLabel *figure : figures) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), figure);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), window.BitBtn1);
+    QCOMPARE(QAccessible::queryAccessibleInterface(window.Label14)->text(QAccessible::Name),
+        u"Набрано баллов: 2"_s);
+    QCOMPARE(QAccessible::queryAccessibleInterface(window.Label12)->text(QAccessible::Name),
+        u"Оценка по 5-и бальной шкале: 2"_s);
 }
 
 QTEST_MAIN(tst_UTestResults)

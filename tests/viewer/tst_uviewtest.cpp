@@ -156,7 +156,8 @@ void tst_UViewTest::captionAndButtonsFollowTheMode_data()
 
     QTest::newRow("view") << int(vmView) << QString() << u"Просмотр теста"_s;
     QTest::newRow("view of a file") << int(vmView) << u"/t/a.ozt"_s << u"Просмотр теста - /t/a.ozt"_s;
-    QTest::newRow("testing") << int(vmTesting) << u"/r/s-t.ozr"_s << u"Тестирование - /r/s-t.ozr"_s;
+    QTest::newRow("testing") << int(vmTesting) << u"/r/s-t.ozr"_s
+                             << u"Тестирование - Проверочный тест - Иванов"_s;
     QTest::newRow("result") << int(vmResults) << u"/r/s-t.ozr"_s
                             << u"Просмотр результата тестирования - /r/s-t.ozr"_s;
 }
@@ -170,6 +171,7 @@ void tst_UViewTest::captionAndButtonsFollowTheMode()
     TozmTest test;
     fillSample(test, 2);
     test.setFileName(fileName);
+    test.setStudName(toCp1251(u"Иванов"_s).value());
     whenShown<TFViewTest>([&](TFViewTest &dialog) {
         QCOMPARE(dialog.windowTitle(), caption);
         QCOMPARE(dialog.mode(), TViewMode(mode));
