@@ -38,7 +38,8 @@ set(window_program_depends "qt6-qpa-plugins, qt6-translations-l10n, fonts-libera
 set(window_program_recommends qt6-wayland)
 
 set(CPACK_DEBIAN_TEACHER_PACKAGE_NAME ozmel)
-set(CPACK_DEBIAN_TEACHER_PACKAGE_DEPENDS ${window_program_depends})
+# The session store opens SQLite through a Qt SQL plugin, which no library dependency names.
+set(CPACK_DEBIAN_TEACHER_PACKAGE_DEPENDS "${window_program_depends}, libqt6sql6-sqlite")
 set(CPACK_DEBIAN_TEACHER_PACKAGE_RECOMMENDS ${window_program_recommends})
 set(CPACK_DEBIAN_TEACHER_PACKAGE_SUGGESTS ozmel-student)
 set(CPACK_COMPONENT_TEACHER_DESCRIPTION "knowledge testing for teachers: multiple-choice tests and results

@@ -29,6 +29,7 @@ ResultWrite saveResultWithRecovery(TozmTest &result, const QString &path)
 {
     ResultWrite write;
     write.outcome = saveTestFile(result, path);
+    write.reason = result.saveFailureReason();
     if (!write.outcome.succeeded())
         write.recoveryCopy = saveResultRecoveryCopy(result, path);
     return write;

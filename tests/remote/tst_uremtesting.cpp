@@ -377,11 +377,12 @@ void tst_URemTesting::resultsAreStoredWithCountedNames()
     QTRY_COMPARE(student.replies().count(rmResultsTaken), 3);
     for (const QString &suffix : { u".ozr"_s, u"-1.ozr"_s, u"-2.ozr"_s })
         QVERIFY(QFile::exists(base + suffix));
-    QCOMPARE(cell(1, 1), u"Успешное завершение"_s);
+    // Filed under the accepted name, with the other one noted.
+    QCOMPARE(cell(1, 1), u"Успешное завершение (в результатах имя «Другое имя»)"_s);
 
     TozmTest stored;
     QCOMPARE(stored.LoadFromFile(base + u".ozr"_s), rcOk);
-    QCOMPARE(stored.StudName(), cp1251(u"Другое имя"_s));
+    QCOMPARE(stored.StudName(), cp1251(u"Иванов И.И."_s));
     QCOMPARE(stored.GetQuest(0).Chosen(), 1);
     QCOMPARE(stored.GetQuest(1).Chosen(), -1);
 }
@@ -391,14 +392,15 @@ void tst_URemTesting::repeatedDeliveryIsTakenWithoutASecondFile()
     TozmTest results;
     fillTest(results);
     results.GetQuest(0).SetChosen(1);
+    const QByteArray id(DeliveryIdSize, 'd');
     StudentSide &first = namedStudent("Student");
-    first.sendResults(results);
+    first.sendResults(results, id);
     QVERIFY(first.waitForReply(rmResultsTaken));
     // The taking was lost with the connection: the student delivers the same results again.
     first.socket().abort();
     QTRY_COMPARE(m_grid->cellText(0, 1), u"0"_s);
     StudentSide &again = namedStudent("Student");
-    again.sendResults(results);
+    again.sendResults(results, id);
     QVERIFY(again.waitForReply(rmResultsTaken));
     QCOMPARE(cell(1, 1), u"Успешное завершение"_s);
     QCOMPARE(QDir(m_results->path()).entryList(QDir::Files), QStringList { u"Student-Тест 12.ozr"_s });
@@ -557,31 +559,37 @@ void tst_URemTesting::unwritableResultsReachTheMovedClient()
     picture.fill(Qt::darkCyan);
     results.GetQuest(0).Picture().setImage(picture);
 
-    // Files may not grow past a few bytes, so the write fails part-way.
+    // Files may not grow past a few bytes, so the write and its recovery copy fail part-way.
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit previous {};
     getrlimit(RLIMIT_FSIZE, &previous);
     rlimit limited = previous;
     limited.rlim_cur = 64;
     setrlimit(RLIMIT_FSIZE, &limited);
+    QString statusDuringTheBox;
     m_dialogs->answerMessage([&](const Dialogs::Message &) {
         setrlimit(RLIMIT_FSIZE, &previous);
         // While the box is open the client before this one leaves.
         first.leave();
         [&] { QTRY_COMPARE(m_grid->RowCount(), 2); }();
+        statusDuringTheBox = cell(1, 1);
+        // No copy holds the results yet: they are not taken.
+        [&] { QVERIFY(!writer.replies().contains(rmResultsTaken)); }();
         return Dialogs::Ok;
     });
     writer.sendResults(results);
+    // The teacher's OK tries again, now with room on the disk.
     QVERIFY(writer.waitForReply(rmResultsTaken));
     setrlimit(RLIMIT_FSIZE, &previous);
 
     const Dialogs::Message box = m_dialogs->messages().constFirst();
     QCOMPARE(box.caption, u"Ошибка"_s);
-    QVERIFY2(box.text.startsWith(u"Не могу записать тест\r"_s), qPrintable(box.text));
+    QVERIFY2(box.text.startsWith(u"Не могу записать результаты"_s), qPrintable(box.text));
     QCOMPARE(box.icon, Dialogs::Icon::NoIcon);
-    QCOMPARE(cell(1, 1), u"Не могу записать результаты"_s);
+    QCOMPARE(statusDuringTheBox, u"Не могу записать результаты"_s);
+    QCOMPARE(cell(1, 1), u"Успешное завершение"_s);
     QCOMPARE(cell(2, 1), u"Writer"_s);
-    QVERIFY(!QFile::exists(m_results->path() + u"/Writer-Тест 12.ozr"_s));
+    QVERIFY(QFile::exists(m_results->path() + u"/Writer-Тест 12.ozr"_s));
 }
 
 void tst_URemTesting::resultsOnAFullDiskGoToTheRecoveryFolder()
@@ -598,7 +606,7 @@ void tst_URemTesting::resultsOnAFullDiskGoToTheRecoveryFolder()
     student.sendResults(results);
     QTRY_COMPARE(m_dialogs->messages().size(), 1);
     const QString text = m_dialogs->messages().constFirst().text;
-    QVERIFY2(text.startsWith(u"Не могу записать тест\r"_s), qPrintable(text));
+    QVERIFY2(text.startsWith(u"Не могу записать результаты: нет места на устройстве\r"_s), qPrintable(text));
     const QString copy = resultRecoveryDir() + u"Full-Тест 12.ozr"_s;
     QVERIFY2(text.endsWith(QDir::toNativeSeparators(copy)), qPrintable(text));
     TozmTest kept;

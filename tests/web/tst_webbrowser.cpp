@@ -1,3 +1,4 @@
+#include "ClassroomSession.h"
 #include "Cp1251.h"
 #include "HeadlessBrowser.h"
 #include "UGenOzmel.h"
@@ -55,6 +56,7 @@ private:
     void keepScreenshot(const QString &name);
 
     TozmTest m_test;
+    std::unique_ptr<ClassroomSession> m_session;
     std::unique_ptr<WebTestServer> m_server;
     std::unique_ptr<HeadlessBrowser> m_browser;
 };
@@ -69,7 +71,8 @@ void tst_WebBrowser::init()
 {
     m_test.Clear();
     fillTest(m_test);
-    m_server = std::make_unique<WebTestServer>(m_test);
+    m_session = std::make_unique<ClassroomSession>(m_test);
+    m_server = std::make_unique<WebTestServer>(m_test, *m_session);
     QVERIFY(m_server->listen(QHostAddress::LocalHost, 0));
 }
 
@@ -182,7 +185,7 @@ void tst_WebBrowser::wholeTestWithDropAndReload()
     QCOMPARE(stored.Score(), 3);
     QCOMPARE(stored.MaxScore(), 4);
 
-    m_server->resultStored(0, true);
+    m_server->resultStored(0);
     QVERIFY(m_browser->waitUntil(
         u"document.getElementById('resultState').textContent.includes('Результаты получены')"_s));
     keepScreenshot(u"ended"_s);
