@@ -90,12 +90,17 @@ void ClassroomSession::setResultsDir(const QString &resultsDir)
 
 int ClassroomSession::programStudent(const QByteArray &acceptedName)
 {
-    const auto found = m_programByName.constFind(acceptedName);
-    if (found != m_programByName.cend())
+    if (const std::optional<int> found = findProgramStudent(acceptedName))
         return *found;
     const int id = addStudent(Channel::Program, acceptedName, {}).id;
     m_programByName.insert(acceptedName, id);
     return id;
+}
+
+std::optional<int> ClassroomSession::findProgramStudent(const QByteArray &acceptedName) const
+{
+    const auto found = m_programByName.constFind(acceptedName);
+    return found == m_programByName.cend() ? std::nullopt : std::optional<int>(*found);
 }
 
 int ClassroomSession::addBrowserStudent(const QByteArray &name, const QByteArray &token)

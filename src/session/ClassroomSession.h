@@ -72,6 +72,8 @@ public:
 
     // The student program that was accepted under this name; found again on every connection.
     int programStudent(const QByteArray &acceptedName);
+    // The student program accepted under this name, or nothing.
+    std::optional<int> findProgramStudent(const QByteArray &acceptedName) const;
     int addBrowserStudent(const QByteArray &name, const QByteArray &token);
     const SessionStudent *student(int id) const;
     QList<int> browserStudents() const;

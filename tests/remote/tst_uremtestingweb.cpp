@@ -2,6 +2,7 @@
 #include "DirectoryEdit.h"
 #include "ExtraTimeDialog.h"
 #include "FormatGrid.h"
+#include "FullDisk.h"
 #include "MinutesEdit.h"
 #include "RemoteServer.h"
 #include "RemoteWindowFixture.h"
@@ -46,6 +47,8 @@ private Q_SLOTS:
     void unwritableResultGoesToTheRecoveryFolder();
     void busyWebPortLeavesTheProgramsServed();
     void webPortIsChangedAndKept();
+    void fullDiskKeepsTheBrowserResultPending();
+    void browserSessionSurvivesARestart();
 
 private:
     WebStudent &browserStudent(const QString &name);
@@ -233,6 +236,82 @@ void tst_URemTestingWeb::busyWebPortLeavesTheProgramsServed()
     StudentSide program(window.server().serverPort());
     program.sendName("Program");
     QVERIFY(program.waitForReply(rmTest));
+}
+
+void tst_URemTestingWeb::fullDiskKeepsTheBrowserResultPending()
+{
+    const FullFileSystem disk;
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.refusal()));
+    // The results folder and the recovery folder are both on the full disk.
+    QVERIFY(QDir().mkpath(disk.filePath(u"results"_s)));
+    QVERIFY(QDir().mkpath(disk.filePath(u"Ozmel"_s)));
+    QVERIFY(QDir().mkpath(m_folders->documents()));
+    QVERIFY(QFile::link(disk.filePath(u"Ozmel"_s), m_folders->documents() + u"/Ozmel"_s));
+    m_window->findChild<DirectoryEdit *>(u"DE"_s)->setText(disk.filePath(u"results"_s));
+    WebStudent &student = browserStudent(u"Full"_s);
+    start(0);
+    QTRY_COMPARE(student.lastPhase(), u"testing"_s);
+    answerRight(student, 0);
+    QVERIFY(disk.fill());
+    m_dialogs->answerMessage(Dialogs::Ok);
+    student.finish();
+    QTRY_COMPARE(m_dialogs->messages().size(), 1);
+    QVERIFY2(m_dialogs->messages().constFirst().text.startsWith(u"Не могу записать результаты: нет места"_s),
+        qPrintable(m_dialogs->messages().constFirst().text));
+    QCOMPARE(cell(1, 1), u"Не могу записать результаты"_s);
+    QTRY_COMPARE(student.lastPhase(), u"ended"_s);
+    // The page is never told the results were received while no copy holds them.
+    m_window->CircledTickTimer();
+    const int states = student.count(u"state"_s);
+    student.answer(0, 0, 100);
+    QVERIFY(student.waitFor(u"late"_s));
+    QCOMPARE(student.count(u"state"_s), states);
+    QCOMPARE(student.last(u"state"_s).value(u"result"_s).toString(), u"pending"_s);
+
+    QVERIFY(QFile::remove(disk.filePath(u"filler"_s)));
+    m_window->CircledTickTimer();
+    QTRY_COMPARE(student.last(u"state"_s).value(u"result"_s).toString(), u"stored"_s);
+    QCOMPARE(cell(1, 1), u"Успешное завершение"_s);
+    TozmTest stored;
+    QCOMPARE(stored.LoadFromFile(disk.filePath(u"results/Full-Тест 12.ozr"_s)), rcOk);
+    QCOMPARE(stored.Score(), 2);
+}
+
+void tst_URemTestingWeb::browserSessionSurvivesARestart()
+{
+    WebStudent &student = browserStudent(u"Иванов И.И."_s);
+    start(1);
+    QTRY_COMPARE(student.lastPhase(), u"testing"_s);
+    answerRight(student, 0);
+    const QString token = student.last(u"session"_s).value(u"token"_s).toString();
+    // The teacher's program stops without closing the window, as in a crash.
+    m_browsers.clear();
+    m_window.reset();
+
+    m_dialogs->answerMessage(Dialogs::Yes);
+    TozmTest test;
+    fillTest(test);
+    m_window = std::make_unique<TFRemTesting>(
+        test, nullptr, RemoteTestingSetup { QHostAddress::LocalHost, 0, [this] { return m_now; }, 0 });
+    m_grid = m_window->findChild<TTEZFormatStringGrid *>(u"SGrid"_s);
+    QVERIFY(m_window->Testing());
+    QCOMPARE(m_window->findChild<DirectoryEdit *>(u"DE"_s)->text(), m_results->path());
+    QCOMPARE(cell(1, 1), u"Прервана связь"_s);
+
+    auto &back = *m_browsers.emplace_back(std::make_unique<WebStudent>(m_window->webServer().port()));
+    back.resume(token);
+    QTRY_COMPARE(back.lastPhase(), u"testing"_s);
+    const QJsonObject state = back.last(u"state"_s);
+    // The answers and the deadline were kept.
+    QVERIFY(!state.value(u"answers"_s).toArray().contains(QJsonValue(-1)));
+    QVERIFY(state.value(u"left"_s).isDouble());
+    QVERIFY(state.value(u"left"_s).toInteger() <= 60000);
+    back.finish();
+    QTRY_COMPARE(back.last(u"state"_s).value(u"result"_s).toString(), u"stored"_s);
+    TozmTest stored;
+    QCOMPARE(stored.LoadFromFile(m_results->path() + u"/Иванов ИИ-Тест 12.ozr"_s), rcOk);
+    QCOMPARE(stored.Score(), 2);
 }
 
 QTEST_MAIN(tst_URemTestingWeb)
