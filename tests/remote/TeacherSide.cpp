@@ -27,7 +27,8 @@ struct FixtureTest : RemoteWindowFixture
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     // The program's data folder, where the session is kept, follows the program's name.
     QCoreApplication::setApplicationName(u"Ozmel"_s);
