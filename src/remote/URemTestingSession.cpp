@@ -137,6 +137,9 @@ void TFRemTesting::TimerTickTimer()
 
 void TFRemTesting::offerToResume()
 {
+    if (!m_sessionStore->isOpen())
+        Dialogs::warning(this,
+            u"Ход тестирования не будет сохранён на случай сбоя программы:\r"_s + m_sessionStore->error());
     const std::optional<SavedSession> saved = m_sessionStore->interrupted(ClassroomSession::testDigest(Test));
     if (saved) {
         const QDateTime opened = QDateTime::fromMSecsSinceEpoch(saved->openedMs);

@@ -29,6 +29,7 @@ private Q_SLOTS:
     void initTestCase();
     void killedTeacherSideKeepsTheSession();
     void declinedSessionIsNotOfferedAgain();
+    void storeThatCannotBeOpenedIsReported();
 
 private:
     // The teacher's side in a child process, testing with a limit of `minutes`; gives its port.
@@ -153,6 +154,35 @@ void tst_SessionRestart::declinedSessionIsNotOfferedAgain()
     window = reopen();
     QVERIFY(!window->Testing());
     QCOMPARE(dialogs.messages().size(), 1);
+}
+
+void tst_SessionRestart::storeThatCannotBeOpenedIsReported()
+{
+    const TemporaryUserFolders folders;
+    ScriptedDialogs dialogs;
+    // A file where the data folder belongs.
+    QVERIFY(QDir().mkpath(folders.home() + u"/.local/share"_s));
+    QFile blocker(folders.home() + u"/.local/share/Ozmel"_s);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    dialogs.answerMessage(Dialogs::Ok);
+    const std::unique_ptr<TFRemTesting> window = reopen();
+    QCOMPARE(dialogs.messages().size(), 1);
+    QCOMPARE(dialogs.messages().constFirst().caption, u"Предупреждение"_s);
+    QVERIFY2(dialogs.messages().constFirst().text.startsWith(
+                 u"Ход тестирования не будет сохранён на случай сбоя программы:\r"_s),
+        qPrintable(dialogs.messages().constFirst().text));
+    // The testing goes on without its store.
+    QTemporaryDir results;
+    window->findChild<DirectoryEdit *>(u"DE"_s)->setText(results.path());
+    StudentSide student(window->server().serverPort());
+    student.sendName("Student");
+    QVERIFY(student.waitForReply(rmTest));
+    TozmTest answers;
+    fillTest(answers);
+    student.sendResults(answers);
+    QVERIFY(student.waitForReply(rmResultsTaken));
+    QCOMPARE(resultFiles(results.path()).size(), 1);
 }
 
 QTEST_MAIN(tst_SessionRestart)
