@@ -182,6 +182,8 @@ TFRemTesting::~TFRemTesting()
     delete m_store;
     delete m_web;
     delete SerSocket;
+    // The window was closed: only a session whose program died is interrupted.
+    m_session->close();
 }
 
 void TFRemTesting::buildComponents()
@@ -444,7 +446,6 @@ void TFRemTesting::closeEvent(QCloseEvent *event)
 
 void TFRemTesting::done(int result)
 {
-    m_session->close();
     Settings().writeMaxServedClients(m_placesEdit->value());
     Settings().writeWebPort(quint16(m_webPortEdit->value()));
     QDialog::done(result);

@@ -1,6 +1,7 @@
 // The teacher's side of a classroom session in a process of its own, for the tests that kill it
 // in the middle: opens the remote testing window for the fixture's test on a free loopback port,
-// starts the testing with the limit given, prints "port N" and runs until it is killed.
+// starts the testing with the limit given, prints "port N web M code C" (the student programs' port,
+// the browsers' port and the join code) and runs until it is killed.
 //
 //     teacher_side RESULTS-FOLDER MINUTES
 
@@ -8,6 +9,7 @@
 #include "MinutesEdit.h"
 #include "RemoteServer.h"
 #include "RemoteWindowFixture.h"
+#include "WebTestServer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -45,7 +47,8 @@ int main(int argc, char **argv)
     window.findChild<MinutesEdit *>(u"RxCalcEdit1"_s)->setValue(arguments.at(2).toInt());
     window.findChild<QAction *>(u"Ac_TStart"_s)->trigger();
     window.show();
-    std::printf("port %d\n", int(window.server().serverPort()));
+    std::printf("port %d web %d code %s\n", int(window.server().serverPort()), int(window.webServer().port()),
+        qPrintable(window.webServer().joinCode()));
     std::fflush(stdout);
     return QApplication::exec();
 }

@@ -2,8 +2,11 @@
 #include "RemoteServer.h"
 #include "RemoteWindowFixture.h"
 #include "StudentSide.h"
+#include "WebStudent.h"
+#include "WebTestServer.h"
 
 #include <QDir>
+#include <QJsonArray>
 #include <QProcess>
 #include <QTest>
 
@@ -30,10 +33,18 @@ private Q_SLOTS:
     void killedTeacherSideKeepsTheSession();
     void declinedSessionIsNotOfferedAgain();
     void storeThatCannotBeOpenedIsReported();
+    void browserSessionSurvivesAKill();
 
 private:
-    // The teacher's side in a child process, testing with a limit of `minutes`; gives its port.
-    quint16 startTeacherSide(QProcess &child, const QString &results, int minutes);
+    struct TeacherSide
+    {
+        quint16 port = 0;
+        quint16 webPort = 0;
+        QString joinCode;
+    };
+    // The teacher's side in a child process, testing with a limit of `minutes`; a port of 0 when it
+    // did not start.
+    TeacherSide startTeacherSide(QProcess &child, const QString &results, int minutes);
     std::unique_ptr<TFRemTesting> reopen();
     QStringList resultFiles(const QString &folder) const
     {
@@ -47,14 +58,18 @@ void tst_SessionRestart::initTestCase()
     QCoreApplication::setApplicationName(u"Ozmel"_s);
 }
 
-quint16 tst_SessionRestart::startTeacherSide(QProcess &child, const QString &results, int minutes)
+tst_SessionRestart::TeacherSide tst_SessionRestart::startTeacherSide(
+    QProcess &child, const QString &results, int minutes)
 {
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QStringLiteral(OZMEL_TEACHER_SIDE), { results, QString::number(minutes) });
     if (!child.waitForStarted() || !QTest::qWaitFor([&] { return child.canReadLine(); }, 30000))
-        return 0;
-    const QByteArray line = child.readLine().trimmed();
-    return line.startsWith("port ") ? quint16(line.mid(5).toUInt()) : 0;
+        return {};
+    // "port N web M code C"
+    const QList<QByteArray> words = child.readLine().trimmed().split(' ');
+    if (words.size() != 6 || words.at(0) != "port")
+        return {};
+    return { quint16(words.at(1).toUInt()), quint16(words.at(3).toUInt()), QString::fromLatin1(words.at(5)) };
 }
 
 std::unique_ptr<TFRemTesting> tst_SessionRestart::reopen()
@@ -78,7 +93,7 @@ void tst_SessionRestart::killedTeacherSideKeepsTheSession()
     const QByteArray beta = cp1251(u"Бета Б.Б."_s);
 
     QProcess child;
-    const quint16 port = startTeacherSide(child, results.path(), 10);
+    const quint16 port = startTeacherSide(child, results.path(), 10).port;
     QVERIFY(port != 0);
     {
         StudentSide first(port);
@@ -140,7 +155,7 @@ void tst_SessionRestart::declinedSessionIsNotOfferedAgain()
     ScriptedDialogs dialogs;
     QTemporaryDir results;
     QProcess child;
-    QVERIFY(startTeacherSide(child, results.path(), 5) != 0);
+    QVERIFY(startTeacherSide(child, results.path(), 5).port != 0);
     child.kill();
     QVERIFY(child.waitForFinished());
 
@@ -183,6 +198,49 @@ void tst_SessionRestart::storeThatCannotBeOpenedIsReported()
     student.sendResults(answers);
     QVERIFY(student.waitForReply(rmResultsTaken));
     QCOMPARE(resultFiles(results.path()).size(), 1);
+}
+
+void tst_SessionRestart::browserSessionSurvivesAKill()
+{
+    const TemporaryUserFolders folders;
+    ScriptedDialogs dialogs;
+    QTemporaryDir results;
+    QProcess child;
+    const TeacherSide teacher = startTeacherSide(child, results.path(), 10);
+    QVERIFY(teacher.port != 0);
+    QString token;
+    {
+        WebStudent student(teacher.webPort);
+        student.join(u"Иванов И.И."_s, teacher.joinCode);
+        QTRY_COMPARE(student.lastPhase(), u"testing"_s);
+        // The right variant of every question, as this student sees them.
+        const QJsonArray questions = student.last(u"test"_s).value(u"questions"_s).toArray();
+        for (int position = 0; position < questions.size(); ++position) {
+            const QJsonArray answers = questions.at(position).toObject().value(u"answers"_s).toArray();
+            student.answer(position, int(answers.toVariantList().indexOf(u"Right"_s)), position + 1);
+        }
+        QVERIFY(student.waitFor(u"ack"_s, int(questions.size())));
+        token = student.last(u"session"_s).value(u"token"_s).toString();
+        child.kill();
+        QVERIFY(child.waitForFinished());
+    }
+
+    dialogs.answerMessage(Dialogs::Yes);
+    const std::unique_ptr<TFRemTesting> window = reopen();
+    QVERIFY(window->Testing());
+    WebStudent back(window->webServer().port());
+    back.resume(token);
+    QTRY_COMPARE(back.lastPhase(), u"testing"_s);
+    // Every acknowledged answer and the deadline were kept.
+    const QJsonObject state = back.last(u"state"_s);
+    QVERIFY(!state.value(u"answers"_s).toArray().contains(QJsonValue(-1)));
+    QVERIFY(state.value(u"left"_s).isDouble());
+    QVERIFY(state.value(u"left"_s).toInteger() <= 600000);
+    back.finish();
+    QTRY_COMPARE(back.last(u"state"_s).value(u"result"_s).toString(), u"stored"_s);
+    TozmTest stored;
+    QCOMPARE(stored.LoadFromFile(results.filePath(u"Иванов ИИ-Тест 12.ozr"_s)), rcOk);
+    QCOMPARE(stored.Score(), 2);
 }
 
 QTEST_MAIN(tst_SessionRestart)

@@ -48,7 +48,6 @@ private Q_SLOTS:
     void busyWebPortLeavesTheProgramsServed();
     void webPortIsChangedAndKept();
     void fullDiskKeepsTheBrowserResultPending();
-    void browserSessionSurvivesARestart();
 
 private:
     WebStudent &browserStudent(const QString &name);
@@ -275,42 +274,6 @@ void tst_URemTestingWeb::fullDiskKeepsTheBrowserResultPending()
     QCOMPARE(cell(1, 1), u"Успешное завершение"_s);
     TozmTest stored;
     QCOMPARE(stored.LoadFromFile(disk.filePath(u"results/Full-Тест 12.ozr"_s)), rcOk);
-    QCOMPARE(stored.Score(), 2);
-}
-
-void tst_URemTestingWeb::browserSessionSurvivesARestart()
-{
-    WebStudent &student = browserStudent(u"Иванов И.И."_s);
-    start(1);
-    QTRY_COMPARE(student.lastPhase(), u"testing"_s);
-    answerRight(student, 0);
-    const QString token = student.last(u"session"_s).value(u"token"_s).toString();
-    // The teacher's program stops without closing the window, as in a crash.
-    m_browsers.clear();
-    m_window.reset();
-
-    m_dialogs->answerMessage(Dialogs::Yes);
-    TozmTest test;
-    fillTest(test);
-    m_window = std::make_unique<TFRemTesting>(
-        test, nullptr, RemoteTestingSetup { QHostAddress::LocalHost, 0, [this] { return m_now; }, 0 });
-    m_grid = m_window->findChild<TTEZFormatStringGrid *>(u"SGrid"_s);
-    QVERIFY(m_window->Testing());
-    QCOMPARE(m_window->findChild<DirectoryEdit *>(u"DE"_s)->text(), m_results->path());
-    QCOMPARE(cell(1, 1), u"Прервана связь"_s);
-
-    auto &back = *m_browsers.emplace_back(std::make_unique<WebStudent>(m_window->webServer().port()));
-    back.resume(token);
-    QTRY_COMPARE(back.lastPhase(), u"testing"_s);
-    const QJsonObject state = back.last(u"state"_s);
-    // The answers and the deadline were kept.
-    QVERIFY(!state.value(u"answers"_s).toArray().contains(QJsonValue(-1)));
-    QVERIFY(state.value(u"left"_s).isDouble());
-    QVERIFY(state.value(u"left"_s).toInteger() <= 60000);
-    back.finish();
-    QTRY_COMPARE(back.last(u"state"_s).value(u"result"_s).toString(), u"stored"_s);
-    TozmTest stored;
-    QCOMPARE(stored.LoadFromFile(m_results->path() + u"/Иванов ИИ-Тест 12.ozr"_s), rcOk);
     QCOMPARE(stored.Score(), 2);
 }
 
