@@ -83,6 +83,7 @@ void TFRemTesting::Ac_TStartExecute()
         return;
     Panel1->setEnabled(false);
     m_totalSeconds = m_clockSeconds = quint16(RxCalcEdit1->value() * 60);
+    const ClassroomSession::Batch batch(*m_session);
     m_session->setResultsDir(DE->text());
     m_session->setTesting(true, m_totalSeconds);
     showClock();

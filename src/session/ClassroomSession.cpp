@@ -28,6 +28,18 @@ ClassroomSession::ClassroomSession(const TozmTest &test, Clock clock, SessionSto
 {
 }
 
+ClassroomSession::Batch::Batch(ClassroomSession &session) : m_session(session)
+{
+    if (m_session.m_store && m_session.m_batchDepth++ == 0)
+        m_session.m_store->beginBatch();
+}
+
+ClassroomSession::Batch::~Batch()
+{
+    if (m_session.m_store && --m_session.m_batchDepth == 0)
+        m_session.m_store->endBatch();
+}
+
 QByteArray ClassroomSession::testDigest(const TozmTest &test)
 {
     QBuffer stream;

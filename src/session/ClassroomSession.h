@@ -70,6 +70,20 @@ public:
 
     Moment now() const { return m_clock(); }
 
+    // While one lives, the changes are written to the store together when the outermost one goes:
+    // starting a whole class waits for the disk once.
+    class Batch
+    {
+    public:
+        explicit Batch(ClassroomSession &session);
+        ~Batch();
+        Batch(const Batch &) = delete;
+        Batch &operator=(const Batch &) = delete;
+
+    private:
+        ClassroomSession &m_session;
+    };
+
     // The student program that was accepted under this name; found again on every connection.
     int programStudent(const QByteArray &acceptedName);
     // The student program accepted under this name, or nothing.
@@ -131,6 +145,7 @@ private:
     std::map<int, SessionStudent> m_students;
     QHash<QByteArray, int> m_programByName;
     int m_nextStudent = 0;
+    int m_batchDepth = 0;
     bool m_testing = false;
     quint16 m_commonLimit = 0;
     Moment m_testingSince {};

@@ -79,9 +79,10 @@ bool SessionStore::failed(const QString &what, const QString &reason)
 bool SessionStore::createSchema()
 {
     QSqlQuery query(QSqlDatabase::database(m_connection));
-    // A crash loses nothing committed; FULL also survives a power cut.
+    // A crash or a kill of the program loses nothing committed (the WAL is in the system's hands at
+    // each commit); NORMAL leaves the syncing to checkpoints, so an answer costs no wait for the disk.
     for (const QString &statement :
-        { u"PRAGMA journal_mode=WAL"_s, u"PRAGMA synchronous=FULL"_s,
+        { u"PRAGMA journal_mode=WAL"_s, u"PRAGMA synchronous=NORMAL"_s,
             u"CREATE TABLE IF NOT EXISTS session_schema (version INTEGER NOT NULL)"_s,
             u"CREATE TABLE IF NOT EXISTS classroom_sessions (id INTEGER PRIMARY KEY, test_digest BLOB NOT "
             u"NULL, test_name TEXT NOT NULL, results_dir TEXT NOT NULL, opened_ms INTEGER NOT NULL, closed "
@@ -300,4 +301,19 @@ bool SessionStore::saveDelivery(qint64 session, const SavedDelivery &delivery)
     query.addBindValue(int(delivery.state));
     query.addBindValue(delivery.path);
     return query.exec() || failed(u"Не могу записать доставку результатов"_s, query.lastError().text());
+}
+
+void SessionStore::beginBatch()
+{
+    if (m_open)
+        QSqlDatabase::database(m_connection).transaction();
+}
+
+void SessionStore::endBatch()
+{
+    if (!m_open)
+        return;
+    QSqlDatabase database = QSqlDatabase::database(m_connection);
+    if (!database.commit())
+        failed(u"Не могу записать сеанс"_s, database.lastError().text());
 }

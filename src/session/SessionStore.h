@@ -97,6 +97,10 @@ public:
     bool saveBrowserState(qint64 session, int student, const QByteArray &state);
     bool saveDelivery(qint64 session, const SavedDelivery &delivery);
 
+    // Many changes written as one: the disk is waited for once.
+    void beginBatch();
+    void endBatch();
+
 private:
     bool createSchema();
     bool failed(const QString &what, const QString &reason);

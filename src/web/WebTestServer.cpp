@@ -292,6 +292,7 @@ void WebTestServer::start(quint16 totalSeconds)
 {
     m_testing = true;
     m_totalSeconds = totalSeconds;
+    const ClassroomSession::Batch batch(m_session);
     for (const auto &[id, session] : m_sessions) {
         if (session->phase() != WebSession::Phase::Ready)
             continue;
@@ -332,6 +333,7 @@ void WebTestServer::addTime(int id, int seconds)
 void WebTestServer::stop()
 {
     closeStart();
+    const ClassroomSession::Batch batch(m_session);
     for (const auto &[id, session] : m_sessions) {
         if (session->phase() == WebSession::Phase::Testing)
             endSession(*session, WebSession::Ending::Stopped);
