@@ -7,7 +7,6 @@
 #include "UGenOzmel.h"
 
 #include <QDialog>
-#include <QHash>
 #include <QHostAddress>
 #include <QPointer>
 #include <QStyle>
@@ -28,7 +27,6 @@ class QToolButton;
 class RemoteConnection;
 class RemoteServer;
 class ResultStore;
-class SessionStore;
 struct StoredResult;
 struct UnstoredDelivery;
 class TTEZFormatStringGrid;
