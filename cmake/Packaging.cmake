@@ -38,8 +38,8 @@ set(window_program_depends "qt6-qpa-plugins, qt6-translations-l10n, fonts-libera
 set(window_program_recommends qt6-wayland)
 
 set(CPACK_DEBIAN_TEACHER_PACKAGE_NAME ozmel)
-# Qt's SQL drivers are plugins, which the libraries do not name: SQLite for the outbox of the school
-# server, PostgreSQL for the server itself.
+# Qt's SQL drivers are plugins, which the libraries do not name: SQLite for the classroom session's
+# store and the outbox of the school server, PostgreSQL for the server itself.
 set(CPACK_DEBIAN_TEACHER_PACKAGE_DEPENDS "${window_program_depends}, libqt6sql6-sqlite, libqt6sql6-psql")
 set(CPACK_DEBIAN_TEACHER_PACKAGE_RECOMMENDS ${window_program_recommends})
 set(CPACK_DEBIAN_TEACHER_PACKAGE_SUGGESTS ozmel-student)

@@ -4,6 +4,7 @@
 // clients that pipeline requests for the page's script and never read the answers, against the
 // same clients reading them.
 
+#include "ClassroomSession.h"
 #include "Cp1251.h"
 #include "DirectoryEdit.h"
 #include "FormatGrid.h"
@@ -178,7 +179,8 @@ void BM_PipelinedClients(benchmark::State &state)
     for (int request = 0; request < 200; ++request)
         requests += "GET /page.js HTTP/1.1\r\nHost: x\r\n\r\n";
     for (auto _ : state) {
-        WebTestServer server(*test);
+        ClassroomSession session(*test);
+        WebTestServer server(*test, session);
         server.listen(QHostAddress::LocalHost, 0);
         const auto open = [&] {
             auto client = std::make_unique<QTcpSocket>();

@@ -57,6 +57,7 @@ ResultWrite saveResultWithRecovery(TozmTest &result, const QString &path, bool l
 {
     ResultWrite write;
     write.outcome = saveTestFile(result, path);
+    write.reason = result.saveFailureReason();
     if (write.outcome.succeeded())
         tellStored(path, late);
     else if (write.recoveryCopy = saveResultRecoveryCopy(result, path); !write.recoveryCopy.isEmpty())

@@ -22,6 +22,9 @@ QString saveResultRecoveryCopy(TozmTest &result, const QString &intendedPath);
 struct ResultWrite
 {
     FileOutcome outcome;
+    // The system's reason when the file could not be written; empty when it was, or when it could
+    // not be created (the outcome's error says why then).
+    QString reason;
     // The recovery copy written after a failure; empty when the result was written, or when the
     // copy failed too.
     QString recoveryCopy;

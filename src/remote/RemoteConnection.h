@@ -40,10 +40,6 @@ public:
     // A peer that lets more output than this pile up unread is closed as failed.
     void setMaxPendingOutput(qint64 bytes) { m_maxPendingOutput = bytes; }
 
-    // Seconds this client gets beyond the common time limit, when there is one.
-    quint16 extraSeconds() const { return m_extraSeconds; }
-    void setExtraSeconds(quint16 seconds) { m_extraSeconds = seconds; }
-
     // Also while a frame's handling goes on after its handler has returned (see holdReading).
     bool isHandlingFrame() const { return m_handling || m_held; }
     // A frame has come whose length does not fit in the memory budget yet: it waits unread.
@@ -102,7 +98,6 @@ private:
     bool m_gone = false;
     bool m_nameAccepted = false;
     bool m_nameSent = false;
-    quint16 m_extraSeconds = 0;
     bool m_disconnectionWaiting = false;
     std::optional<int> m_failureWaiting;
 };

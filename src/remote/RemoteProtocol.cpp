@@ -78,11 +78,29 @@ std::optional<QByteArray> decodeStudentName(QByteArrayView body)
     return payload.sliced(1, length).toByteArray();
 }
 
-TResultCode decodeResults(const QByteArray &body, TozmTest &results)
+QByteArray withDeliveryId(QByteArray resultsFrame, const QByteArray &deliveryId)
+{
+    Q_ASSERT(deliveryId.size() == DeliveryIdSize);
+    resultsFrame.append(DeliveryIdMarker, DeliveryIdMarkerSize);
+    resultsFrame.append(deliveryId);
+    putInt32(resultsFrame.data(), qint32(resultsFrame.size() - FrameLengthSize));
+    return resultsFrame;
+}
+
+TResultCode decodeResults(const QByteArray &body, TozmTest &results, QByteArray *deliveryId)
 {
     QBuffer stream;
     stream.setData(body);
     stream.open(QIODevice::ReadOnly);
     stream.seek(MsgCodeSize);
-    return results.LoadFromStream(stream);
+    const TResultCode code = results.LoadFromStream(stream);
+    if (!deliveryId)
+        return code;
+    deliveryId->clear();
+    // Only exactly the marker and the id after the stream form: anything else is not ours.
+    const QByteArrayView rest = QByteArrayView(body).sliced(stream.pos());
+    if (code == rcOk && rest.size() == DeliveryIdMarkerSize + DeliveryIdSize
+        && rest.first(DeliveryIdMarkerSize) == QByteArrayView(DeliveryIdMarker, DeliveryIdMarkerSize))
+        *deliveryId = rest.sliced(DeliveryIdMarkerSize).toByteArray();
+    return code;
 }

@@ -79,5 +79,16 @@ constexpr quint32 AnsweringWithoutLimit = 0xFFFFFFFF;
 QByteArray makeReadyFrame(std::optional<quint32> answeringLeft = std::nullopt);
 std::optional<quint32> decodeAnsweringLeft(QByteArrayView body);
 
-// Reads an rmResults body into `results`, from the first payload byte on.
-TResultCode decodeResults(const QByteArray &body, TozmTest &results);
+// The student program names each delivery of its results, so that the teacher's side stores it once
+// however often it comes (a taking lost with the connection, a restart of either side): right after
+// the test's stream form its rmResults carries DeliveryIdMarker and DeliveryIdSize random bytes,
+// the same for every resend of one answered test. A window that reads only the stream form ignores
+// them, and results without them are told apart by the sender's name and their bytes.
+inline constexpr char DeliveryIdMarker[] = "OZDI";
+constexpr int DeliveryIdMarkerSize = 4;
+constexpr int DeliveryIdSize = 16;
+QByteArray withDeliveryId(QByteArray resultsFrame, const QByteArray &deliveryId);
+
+// Reads an rmResults body into `results`, from the first payload byte on. When `deliveryId` is
+// given it receives the delivery id that follows the stream form, or is cleared when none does.
+TResultCode decodeResults(const QByteArray &body, TozmTest &results, QByteArray *deliveryId = nullptr);

@@ -141,14 +141,11 @@ void RemoteServer::SendTest(int index)
     m_connections.at(index)->send(m_testFrame);
 }
 
-void RemoteServer::StartClient(int index, quint16 totalSeconds)
+void RemoteServer::StartClient(int index, quint16 limit)
 {
     RemoteConnection *connection = m_connections.at(index);
     if (connection->data().Started)
         return;
-    const quint16 limit = totalSeconds == 0
-        ? 0
-        : quint16(qMin(int(std::numeric_limits<quint16>::max()), totalSeconds + connection->extraSeconds()));
     connection->send(makeStartFrame(limit));
     connection->data().Started = true;
     Q_EMIT clientStarted(index, limit);

@@ -66,9 +66,8 @@ public:
     // wait unsent for a slow peer.
     void setTest(const TozmTest &test);
     void SendTest(int index);
-    // Sends rmStart with the limit, unless this connection has been started before. A limit is
-    // lengthened by the connection's extra seconds, up to the longest one; no limit stays none.
-    void StartClient(int index, quint16 totalSeconds);
+    // Sends rmStart with the limit (0: none), unless this connection has been started before.
+    void StartClient(int index, quint16 limit);
     // rmStop to every connection, served or not, in connection order.
     void SendStopAll();
 

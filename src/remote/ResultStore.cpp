@@ -1,5 +1,6 @@
 #include "ResultStore.h"
 
+#include "FileFailure.h"
 #include "RemoteProtocol.h"
 #include "ResultRecovery.h"
 
@@ -12,27 +13,20 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-StoredResult storeNow(const QByteArray &body, const ResultStore::FileNamer &fileName, bool late = false)
+void write(TozmTest &results, StoredResult &stored, const QByteArray &acceptedName,
+    const ResultStore::FileNamer &fileName, bool late = false)
 {
-    StoredResult stored;
-    TozmTest results;
-    stored.readCode = decodeResults(body, results);
-    if (stored.readCode != rcOk)
-        return stored;
     stored.testName = results.TestName();
+    stored.sentName = results.StudName();
+    // The result is the accepted student's, whatever name it carries inside.
+    results.setStudName(acceptedName);
     stored.path = fileName(stored.testName);
     results.setFileName(stored.path);
     ResultWrite write = saveResultWithRecovery(results, stored.path, late);
     stored.writeCode = write.outcome.code;
     stored.error = std::move(write.outcome.error);
+    stored.reason = std::move(write.reason);
     stored.recoveryCopy = std::move(write.recoveryCopy);
-    return stored;
-}
-
-QByteArray deliveryKey(const QByteArray &sender, const QByteArray &body)
-{
-    // BLAKE2b: a cryptographic digest four times as fast here as SHA-256 on a result of 50 MB.
-    return sender + '\0' + QCryptographicHash::hash(body, QCryptographicHash::Blake2b_256);
 }
 
 } // namespace
@@ -47,23 +41,46 @@ ResultStore::~ResultStore()
     m_pool.waitForDone();
 }
 
-void ResultStore::store(const QByteArray &body, FileNamer fileName, Done done)
+QByteArray ResultStore::deliveryKey(
+    const QByteArray &acceptedName, const QByteArray &deliveryId, const QByteArray &body)
 {
-    run([body, fileName = std::move(fileName)] { return storeNow(body, fileName); }, std::move(done));
+    if (!deliveryId.isEmpty())
+        return acceptedName + '\0' + "id" + deliveryId;
+    // BLAKE2b: a cryptographic digest four times as fast here as SHA-256 on a result of 50 MB.
+    return acceptedName + '\0' + "bytes" + QCryptographicHash::hash(body, QCryptographicHash::Blake2b_256);
 }
 
-void ResultStore::storeDelivery(const QByteArray &sender, const QByteArray &body, bool late,
-    StoredBefore storedBefore, FileNamer fileName, Done done)
+void ResultStore::store(const QByteArray &acceptedName, const QByteArray &body, FileNamer fileName, Done done)
 {
     run(
-        [sender, body, late, storedBefore = std::move(storedBefore), fileName = std::move(fileName)] {
-            const QByteArray key = deliveryKey(sender, body);
+        [acceptedName, body, fileName = std::move(fileName)] {
             StoredResult stored;
-            if (storedBefore(key))
+            TozmTest results;
+            stored.readCode = decodeResults(body, results);
+            if (stored.readCode == rcOk)
+                write(results, stored, acceptedName, fileName);
+            return stored;
+        },
+        std::move(done));
+}
+
+void ResultStore::storeDelivery(const QByteArray &acceptedName, const QByteArray &body, bool late,
+    Claim claim, FileNamer fileName, Done done)
+{
+    run(
+        [acceptedName, body, late, claim = std::move(claim), fileName = std::move(fileName)] {
+            StoredResult stored;
+            TozmTest results;
+            QByteArray deliveryId;
+            stored.readCode = decodeResults(body, results, &deliveryId);
+            if (stored.readCode != rcOk)
+                return stored;
+            stored.deliveryKey = deliveryKey(acceptedName, deliveryId, body);
+            if (!claim(stored.deliveryKey, !deliveryId.isEmpty())) {
                 stored.repeated = true;
-            else
-                stored = storeNow(body, fileName, late);
-            stored.deliveryKey = key;
+                return stored;
+            }
+            write(results, stored, acceptedName, fileName, late);
             return stored;
         },
         std::move(done));
@@ -83,4 +100,12 @@ QString recoveryNote(const StoredResult &stored)
     if (stored.recoveryCopy.isEmpty())
         return u"Резервную копию результатов записать тоже не удалось."_s;
     return u"Результаты сохранены в резервной копии:\r"_s + QDir::toNativeSeparators(stored.recoveryCopy);
+}
+
+QString unwritableMessage(const StoredResult &stored)
+{
+    QString text = u"Не могу записать результаты"_s;
+    if (const QString reason = russianSystemReason(stored.reason); !reason.isEmpty())
+        text += u": "_s + reason;
+    return text + u'\r' + recoveryNote(stored);
 }

@@ -1,16 +1,9 @@
 #pragma once
 
+#include "SteadyClock.h"
+
 #include <QByteArray>
 #include <QtGlobal>
-#include <chrono>
-#include <functional>
-
-// Moments on a steady clock: how long a client has been silent must not change when the wall clock
-// is set.
-using Moment = std::chrono::steady_clock::time_point;
-using Clock = std::function<Moment()>;
-
-Moment steadyNow();
 
 // What the server keeps for one connection: its place in connection order, whether it has been
 // started, when it last gave a sign of life, and the frame being received.

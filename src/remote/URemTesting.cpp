@@ -3,6 +3,7 @@
 
 #include "URemTesting.h"
 
+#include "ClassroomSession.h"
 #include "ClientCaptions.h"
 #include "ClockFace.h"
 #include "CommandGuard.h"
@@ -15,6 +16,7 @@
 #include "RemoteServer.h"
 #include "ResultStore.h"
 #include "ScreenFit.h"
+#include "SessionStore.h"
 #include "Settings.h"
 #include "WebJoinPanel.h"
 #include "WebTestServer.h"
@@ -118,7 +120,8 @@ TFRemTesting::TFRemTesting(const TozmTest &test, QWidget *parent, RemoteTestingS
       Ac_TStop(new QAction(u"Стоп"_s, this)),
       Ac_Close(new QAction(u"Закрыть"_s, this)),
       m_addTime(new QAction(u"Добавить время…"_s, this)),
-      SerSocket(new RemoteServer(MaxServedClients, std::move(setup.clock), this)),
+      m_sessionStore(std::make_unique<SessionStore>()),
+      SerSocket(new RemoteServer(MaxServedClients, setup.clock, this)),
       TimerTick(new QTimer(this)),
       CircledTick(new QTimer(this)),
       m_store(new ResultStore(this))
@@ -133,6 +136,7 @@ TFRemTesting::TFRemTesting(const TozmTest &test, QWidget *parent, RemoteTestingS
     DE->lineEdit()->setCursorPosition(0);
     Test.Assign(test);
     Label2->setText(fromCp1251(Test.TestName()));
+    m_session = std::make_unique<ClassroomSession>(Test, std::move(setup.clock), m_sessionStore.get());
 
     SGrid->setColCount(3);
     SGrid->setFixedCols(1);
@@ -164,9 +168,11 @@ TFRemTesting::TFRemTesting(const TozmTest &test, QWidget *parent, RemoteTestingS
     showCounts();
     CircledTick->setInterval(TickInterval);
     SerSocket->listen(setup.address, setup.port);
+    offerToResume();
     CircledTick->start();
     connectGuarded(m_webPanel, &WebJoinPanel::newCodeRequested, this, [this] { m_web->renewJoinCode(); });
     openWebServer(setup.webPort.value_or(settings.webPort()));
+    takeUpTesting();
     updatePlaces();
     updateActions();
 }
@@ -178,6 +184,8 @@ TFRemTesting::~TFRemTesting()
     delete m_store;
     delete m_web;
     delete SerSocket;
+    // The window was closed: only a session whose program died is interrupted.
+    m_session->close();
 }
 
 void TFRemTesting::buildComponents()
@@ -413,13 +421,22 @@ bool TFRemTesting::mayCloseWhileSomeoneTests()
         if (student.client.status == ClientStatus::Testing)
             testing.append(fromCp1251(student.client.name));
     }
-    if (testing.isEmpty())
+    QStringList unstored;
+    for (const UnstoredDelivery &delivery : m_session->unstored())
+        unstored.append(withVisibleControls(fromCp1251(m_session->student(delivery.student)->name)));
+    if (testing.isEmpty() && unstored.isEmpty())
         return true;
+    QStringList text;
+    if (!testing.isEmpty())
+        text.append(u"Ещё не вернули результаты: %1.\rЕсли закрыть окно, их результаты не будут приняты "
+                    u"сейчас."_s.arg(testing.join(u", "_s)));
+    if (!unstored.isEmpty())
+        text.append(u"Не удалось записать результаты: %1.\rЕсли закрыть окно, они не будут записаны."_s.arg(
+            unstored.join(u", "_s)));
+    text.append(u"Закрыть окно?"_s);
     return Dialogs::ask(this,
-               { u"Подтверждение"_s,
-                   u"Ещё не вернули результаты: %1.\rЕсли закрыть окно, их результаты не будут приняты "
-                   u"сейчас.\rЗакрыть окно?"_s.arg(testing.join(u", "_s)),
-                   Dialogs::Icon::Question, Dialogs::Yes | Dialogs::No, Dialogs::No })
+               { u"Подтверждение"_s, text.join(u'\r'), Dialogs::Icon::Question, Dialogs::Yes | Dialogs::No,
+                   Dialogs::No })
         == Dialogs::Yes;
 }
 

@@ -2,16 +2,18 @@
 
 #include "RemoteProtocol.h"
 #include "RemoteTestingSetup.h"
+#include "SessionStore.h"
 #include "SocketData.h"
 #include "UGenOzmel.h"
 
 #include <QDialog>
-#include <QHash>
 #include <QHostAddress>
 #include <QPointer>
 #include <QStyle>
 #include <functional>
+#include <memory>
 
+class ClassroomSession;
 class ClockFace;
 class DirectoryEdit;
 class MinutesEdit;
@@ -26,6 +28,7 @@ class RemoteConnection;
 class RemoteServer;
 class ResultStore;
 struct StoredResult;
+struct UnstoredDelivery;
 class TTEZFormatStringGrid;
 class WebJoinPanel;
 class WebTestServer;
@@ -47,6 +50,8 @@ public:
     WebTestServer &webServer() const { return *m_web; }
     // The window's own copy, the one sent to the students.
     const TozmTest &testSent() const { return Test; }
+    // The students, their limits and their deliveries, kept in the session store.
+    const ClassroomSession &session() const { return *m_session; }
     quint16 TotalSeconds() const { return m_totalSeconds; }
     quint16 ClockSeconds() const { return m_clockSeconds; }
     bool Testing() const { return m_testing; }
@@ -87,8 +92,18 @@ private:
     void SerSocketClientError(int index, int code);
     void HandleFrame(int index, const QByteArray &body);
     void storeResults(int index, const QByteArray &body);
-    void resultsStored(const QPointer<RemoteConnection> &connection, const QByteArray &name,
-        const StoredResult &stored, bool late);
+    void resultsStored(const QPointer<RemoteConnection> &connection, int student, const StoredResult &stored,
+        bool late, const QByteArray &body);
+    // A delivery that no copy holds is kept and stored again: on a timer, and when the teacher has
+    // answered the box that reported it.
+    void keepUnstored(int student, const StoredResult &stored, const QByteArray &body);
+    void retryUnstored();
+    void unstoredKept(const UnstoredDelivery &delivery, const StoredResult &stored);
+    // Tells the student whose delivery has a copy now that it was taken.
+    void deliveryTaken(int student, DeliveryState state);
+    void startClient(int index);
+    void offerToResume();
+    void takeUpTesting();
 
     // What a client is doing, as its status cell says it.
     enum class ClientStatus {
@@ -113,9 +128,13 @@ private:
         ClientStatus status = ClientStatus::WaitingForInfo;
         int errorCode = 0;
         QByteArray name; // as it came, in code page 1251
+        int student = -1; // of the session, once the name is accepted
         int unreadableInARow = 0; // results that could not be read since the last readable ones
+        bool delivered = false; // results came on this connection before
         bool inBrowser = false; // a student in a browser rather than the student program
+        QString note; // shown after the status: the other name inside the stored result
     };
+    static ClientStatus statusOf(DeliveryState state);
 
     void clientStarted(int index, quint16 limit);
     void resumedAnswering(int index, quint32 secondsLeft);
@@ -152,7 +171,8 @@ private:
     void webStudentJoined(int session);
     void webOnlineChanged(int session);
     void webStudentFinished(int session);
-    void webResultsStored(int session, const StoredResult &stored);
+    void webResultsStored(
+        int session, const QByteArray &key, const StoredResult &result, const QByteArray &body);
     QList<int> selectedBrowserStudents() const;
     QStringList addBrowserExtraTime(const QList<int> &sessions, int minutes);
 
@@ -160,15 +180,10 @@ private:
     QList<Client> m_clients;
     QList<BrowserStudent> m_browser;
     QHostAddress m_webAddress;
-    // Of this window's session, by student name: when the limit given has run out (a short grace
-    // for the network included), and the results stored, by their bytes, with the status they got.
-    QHash<QByteArray, Moment> m_deadlines;
-    QHash<QByteArray, ClientStatus> m_deliveries;
     // The table shows its empty row, numbered 0: every client that came has gone again. Before the
     // first client the row has no number, and closing during the testing is refused.
     bool m_allClientsGone = false;
-    int m_storedCount = 0;
-    int m_lateCount = 0;
+    int m_retriesRunning = 0; // stores of unstored deliveries not come back yet
     quint16 m_totalSeconds = 0;
     quint16 m_clockSeconds = 0;
     bool m_testing = false;
@@ -198,6 +213,9 @@ private:
     QAction *Ac_TStop;
     QAction *Ac_Close;
     QAction *m_addTime; // extra time for the selected clients
+    // The session and its store outlive the servers that feed it.
+    std::unique_ptr<SessionStore> m_sessionStore;
+    std::unique_ptr<ClassroomSession> m_session;
     RemoteServer *SerSocket;
     QTimer *TimerTick; // the countdown
     QTimer *CircledTick; // keep-alive probes and the silence watch

@@ -3,6 +3,7 @@
 
 #include "URemTesting.h"
 
+#include "ClassroomSession.h"
 #include "ClientCaptions.h"
 #include "Cp1251.h"
 #include "FormatGrid.h"
@@ -13,10 +14,8 @@
 #include <QMap>
 #include <QPointer>
 #include <algorithm>
-#include <chrono>
 
 using namespace Qt::StringLiterals;
-using namespace std::chrono_literals;
 
 namespace ClientCaptions {
 
@@ -50,14 +49,6 @@ QString withVisibleControls(const QString &text)
 } // namespace ClientCaptions
 
 using namespace ClientCaptions;
-
-namespace {
-
-// Results that come this long after the limit given to their client ran out are marked late: the
-// network may hold back results that were sent in time.
-constexpr auto LateGrace = 30s;
-
-} // namespace
 
 QList<QPointer<RemoteConnection>> TFRemTesting::selectedClients() const
 {
@@ -127,7 +118,8 @@ void TFRemTesting::showClient(int index)
 
 void TFRemTesting::showRow(int row, const Client &client)
 {
-    SGrid->SetCellText(1, row, caption(client));
+    SGrid->SetCellText(
+        1, row, client.note.isEmpty() ? caption(client) : caption(client) + u" ("_s + client.note + u')');
     const QString name = withVisibleControls(fromCp1251(client.name));
     SGrid->SetCellText(2, row, client.inBrowser ? name + u" (браузер)"_s : name);
 }
@@ -178,9 +170,9 @@ void TFRemTesting::showCounts()
                       u"прервана связь: %5"_s.arg(SerSocket->connectionCount() + m_browser.size())
                           .arg(byStatus.value(ClientStatus::Ready))
                           .arg(byStatus.value(ClientStatus::Testing))
-                          .arg(m_storedCount)
+                          .arg(m_session->storedCount())
                           .arg(byStatus.value(ClientStatus::ConnectionLost))
-        + (m_lateCount > 0 ? u"   с опозданием: %1"_s.arg(m_lateCount) : QString())
+        + (m_session->lateCount() > 0 ? u"   с опозданием: %1"_s.arg(m_session->lateCount()) : QString())
         + (m_browser.isEmpty() ? QString() : u"   из них в браузере: %1"_s.arg(m_browser.size())));
 }
 
@@ -206,9 +198,6 @@ void TFRemTesting::SerSocketClientError(int index, int code)
 void TFRemTesting::clientStarted(int index, quint16 limit)
 {
     setStatus(index, ClientStatus::Testing);
-    if (limit == 0)
-        return;
-    m_deadlines.insert(m_clients.at(index).name, SerSocket->now() + std::chrono::seconds(limit) + LateGrace);
     // The clock runs until the longest limit given has run out.
     if (m_totalSeconds > 0 && limit > m_clockSeconds) {
         m_clockSeconds = limit;
@@ -216,13 +205,19 @@ void TFRemTesting::clientStarted(int index, quint16 limit)
     }
 }
 
+void TFRemTesting::startClient(int index)
+{
+    if (SerSocket->socketData(index).Started)
+        return;
+    SerSocket->StartClient(index, m_session->start(m_clients.at(index).student, m_totalSeconds));
+}
+
 void TFRemTesting::resumedAnswering(int index, quint32 secondsLeft)
 {
     // It answers the test it was started with before: it is not started again.
     SerSocket->socketData(index).Started = true;
-    const QByteArray &name = m_clients.at(index).name;
-    if (secondsLeft != AnsweringWithoutLimit && !m_deadlines.contains(name))
-        m_deadlines.insert(name, SerSocket->now() + std::chrono::seconds(secondsLeft) + LateGrace);
+    m_session->resumeAnswering(m_clients.at(index).student,
+        secondsLeft == AnsweringWithoutLimit ? std::nullopt : std::optional<quint32>(secondsLeft));
     setStatus(index, ClientStatus::Testing);
 }
 
@@ -238,6 +233,7 @@ void TFRemTesting::HandleFrame(int index, const QByteArray &body)
             return;
         }
         m_clients[index].name = *name;
+        m_clients[index].student = m_session->programStudent(*name);
         setStatus(index, ClientStatus::WaitingForTest);
         SerSocket->SendTest(index);
         return;
@@ -264,7 +260,7 @@ void TFRemTesting::HandleFrame(int index, const QByteArray &body)
         }
         setStatus(index, ClientStatus::Ready);
         if (m_testing)
-            SerSocket->StartClient(index, m_totalSeconds);
+            startClient(index);
         return;
     case rmResults:
         // Only a student whose name was accepted has a result file to go to; anything else is

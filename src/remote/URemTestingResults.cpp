@@ -3,6 +3,7 @@
 
 #include "URemTesting.h"
 
+#include "ClassroomSession.h"
 #include "ClientCaptions.h"
 #include "CommandGuard.h"
 #include "Cp1251.h"
@@ -12,11 +13,13 @@
 #include "RemoteConnection.h"
 #include "RemoteServer.h"
 #include "ResultStore.h"
+#include "WebTestServer.h"
 #include "tezUtils.h"
 
 #include <QDir>
 #include <QLineEdit>
 #include <QPointer>
+#include <utility>
 
 using namespace ClientCaptions;
 using namespace Qt::StringLiterals;
@@ -30,38 +33,47 @@ constexpr int MostUnreadableInARow = 3;
 
 void TFRemTesting::storeResults(int index, const QByteArray &body)
 {
-    const QByteArray name = m_clients.at(index).name;
-    const auto deadline = m_deadlines.constFind(name);
-    const bool late = deadline != m_deadlines.cend() && SerSocket->now() > *deadline;
+    Client &client = m_clients[index];
+    const int student = client.student;
+    const bool late = m_session->isLate(student);
+    // Without a delivery id, name and bytes tell a repeat, but only on a connection that has
+    // delivered before: two students of one name may well send equal results.
+    const bool mayBeRepeat = std::exchange(client.delivered, true);
     setStatus(index, ClientStatus::TakingResults);
     const QPointer<RemoteConnection> connection = SerSocket->connection(index);
     // The client's next frames wait until these results are answered.
     connection->holdReading();
-    // A delivery whose taking did not reach the student comes again: it is taken, not stored twice.
-    const auto storedBefore = [known = m_deliveries](const QByteArray &key) { return known.contains(key); };
-    m_store->storeDelivery(name, body, late, storedBefore, resultFileNamer(name),
-        [this, connection, name, late](const StoredResult &stored) {
-            guarded(this, [&] { resultsStored(connection, name, stored, late); });
+    ClassroomSession *session = m_session.get();
+    m_store->storeDelivery(
+        client.name, body, late,
+        [session, mayBeRepeat](
+            const QByteArray &key, bool named) { return session->claim(key, named || mayBeRepeat); },
+        resultFileNamer(client.name),
+        [this, connection, student, late, body](const StoredResult &stored) {
+            guarded(this, [&] { resultsStored(connection, student, stored, late, body); });
             if (connection)
                 connection->resumeReading();
         });
 }
 
-void TFRemTesting::resultsStored(const QPointer<RemoteConnection> &connection, const QByteArray &name,
-    const StoredResult &stored, bool late)
+void TFRemTesting::resultsStored(const QPointer<RemoteConnection> &connection, int student,
+    const StoredResult &stored, bool late, const QByteArray &body)
 {
     // The client may have moved up or gone while its results were stored, and again during a box.
     const auto currentIndex = [&] { return SerSocket->indexOf(connection); };
     if (stored.repeated) {
-        if (currentIndex() >= 0) {
-            setStatus(currentIndex(), m_deliveries.value(stored.deliveryKey));
+        // The first copy has been answered before this one: its taking holds for this one too.
+        const std::optional<DeliveryState> state = m_session->deliveryState(stored.deliveryKey);
+        if (currentIndex() < 0 || !state)
+            return;
+        setStatus(currentIndex(), statusOf(*state));
+        if (*state != DeliveryState::Unstored && *state != DeliveryState::InFlight)
             SerSocket->SendCode(currentIndex(), rmResultsTaken);
-        }
         return;
     }
     if (stored.readCode != rcOk) {
-        QString text
-            = u"Не могу принять результаты тестирования для\r"_s + withVisibleControls(fromCp1251(name));
+        QString text = u"Не могу принять результаты тестирования для\r"_s
+            + withVisibleControls(fromCp1251(m_session->student(student)->name));
         if (currentIndex() >= 0) {
             setStatus(currentIndex(), ClientStatus::Unreadable);
             // A client that sends nothing readable must not keep the teacher answering boxes.
@@ -74,35 +86,114 @@ void TFRemTesting::resultsStored(const QPointer<RemoteConnection> &connection, c
         Dialogs::ask(this, { u"Ошибка"_s, text });
         return;
     }
-    if (currentIndex() >= 0)
-        m_clients[currentIndex()].unreadableInARow = 0;
-    if (!stored.error.isEmpty()) {
-        // The status stays and the client is not told: its results are not where they belong.
-        showUnhandledError(this, stored.error + u'\r' + recoveryNote(stored));
+    if (currentIndex() >= 0) {
+        Client &client = m_clients[currentIndex()];
+        client.unreadableInARow = 0;
+        // A result without a name inside is simply filed under the accepted one.
+        client.note = stored.sentName.isEmpty() || stored.sentName == client.name
+            ? QString()
+            : u"в результатах имя «%1»"_s.arg(withVisibleControls(fromCp1251(stored.sentName)));
+    }
+    if (!stored.kept()) {
+        keepUnstored(student, stored, body);
         return;
     }
-    if (stored.writeCode != rcOk) {
-        Dialogs::ask(this,
-            { u"Ошибка"_s, ResultMessages[stored.writeCode].toString() + u'\r' + recoveryNote(stored) });
-        if (currentIndex() < 0)
+    if (!stored.written()) {
+        m_session->settle(stored.deliveryKey, student, DeliveryState::Copied, stored.recoveryCopy);
+        if (!stored.error.isEmpty()) {
+            // The status stays and the client is not told: its results are not where they belong.
+            showUnhandledError(this, stored.error + u'\r' + recoveryNote(stored));
             return;
-        setStatus(currentIndex(), ClientStatus::Unwritable);
-        SerSocket->SendCode(currentIndex(), rmResultsTaken);
+        }
+        Dialogs::ask(this, { u"Ошибка"_s, unwritableMessage(stored) });
+        deliveryTaken(student, DeliveryState::Copied);
         return;
     }
-    const ClientStatus result = stored.testName != Test.TestName() ? ClientStatus::StoredOtherTest
-        : late                                                     ? ClientStatus::StoredLate
-                                                                   : ClientStatus::Stored;
-    m_deliveries.insert(stored.deliveryKey, result);
-    ++m_storedCount;
-    if (late)
-        ++m_lateCount;
+    const DeliveryState state = stored.testName != Test.TestName() ? DeliveryState::StoredOtherTest
+        : late                                                     ? DeliveryState::StoredLate
+                                                                   : DeliveryState::Stored;
+    m_session->settle(stored.deliveryKey, student, state, stored.path);
     if (currentIndex() < 0) {
         showCounts();
         return;
     }
-    setStatus(currentIndex(), result);
+    setStatus(currentIndex(), statusOf(state));
     SerSocket->SendCode(currentIndex(), rmResultsTaken);
+}
+
+void TFRemTesting::keepUnstored(int student, const StoredResult &stored, const QByteArray &body)
+{
+    m_session->keepUnstored({ stored.deliveryKey, student, body });
+    deliveryTaken(student, DeliveryState::Unstored);
+    Dialogs::ask(this,
+        { u"Ошибка"_s,
+            unwritableMessage(stored)
+                + u"\rРезультаты не потеряны: окно запишет их само, как только на диске освободится место."_s });
+    retryUnstored();
+}
+
+void TFRemTesting::retryUnstored()
+{
+    for (const UnstoredDelivery &delivery : m_session->unstored()) {
+        const QByteArray name = m_session->student(delivery.student)->name;
+        ++m_retriesRunning;
+        m_store->store(
+            name, delivery.body, resultFileNamer(name), [this, delivery](const StoredResult &stored) {
+                --m_retriesRunning;
+                guarded(this, [&] { unstoredKept(delivery, stored); });
+            });
+    }
+}
+
+void TFRemTesting::unstoredKept(const UnstoredDelivery &delivery, const StoredResult &stored)
+{
+    if (!stored.kept() || m_session->deliveryState(delivery.key) != DeliveryState::Unstored)
+        return;
+    const DeliveryState state = !stored.written() ? DeliveryState::Copied
+        : stored.testName != Test.TestName()      ? DeliveryState::StoredOtherTest
+                                                  : DeliveryState::Stored;
+    m_session->settle(
+        delivery.key, delivery.student, state, stored.written() ? stored.path : stored.recoveryCopy);
+    deliveryTaken(delivery.student, state);
+}
+
+void TFRemTesting::deliveryTaken(int student, DeliveryState state)
+{
+    const bool taken = state != DeliveryState::Unstored;
+    if (m_session->student(student)->channel == Channel::Browser) {
+        if (taken)
+            m_web->resultStored(student);
+        setBrowserStatus(student, statusOf(state));
+        return;
+    }
+    for (int index = 0; index < m_clients.size(); ++index) {
+        const bool waiting
+            = status(index) == ClientStatus::TakingResults || status(index) == ClientStatus::Unwritable;
+        if (m_clients.at(index).student != student || !waiting)
+            continue;
+        setStatus(index, statusOf(state));
+        if (taken)
+            SerSocket->SendCode(index, rmResultsTaken);
+    }
+    showCounts();
+}
+
+TFRemTesting::ClientStatus TFRemTesting::statusOf(DeliveryState state)
+{
+    switch (state) {
+    case DeliveryState::InFlight:
+        return ClientStatus::TakingResults;
+    case DeliveryState::Stored:
+        return ClientStatus::Stored;
+    case DeliveryState::StoredLate:
+        return ClientStatus::StoredLate;
+    case DeliveryState::StoredOtherTest:
+        return ClientStatus::StoredOtherTest;
+    case DeliveryState::Copied:
+    case DeliveryState::Unstored:
+        break;
+    }
+    return ClientStatus::Unwritable;
 }
 
 std::function<QString(const QByteArray &)> TFRemTesting::resultFileNamer(const QByteArray &name) const

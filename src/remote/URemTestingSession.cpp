@@ -3,15 +3,20 @@
 
 #include "URemTesting.h"
 
+#include "ClassroomSession.h"
 #include "ClockFace.h"
+#include "Cp1251.h"
 #include "Dialogs.h"
+#include "DirectoryEdit.h"
 #include "ExtraTimeDialog.h"
 #include "MinutesEdit.h"
 #include "RemoteConnection.h"
 #include "RemoteServer.h"
+#include "SessionStore.h"
 #include "WebTestServer.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QPointer>
 #include <QTimer>
 #include <chrono>
@@ -43,12 +48,15 @@ void TFRemTesting::addExtraTime()
         if (index < 0)
             continue;
         const QString shown = shownName(index);
+        // A student program is told its limit once, with rmStart.
         if (client->data().Started) {
             started.append(shown);
             continue;
         }
-        client->setExtraSeconds(quint16(minutes * 60));
-        lengthened.append(shown);
+        if (m_clients.at(index).student >= 0) {
+            m_session->addExtraSeconds(m_clients.at(index).student, minutes * 60);
+            lengthened.append(shown);
+        }
     }
     const QStringList lengthenedNow = addBrowserExtraTime(browserStudents, minutes);
     QString text = u"Дополнительное время (%1 мин) получат при запуске: %2"_s.arg(minutes).arg(
@@ -75,10 +83,13 @@ void TFRemTesting::Ac_TStartExecute()
         return;
     Panel1->setEnabled(false);
     m_totalSeconds = m_clockSeconds = quint16(RxCalcEdit1->value() * 60);
+    const ClassroomSession::Batch batch(*m_session);
+    m_session->setResultsDir(DE->text());
+    m_session->setTesting(true, m_totalSeconds);
     showClock();
     for (int index = 0; index < SerSocket->servedCount(); ++index) {
         if (status(index) == ClientStatus::Ready)
-            SerSocket->StartClient(index, m_totalSeconds);
+            startClient(index);
     }
     m_web->start(m_totalSeconds);
     for (const BrowserStudent &student : std::as_const(m_browser)) {
@@ -107,6 +118,7 @@ void TFRemTesting::EndTesting()
     m_clockSeconds = 0;
     showClock();
     m_testing = false;
+    m_session->setTesting(false, 0);
     Panel1->setEnabled(true);
     updateActions();
 }
@@ -124,8 +136,56 @@ void TFRemTesting::TimerTickTimer()
     showClock();
 }
 
+void TFRemTesting::offerToResume()
+{
+    if (!m_sessionStore->isOpen())
+        Dialogs::warning(this,
+            u"Ход тестирования не будет сохранён на случай сбоя программы:\r"_s + m_sessionStore->error());
+    const std::optional<SavedSession> saved = m_sessionStore->interrupted(ClassroomSession::testDigest(Test));
+    if (saved) {
+        const QDateTime opened = QDateTime::fromMSecsSinceEpoch(saved->openedMs);
+        const QString question = u"Продолжить прерванное тестирование «%1», начатое %2 в %3?"_s.arg(
+            fromCp1251(Test.TestName()), opened.toString(u"dd.MM.yyyy"_s), opened.toString(u"hh:mm"_s));
+        if (Dialogs::ask(this,
+                { u"Подтверждение"_s, question, Dialogs::Icon::Question, Dialogs::Yes | Dialogs::No,
+                    Dialogs::Yes })
+            == Dialogs::Yes) {
+            m_session->resume(*saved);
+            if (!saved->resultsDir.isEmpty())
+                DE->setText(saved->resultsDir);
+            return;
+        }
+        m_sessionStore->close(saved->id);
+    }
+    m_session->begin(fromCp1251(Test.TestName()), DE->text());
+}
+
+void TFRemTesting::takeUpTesting()
+{
+    if (!m_session->testing())
+        return;
+    m_totalSeconds = m_session->commonLimit();
+    const auto left = m_session->longestTimeLeft();
+    // Every limit of the interrupted testing has run out meanwhile.
+    if (m_totalSeconds > 0 && left.count() <= 0) {
+        m_session->setTesting(false, 0);
+        m_totalSeconds = 0;
+        return;
+    }
+    m_clockSeconds = quint16(qMin<qint64>(ClassroomSession::MaxLimitSeconds,
+        m_totalSeconds > 0 ? left.count() : m_session->sinceStart().count()));
+    Panel1->setEnabled(false);
+    m_web->start(m_totalSeconds);
+    m_testing = true;
+    showClock();
+    TimerTick->start();
+}
+
 void TFRemTesting::CircledTickTimer()
 {
+    // A result that no copy holds yet is tried again, once the last try has come back.
+    if (m_retriesRunning == 0)
+        retryUnstored();
     // Closing renumbers the connections, so it comes before the loop over them.
     SerSocket->closeNameless();
     const Moment now = SerSocket->now();

@@ -3,6 +3,7 @@
 
 #include "URemTesting.h"
 
+#include "ClassroomSession.h"
 #include "CommandGuard.h"
 #include "Cp1251.h"
 #include "Dialogs.h"
@@ -34,8 +35,7 @@ QByteArray resultsBody(const TozmTest &result)
 void TFRemTesting::openWebServer(quint16 port)
 {
     delete m_web;
-    m_web = new WebTestServer(
-        Test, [this] { return SerSocket->now(); }, this);
+    m_web = new WebTestServer(Test, *m_session, this);
     m_web->setObjectName(u"webServer"_s);
     m_web->setPlaceCheck([this] { return webPlaceFree(); });
     connectGuarded(
@@ -54,6 +54,17 @@ void TFRemTesting::openWebServer(quint16 port)
     }
     m_webPortEdit->setValue(m_web->port());
     showWebJoin();
+    // The students of an interrupted session, who may resume in their browsers.
+    for (const int session : m_web->sessionIds()) {
+        if (browserPosition(session) >= 0)
+            continue;
+        webStudentJoined(session);
+        const WebSession *student = m_web->session(session);
+        if (student->phase() == WebSession::Phase::Ended)
+            webStudentFinished(session);
+        else if (!m_web->online(session))
+            setBrowserStatus(session, ClientStatus::ConnectionLost);
+    }
 }
 
 void TFRemTesting::showWebJoin()
@@ -140,31 +151,40 @@ void TFRemTesting::webStudentFinished(int session)
     if (browserPosition(session) < 0)
         return;
     updatePlaces();
+    // A browser session ends once: its token names its one delivery.
+    const QByteArray key = "browser\0"_ba + m_web->session(session)->token();
+    if (!m_session->claim(key, true)) {
+        if (const std::optional<DeliveryState> state = m_session->deliveryState(key);
+            state && *state != DeliveryState::InFlight)
+            deliveryTaken(session, *state);
+        return;
+    }
     setBrowserStatus(session, ClientStatus::TakingResults);
     TozmTest result;
     m_web->fillResult(session, result);
-    m_store->store(
-        resultsBody(result), resultFileNamer(result.StudName()), [this, session](const StoredResult &stored) {
-            guarded(this, [&] { webResultsStored(session, stored); });
+    const QByteArray body = resultsBody(result);
+    m_store->store(result.StudName(), body, resultFileNamer(result.StudName()),
+        [this, session, key, body](const StoredResult &stored) {
+            guarded(this, [&] { webResultsStored(session, key, stored, body); });
         });
 }
 
-void TFRemTesting::webResultsStored(int session, const StoredResult &stored)
+void TFRemTesting::webResultsStored(
+    int session, const QByteArray &key, const StoredResult &result, const QByteArray &body)
 {
-    if (stored.written()) {
-        ++m_storedCount;
-        m_web->resultStored(session, true);
-        setBrowserStatus(session, ClientStatus::Stored);
+    StoredResult stored = result;
+    stored.deliveryKey = key;
+    if (!stored.kept()) {
+        keepUnstored(session, stored, body);
         return;
     }
-    // A result that could not be written to its file is in the recovery folder, when that worked.
-    m_web->resultStored(session, !stored.recoveryCopy.isEmpty());
-    setBrowserStatus(session, ClientStatus::Unwritable);
+    const DeliveryState state = stored.written() ? DeliveryState::Stored : DeliveryState::Copied;
+    m_session->settle(key, session, state, stored.written() ? stored.path : stored.recoveryCopy);
+    deliveryTaken(session, state);
     if (!stored.error.isEmpty())
         showUnhandledError(this, stored.error + u'\r' + recoveryNote(stored));
-    else
-        Dialogs::ask(this,
-            { u"Ошибка"_s, ResultMessages[stored.writeCode].toString() + u'\r' + recoveryNote(stored) });
+    else if (!stored.written())
+        Dialogs::ask(this, { u"Ошибка"_s, unwritableMessage(stored) });
 }
 
 QList<int> TFRemTesting::selectedBrowserStudents() const

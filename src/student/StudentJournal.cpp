@@ -18,7 +18,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr quint32 JournalMagic = 0x4F5A534A; // "OZSJ"
-constexpr quint16 JournalVersion = 2;
+constexpr quint16 JournalVersion = 3;
+// A journal of the version before deliveries were named is still taken up.
+constexpr quint16 UnnamedDeliveriesVersion = 2;
 constexpr QCryptographicHash::Algorithm ChecksumAlgorithm = QCryptographicHash::Sha256;
 constexpr QDataStream::Version StreamVersion = QDataStream::Qt_6_4;
 
@@ -55,7 +57,7 @@ bool StudentJournal::write(const JournalRecord &record) const
     out.setVersion(StreamVersion);
     out << JournalMagic << JournalVersion << record.server << record.port << record.name
         << quint8(record.stage) << record.totalSeconds << record.secondsLeft << record.test
-        << record.testDigest;
+        << record.testDigest << record.deliveryId;
     if (out.status() != QDataStream::Ok)
         return false;
     content += QCryptographicHash::hash(content, ChecksumAlgorithm);
@@ -102,12 +104,14 @@ std::optional<JournalRecord> StudentJournal::parse(const QByteArray &bytes)
     quint32 magic = 0;
     quint16 version = 0;
     in >> magic >> version;
-    if (magic != JournalMagic || version != JournalVersion)
+    if (magic != JournalMagic || (version != JournalVersion && version != UnnamedDeliveriesVersion))
         return std::nullopt;
     JournalRecord record;
     quint8 stage = 0;
     in >> record.server >> record.port >> record.name >> stage >> record.totalSeconds >> record.secondsLeft
         >> record.test >> record.testDigest;
+    if (version == JournalVersion)
+        in >> record.deliveryId;
     if (in.status() != QDataStream::Ok || !isStage(stage) || record.name.isEmpty() || record.test.isEmpty())
         return std::nullopt;
     record.stage = JournalRecord::Stage(stage);

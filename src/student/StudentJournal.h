@@ -29,6 +29,9 @@ struct JournalRecord
     // Tells the test apart from another one the teacher's computer may send: a digest of the test
     // as it came. Empty when not known.
     QByteArray testDigest;
+    // Names the delivery of these answers to the teacher's computer, the same on every resend.
+    // Empty in a journal written before deliveries were named.
+    QByteArray deliveryId;
 
     // The test read from its stream form; nothing when it does not read or has no questions.
     std::unique_ptr<TozmTest> readTest() const;

@@ -9,6 +9,7 @@
 
 #include <QBuffer>
 #include <QCryptographicHash>
+#include <QRandomGenerator>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -19,6 +20,14 @@ namespace {
 QByteArray testDigest(const QByteArray &testBody)
 {
     return QCryptographicHash::hash(testBody, QCryptographicHash::Sha256);
+}
+
+// Random, so that no two deliveries of any students share one.
+QByteArray newDeliveryId()
+{
+    QByteArray id(DeliveryIdSize, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(id.data()), DeliveryIdSize / 4);
+    return id;
 }
 
 } // namespace
@@ -75,6 +84,7 @@ bool StudentSession::resume(const JournalRecord &record)
     m_test = std::move(test);
     m_journalTest = record.test;
     m_testDigest = record.testDigest;
+    m_deliveryId = record.deliveryId.size() == DeliveryIdSize ? record.deliveryId : newDeliveryId();
     m_nextTest.clear();
     m_testChanged = false;
     m_totalSeconds = record.totalSeconds;
@@ -344,7 +354,7 @@ void StudentSession::takeTest(const QByteArray &body)
             m_nextTest = body;
             m_testChanged = true;
         }
-        send(makeResultsFrame(*m_test));
+        send(resultsFrame());
         break;
     default:
         break;
@@ -395,6 +405,7 @@ void StudentSession::startAnswering(quint16 limit)
     m_secondsLeft = limit == 0 ? 1 : limit;
     m_journalIn = JournalInterval;
     m_testChanged = false;
+    m_deliveryId = newDeliveryId();
     refreshJournalTest();
     m_stage = Stage::Answering;
     writeJournal();
@@ -406,8 +417,13 @@ void StudentSession::deliver()
     m_stage = Stage::Delivering;
     writeJournal();
     if (m_connection == Connection::Accepted)
-        send(makeResultsFrame(*m_test));
+        send(resultsFrame());
     Q_EMIT stageChanged(m_stage);
+}
+
+QByteArray StudentSession::resultsFrame() const
+{
+    return withDeliveryId(makeResultsFrame(*m_test), m_deliveryId);
 }
 
 void StudentSession::fail(const QString &reason)
@@ -442,6 +458,7 @@ void StudentSession::writeJournal()
     record.secondsLeft = m_secondsLeft;
     record.test = m_journalTest;
     record.testDigest = m_testDigest;
+    record.deliveryId = m_deliveryId;
     const bool written = m_journal.write(record);
     if (written != m_journalWritten) {
         m_journalWritten = written;

@@ -117,6 +117,8 @@ private:
     void deliver();
     void fail(const QString &reason);
     void send(const QByteArray &frame);
+    // rmResults with the answers and this delivery's id.
+    QByteArray resultsFrame() const;
     void setStage(Stage stage);
     void writeJournal();
     void refreshJournalTest();
@@ -133,6 +135,7 @@ private:
     QByteArray m_name;
     std::unique_ptr<TozmTest> m_test;
     QByteArray m_testDigest; // of the test as it came; empty when not known
+    QByteArray m_deliveryId; // of the answers to this test, drawn when answering starts
     QByteArray m_nextTest; // the body of a new test that waits until the answers have been taken
     bool m_testChanged = false;
     int m_waitingForTest = 0; // ticks since the name went out on this connection without a test

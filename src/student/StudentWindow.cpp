@@ -107,8 +107,10 @@ bool StudentWindow::resumeFromJournal(QString &keptAside)
         return false;
     }
     if (record->stage == JournalRecord::Stage::Answering) {
-        QString text = u"На этом компьютере остался незавершённый тест «%1» учащегося %2.\r%3"_s.arg(
-            fromCp1251(test->TestName()), fromCp1251(record->name), answeredText(*test));
+        const QString name = fromCp1251(record->name);
+        // A name that ends in an initial has its full stop already.
+        QString text = u"На этом компьютере остался незавершённый тест «%1» учащегося %2\r%3"_s.arg(
+            fromCp1251(test->TestName()), name.endsWith(u'.') ? name : name + u'.', answeredText(*test));
         if (record->totalSeconds > 0)
             text += u" Осталось времени: %1."_s.arg(ClockFace::timeText(record->secondsLeft));
         text += u"\rПродолжить этот тест с сохранёнными ответами?"_s;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "GatedSocket.h"
-#include "SocketData.h"
+#include "SteadyClock.h"
 
 #include <QHash>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SocketData.h"
+#include "SteadyClock.h"
 
 #include <QHostAddress>
 #include <QTcpSocket>

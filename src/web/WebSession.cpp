@@ -3,10 +3,15 @@
 #include "ProgramRandom.h"
 #include "UGenOzmel.h"
 
+#include <QDataStream>
+#include <QIODevice>
 #include <algorithm>
 #include <numeric>
 
 namespace {
+
+constexpr quint8 StateVersion = 1;
+constexpr QDataStream::Version StateStreamVersion = QDataStream::Qt_6_4;
 
 QList<int> shuffledIndices(int count)
 {
@@ -32,6 +37,50 @@ WebSession::WebSession(int id, const QByteArray &token, const QByteArray &name, 
         m_variantOrder.append(shuffledIndices(test.GetQuest(question).AnswerCount()));
 }
 
+std::unique_ptr<WebSession> WebSession::restored(
+    int id, const QByteArray &token, const QByteArray &name, const QByteArray &state, const TozmTest &test)
+{
+    auto session = std::unique_ptr<WebSession>(new WebSession(id, token, name));
+    QDataStream in(state);
+    in.setVersion(StateStreamVersion);
+    quint8 version = 0;
+    quint8 phase = 0;
+    quint8 ending = 0;
+    in >> version >> phase >> ending >> session->m_stored >> session->m_questionOrder
+        >> session->m_variantOrder >> session->m_chosen >> session->m_sequence;
+    const int count = test.QuestCount();
+    if (in.status() != QDataStream::Ok || version != StateVersion || phase > quint8(Phase::Ended)
+        || ending > quint8(Ending::Stopped) || session->m_questionOrder.size() != count
+        || session->m_variantOrder.size() != count || session->m_chosen.size() != count
+        || session->m_sequence.size() != count)
+        return nullptr;
+    for (int position = 0; position < count; ++position) {
+        const int question = session->m_questionOrder.at(position);
+        if (question < 0 || question >= count
+            || session->m_variantOrder.at(position).size() != test.GetQuest(question).AnswerCount()
+            || session->m_chosen.at(position) >= session->m_variantOrder.at(position).size())
+            return nullptr;
+    }
+    session->m_phase = Phase(phase);
+    session->m_ending = Ending(ending);
+    return session;
+}
+
+QByteArray WebSession::saved() const
+{
+    QByteArray state;
+    QDataStream out(&state, QIODevice::WriteOnly);
+    out.setVersion(StateStreamVersion);
+    out << StateVersion << quint8(m_phase) << quint8(m_ending) << m_stored << m_questionOrder
+        << m_variantOrder << m_chosen << m_sequence;
+    return state;
+}
+
+WebSession::WebSession(int id, const QByteArray &token, const QByteArray &name)
+    : m_id(id), m_token(token), m_name(name)
+{
+}
+
 int WebSession::answeredCount() const
 {
     return int(
@@ -48,27 +97,6 @@ bool WebSession::takeAnswer(int position, int variant, qint64 sequence)
         m_chosen[position] = variant;
     }
     return true;
-}
-
-void WebSession::start(Moment now, quint16 totalSeconds)
-{
-    m_phase = Phase::Testing;
-    m_started = now;
-    m_limitSeconds = totalSeconds;
-}
-
-std::optional<qint64> WebSession::millisecondsLeft(Moment now) const
-{
-    if (m_limitSeconds == 0)
-        return std::nullopt;
-    const auto end = m_started + std::chrono::seconds(m_limitSeconds + m_extraSeconds);
-    return qMax<qint64>(0, std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count());
-}
-
-bool WebSession::timeIsUp(Moment now) const
-{
-    const std::optional<qint64> left = millisecondsLeft(now);
-    return m_phase == Phase::Testing && left && *left == 0;
 }
 
 void WebSession::fillResult(const TozmTest &test, TozmTest &result) const

@@ -1,5 +1,6 @@
 #include "WebTestServer.h"
 
+#include "ClassroomSession.h"
 #include "ConnectionGate.h"
 #include "Cp1251.h"
 #include "PageServer.h"
@@ -93,11 +94,12 @@ std::optional<qint64> wholeNumber(const QJsonValue &value, qint64 least, qint64 
 
 } // namespace
 
-WebTestServer::WebTestServer(const TozmTest &test, Clock clock, QObject *parent)
+WebTestServer::WebTestServer(const TozmTest &test, ClassroomSession &session, QObject *parent)
     : QObject(parent),
       m_test(test),
+      m_session(session),
       m_content(test),
-      m_clock(std::move(clock)),
+      m_clock([&session] { return session.now(); }),
       m_guard(m_clock),
       m_joinCode(randomJoinCode()),
       m_gate(new ConnectionGate(m_clock, this)),
@@ -106,6 +108,15 @@ WebTestServer::WebTestServer(const TozmTest &test, Clock clock, QObject *parent)
     connect(&m_gate->webSockets(), &QWebSocketServer::newConnection, this, &WebTestServer::acceptSockets);
     connect(&m_ticker, &QTimer::timeout, this, &WebTestServer::tick);
     m_ticker.start(500);
+    for (const int id : m_session.browserStudents()) {
+        const SessionStudent &student = *m_session.student(id);
+        std::unique_ptr<WebSession> kept
+            = WebSession::restored(id, student.token, student.name, student.browserState, m_test);
+        if (!kept)
+            continue;
+        m_byToken.insert(student.token, id);
+        m_sessions.emplace(id, std::move(kept));
+    }
 }
 
 WebTestServer::~WebTestServer()
@@ -202,13 +213,17 @@ void WebTestServer::join(QWebSocket *socket, const QJsonObject &message)
         send(socket, compact({ { u"t"_s, u"refused"_s }, { u"why"_s, refusal } }));
         return;
     }
-    const int id = m_nextId++;
-    auto created = std::make_unique<WebSession>(id, randomToken(), *toCp1251(name), m_test);
+    const QByteArray token = randomToken();
+    const QByteArray accepted = *toCp1251(name);
+    const int id = m_session.addBrowserStudent(accepted, token);
+    auto created = std::make_unique<WebSession>(id, token, accepted, m_test);
     WebSession &session = *created;
     m_byToken.insert(session.token(), id);
     m_sessions.emplace(id, std::move(created));
     if (m_testing)
-        session.start(m_clock(), m_totalSeconds);
+        startSession(session);
+    else
+        save(session);
     bind(socket, session);
     Q_EMIT studentJoined(id);
 }
@@ -261,6 +276,8 @@ void WebTestServer::answer(QWebSocket *socket, WebSession &session, const QJsonO
     }
     if (!session.takeAnswer(int(*position), int(*variant), *sequence))
         return;
+    // Acknowledged once the answer is kept where a restart finds it.
+    save(session);
     QJsonObject ack = reply;
     ack.insert(u"t"_s, u"ack"_s);
     send(socket, compact(ack));
@@ -281,13 +298,33 @@ void WebTestServer::start(quint16 totalSeconds)
 {
     m_testing = true;
     m_totalSeconds = totalSeconds;
-    const Moment now = m_clock();
+    const ClassroomSession::Batch batch(m_session);
     for (const auto &[id, session] : m_sessions) {
         if (session->phase() != WebSession::Phase::Ready)
             continue;
-        session->start(now, totalSeconds);
+        startSession(*session);
         sendState(*session);
     }
+}
+
+void WebTestServer::startSession(WebSession &session)
+{
+    session.start();
+    m_session.start(session.id(), m_totalSeconds);
+    save(session);
+}
+
+void WebTestServer::save(const WebSession &session)
+{
+    m_session.saveBrowserState(session.id(), session.saved());
+}
+
+QList<int> WebTestServer::sessionIds() const
+{
+    QList<int> ids;
+    for (const auto &[id, session] : m_sessions)
+        ids.append(id);
+    return ids;
 }
 
 void WebTestServer::addTime(int id, int seconds)
@@ -295,13 +332,14 @@ void WebTestServer::addTime(int id, int seconds)
     const auto found = m_sessions.find(id);
     if (found == m_sessions.end() || found->second->phase() == WebSession::Phase::Ended)
         return;
-    found->second->addTime(seconds);
+    m_session.addExtraSeconds(id, seconds);
     sendState(*found->second);
 }
 
 void WebTestServer::stop()
 {
     closeStart();
+    const ClassroomSession::Batch batch(m_session);
     for (const auto &[id, session] : m_sessions) {
         if (session->phase() == WebSession::Phase::Testing)
             endSession(*session, WebSession::Ending::Stopped);
@@ -312,7 +350,7 @@ void WebTestServer::tick()
 {
     const Moment now = m_clock();
     for (const auto &[id, session] : m_sessions) {
-        if (session->timeIsUp(now))
+        if (session->phase() == WebSession::Phase::Testing && m_session.timeIsUp(id))
             endSession(*session, WebSession::Ending::TimeUp);
     }
     QList<QWebSocket *> silent;
@@ -330,6 +368,7 @@ void WebTestServer::endSession(WebSession &session, WebSession::Ending why)
     session.end(why);
     if (QWebSocket *socket = m_online.value(session.id()))
         settle(socket, false);
+    save(session);
     sendState(session);
     Q_EMIT finished(session.id());
 }
@@ -339,12 +378,13 @@ void WebTestServer::fillResult(int id, TozmTest &result) const
     m_sessions.at(id)->fillResult(m_test, result);
 }
 
-void WebTestServer::resultStored(int id, bool stored)
+void WebTestServer::resultStored(int id)
 {
     const auto found = m_sessions.find(id);
     if (found == m_sessions.end())
         return;
-    found->second->setStored(stored);
+    found->second->setStored();
+    save(*found->second);
     sendState(*found->second);
 }
 
@@ -356,15 +396,11 @@ void WebTestServer::sendState(const WebSession &session)
     QJsonArray answers;
     for (const qint32 variant : session.chosen())
         answers.append(variant);
-    const std::optional<qint64> left = session.millisecondsLeft(m_clock());
-    const std::optional<bool> stored = session.stored();
+    const std::optional<std::chrono::milliseconds> left = m_session.timeLeft(session.id());
     send(socket,
         compact({ { u"t"_s, u"state"_s }, { u"phase"_s, phaseName(session.phase()) },
-            { u"left"_s, left ? QJsonValue(*left) : QJsonValue() }, { u"answers"_s, answers },
-            { u"result"_s,
-                !stored       ? u"pending"_s
-                    : *stored ? u"stored"_s
-                              : u"lost"_s },
+            { u"left"_s, left ? QJsonValue(qint64(left->count())) : QJsonValue() }, { u"answers"_s, answers },
+            { u"result"_s, session.stored() ? u"stored"_s : u"pending"_s },
             { u"ending"_s, endingName(session.ending()) } }));
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "JoinGuard.h"
-#include "SocketData.h"
+#include "SteadyClock.h"
 #include "WebSession.h"
 #include "WebTestContent.h"
 
@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 
+class ClassroomSession;
 class ConnectionGate;
 class PageServer;
 class QWebSocket;
@@ -20,9 +21,10 @@ class TozmTest;
 
 // Hands one test to students in a browser: serves the page on the room's network, lets a student
 // join with a name and the join code, sends the test without its points in the student's own
-// order, takes and acknowledges each answer, keeps the time limit and ends the test when the student
-// finishes, the time is up or the teacher stops it. The page speaks JSON over a WebSocket; the
-// answer key and the grading never leave this side.
+// order, takes and acknowledges each answer once the classroom session has kept it, keeps the
+// session's time limit and ends the test when the student finishes, the time is up or the teacher
+// stops it. The page speaks JSON over a WebSocket; the answer key and the grading never leave this
+// side. Every student is one of the classroom session's, with its limit and extra time there.
 class WebTestServer : public QObject
 {
     Q_OBJECT
@@ -35,8 +37,9 @@ public:
     // A connection that has neither joined nor resumed by then is closed.
     static constexpr std::chrono::seconds JoinTimeout { 10 };
 
-    // `test` must outlive the server.
-    explicit WebTestServer(const TozmTest &test, Clock clock = steadyNow, QObject *parent = nullptr);
+    // `test` and `session` must outlive the server. The browser students the session holds already
+    // (an interrupted session taken up) can resume with their tokens.
+    WebTestServer(const TozmTest &test, ClassroomSession &session, QObject *parent = nullptr);
     ~WebTestServer() override;
 
     // False, with the reason in errorString(), when the port cannot be listened on.
@@ -67,14 +70,16 @@ public:
     void start(quint16 totalSeconds);
     // Lengthens the limit of a student who is ready or being tested.
     void addTime(int id, int seconds);
+    // The ids of the sessions, in the order they joined.
+    QList<int> sessionIds() const;
     // Students who join from now on wait for the next start; those being tested go on.
     void closeStart() { m_testing = false; }
     // Ends the test of every student who is being tested, and closes the start.
     void stop();
     // The session's result: the test in the student's order with the chosen variants and the name.
     void fillResult(int id, TozmTest &result) const;
-    // Tells the page whether its result has been stored.
-    void resultStored(int id, bool stored);
+    // Tells the page that a copy of its result exists; until then it is told the result is pending.
+    void resultStored(int id);
 
     // Ends the tests whose time is up and closes connections that never joined or are slow to
     // bring their request; run by a timer twice a second, and by tests with a clock of their own.
@@ -103,7 +108,9 @@ private:
     void answer(QWebSocket *socket, WebSession &session, const QJsonObject &message);
     void bind(QWebSocket *socket, WebSession &session);
     void socketGone(QWebSocket *socket);
+    void startSession(WebSession &session);
     void endSession(WebSession &session, WebSession::Ending why);
+    void save(const WebSession &session);
     void sendState(const WebSession &session);
     void send(QWebSocket *socket, const QByteArray &message);
     // Tells the gate whether the socket is the WebSocket of a session still going on.
@@ -111,6 +118,7 @@ private:
     QString joinRefusal(const QHostAddress &address, const QString &code, const QString &name);
 
     const TozmTest &m_test;
+    ClassroomSession &m_session;
     WebTestContent m_content;
     Clock m_clock;
     JoinGuard m_guard;
@@ -124,7 +132,6 @@ private:
     QHash<QByteArray, int> m_byToken;
     QHash<QWebSocket *, Peer> m_peers;
     QHash<int, QWebSocket *> m_online;
-    int m_nextId = 0;
     bool m_testing = false;
     quint16 m_totalSeconds = 0;
 };

@@ -35,12 +35,18 @@ public:
     {
         send(makeFrame(rmStudentName, QByteArray(1, char(name.size())) + name));
     }
-    void sendResults(const TozmTest &results)
+    // With a delivery id, as the student program names its deliveries.
+    static QByteArray resultsFrame(const TozmTest &results, const QByteArray &deliveryId = {})
     {
         QBuffer stream;
         stream.open(QIODevice::WriteOnly);
         results.SaveToStream(stream);
-        send(makeFrame(rmResults, stream.data()));
+        const QByteArray frame = makeFrame(rmResults, stream.data());
+        return deliveryId.isEmpty() ? frame : withDeliveryId(frame, deliveryId);
+    }
+    void sendResults(const TozmTest &results, const QByteArray &deliveryId = {})
+    {
+        send(resultsFrame(results, deliveryId));
     }
     void leave() { m_socket.disconnectFromHost(); }
 

@@ -1,3 +1,4 @@
+#include "ClassroomSession.h"
 #include "ClockFace.h"
 #include "Cp1251.h"
 #include "DirectoryEdit.h"
@@ -107,6 +108,12 @@ private Q_SLOTS:
     void countLineFollowsTheStatuses();
     void countLineIsShownWhole();
     void extraTimeReachesOnlyTheSelectedClients();
+    void copiesOfOneDeliveryGiveOneFile_data();
+    void copiesOfOneDeliveryGiveOneFile();
+    void resultIsFiledUnderTheAcceptedName_data();
+    void resultIsFiledUnderTheAcceptedName();
+    void fullDiskKeepsTheResultsUntilThereIsRoom();
+    void resumedClaimNeverExceedsTheRecord();
 
 private:
     StudentSide &connectStudent();
@@ -399,11 +406,12 @@ void tst_URemTesting::resultsAreStoredWithCountedNames()
     QTRY_COMPARE(student.replies().count(rmResultsTaken), 3);
     for (const QString &suffix : { u".ozr"_s, u"-1.ozr"_s, u"-2.ozr"_s })
         QVERIFY(QFile::exists(base + suffix));
-    QCOMPARE(cell(1, 1), u"Успешное завершение"_s);
+    // Filed under the accepted name, with the other one noted.
+    QCOMPARE(cell(1, 1), u"Успешное завершение (в результатах имя «Другое имя»)"_s);
 
     TozmTest stored;
     QCOMPARE(stored.LoadFromFile(base + u".ozr"_s), rcOk);
-    QCOMPARE(stored.StudName(), cp1251(u"Другое имя"_s));
+    QCOMPARE(stored.StudName(), cp1251(u"Иванов И.И."_s));
     QCOMPARE(stored.GetQuest(0).Chosen(), 1);
     QCOMPARE(stored.GetQuest(1).Chosen(), -1);
 }
@@ -413,14 +421,15 @@ void tst_URemTesting::repeatedDeliveryIsTakenWithoutASecondFile()
     TozmTest results;
     fillTest(results);
     results.GetQuest(0).SetChosen(1);
+    const QByteArray id(DeliveryIdSize, 'd');
     StudentSide &first = namedStudent("Student");
-    first.sendResults(results);
+    first.sendResults(results, id);
     QVERIFY(first.waitForReply(rmResultsTaken));
     // The taking was lost with the connection: the student delivers the same results again.
     first.socket().abort();
     QTRY_COMPARE(m_grid->cellText(0, 1), u"0"_s);
     StudentSide &again = namedStudent("Student");
-    again.sendResults(results);
+    again.sendResults(results, id);
     QVERIFY(again.waitForReply(rmResultsTaken));
     QCOMPARE(cell(1, 1), u"Успешное завершение"_s);
     QCOMPARE(QDir(m_results->path()).entryList(QDir::Files), QStringList { u"Student-Тест 12.ozr"_s });
@@ -579,31 +588,37 @@ void tst_URemTesting::unwritableResultsReachTheMovedClient()
     picture.fill(Qt::darkCyan);
     results.GetQuest(0).Picture().setImage(picture);
 
-    // Files may not grow past a few bytes, so the write fails part-way.
+    // Files may not grow past a few bytes, so the write and its recovery copy fail part-way.
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit previous {};
     getrlimit(RLIMIT_FSIZE, &previous);
     rlimit limited = previous;
     limited.rlim_cur = 64;
     setrlimit(RLIMIT_FSIZE, &limited);
+    QString statusDuringTheBox;
     m_dialogs->answerMessage([&](const Dialogs::Message &) {
         setrlimit(RLIMIT_FSIZE, &previous);
         // While the box is open the client before this one leaves.
         first.leave();
         [&] { QTRY_COMPARE(m_grid->RowCount(), 2); }();
+        statusDuringTheBox = cell(1, 1);
+        // No copy holds the results yet: they are not taken.
+        [&] { QVERIFY(!writer.replies().contains(rmResultsTaken)); }();
         return Dialogs::Ok;
     });
     writer.sendResults(results);
+    // The teacher's OK tries again, now with room on the disk.
     QVERIFY(writer.waitForReply(rmResultsTaken));
     setrlimit(RLIMIT_FSIZE, &previous);
 
     const Dialogs::Message box = m_dialogs->messages().constFirst();
     QCOMPARE(box.caption, u"Ошибка"_s);
-    QVERIFY2(box.text.startsWith(u"Не могу записать тест\r"_s), qPrintable(box.text));
+    QVERIFY2(box.text.startsWith(u"Не могу записать результаты"_s), qPrintable(box.text));
     QCOMPARE(box.icon, Dialogs::Icon::NoIcon);
-    QCOMPARE(cell(1, 1), u"Не могу записать результаты"_s);
+    QCOMPARE(statusDuringTheBox, u"Не могу записать результаты"_s);
+    QCOMPARE(cell(1, 1), u"Успешное завершение"_s);
     QCOMPARE(cell(2, 1), u"Writer"_s);
-    QVERIFY(!QFile::exists(m_results->path() + u"/Writer-Тест 12.ozr"_s));
+    QVERIFY(QFile::exists(m_results->path() + u"/Writer-Тест 12.ozr"_s));
 }
 
 void tst_URemTesting::resultsOnAFullDiskGoToTheRecoveryFolder()
@@ -620,7 +635,7 @@ void tst_URemTesting::resultsOnAFullDiskGoToTheRecoveryFolder()
     student.sendResults(results);
     QTRY_COMPARE(m_dialogs->messages().size(), 1);
     const QString text = m_dialogs->messages().constFirst().text;
-    QVERIFY2(text.startsWith(u"Не могу записать тест\r"_s), qPrintable(text));
+    QVERIFY2(text.startsWith(u"Не могу записать результаты: нет места на устройстве\r"_s), qPrintable(text));
     const QString copy = resultRecoveryDir() + u"Full-Тест 12.ozr"_s;
     QVERIFY2(text.endsWith(QDir::toNativeSeparators(copy)), qPrintable(text));
     TozmTest kept;
@@ -1131,6 +1146,126 @@ void tst_URemTesting::extraTimeReachesOnlyTheSelectedClients()
     QVERIFY(m_dialogs->messages().constLast().text.endsWith(u"Тест уже запущен, время не изменится: Slow"_s));
     QVERIFY(slow.roundTrip());
     QCOMPARE(slow.replies().count(rmStart), 1);
+}
+
+void tst_URemTesting::copiesOfOneDeliveryGiveOneFile_data()
+{
+    QTest::addColumn<bool>("oneConnection");
+    QTest::addColumn<bool>("named");
+    QTest::addColumn<int>("files");
+    // A resend right after a reconnection reaches the window while the first copy is still stored.
+    QTest::newRow("named, on two connections at once") << false << true << 1;
+    QTest::newRow("unnamed, twice on one connection") << true << false << 1;
+    // Two students of one name whose results are equal.
+    QTest::newRow("unnamed, on two connections") << false << false << 2;
+}
+
+void tst_URemTesting::copiesOfOneDeliveryGiveOneFile()
+{
+    QFETCH(bool, oneConnection);
+    QFETCH(bool, named);
+    QFETCH(int, files);
+    TozmTest results;
+    fillTest(results);
+    // Large enough that the first copy is still being written when the second comes.
+    QImage picture(1500, 1500, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    results.GetQuest(0).Picture().setImage(picture);
+    const QByteArray frame
+        = StudentSide::resultsFrame(results, named ? QByteArray(DeliveryIdSize, 'i') : QByteArray());
+    StudentSide &first = namedStudent("Student");
+    StudentSide &second = oneConnection ? first : namedStudent("Student");
+    first.send(frame);
+    second.send(frame);
+    QTRY_COMPARE(
+        first.replies().count(rmResultsTaken) + (oneConnection ? 0 : second.replies().count(rmResultsTaken)),
+        2);
+    QCOMPARE(QDir(m_results->path()).entryList(QDir::Files).size(), files);
+    QVERIFY(m_window->findChild<QLabel *>(u"counts"_s)
+                ->text()
+                .contains(u"результаты записаны: %1 "_s.arg(files)));
+}
+
+void tst_URemTesting::resultIsFiledUnderTheAcceptedName_data()
+{
+    QTest::addColumn<QString>("inside");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("someone else") << u"Петров П.П."_s
+                                  << u"Успешное завершение (в результатах имя «Петров П.П.»)"_s;
+    QTest::newRow("empty") << QString() << u"Успешное завершение"_s;
+}
+
+void tst_URemTesting::resultIsFiledUnderTheAcceptedName()
+{
+    QFETCH(QString, inside);
+    QFETCH(QString, status);
+    StudentSide &student = namedStudent(cp1251(u"Сидоров С.С."_s));
+    TozmTest results;
+    fillTest(results);
+    results.setStudName(cp1251(inside));
+    student.sendResults(results);
+    QVERIFY(student.waitForReply(rmResultsTaken));
+    QCOMPARE(cell(1, 1), status);
+    QCOMPARE(QDir(m_results->path()).entryList(QDir::Files), QStringList { u"Сидоров СС-Тест 12.ozr"_s });
+    TozmTest stored;
+    QCOMPARE(stored.LoadFromFile(m_results->path() + u"/Сидоров СС-Тест 12.ozr"_s), rcOk);
+    QCOMPARE(stored.StudName(), cp1251(u"Сидоров С.С."_s));
+}
+
+void tst_URemTesting::fullDiskKeepsTheResultsUntilThereIsRoom()
+{
+    const FullFileSystem disk;
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.refusal()));
+    // The results folder and the recovery folder are both on the full disk.
+    QVERIFY(QDir().mkpath(disk.filePath(u"results"_s)));
+    QVERIFY(QDir().mkpath(disk.filePath(u"Ozmel"_s)));
+    QVERIFY(QDir().mkpath(m_folders->documents()));
+    QVERIFY(QFile::link(disk.filePath(u"Ozmel"_s), m_folders->documents() + u"/Ozmel"_s));
+    m_window->findChild<DirectoryEdit *>(u"DE"_s)->setText(disk.filePath(u"results"_s));
+    StudentSide &student = namedStudent("Full");
+    QVERIFY(disk.fill());
+    m_dialogs->answerMessage(Dialogs::Ok);
+    TozmTest results;
+    fillTest(results);
+    student.sendResults(results, QByteArray(DeliveryIdSize, 'f'));
+    QTRY_COMPARE(m_dialogs->messages().size(), 1);
+    const QString text = m_dialogs->messages().constFirst().text;
+    QVERIFY2(text.startsWith(u"Не могу записать результаты: нет места на устройстве\r"
+                             u"Резервную копию результатов записать тоже не удалось."_s),
+        qPrintable(text));
+    QCOMPARE(cell(1, 1), u"Не могу записать результаты"_s);
+    // The teacher's OK and the timer try again, in vain while the disk is full.
+    m_window->CircledTickTimer();
+    QVERIFY(student.roundTrip());
+    QVERIFY(!student.replies().contains(rmResultsTaken));
+
+    QVERIFY(QFile::remove(disk.filePath(u"filler"_s)));
+    m_window->CircledTickTimer();
+    QVERIFY(student.waitForReply(rmResultsTaken));
+    QCOMPARE(cell(1, 1), u"Успешное завершение"_s);
+    QVERIFY(QFile::exists(disk.filePath(u"results/Full-Тест 12.ozr"_s)));
+    QCOMPARE(m_dialogs->messages().size(), 1);
+}
+
+void tst_URemTesting::resumedClaimNeverExceedsTheRecord()
+{
+    using namespace std::chrono;
+    StudentSide &student = namedStudent("Student");
+    student.sendCode(rmReady);
+    QTRY_COMPARE(cell(1, 1), u"Готов к тестированию"_s);
+    start(10);
+    QVERIFY(student.waitForReply(rmStart));
+    m_now += 4min;
+    // The student program comes back claiming 18 hours left.
+    student.socket().abort();
+    QTRY_COMPARE(m_grid->cellText(0, 1), u"0"_s);
+    StudentSide &again = namedStudent("Student");
+    again.send(makeReadyFrame(18 * 3600));
+    QTRY_COMPARE(cell(1, 1), u"Идёт тестирование"_s);
+    const std::optional<int> id = m_window->session().findProgramStudent("Student");
+    QVERIFY(id);
+    QCOMPARE(m_window->session().timeLeft(*id), std::optional<milliseconds>(6min));
 }
 
 QTEST_MAIN(tst_URemTesting)

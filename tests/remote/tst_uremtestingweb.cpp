@@ -3,6 +3,7 @@
 #include "DirectoryEdit.h"
 #include "ExtraTimeDialog.h"
 #include "FormatGrid.h"
+#include "FullDisk.h"
 #include "JoinGuard.h"
 #include "MinutesEdit.h"
 #include "RemoteServer.h"
@@ -60,6 +61,7 @@ private Q_SLOTS:
     void unwritableResultGoesToTheRecoveryFolder();
     void busyWebPortLeavesTheProgramsServed();
     void webPortIsChangedAndKept();
+    void fullDiskKeepsTheBrowserResultPending();
 
 private:
     WebStudent &browserStudent(const QString &name);
@@ -332,6 +334,46 @@ void tst_URemTestingWeb::busyWebPortLeavesTheProgramsServed()
     StudentSide program(window.server().serverPort());
     program.sendName("Program");
     QVERIFY(program.waitForReply(rmTest));
+}
+
+void tst_URemTestingWeb::fullDiskKeepsTheBrowserResultPending()
+{
+    const FullFileSystem disk;
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.refusal()));
+    // The results folder and the recovery folder are both on the full disk.
+    QVERIFY(QDir().mkpath(disk.filePath(u"results"_s)));
+    QVERIFY(QDir().mkpath(disk.filePath(u"Ozmel"_s)));
+    QVERIFY(QDir().mkpath(m_folders->documents()));
+    QVERIFY(QFile::link(disk.filePath(u"Ozmel"_s), m_folders->documents() + u"/Ozmel"_s));
+    m_window->findChild<DirectoryEdit *>(u"DE"_s)->setText(disk.filePath(u"results"_s));
+    WebStudent &student = browserStudent(u"Full"_s);
+    start(0);
+    QTRY_COMPARE(student.lastPhase(), u"testing"_s);
+    answerRight(student, 0);
+    QVERIFY(disk.fill());
+    m_dialogs->answerMessage(Dialogs::Ok);
+    student.finish();
+    QTRY_COMPARE(m_dialogs->messages().size(), 1);
+    QVERIFY2(m_dialogs->messages().constFirst().text.startsWith(u"Не могу записать результаты: нет места"_s),
+        qPrintable(m_dialogs->messages().constFirst().text));
+    QCOMPARE(cell(1, 1), u"Не могу записать результаты"_s);
+    QTRY_COMPARE(student.lastPhase(), u"ended"_s);
+    // The page is never told the results were received while no copy holds them.
+    m_window->CircledTickTimer();
+    const int states = student.count(u"state"_s);
+    student.answer(0, 0, 100);
+    QVERIFY(student.waitFor(u"late"_s));
+    QCOMPARE(student.count(u"state"_s), states);
+    QCOMPARE(student.last(u"state"_s).value(u"result"_s).toString(), u"pending"_s);
+
+    QVERIFY(QFile::remove(disk.filePath(u"filler"_s)));
+    m_window->CircledTickTimer();
+    QTRY_COMPARE(student.last(u"state"_s).value(u"result"_s).toString(), u"stored"_s);
+    QCOMPARE(cell(1, 1), u"Успешное завершение"_s);
+    TozmTest stored;
+    QCOMPARE(stored.LoadFromFile(disk.filePath(u"results/Full-Тест 12.ozr"_s)), rcOk);
+    QCOMPARE(stored.Score(), 2);
 }
 
 QTEST_MAIN(tst_URemTestingWeb)

@@ -37,6 +37,7 @@ JournalRecord tst_StudentJournal::sample()
     record.totalSeconds = 5400;
     record.secondsLeft = 17;
     record.test = QByteArray("ozm 1.0         ") + QByteArray(300, '\x01');
+    record.deliveryId = QByteArray(16, '\x5A');
     return record;
 }
 
@@ -55,6 +56,8 @@ void tst_StudentJournal::recordComesBackAsWritten()
     QCOMPARE(record->totalSeconds, sample().totalSeconds);
     QCOMPARE(record->secondsLeft, sample().secondsLeft);
     QCOMPARE(record->test, sample().test);
+    // A resend after a restart names the same delivery.
+    QCOMPARE(record->deliveryId, sample().deliveryId);
     journal.remove();
     QVERIFY(!QFile::exists(journal.path()));
 }

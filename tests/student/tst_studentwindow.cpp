@@ -1,4 +1,5 @@
 #include "ClockFace.h"
+#include "Cp1251.h"
 #include "JoinPage.h"
 #include "RemoteProtocol.h"
 #include "ScriptedDialogs.h"
@@ -250,16 +251,22 @@ void tst_StudentWindow::timeRunningOutTakesTheLastAnswer()
 void tst_StudentWindow::restartOffersToGoOn_data()
 {
     QTest::addColumn<bool>("goOn");
-    QTest::newRow("yes") << true;
-    QTest::newRow("no") << false;
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("asked");
+    QTest::newRow("yes") << true << u"Петрова"_s << u"учащегося Петрова.\r"_s;
+    QTest::newRow("no") << false << u"Петрова"_s << u"учащегося Петрова.\r"_s;
+    // The initial's full stop ends the sentence too.
+    QTest::newRow("initials") << true << u"Альфа А.А."_s << u"учащегося Альфа А.А.\r"_s;
 }
 
 void tst_StudentWindow::restartOffersToGoOn()
 {
     QFETCH(bool, goOn);
+    QFETCH(QString, name);
+    QFETCH(QString, asked);
     TozmTest test;
     fillSample(test);
-    test.setStudName("\xCF\xE5\xF2\xF0\xEE\xE2\xE0"); // Петрова
+    test.setStudName(*toCp1251(name));
     test.GetQuest(1).SetChosen(0);
     JournalRecord record;
     record.server = u"127.0.0.1"_s;
@@ -273,9 +280,10 @@ void tst_StudentWindow::restartOffersToGoOn()
     m_dialogs->answerMessage(goOn ? Dialogs::Yes : Dialogs::No);
     makeWindow({});
     QCOMPARE(m_dialogs->messages().value(0).text,
-        u"На этом компьютере остался незавершённый тест «Геометрия» учащегося Петрова.\rДано ответов: 1 из "
-        u"2. "
-        u"Осталось времени: 01:15.\rПродолжить этот тест с сохранёнными ответами?"_s);
+        u"На этом компьютере остался незавершённый тест «Геометрия» "_s + asked
+            + u"Дано ответов: 1 из "
+              u"2. "
+              u"Осталось времени: 01:15.\rПродолжить этот тест с сохранёнными ответами?"_s);
     if (!goOn) {
         QCOMPARE(m_window->pages()->currentWidget(), m_window->joinPage());
         QVERIFY(!QFile::exists(journalPath()));

@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 
 // For its lifetime, points the program's settings and the user's home folder (and with it the
-// documents folder) at a fresh temporary folder, so a test starts as on a first run and leaves
+// documents and data folders) at a fresh temporary folder, so a test starts as on a first run and leaves
 // nothing behind.
 class TemporaryUserFolders
 {
@@ -27,4 +27,5 @@ private:
     QString m_previousSettingsPath;
     QByteArray m_previousHome;
     QByteArray m_previousConfigHome;
+    QByteArray m_previousDataHome;
 };

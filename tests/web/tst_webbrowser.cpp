@@ -1,3 +1,4 @@
+#include "ClassroomSession.h"
 #include "ConnectionGate.h"
 #include "Cp1251.h"
 #include "HeadlessBrowser.h"
@@ -59,6 +60,7 @@ private:
     void keepScreenshot(const QString &name);
 
     TozmTest m_test;
+    std::unique_ptr<ClassroomSession> m_session;
     std::unique_ptr<WebTestServer> m_server;
     std::unique_ptr<HeadlessBrowser> m_browser;
 };
@@ -73,7 +75,8 @@ void tst_WebBrowser::init()
 {
     m_test.Clear();
     fillTest(m_test);
-    m_server = std::make_unique<WebTestServer>(m_test);
+    m_session = std::make_unique<ClassroomSession>(m_test);
+    m_server = std::make_unique<WebTestServer>(m_test, *m_session);
     QVERIFY(m_server->listen(QHostAddress::LocalHost, 0));
 }
 
@@ -186,7 +189,7 @@ void tst_WebBrowser::wholeTestWithDropAndReload()
     QCOMPARE(stored.Score(), 3);
     QCOMPARE(stored.MaxScore(), 4);
 
-    m_server->resultStored(0, true);
+    m_server->resultStored(0);
     QVERIFY(m_browser->waitUntil(
         u"document.getElementById('resultState').textContent.includes('Результаты получены')"_s));
     keepScreenshot(u"ended"_s);
@@ -216,7 +219,9 @@ void tst_WebBrowser::phoneGoesToTheTopOfTheNextQuestion()
     // Questions longer than a phone's screen: the buttons are far below the question's top.
     for (int question = 0; question < m_test.QuestCount(); ++question)
         m_test.GetQuest(question).SetText(*toCp1251(QStringList(40, u"Длинный вопрос."_s).join(u'\n')));
-    m_server = std::make_unique<WebTestServer>(m_test);
+    m_server.reset();
+    m_session = std::make_unique<ClassroomSession>(m_test);
+    m_server = std::make_unique<WebTestServer>(m_test, *m_session);
     QVERIFY(m_server->listen(QHostAddress::LocalHost, 0));
     QVERIFY(openPage({ 360, 640 }));
     typeAndJoin(u"Петров Пётр"_s, m_server->joinCode());

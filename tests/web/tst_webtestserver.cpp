@@ -1,4 +1,5 @@
 #include "AddressedStudent.h"
+#include "ClassroomSession.h"
 #include "ConnectionGate.h"
 #include "Cp1251.h"
 #include "JoinGuard.h"
@@ -84,6 +85,7 @@ private:
 
     TozmTest m_test;
     Moment m_now {};
+    std::unique_ptr<ClassroomSession> m_session;
     WebTestServer *m_server = nullptr;
     std::unique_ptr<QSignalSpy> m_joinedSpy;
     QList<WebStudent *> m_students;
@@ -95,7 +97,8 @@ void tst_WebTestServer::init()
     m_test.Clear();
     fillTest(m_test);
     m_now = Moment {} + std::chrono::hours(1);
-    m_server = new WebTestServer(m_test, [this] { return m_now; });
+    m_session = std::make_unique<ClassroomSession>(m_test, [this] { return m_now; });
+    m_server = new WebTestServer(m_test, *m_session);
     QVERIFY(m_server->listen(QHostAddress::LocalHost, 0));
     m_joinedSpy = std::make_unique<QSignalSpy>(m_server, &WebTestServer::studentJoined);
 }
@@ -107,6 +110,7 @@ void tst_WebTestServer::cleanup()
     m_joinedSpy.reset();
     delete m_server;
     m_server = nullptr;
+    m_session.reset();
 }
 
 WebStudent *tst_WebTestServer::joined(const QString &name)
@@ -296,7 +300,7 @@ void tst_WebTestServer::answersAcknowledgedAndGraded()
     QCOMPARE(
         result.GetQuest(0).Picture().isEmpty(), m_test.GetQuest(session->questionAt(0)).Picture().isEmpty());
 
-    m_server->resultStored(id, true);
+    m_server->resultStored(id);
     QTRY_COMPARE(text(student->last(u"state"_s), "result"), u"stored"_s);
     // Once ended, a second finish changes nothing and an answer comes back refused.
     student->finish();

@@ -1,4 +1,4 @@
-#include "SocketData.h"
+#include "SteadyClock.h"
 
 Moment steadyNow()
 {
