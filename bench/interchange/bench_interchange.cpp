@@ -48,7 +48,8 @@ const Files &files()
         result.ozt = result.dir.filePath(u"test.ozt"_s);
         result.gift = result.dir.filePath(u"test.gift"_s);
         QFile gift(result.gift);
-        const QByteArray text = giftText(test).toUtf8();
+        BankReport report;
+        const QByteArray text = giftText(test, report).toUtf8();
         if (test.SaveToFile(result.ozt) != rcOk || !gift.open(QIODevice::WriteOnly)
             || gift.write(text) != text.size())
             std::fprintf(stderr, "cannot write the sample files\n");

@@ -18,7 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -47,7 +47,7 @@ QStringList questionTexts(const TozmTest &test)
     return texts;
 }
 
-QString cellText(QTableWidget *table, int row, int column)
+QString cellText(QTableView *table, int row, int column)
 {
     QAccessibleTableInterface *accessible = QAccessible::queryAccessibleInterface(table)->tableInterface();
     return accessible ? accessible->cellAt(row, column)->text(QAccessible::Name) : QString();
@@ -82,14 +82,15 @@ void tst_QuestionBankCommands::previewsBeforeMakingANewTest()
     QVERIFY(command);
     dialogs.answerFile(writeFile(m_files->filePath(u"География.gift"_s), gift));
     whenShown<BankImportPreview>([editor](BankImportPreview &preview) {
+        QTRY_VERIFY(!preview.loading());
         // Nothing has changed while the preview is open.
         QCOMPARE(editor->Test().QuestCount(), 0);
         QVERIFY(preview.toNewTest->isChecked());
         QCOMPARE(preview.formatBox->currentText(), u"GIFT"_s);
-        QCOMPARE(preview.takenTable->rowCount(), 2);
+        QCOMPARE(preview.takenTable->model()->rowCount(), 2);
         QCOMPARE(cellText(preview.takenTable, 0, 1), u"Столица России?"_s);
         QCOMPARE(cellText(preview.takenTable, 1, 4), u"Верно (1); Неверно (0)"_s);
-        QCOMPARE(preview.reportTable->rowCount(), 1);
+        QCOMPARE(preview.reportTable->model()->rowCount(), 1);
         QCOMPARE(cellText(preview.reportTable, 0, 1), u"строка 6"_s);
         QVERIFY(cellText(preview.reportTable, 0, 2).contains(u"«эссе»"_s));
         QCOMPARE(preview.summary->text(), u"Будет взято вопросов: 2, пропущено: 1, замечаний: 0"_s);
@@ -120,9 +121,12 @@ void tst_QuestionBankCommands::addsToTheOpenTestWithTheChosenFormatAndPoints()
     const QByteArray aiken = "Сколько?\nA) 1\nB) 2\nANSWER: B\n"_ba;
     dialogs.answerFile(writeFile(m_files->filePath(u"bank.txt"_s), aiken), u"Aiken (*.aiken *.txt)"_s);
     whenShown<BankImportPreview>([](BankImportPreview &preview) {
+        QTRY_VERIFY(!preview.loading());
         QCOMPARE(preview.formatBox->currentText(), u"Aiken"_s);
         QVERIFY(preview.toOpenTest->isChecked());
         preview.pointsBox->setValue(3);
+        QVERIFY(!preview.importButton->isEnabled());
+        QTRY_VERIFY(!preview.loading());
         QCOMPARE(cellText(preview.takenTable, 0, 3), u"3"_s);
         QTest::mouseClick(preview.importButton, Qt::LeftButton);
     });
@@ -155,6 +159,7 @@ void tst_QuestionBankCommands::aNewTestAsksAboutTheChangedOne()
     editor->MarkModified();
     dialogs.answerFile(writeFile(m_files->filePath(u"bank.gift"_s), gift));
     whenShown<BankImportPreview>([](BankImportPreview &preview) {
+        QTRY_VERIFY(!preview.loading());
         preview.toNewTest->setChecked(true);
         QTest::mouseClick(preview.importButton, Qt::LeftButton);
     });
