@@ -180,14 +180,16 @@ private:
     bool m_feedbackNoted = false;
 };
 
-// Bytes that say their encoding go to the reader as they are, which then decodes them by that;
-// the rest is read as every other bank.
+// UTF-8 and bytes that say their encoding go to the reader as they are, which decodes them itself
+// (a text given to it would be encoded to UTF-8 again); the rest is read as every other bank.
 void addSource(QXmlStreamReader &xml, const QByteArray &bytes, BankReport &report)
 {
     static const QRegularExpression declared(
         u"^\\s*<\\?xml[^>]*encoding\\s*=\\s*[\"']([^\"']*)"_s, QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch found = declared.match(QString::fromLatin1(bytes.left(200)));
-    if (found.hasMatch() && !found.captured(1).startsWith(u"utf"_s, Qt::CaseInsensitive)) {
+    const bool otherEncoding
+        = found.hasMatch() && !found.captured(1).startsWith(u"utf"_s, Qt::CaseInsensitive);
+    if (otherEncoding || QByteArrayView(bytes).isValidUtf8()) {
         xml.addData(bytes);
         return;
     }

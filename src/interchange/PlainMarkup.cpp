@@ -40,7 +40,7 @@ public:
             else if (isHtmlBlank(character))
                 blank();
             else
-                text(QStringView(m_html).sliced(m_at++, 1));
+                ordinaryText();
         }
         return std::move(m_plain).trimmed();
     }
@@ -52,6 +52,20 @@ private:
             return false;
         const char16_t next = m_html.at(m_at + 1).unicode();
         return next == u'/' || next == u'!' || next == u'?' || (next < 0x80 && isAsciiLetterOrDigit(next));
+    }
+
+    // A run of characters that are neither markup, references nor blanks, taken at once.
+    void ordinaryText()
+    {
+        qsizetype end = m_at + 1;
+        while (end < m_html.size()) {
+            const char16_t character = m_html.at(end).unicode();
+            if (character == u'<' || character == u'&' || isHtmlBlank(character))
+                break;
+            ++end;
+        }
+        text(m_html.sliced(m_at, end - m_at));
+        m_at = end;
     }
 
     // Blanks and line breaks of the markup fold into one blank, which goes beside a line break.
