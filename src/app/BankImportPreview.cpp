@@ -92,6 +92,8 @@ BankImportPreview::BankImportPreview(
 
     summary->setObjectName(u"summary"_s);
     summary->setTextFormat(Qt::PlainText);
+    // A long refusal wraps instead of widening the window.
+    summary->setWordWrap(true);
     progress->setObjectName(u"progress"_s);
     progress->setAccessibleName(u"Чтение файла"_s);
     takenTable->setModel(m_taken);
@@ -172,13 +174,16 @@ void BankImportPreview::request(std::optional<BankFormat> format)
 
 void BankImportPreview::showProgress(qint64 done, qint64 total, int questions)
 {
-    if (total > 0) {
+    if (done < total) {
         progress->setRange(0, 1000);
         progress->setValue(int(done * 1000 / total));
         return;
     }
+    // The questions are counted as they are read; how many there will be is not known.
     progress->setRange(0, 0);
-    summary->setText(u"Прочитано вопросов: %1…"_s.arg(QLocale(QLocale::Russian).toString(questions)));
+    summary->setText(questions == 0
+            ? u"Вопросы читаются…"_s
+            : u"Прочитано вопросов: %1…"_s.arg(QLocale(QLocale::Russian).toString(questions)));
 }
 
 void BankImportPreview::showPreview(std::shared_ptr<const BankPreview> preview)

@@ -1,6 +1,7 @@
 #include "BankImportPreview.h"
 #include "ChildNamed.h"
 #include "Cp1251.h"
+#include "FileChooser.h"
 #include "ScriptedDialogs.h"
 #include "StartUp.h"
 #include "TemporaryUserFolders.h"
@@ -65,6 +66,7 @@ private Q_SLOTS:
     void previewsBeforeMakingANewTest();
     void addsToTheOpenTestWithTheChosenFormatAndPoints();
     void cancellingThePreviewChangesNothing();
+    void cancellingWhileABigBankIsReadChangesNothing();
     void aNewTestAsksAboutTheChangedOne();
     void exportsInTheChosenFormat();
 
@@ -101,6 +103,9 @@ void tst_QuestionBankCommands::previewsBeforeMakingANewTest()
     QCOMPARE(questionTexts(editor->Test()), (QStringList { u"Столица России?"_s, u"Солнце — звезда"_s }));
     QCOMPARE(fromCp1251(editor->Test().TestName()), u"География"_s);
     QCOMPARE(childNamed<QLabel>(*editor, u"LabelTN"_s)->text(), u"География"_s);
+    // The first save of the new test offers its name.
+    QVERIFY(
+        childNamed<FileChooser>(*editor, u"SDialog"_s)->request().directory.endsWith(u"/География.ozt"_s));
     QVERIFY(editor->Modified());
     QCOMPARE(editor->QuestRowCount(), 2);
 }
@@ -144,6 +149,23 @@ void tst_QuestionBankCommands::cancellingThePreviewChangesNothing()
     TFTestAdmin window;
     dialogs.answerFile(writeFile(m_files->filePath(u"bank.gift"_s), gift));
     whenShown<BankImportPreview>([](BankImportPreview &preview) { preview.reject(); });
+    window.findChild<QAction *>(u"importQuestionsAction"_s)->trigger();
+    QCOMPARE(window.FrETest->Test().QuestCount(), 0);
+    QVERIFY(!window.FrETest->Modified());
+}
+
+void tst_QuestionBankCommands::cancellingWhileABigBankIsReadChangesNothing()
+{
+    ScriptedDialogs dialogs;
+    TFTestAdmin window;
+    QByteArray big;
+    for (int i = 0; i < 200000; ++i)
+        big += "Вопрос? {=да ~нет}\n\n";
+    dialogs.answerFile(writeFile(m_files->filePath(u"big.gift"_s), big));
+    whenShown<BankImportPreview>([](BankImportPreview &preview) {
+        QVERIFY(!preview.importButton->isEnabled() || !preview.loading());
+        QTest::keyClick(&preview, Qt::Key_Escape);
+    });
     window.findChild<QAction *>(u"importQuestionsAction"_s)->trigger();
     QCOMPARE(window.FrETest->Test().QuestCount(), 0);
     QVERIFY(!window.FrETest->Modified());
