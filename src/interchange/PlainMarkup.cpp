@@ -100,18 +100,17 @@ private:
             return;
         }
         const bool closing = rest.at(1) == u'/';
-        qsizetype nameEnd = m_at + (closing ? 2 : 1);
+        const qsizetype nameStart = m_at + (closing ? 2 : 1);
+        qsizetype nameEnd = nameStart;
         while (nameEnd < m_html.size() && isAsciiLetterOrDigit(m_html.at(nameEnd).unicode()))
             ++nameEnd;
-        const QStringView name = m_html.sliced(m_at + (closing ? 2 : 1), nameEnd - m_at - (closing ? 2 : 1));
+        const QStringView name = m_html.sliced(nameStart, nameEnd - nameStart);
         m_at = tagEnd(nameEnd);
         const auto is = [name](QStringView wanted) { return name.compare(wanted, Qt::CaseInsensitive) == 0; };
-        if (is(u"br")) {
-            lineBreak();
-        } else if (closing
-            && (is(u"p") || is(u"div") || is(u"li") || is(u"tr")
-                || (name.size() == 2 && (name.at(0) == u'h' || name.at(0) == u'H') && name.at(1) >= u'1'
-                    && name.at(1) <= u'6'))) {
+        const bool heading = name.size() == 2 && (name.at(0) == u'h' || name.at(0) == u'H')
+            && name.at(1) >= u'1' && name.at(1) <= u'6';
+        const bool endsBlock = closing && (is(u"p") || is(u"div") || is(u"li") || is(u"tr") || heading);
+        if (is(u"br") || endsBlock) {
             lineBreak();
         } else if (!closing && (is(u"script") || is(u"style"))) {
             const qsizetype end = m_html.indexOf(u"</"_s + name.toString(), m_at, Qt::CaseInsensitive);
