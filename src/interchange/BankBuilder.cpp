@@ -135,9 +135,15 @@ private:
         return text;
     }
 
+    // A variant of blanks alone is refused: it would be an answer of no text.
     std::optional<QByteArray> stored(const QString &source, int variant)
     {
         const QString text = withoutControls(source, variant);
+        if (variant > 0 && text.trimmed().isEmpty()) {
+            refuse(u"вариант %1 без текста (например, только рисунок), а варианты теста хранят только текст"_s
+                       .arg(variant));
+            return std::nullopt;
+        }
         auto bytes = toCp1251(text);
         if (!bytes) {
             refuse(outsideCodePage(text, placeOfText(variant)));

@@ -7,19 +7,6 @@
 
 using namespace Qt::StringLiterals;
 
-void BankReport::append(const BankReport &other)
-{
-    skipped += other.skipped;
-    notes += other.notes;
-    if (!refused())
-        refusal = other.refusal;
-    taken += other.taken;
-    for (const QString &category : other.categories) {
-        if (!categories.contains(category))
-            categories.append(category);
-    }
-}
-
 QList<NoteGroup> BankReport::noteGroups() const
 {
     QList<NoteGroup> groups;

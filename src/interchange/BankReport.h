@@ -34,7 +34,6 @@ struct BankReport
     bool refused() const { return !refusal.isEmpty(); }
     void skip(const QString &place, const QString &reason) { skipped.append({ place, reason }); }
     void note(const QString &place, const QString &text) { notes.append({ place, text }); }
-    void append(const BankReport &other);
 
     // The notes with the same text as one group each, in the order their first was made.
     QList<NoteGroup> noteGroups() const;

@@ -307,9 +307,7 @@ void readGift(const QString &text, BankReport &report, const DraftSink &take)
         bool goOn = true;
         if (!block.text.isEmpty() && BlockReader(block, report).read(draft)) {
             goOn = take(draft);
-            if (!category.isEmpty()
-                && (report.categories.isEmpty() || report.categories.constLast() != category)
-                && !report.categories.contains(category))
+            if (!category.isEmpty() && !report.categories.contains(category))
                 report.categories.append(category);
         }
         // The buffer is kept for the next question.

@@ -43,7 +43,7 @@ QString escaped(const QString &text)
 int blankVariant(const TQuest &quest)
 {
     for (int v = 0; v < quest.AnswerCount(); ++v) {
-        if (quest.GetAnswer(v).trimmed().isEmpty())
+        if (plainOf(quest.GetAnswer(v)).trimmed().isEmpty())
             return v + 1;
     }
     return 0;
