@@ -94,7 +94,10 @@ bool looksLikeCsv(QStringView text)
 std::optional<QString> unreadable(BankFormat format, const QByteArray &bytes)
 {
     const QString asDocument = u"сохраните документ в формате .docx или .odt"_s;
-    if (QByteArrayView(bytes).trimmed().isEmpty() || bytes == "\xEF\xBB\xBF")
+    QByteArrayView content(bytes);
+    if (content.startsWith("\xEF\xBB\xBF"))
+        content = content.sliced(3);
+    if (content.trimmed().isEmpty())
         return u"файл пуст"_s;
     if (bytes.startsWith(oldWordSignature))
         return u"это документ Word старого формата (.doc): "_s + asDocument;
