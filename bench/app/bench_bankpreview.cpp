@@ -1,6 +1,7 @@
-// The import preview over a bank of 200 MB (GIFT, 1.5 million questions): the longest stall of
-// the window's event loop from opening the preview until it shows what the bank gives, which is the
-// refusal at the question beyond the test's limit, and then while the points are changed.
+// The import preview over a bank of 200 MB (GIFT, 1.5 million questions) and over one of 60,000
+// questions: the longest stall of the window's event loop from opening the preview until it shows
+// what the bank gives (for the big one the refusal at the question beyond the test's limit, for the
+// other its 60,000 questions), and then while the points are changed.
 
 #include "BankImportPreview.h"
 
@@ -21,29 +22,33 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qint64 bankBytes = 200LL * 1000 * 1000;
+const QByteArray question
+    = u"Вопрос с текстом обычной длины? {=верный ответ ~неверный ~ещё один}\n\n"_s.toUtf8();
 
-// The bank, written once per run.
-const QString &bankFile()
+// A bank of at least `bytes` of that question; empty when it cannot be written.
+QString writeBank(const QString &name, qint64 bytes)
 {
     static QTemporaryDir dir;
-    static const QString path = [] {
-        const QString file = dir.filePath(u"big.gift"_s);
-        QFile bank(file);
-        if (!bank.open(QIODevice::WriteOnly))
-            return QString();
-        const QByteArray question
-            = u"Вопрос с текстом обычной длины? {=верный ответ ~неверный ~ещё один}\n\n"_s.toUtf8();
-        QByteArray piece;
-        for (int i = 0; i < 10000; ++i)
-            piece += question;
-        for (qint64 written = 0; written < bankBytes; written += piece.size()) {
-            if (bank.write(piece) != piece.size())
-                return QString();
-        }
-        return file;
-    }();
-    return path;
+    const QString file = dir.filePath(name);
+    QFile bank(file);
+    if (!bank.open(QIODevice::WriteOnly))
+        return {};
+    QByteArray piece;
+    for (int i = 0; i < 10000; ++i)
+        piece += question;
+    for (qint64 written = 0; written < bytes; written += piece.size()) {
+        if (bank.write(piece.left(std::min<qint64>(piece.size(), bytes - written))) <= 0)
+            return {};
+    }
+    return file;
+}
+
+// The banks, written once per run: 200 MB, and 60,000 questions.
+const QString &bankFile(int index)
+{
+    static const QString files[] = { writeBank(u"big.gift"_s, 200LL * 1000 * 1000),
+        writeBank(u"60000.gift"_s, qint64(question.size()) * 60000) };
+    return files[index];
 }
 
 // Runs the event loop until the preview has shown its lists; the longest time between two turns of
@@ -66,7 +71,8 @@ qint64 longestStallUntilLoaded(BankImportPreview &preview)
 
 void BM_PreviewOfABigBank(benchmark::State &state)
 {
-    if (bankFile().isEmpty()) {
+    const QString &bank = bankFile(int(state.range(0)));
+    if (bank.isEmpty()) {
         state.SkipWithError("cannot write the bank");
         return;
     }
@@ -75,7 +81,7 @@ void BM_PreviewOfABigBank(benchmark::State &state)
     for (auto _ : state) {
         QElapsedTimer constructing;
         constructing.start();
-        BankImportPreview preview(bankFile(), BankFormat::Gift, false, nullptr);
+        BankImportPreview preview(bank, BankFormat::Gift, false, nullptr);
         preview.show();
         opening = std::max(opening, constructing.elapsed() + longestStallUntilLoaded(preview));
         preview.pointsBox->setValue(2);
@@ -85,7 +91,7 @@ void BM_PreviewOfABigBank(benchmark::State &state)
     state.counters["points_stall_ms"] = double(pointsChanged);
 }
 
-BENCHMARK(BM_PreviewOfABigBank)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_PreviewOfABigBank)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 
@@ -95,13 +101,17 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     RunFigures figures;
     benchmark::RunSpecifiedBenchmarks(&figures);
-    const std::string run = "BM_PreviewOfABigBank/iterations:3/real_time";
-    for (const auto &[what, counter] : { std::pair { "opening the preview", "opening_stall_ms" },
-             std::pair { "changing the points", "points_stall_ms" } }) {
-        const double stall = figures.counter(run, counter);
-        std::printf("longest stall of the import preview over a 200 MB bank while %s: %.0f ms (target: under "
-                    "100 ms, %s)\n",
-            what, stall, stall < 100 ? "met" : "missed");
+    const std::pair<const char *, std::string> banks[]
+        = { { "a 200 MB bank", "BM_PreviewOfABigBank/0/iterations:3/real_time" },
+              { "60,000 questions", "BM_PreviewOfABigBank/1/iterations:3/real_time" } };
+    for (const auto &[bank, run] : banks) {
+        for (const auto &[what, counter] : { std::pair { "opening the preview", "opening_stall_ms" },
+                 std::pair { "changing the points", "points_stall_ms" } }) {
+            const double stall = figures.counter(run, counter);
+            std::printf(
+                "longest stall of the import preview over %s while %s: %.0f ms (target: under 100 ms, %s)\n",
+                bank, what, stall, stall < 100 ? "met" : "missed");
+        }
     }
     benchmark::Shutdown();
     return 0;

@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableView>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -34,6 +35,8 @@ QTableView *makeTable(const QString &name, QWidget *parent)
     table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
     table->horizontalHeader()->setStretchLastSection(true);
+    // Columns are fitted to the first rows: measuring each of tens of thousands would stall.
+    table->horizontalHeader()->setResizeContentsPrecision(200);
     table->setTabKeyNavigation(false);
     return table;
 }
@@ -163,8 +166,8 @@ ImportOptions BankImportPreview::options() const
 
 void BankImportPreview::request(std::optional<BankFormat> format)
 {
+    // What is shown stays until the new lists replace it; it cannot be imported meanwhile.
     m_loading = true;
-    m_preview.reset();
     importButton->setEnabled(false);
     summary->setText(u"Файл читается…"_s);
     progress->setRange(0, 0);
@@ -186,10 +189,18 @@ void BankImportPreview::showProgress(qint64 done, qint64 total, int questions)
             : u"Прочитано вопросов: %1…"_s.arg(QLocale(QLocale::Russian).toString(questions)));
 }
 
+void BankImportPreview::replacePreview(std::shared_ptr<const BankPreview> preview)
+{
+    m_taken->setPreview(preview);
+    // The questions shown before are freed on a worker: tens of thousands of them would stall
+    // the window.
+    QThreadPool::globalInstance()->start([shown = std::exchange(m_preview, std::move(preview))] {});
+}
+
 void BankImportPreview::showPreview(std::shared_ptr<const BankPreview> preview)
 {
     m_loading = false;
-    m_preview = std::move(preview);
+    replacePreview(std::move(preview));
     progress->hide();
     // The format the content was taken for, shown without asking for it again.
     {
@@ -197,7 +208,6 @@ void BankImportPreview::showPreview(std::shared_ptr<const BankPreview> preview)
         formatBox->setCurrentIndex(formatBox->findData(int(m_preview->format)));
     }
     const BankReport &report = m_preview->report;
-    m_taken->setPreview(m_preview);
     m_report->setReport(report);
     summary->setText(report.refused()
             ? u"Импорт невозможен: "_s + report.refusal
@@ -214,7 +224,7 @@ void BankImportPreview::showFailure(const QString &message)
 {
     m_loading = false;
     progress->hide();
-    m_taken->setPreview({});
+    replacePreview(nullptr);
     m_report->setReport({});
     summary->setText(message);
     Q_EMIT loaded();

@@ -36,8 +36,9 @@ public:
 
     Target target() const;
     bool loading() const { return m_loading; }
-    // What will be imported: the questions built for the chosen format and points, with the report.
-    std::shared_ptr<const BankPreview> preview() const { return m_preview; }
+    // What will be imported: the questions built for the chosen format and points, with the report;
+    // nothing while they are read.
+    std::shared_ptr<const BankPreview> preview() const { return m_loading ? nullptr : m_preview; }
 
     QComboBox *const formatBox;
     QSpinBox *const pointsBox; // 0: the points the bank gives, else 1
@@ -58,6 +59,7 @@ private:
     void showProgress(qint64 done, qint64 total, int questions);
     void showPreview(std::shared_ptr<const BankPreview> preview);
     void showFailure(const QString &message);
+    void replacePreview(std::shared_ptr<const BankPreview> preview);
     ImportOptions options() const;
 
     BankLoader m_loader;
