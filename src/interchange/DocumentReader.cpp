@@ -24,11 +24,9 @@ public:
         }
     }
 
-    void addPicture(const QByteArray &picture)
-    {
-        if (m_picture.isEmpty())
-            m_picture = picture;
-    }
+    // Only the first picture of a paragraph is kept.
+    bool hasPicture() const { return !m_picture.isEmpty(); }
+    void setPicture(const QByteArray &picture) { m_picture = picture; }
 
     // The paragraph as lines: a line break inside it begins another. A "*" or "+" typed at the
     // start of a list item marks it as it would before a typed letter.
@@ -47,6 +45,27 @@ private:
     QByteArray m_picture;
     bool m_anyText = false;
     bool m_allEmphasized = true;
+};
+
+// The pictures of a document, each read from the archive once however often it is shown.
+class DocumentPictures
+{
+public:
+    explicit DocumentPictures(const DocumentArchive &archive) : m_archive(archive) { }
+
+    void addTo(ParagraphText &paragraph, const QString &part)
+    {
+        if (paragraph.hasPicture() || part.isEmpty())
+            return;
+        auto found = m_pictures.constFind(part);
+        if (found == m_pictures.cend())
+            found = m_pictures.insert(part, m_archive.part(part).value_or(QByteArray()));
+        paragraph.setPicture(*found);
+    }
+
+private:
+    const DocumentArchive &m_archive;
+    QHash<QString, QByteArray> m_pictures;
 };
 
 // The label a list item gets, as a teacher would have typed it: a number for the items of a
@@ -86,7 +105,7 @@ bool onValue(QStringView value)
 class WordDocument
 {
 public:
-    explicit WordDocument(const DocumentArchive &archive) : m_archive(archive)
+    explicit WordDocument(const DocumentArchive &archive) : m_archive(archive), m_pictures(archive)
     {
         readRelations();
         readNumbering();
@@ -205,8 +224,7 @@ private:
             } else if (name == u"blip"_s || name == u"imagedata"_s) {
                 const QString id
                     = xml.attributes().value(name == u"blip"_s ? u"r:embed"_s : u"r:id"_s).toString();
-                if (const auto picture = m_archive.part(m_targets.value(id)))
-                    paragraph.addPicture(*picture);
+                m_pictures.addTo(paragraph, m_targets.value(id));
             }
         }
         QString label;
@@ -219,6 +237,7 @@ private:
     }
 
     const DocumentArchive &m_archive;
+    DocumentPictures m_pictures;
     QHash<QString, QString> m_targets; // relation id → part name
     QHash<QString, QHash<int, QString>> m_formats; // list → level → number format
     ListCounters m_counters;
@@ -228,7 +247,7 @@ private:
 class OpenDocument
 {
 public:
-    explicit OpenDocument(const DocumentArchive &archive) : m_archive(archive) { }
+    explicit OpenDocument(const DocumentArchive &archive) : m_archive(archive), m_pictures(archive) { }
 
     QList<TypedLine> lines()
     {
@@ -348,8 +367,7 @@ private:
             else if (name == u"line-break"_s)
                 paragraph.add(u"\n", emphasis.constLast());
             else if (name == u"image"_s)
-                if (const auto picture = m_archive.part(xml.attributes().value(u"xlink:href"_s).toString()))
-                    paragraph.addPicture(*picture);
+                m_pictures.addTo(paragraph, xml.attributes().value(u"xlink:href"_s).toString());
         }
         QString label;
         if (!lists.isEmpty()) {
@@ -363,6 +381,7 @@ private:
     }
 
     const DocumentArchive &m_archive;
+    DocumentPictures m_pictures;
     QSet<QString> m_emphasized; // styles whose text is bold or underlined
     QHash<QString, QHash<int, QString>> m_listFormats; // list style → level → number format
     ListCounters m_counters;
