@@ -163,57 +163,60 @@ private:
     // multiplied until they are.
     std::optional<Scale> pointsScale()
     {
-        Scale scale;
-        scale.perHundredPercent = m_options.points ? *m_options.points : m_draft.grade.value_or(1);
+        for (int i = 0; i < m_draft.variants.size(); ++i) {
+            const auto &points = m_draft.variants.at(i).points;
+            if (points && !std::isfinite(*points)) {
+                refuse(u"баллы варианта %1 не число"_s.arg(i + 1));
+                return std::nullopt;
+            }
+        }
+        auto scale = wholeScale(m_options.points ? *m_options.points : m_draft.grade.value_or(1));
+        if (!scale)
+            return std::nullopt;
         double smallestWeight = 0;
         for (int i = 0; i < m_draft.variants.size(); ++i) {
             const DraftVariant &variant = m_draft.variants.at(i);
-            if (variant.points) {
-                if (!std::isfinite(*variant.points)) {
-                    refuse(u"баллы варианта %1 не число"_s.arg(i + 1));
-                    return std::nullopt;
-                }
+            if (variant.points || variant.percent <= 0
+                || std::round(scale->perHundredPercent * variant.percent / 100) != 0)
                 continue;
-            }
-            const double share = scale.perHundredPercent * variant.percent / 100;
-            if (variant.percent > 0 && std::round(share) == 0) {
-                if (m_options.points)
-                    m_report.note(m_draft.place,
-                        u"вес %1% варианта %2 при %3 баллах за правильный ответ даёт 0 баллов"_s
-                            .arg(variant.percent)
-                            .arg(i + 1)
-                            .arg(*m_options.points));
-                else if (smallestWeight == 0 || variant.percent < smallestWeight)
-                    smallestWeight = variant.percent;
-            }
+            if (m_options.points)
+                m_report.note(m_draft.place,
+                    u"вес %1% варианта %2 при %3 баллах за правильный ответ даёт 0 баллов"_s
+                        .arg(variant.percent)
+                        .arg(i + 1)
+                        .arg(*m_options.points));
+            else if (smallestWeight == 0 || variant.percent < smallestWeight)
+                smallestWeight = variant.percent;
         }
         if (smallestWeight > 0) {
-            const double factor = std::ceil(100 / (scale.perHundredPercent * smallestWeight) - 1e-6);
-            scale.perHundredPercent = std::min(scale.perHundredPercent * factor, maxStoredPoints);
+            const double factor = std::ceil(100 / (scale->perHundredPercent * smallestWeight) - 1e-6);
+            scale->perHundredPercent = std::min(scale->perHundredPercent * factor, maxStoredPoints);
             m_report.note(m_draft.place,
                 u"веса вариантов — доли балла: баллы за правильный ответ — %1, чтобы каждый положительный вес дал хотя бы 1 балл"_s
-                    .arg(scale.perHundredPercent));
+                    .arg(scale->perHundredPercent));
         }
-        return wholePointsFactor(scale);
+        return scale;
     }
 
-    std::optional<Scale> wholePointsFactor(Scale scale)
+    // The smallest whole factor that makes the question's points, and every variant's points the
+    // source gives, whole numbers; noted when it is not 1.
+    std::optional<Scale> wholeScale(double questionPoints)
     {
         constexpr int largestFactor = 1000;
         for (int factor = 1; factor <= largestFactor; ++factor) {
-            const bool whole = std::all_of(
-                m_draft.variants.cbegin(), m_draft.variants.cend(), [factor](const DraftVariant &variant) {
-                    return !variant.points || isWhole(*variant.points * factor);
-                });
+            const bool whole = isWhole(questionPoints * factor)
+                && std::all_of(m_draft.variants.cbegin(), m_draft.variants.cend(),
+                    [factor](const DraftVariant &variant) {
+                        return !variant.points || isWhole(*variant.points * factor);
+                    });
             if (!whole)
                 continue;
             if (factor > 1)
                 m_report.note(m_draft.place,
-                    u"баллы вариантов умножены на %1: тест хранит только целые баллы"_s.arg(factor));
-            scale.pointsFactor = factor;
-            return scale;
+                    u"баллы вопроса умножены на %1: тест хранит только целые баллы"_s.arg(factor));
+            return Scale { std::round(questionPoints * factor), double(factor) };
         }
-        refuse(u"баллы вариантов не приводятся к целым: тест хранит только целые баллы"_s);
+        refuse(u"баллы вопроса не приводятся к целым: тест хранит только целые баллы"_s);
         return std::nullopt;
     }
 

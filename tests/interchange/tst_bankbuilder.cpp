@@ -45,6 +45,8 @@ void tst_BankBuilder::worksOutThePoints_data()
         << std::optional<int>(1) << std::optional<double>() << u"? | a=1 | b=1 | c=0 | d=0"_s;
     QTest::newRow("the source's grade")
         << std::optional<int>() << std::optional<double>(3) << u"? | a=3 | b=2 | c=1 | d=0"_s;
+    QTest::newRow("a grade that is not whole, multiplied instead of rounded")
+        << std::optional<int>() << std::optional<double>(2.5) << u"? | a=5 | b=3 | c=2 | d=0"_s;
     QTest::newRow("the teacher's points before the grade")
         << std::optional<int>(10) << std::optional<double>(3) << u"? | a=10 | b=5 | c=3 | d=0"_s;
 }

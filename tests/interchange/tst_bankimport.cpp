@@ -151,7 +151,7 @@ void tst_BankImport::mendsWhatTeachersFilesBroke_data()
     QTest::newRow("CSV points with a decimal comma are multiplied, not rounded")
         << u"fraction-points.csv"_s << QStringList { u"Полтора балла | да=3 | нет=0"_s }
         << QStringList { u"Замечание (строка 1): первая строка принята за заголовок"_s,
-               u"Замечание (строка 2): баллы вариантов умножены на 2: тест хранит только целые баллы"_s };
+               u"Замечание (строка 2): баллы вопроса умножены на 2: тест хранит только целые баллы"_s };
     QTest::newRow("one stray byte spoils only its question")
         << u"stray-byte.gift"_s
         << QStringList { u"Первый вопрос | да=1 | нет=0"_s, u"Третий вопрос | да=1 | нет=0"_s }
