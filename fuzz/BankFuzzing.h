@@ -19,22 +19,27 @@ inline QByteArray exported(BankFormat format, const TozmTest &test)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    if (!exportBank(format, test, buffer))
+    BankReport report;
+    if (!exportBank(format, test, buffer, report) || !report.skipped.isEmpty())
         std::abort();
     return buffer.data();
 }
 
-inline bool sameQuestions(const TozmTest &first, const TozmTest &second)
+// GIFT and HTML take the blanks off the ends of their texts; CSV keeps them.
+inline bool sameQuestions(const TozmTest &first, const TozmTest &second, bool endsTrimmed)
 {
+    const auto same = [endsTrimmed](const QByteArray &a, const QByteArray &b) {
+        return endsTrimmed ? a.trimmed() == b.trimmed() : a == b;
+    };
     if (first.QuestCount() != second.QuestCount())
         return false;
     for (int i = 0; i < first.QuestCount(); ++i) {
         const TQuest &a = first.GetQuest(i);
         const TQuest &b = second.GetQuest(i);
-        if (a.Text() != b.Text() || a.AnswerCount() != b.AnswerCount())
+        if (!same(a.Text(), b.Text()) || a.AnswerCount() != b.AnswerCount())
             return false;
         for (int v = 0; v < a.AnswerCount(); ++v) {
-            if (a.GetAnswer(v) != b.GetAnswer(v) || a.GetPoints(v) != b.GetPoints(v))
+            if (!same(a.GetAnswer(v), b.GetAnswer(v)) || a.GetPoints(v) != b.GetPoints(v))
                 return false;
         }
     }
@@ -56,7 +61,7 @@ inline int fuzz(BankFormat format, const std::uint8_t *data, std::size_t size)
     for (const BankFormat writer : { BankFormat::Gift, BankFormat::MoodleXml, BankFormat::Csv }) {
         TozmTest again;
         const BankReport second = importBank(writer, exported(writer, test), {}, again);
-        if (!second.skipped.isEmpty() || !sameQuestions(test, again))
+        if (!second.skipped.isEmpty() || !sameQuestions(test, again, writer != BankFormat::Csv))
             std::abort();
     }
     return 0;

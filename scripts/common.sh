@@ -19,6 +19,7 @@ OZMEL_PACKAGES=(
     qt6-httpserver-dev qt6-websockets-dev libqrencode-dev chromium chromium-sandbox
     libqt6sql6-sqlite libqt6sql6-psql postgresql
     xvfb dbus at-spi2-core python3-pyatspi
+    libzip-dev
 )
 
 ozmel_install_packages() {

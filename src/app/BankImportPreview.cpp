@@ -1,8 +1,7 @@
 #include "BankImportPreview.h"
 
-#include "Cp1251.h"
+#include "BankImportPreviewModels.h"
 #include "Limits.h"
-#include "UGenOzmel.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -11,62 +10,64 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QTableWidget>
+#include <QTableView>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-QTableWidget *makeTable(const QStringList &headers, const QString &name, QWidget *parent)
+QTableView *makeTable(const QString &name, QWidget *parent)
 {
-    auto *table = new QTableWidget(0, int(headers.size()), parent);
+    auto *table = new QTableView(parent);
     table->setObjectName(name);
-    table->setHorizontalHeaderLabels(headers);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setWordWrap(false);
     table->verticalHeader()->hide();
+    // Rows of one height let a table of tens of thousands of rows lay itself out at once.
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
     table->horizontalHeader()->setStretchLastSection(true);
+    // Columns are fitted to the first rows: measuring each of tens of thousands would stall.
+    table->horizontalHeader()->setResizeContentsPrecision(200);
     table->setTabKeyNavigation(false);
     return table;
 }
 
-// Texts of the bank are shown as they are, never as markup: table items are plain text.
-void setRow(QTableWidget *table, int row, const QStringList &texts)
+// Long texts are read in their tool tips; a column never grows wider than this.
+void fitColumns(QTableView *table)
 {
-    for (int column = 0; column < texts.size(); ++column) {
-        auto *item = new QTableWidgetItem(texts.at(column));
-        item->setToolTip(texts.at(column));
-        table->setItem(row, column, item);
-    }
-}
-
-QString oneLine(QString text)
-{
-    return text.replace(u"\r\n"_s, u" / "_s);
+    constexpr int widestColumn = 360;
+    table->resizeColumnsToContents();
+    for (int column = 0; column < table->model()->columnCount(); ++column)
+        table->setColumnWidth(column, std::min(table->columnWidth(column), widestColumn));
 }
 
 } // namespace
 
-BankImportPreview::BankImportPreview(const QByteArray &source, BankFormat format, const QString &path,
-    bool openTestHasQuestions, QWidget *parent)
+BankImportPreview::BankImportPreview(
+    const QString &path, std::optional<BankFormat> format, bool openTestHasQuestions, QWidget *parent)
     : QDialog(parent),
       formatBox(new QComboBox(this)),
       pointsBox(new QSpinBox(this)),
       summary(new QLabel(this)),
-      takenTable(makeTable(
-          { u"№"_s, u"Вопрос"_s, u"Вариантов"_s, u"Баллы"_s, u"Варианты"_s }, u"takenTable"_s, this)),
-      reportTable(makeTable({ u"Что"_s, u"Где"_s, u"Почему"_s }, u"reportTable"_s, this)),
+      progress(new QProgressBar(this)),
+      takenTable(makeTable(u"takenTable"_s, this)),
+      reportTable(makeTable(u"reportTable"_s, this)),
       toOpenTest(new QRadioButton(u"&Добавить к открытому тесту"_s, this)),
       toNewTest(new QRadioButton(u"&Создать новый тест"_s, this)),
       importButton(new QPushButton(u"&Импортировать"_s, this)),
-      m_source(source)
+      m_loader(path),
+      m_taken(new TakenQuestionsModel(this)),
+      m_report(new BankReportModel(this))
 {
     setObjectName(u"BankImportPreview"_s);
     setWindowTitle(u"Импорт вопросов"_s);
@@ -78,7 +79,8 @@ BankImportPreview::BankImportPreview(const QByteArray &source, BankFormat format
     for (const BankFormatInfo &info : bankFormats())
         formatBox->addItem(info.title, int(info.format));
     formatBox->setObjectName(u"formatBox"_s);
-    formatBox->setCurrentIndex(formatBox->findData(int(format)));
+    if (format)
+        formatBox->setCurrentIndex(formatBox->findData(int(*format)));
     pointsBox->setObjectName(u"pointsBox"_s);
     pointsBox->setRange(0, MaxVariantPoints);
     pointsBox->setSpecialValueText(u"как в файле, иначе 1"_s);
@@ -93,6 +95,13 @@ BankImportPreview::BankImportPreview(const QByteArray &source, BankFormat format
     form->addRow(u"&Баллы за правильный ответ:"_s, pointsBox);
 
     summary->setObjectName(u"summary"_s);
+    summary->setTextFormat(Qt::PlainText);
+    // A long refusal wraps instead of widening the window.
+    summary->setWordWrap(true);
+    progress->setObjectName(u"progress"_s);
+    progress->setAccessibleName(u"Чтение файла"_s);
+    takenTable->setModel(m_taken);
+    reportTable->setModel(m_report);
     auto *takenLabel = new QLabel(u"Будут &взяты:"_s, this);
     takenLabel->setBuddy(takenTable);
     takenTable->setAccessibleName(u"Будут взяты"_s);
@@ -115,12 +124,16 @@ BankImportPreview::BankImportPreview(const QByteArray &source, BankFormat format
     buttons->addButton(importButton, QDialogButtonBox::AcceptRole);
     QPushButton *cancel = buttons->addButton(QDialogButtonBox::Cancel);
     cancel->setText(u"Отмена"_s);
+    cancel->setObjectName(u"cancelButton"_s);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
+    auto *statusLayout = new QHBoxLayout;
+    statusLayout->addWidget(summary, 1);
+    statusLayout->addWidget(progress);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addWidget(summary);
+    layout->addLayout(statusLayout);
     layout->addWidget(takenLabel);
     layout->addWidget(takenTable, 3);
     layout->addWidget(reportLabel);
@@ -128,15 +141,20 @@ BankImportPreview::BankImportPreview(const QByteArray &source, BankFormat format
     layout->addWidget(targetBox);
     layout->addWidget(buttons);
 
-    connect(formatBox, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
-    connect(pointsBox, &QSpinBox::valueChanged, this, [this] { refresh(); });
-    refresh();
+    connect(&m_loader, &BankLoader::progressed, this, &BankImportPreview::showProgress);
+    connect(&m_loader, &BankLoader::finished, this, &BankImportPreview::showPreview);
+    connect(&m_loader, &BankLoader::failed, this, &BankImportPreview::showFailure);
+    connect(formatBox, &QComboBox::currentIndexChanged, this,
+        [this] { request(BankFormat(formatBox->currentData().toInt())); });
+    connect(pointsBox, &QSpinBox::valueChanged, this,
+        [this] { request(BankFormat(formatBox->currentData().toInt())); });
+    request(format);
     takenTable->setFocus();
 }
 
-BankFormat BankImportPreview::format() const
+BankImportPreview::Target BankImportPreview::target() const
 {
-    return BankFormat(formatBox->currentData().toInt());
+    return toNewTest->isChecked() ? Target::NewTest : Target::OpenTest;
 }
 
 ImportOptions BankImportPreview::options() const
@@ -147,49 +165,68 @@ ImportOptions BankImportPreview::options() const
     return options;
 }
 
-BankImportPreview::Target BankImportPreview::target() const
+void BankImportPreview::request(std::optional<BankFormat> format)
 {
-    return toNewTest->isChecked() ? Target::NewTest : Target::OpenTest;
+    // What is shown stays until the new lists replace it; it cannot be imported meanwhile.
+    m_loading = true;
+    importButton->setEnabled(false);
+    summary->setText(u"Файл читается…"_s);
+    progress->setRange(0, 0);
+    progress->show();
+    m_loader.request(format, options());
 }
 
-void BankImportPreview::refresh()
+void BankImportPreview::showProgress(qint64 done, qint64 total, int questions)
 {
-    TozmTest test;
-    const BankReport report = importBank(format(), m_source, options(), test);
-
-    takenTable->setRowCount(test.QuestCount());
-    for (int i = 0; i < test.QuestCount(); ++i) {
-        const TQuest &quest = test.GetQuest(i);
-        QStringList variants;
-        for (int v = 0; v < quest.AnswerCount(); ++v)
-            variants.append(
-                u"%1 (%2)"_s.arg(oneLine(fromCp1251(quest.GetAnswer(v)))).arg(quest.GetPoints(v)));
-        setRow(takenTable, i,
-            { QString::number(i + 1), oneLine(fromCp1251(quest.Text())), QString::number(quest.AnswerCount()),
-                QString::number(quest.MaxPoints()), variants.join(u"; "_s) });
+    if (done < total) {
+        progress->setRange(0, 1000);
+        progress->setValue(int(done * 1000 / total));
+        return;
     }
+    // The questions are counted as they are read; how many there will be is not known.
+    progress->setRange(0, 0);
+    summary->setText(questions == 0
+            ? u"Вопросы читаются…"_s
+            : u"Прочитано вопросов: %1…"_s.arg(QLocale(QLocale::Russian).toString(questions)));
+}
 
-    reportTable->setRowCount(int(report.skipped.size() + report.notes.size()) + (report.refused() ? 1 : 0));
-    int row = 0;
-    if (report.refused())
-        setRow(reportTable, row++, { u"Импорт невозможен"_s, QString(), report.refusal });
-    for (const BankEntry &entry : report.skipped)
-        setRow(reportTable, row++, { u"Пропущен"_s, entry.place, entry.text });
-    for (const BankEntry &entry : report.notes)
-        setRow(reportTable, row++, { u"Замечание"_s, entry.place, entry.text });
+void BankImportPreview::replacePreview(std::shared_ptr<const BankPreview> preview)
+{
+    m_taken->setPreview(preview);
+    // The questions shown before are freed on a worker: tens of thousands of them would stall
+    // the window.
+    QThreadPool::globalInstance()->start([shown = std::exchange(m_preview, std::move(preview))] {});
+}
 
+void BankImportPreview::showPreview(std::shared_ptr<const BankPreview> preview)
+{
+    m_loading = false;
+    replacePreview(std::move(preview));
+    progress->hide();
+    // The format the content was taken for, shown without asking for it again.
+    {
+        const QSignalBlocker blocker(formatBox);
+        formatBox->setCurrentIndex(formatBox->findData(int(m_preview->format)));
+    }
+    const BankReport &report = m_preview->report;
+    m_report->setReport(report);
     summary->setText(report.refused()
             ? u"Импорт невозможен: "_s + report.refusal
-            : u"Будет взято вопросов: %1, пропущено: %2, замечаний: %3"_s.arg(test.QuestCount())
+            : u"Будет взято вопросов: %1, пропущено: %2, замечаний: %3"_s.arg(m_preview->test.QuestCount())
                   .arg(report.skipped.size())
-                  .arg(report.notes.size()));
-    summary->setTextFormat(Qt::PlainText);
-    // Long texts are read in their tool tips; a column never grows wider than this.
-    constexpr int widestColumn = 360;
-    for (QTableWidget *table : { takenTable, reportTable }) {
-        table->resizeColumnsToContents();
-        for (int column = 0; column < table->columnCount(); ++column)
-            table->setColumnWidth(column, std::min(table->columnWidth(column), widestColumn));
-    }
-    importButton->setEnabled(test.QuestCount() > 0 && !report.refused());
+                  .arg(report.noteGroups().size()));
+    fitColumns(takenTable);
+    fitColumns(reportTable);
+    importButton->setEnabled(m_preview->test.QuestCount() > 0 && !report.refused());
+    Q_EMIT loaded();
+}
+
+void BankImportPreview::showFailure(const QString &message)
+{
+    m_loading = false;
+    progress->hide();
+    replacePreview(nullptr);
+    m_report->setReport({});
+    summary->setText(message);
+    Q_EMIT loaded();
 }

@@ -1,22 +1,27 @@
 #pragma once
 
-#include "BankFormat.h"
+#include "BankLoader.h"
 
-#include <QByteArray>
 #include <QDialog>
 
-class QButtonGroup;
+#include <memory>
+#include <optional>
+
 class QComboBox;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
-class QTableWidget;
+class QTableView;
+class BankReportModel;
+class TakenQuestionsModel;
 
 // What an import of a question bank will take, shown before anything changes: the questions with
 // their variants and best points, every question skipped with where it stands and why, and the
-// notes. The format and the points can be changed here and the lists follow; the teacher chooses
-// whether the questions go into the open test or into a new one.
+// notes. The bank is read on a worker thread while the window shows the progress, and Отмена stops
+// it; the format and the points can be changed here and the lists follow, from what was read
+// already. The teacher chooses whether the questions go into the open test or into a new one.
 class BankImportPreview : public QDialog
 {
     Q_OBJECT
@@ -24,25 +29,42 @@ class BankImportPreview : public QDialog
 public:
     enum class Target { OpenTest, NewTest };
 
-    // `openTestHasQuestions` makes adding to the open test the first choice.
-    BankImportPreview(const QByteArray &source, BankFormat format, const QString &path,
-        bool openTestHasQuestions, QWidget *parent);
+    // Without a format, the one the content looks like. `openTestHasQuestions` makes adding to the
+    // open test the first choice.
+    BankImportPreview(
+        const QString &path, std::optional<BankFormat> format, bool openTestHasQuestions, QWidget *parent);
 
-    BankFormat format() const;
-    ImportOptions options() const;
     Target target() const;
+    bool loading() const { return m_loading; }
+    // What will be imported: the questions built for the chosen format and points, with the report;
+    // nothing while they are read.
+    std::shared_ptr<const BankPreview> preview() const { return m_loading ? nullptr : m_preview; }
 
     QComboBox *const formatBox;
     QSpinBox *const pointsBox; // 0: the points the bank gives, else 1
     QLabel *const summary;
-    QTableWidget *const takenTable;
-    QTableWidget *const reportTable;
+    QProgressBar *const progress;
+    QTableView *const takenTable;
+    QTableView *const reportTable;
     QRadioButton *const toOpenTest;
     QRadioButton *const toNewTest;
     QPushButton *const importButton;
 
-private:
-    void refresh();
+Q_SIGNALS:
+    // The lists show what the chosen format and points give, or why the file cannot be read.
+    void loaded();
 
-    QByteArray m_source;
+private:
+    void request(std::optional<BankFormat> format);
+    void showProgress(qint64 done, qint64 total, int questions);
+    void showPreview(std::shared_ptr<const BankPreview> preview);
+    void showFailure(const QString &message);
+    void replacePreview(std::shared_ptr<const BankPreview> preview);
+    ImportOptions options() const;
+
+    BankLoader m_loader;
+    TakenQuestionsModel *m_taken;
+    BankReportModel *m_report;
+    std::shared_ptr<const BankPreview> m_preview;
+    bool m_loading = false;
 };

@@ -7,6 +7,7 @@
 #include "Dialogs.h"
 #include "FileChooser.h"
 #include "UFrTestEdit.h"
+#include "tezUtils.h"
 
 #include <QAction>
 #include <QDir>
@@ -26,7 +27,7 @@ QString filterOf(const BankFormatInfo &info)
     return u"%1 (%2)"_s.arg(info.title, patterns.join(u' '));
 }
 
-const QString anyBank = u"Все банки вопросов (*.gift *.aiken *.xml *.csv *.txt)"_s;
+const QString anyBank = u"Все банки вопросов (*.gift *.aiken *.xml *.csv *.txt *.docx *.odt)"_s;
 
 QString importFilters()
 {
@@ -71,6 +72,16 @@ QString QuestionBankCommands::directory() const
     return m_editor->findChild<FileChooser *>(u"ODialog"_s)->request().directory;
 }
 
+void QuestionBankCommands::proposeFileName(const QString &testName) const
+{
+    // The save chooser starts at a file of the test's name in the tests folder, so the first save
+    // of the new test offers that name.
+    const QString name = CleanNamePart(testName);
+    if (!name.isEmpty())
+        m_editor->findChild<FileChooser *>(u"SDialog"_s)
+            ->setDirectory(QDir(directory()).filePath(name + u".ozt"_s));
+}
+
 void QuestionBankCommands::importQuestions()
 {
     m_editor->storeEdits();
@@ -78,41 +89,28 @@ void QuestionBankCommands::importQuestions()
         m_window, { u"Импорт вопросов"_s, directory(), importFilters(), {}, &m_importFilter });
     if (path.isEmpty())
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        Dialogs::error(m_window,
-            u"Не могу открыть файл «%1»: %2"_s.arg(QDir::toNativeSeparators(path), file.errorString()));
-        return;
-    }
-    const auto read = readSource(file);
-    if (!read) {
-        Dialogs::error(m_window,
-            u"Не могу импортировать «%1»: %2"_s.arg(QDir::toNativeSeparators(path), sourceTooLong()));
-        return;
-    }
-    const QByteArray &source = *read;
     std::optional<BankFormat> format = formatOfFilter(m_importFilter);
     if (!format)
         format = formatOfSuffix(path);
-    if (!format)
-        format = formatOfContent(source);
 
-    BankImportPreview preview(source, *format, path, m_editor->Test().QuestCount() > 0, m_window);
-    if (preview.exec() != QDialog::Accepted)
+    BankImportPreview preview(path, format, m_editor->Test().QuestCount() > 0, m_window);
+    if (preview.exec() != QDialog::Accepted || !preview.preview())
         return;
+    const BankPreview &read = *preview.preview();
 
     TozmTest &test = m_editor->Test();
-    const bool newTest = preview.target() == BankImportPreview::Target::NewTest;
-    if (newTest) {
+    if (preview.target() == BankImportPreview::Target::NewTest) {
         if (!m_editor->leaveCurrentTest())
             return;
         m_editor->ClearEditor();
-        test.setTestName(toCp1251(QFileInfo(path).completeBaseName()).value_or(QByteArray()));
+        const QString name = importedTestName(read.report, QFileInfo(path).completeBaseName());
+        test.setTestName(toCp1251(name).value_or(QByteArray()));
+        proposeFileName(name);
     }
     const int before = test.QuestCount();
-    const BankReport report = importBank(preview.format(), source, preview.options(), test);
-    if (report.refused()) {
-        Dialogs::error(m_window, u"Импорт невозможен: "_s + report.refusal);
+    if (const QString refusal = appendQuestions(read.test, test, read.options.maxQuestions);
+        !refusal.isEmpty()) {
+        Dialogs::error(m_window, u"Импорт невозможен: "_s + refusal);
         return;
     }
     m_editor->refillFromTest();
@@ -144,12 +142,20 @@ void QuestionBankCommands::exportTest()
             path += u'.' + formatInfo(*format).suffixes.constFirst();
     }
     QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly) && exportBank(*format, m_editor->Test(), file)
-        && file.flush() && file.commit();
+    BankReport report;
+    const bool written = file.open(QIODevice::WriteOnly)
+        && exportBank(*format, m_editor->Test(), file, report) && file.flush() && file.commit();
     if (!written) {
         const QString reason = file.errorString();
         file.cancelWriting();
         Dialogs::error(
             m_window, u"Не могу записать файл «%1»: %2"_s.arg(QDir::toNativeSeparators(path), reason));
+        return;
     }
+    // What the format could not hold is told, so that nothing is lost unnoticed.
+    const QStringList lost = report.entryLines();
+    if (!lost.isEmpty())
+        Dialogs::warning(m_window,
+            u"Тест записан в «%1», но не целиком:\r%2"_s.arg(
+                QDir::toNativeSeparators(path), lost.join(u'\r')));
 }

@@ -141,7 +141,7 @@ void TFTestAdmin::createEditorFileItems()
     m_fileMenu->addActions({ editorPart<QAction>(u"Ac_NewTest"_s), editorPart<QAction>(u"Ac_LoadTest"_s),
         editorPart<QAction>(u"Ac_SaveTest"_s), editorPart<QAction>(u"Ac_SaveAs"_s) });
     m_importQuestionsAction = addCommand(u"importQuestionsAction"_s, u"&Импорт вопросов…"_s,
-        u"Взять вопросы из файла GIFT, Aiken, Moodle XML, CSV или простого текста"_s);
+        u"Взять вопросы из файла GIFT, Aiken, Moodle XML, CSV, простого текста или документа Word и LibreOffice"_s);
     m_exportTestAction = addCommand(
         u"exportTestAction"_s, u"&Экспорт теста…"_s, u"Записать тест в файл GIFT, Moodle XML или CSV"_s);
     m_bankCommands = new QuestionBankCommands(FrETest, m_importQuestionsAction, m_exportTestAction, this);

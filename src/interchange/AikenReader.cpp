@@ -77,8 +77,8 @@ void readAiken(const QString &text, BankReport &report, const DraftSink &take)
         if (const auto found = answer.match(line); found.hasMatch()) {
             if (!quest.started())
                 report.skip(linePlace(number), u"строка ANSWER без вопроса"_s);
-            else if (auto draft = quest.finish(found.captured(1).trimmed(), report))
-                take(*draft);
+            else if (auto draft = quest.finish(found.captured(1).trimmed(), report); draft && !take(*draft))
+                return;
             quest = {};
             continue;
         }

@@ -24,10 +24,12 @@ struct ImportOptions
 };
 
 // Appends questions made of drafts to `test`: a right variant gets the points, a weighted one its
-// share rounded to a whole number, a negative share 0 with a note. A question whose texts code page
-// 1251 cannot hold, or that is beyond what the file holds, is skipped with the reason; a question
-// worth nothing is taken with a note. More questions than the file holds refuse the whole import:
-// finish() then takes back every question appended.
+// share rounded to a whole number, where the points of a right one are raised (with a note) so that
+// no positive weight rounds to nothing unless the teacher set them; a negative share becomes 0 with
+// a note, points that are not whole are multiplied until they are. A question whose texts code page
+// 1251 cannot hold, with a variant without text, worth nothing, or beyond what the file holds, is
+// skipped with the reason. More questions than the file holds refuse the whole import: finish()
+// then takes back every question appended.
 class BankBuilder
 {
 public:
@@ -35,6 +37,8 @@ public:
 
     void take(const DraftQuest &draft);
     void finish();
+    // Takes back every question appended, for an import refused otherwise.
+    void discard();
 
 private:
     const ImportOptions &m_options;
@@ -46,3 +50,7 @@ private:
 // The same for drafts read before.
 void appendDrafts(
     const std::vector<DraftQuest> &drafts, const ImportOptions &options, TozmTest &test, BankReport &report);
+
+// Appends copies of the questions of `from` to `to`, unless `to` would then hold more than
+// `maxQuestions`: the refusal then says so and nothing is appended.
+QString appendQuestions(const TozmTest &from, TozmTest &to, int maxQuestions);

@@ -125,12 +125,13 @@ void readCsvBank(const QString &text, BankReport &report, const DraftSink &take)
         }
         DraftQuest draft;
         draft.place = place;
-        draft.text = row.fields.at(0).trimmed();
+        // A spreadsheet keeps blanks at the ends of a cell: so does the test.
+        draft.text = row.fields.at(0);
         bool readable = true;
         for (qsizetype f = 1; f < row.fields.size() && readable; f += 2) {
-            const QString variant = row.fields.at(f).trimmed();
+            const QString &variant = row.fields.at(f);
             const QString points = f + 1 < row.fields.size() ? row.fields.at(f + 1).trimmed() : QString();
-            if (variant.isEmpty() && points.isEmpty())
+            if (variant.trimmed().isEmpty() && points.isEmpty())
                 continue;
             const auto value = points.isEmpty() ? std::optional(0.0) : numberOf(points);
             if (!value) {
@@ -141,12 +142,12 @@ void readCsvBank(const QString &text, BankReport &report, const DraftSink &take)
                 draft.variants.append({ variant, 0, value });
             }
         }
-        if (readable)
-            take(draft);
+        if (readable && !take(draft))
+            return;
     }
 }
 
-QString csvBankText(const TozmTest &test)
+QString csvBankText(const TozmTest &test, BankReport &report)
 {
     constexpr QChar separator = u';';
     const auto field = [separator](const QByteArray &stored) {
@@ -166,6 +167,8 @@ QString csvBankText(const TozmTest &test)
     QString text = header.join(separator) + u"\r\n"_s;
     for (int i = 0; i < test.QuestCount(); ++i) {
         const TQuest &quest = test.GetQuest(i);
+        if (!quest.Picture().isEmpty())
+            report.note(questionPlace(i + 1), u"рисунок не записан: в CSV рисунков нет"_s);
         QStringList row { field(quest.Text()) };
         for (int v = 0; v < quest.AnswerCount(); ++v)
             row << field(quest.GetAnswer(v)) << QString::number(quest.GetPoints(v));

@@ -15,5 +15,5 @@ void readCsvBank(const QString &text, BankReport &report, const DraftSink &take)
 
 // The test as such rows, ";"-separated under a header row, as a Russian spreadsheet opens them.
 // A text that a spreadsheet would run as a formula is written as text (an apostrophe before it),
-// which readCsvBank takes off again.
-QString csvBankText(const TozmTest &test);
+// which readCsvBank takes off again. Pictures, which the format has no place for, are noted.
+QString csvBankText(const TozmTest &test, BankReport &report);

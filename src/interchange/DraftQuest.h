@@ -27,5 +27,6 @@ struct DraftQuest
     std::optional<double> grade; // the question's points as the source gives them
 };
 
-// Where a reader hands each question it could read, as soon as it has read it.
-using DraftSink = std::function<void(const DraftQuest &)>;
+// Where a reader hands each question it could read, as soon as it has read it; false stops the
+// reading there.
+using DraftSink = std::function<bool(const DraftQuest &)>;

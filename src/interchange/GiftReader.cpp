@@ -111,7 +111,8 @@ void plainText(QStringView text, Markup markup, QString &plain)
         plain = markdownToPlain(plain);
         break;
     case Markup::Plain:
-        // The builder trims every text; an escaped line break at an end goes then.
+        // Blanks at the ends go, an escaped line break among them.
+        plain = std::move(plain).trimmed();
         break;
     }
 }
@@ -142,12 +143,20 @@ public:
         const qsizetype close = findUnescaped(text, u"}", open + 1);
         if (close < 0)
             return skip(u"нет закрывающей фигурной скобки"_s);
-        if (!text.sliced(close + 1).trimmed().isEmpty())
-            return notImportable(u"с пропущенным словом"_s);
+        QStringView after = text.sliced(close + 1);
+        // A comment after the answers is no part of the question.
+        if (after.trimmed().startsWith(u"//"))
+            after = {};
+        if (findUnescaped(after, u"{") >= 0)
+            return skip(
+                u"после ответов в фигурных скобках начинается ещё один вопрос: между вопросами нужна пустая строка"_s);
 
         draft.place = m_place;
         draft.grade = m_block.grade;
-        plainText(text.left(open), markup, draft.text);
+        const QStringView before = text.left(open);
+        plainText(before, markup, draft.text);
+        if (!after.trimmed().isEmpty())
+            addBlank(before, after, markup, draft.text);
         const QStringView answers = text.sliced(open + 1, close - open - 1).trimmed();
         if (answers.isEmpty())
             return notImportable(u"«эссе»"_s);
@@ -161,6 +170,20 @@ private:
     {
         m_report.skip(m_place, reason);
         return false;
+    }
+
+    // A question with text after its answers is a missing-word one: the answers stand for the
+    // blank between the two parts.
+    static void addBlank(QStringView before, QStringView after, Markup markup, QString &text)
+    {
+        QString rest;
+        plainText(after, markup, rest);
+        if (!text.isEmpty() && before.back().isSpace())
+            text += u' ';
+        text += u"_____"_s;
+        if (!rest.isEmpty() && after.front().isSpace())
+            text += u' ';
+        text += rest;
     }
 
     bool notImportable(const QString &kind)
@@ -278,19 +301,27 @@ void readGift(const QString &text, BankReport &report, const DraftSink &take)
     std::optional<double> nextGrade;
     // One draft for every question, so that their texts reuse its buffers.
     DraftQuest draft;
+    QString category;
+    // False once `take` wants no more.
     const auto finish = [&] {
-        if (!block.text.isEmpty() && BlockReader(block, report).read(draft))
-            take(draft);
+        bool goOn = true;
+        if (!block.text.isEmpty() && BlockReader(block, report).read(draft)) {
+            goOn = take(draft);
+            if (!category.isEmpty() && !report.categories.contains(category))
+                report.categories.append(category);
+        }
         // The buffer is kept for the next question.
         block.text.resize(0);
         block.line = 0;
         block.grade.reset();
+        return goOn;
     };
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QStringView line = lines.at(i).trimmed();
         const int number = int(i + 1);
         if (line.isEmpty()) {
-            finish();
+            if (!finish())
+                return;
             continue;
         }
         if (line.startsWith(u"//"_s)) {
@@ -300,8 +331,9 @@ void readGift(const QString &text, BankReport &report, const DraftSink &take)
             continue;
         }
         if (block.text.isEmpty() && line.startsWith(u"$CATEGORY:"_s)) {
-            report.note(linePlace(number),
-                u"категория «%1» не взята: тест не делится на категории"_s.arg(line.mid(10).trimmed()));
+            category = line.sliced(10).trimmed().toString();
+            report.note(
+                linePlace(number), u"категория «%1» не взята: тест не делится на категории"_s.arg(category));
             continue;
         }
         if (block.text.isEmpty()) {

@@ -38,13 +38,31 @@ QString escaped(const QString &text)
     return (special.match(text).hasMatch() ? u"[plain]"_s : QString()) + escapedCharacters(text);
 }
 
+// The number of the first variant that is blank, which GIFT would write as an answer of no text
+// that breaks the file for every reader; 0 if none is.
+int blankVariant(const TQuest &quest)
+{
+    for (int v = 0; v < quest.AnswerCount(); ++v) {
+        if (plainOf(quest.GetAnswer(v)).trimmed().isEmpty())
+            return v + 1;
+    }
+    return 0;
+}
+
 } // namespace
 
-QString giftText(const TozmTest &test)
+QString giftText(const TozmTest &test, BankReport &report)
 {
     QString text;
     for (int i = 0; i < test.QuestCount(); ++i) {
         const TQuest &quest = test.GetQuest(i);
+        if (const int blank = blankVariant(quest)) {
+            report.skip(questionPlace(i + 1),
+                u"вариант %1 пуст, а GIFT не хранит пустых ответов: вопрос не записан"_s.arg(blank));
+            continue;
+        }
+        if (!quest.Picture().isEmpty())
+            report.note(questionPlace(i + 1), u"рисунок не записан: в GIFT рисунков нет"_s);
         const qint32 best = quest.MaxPoints();
         // A question with no wrong variant would read back as a short answer: its right ones are
         // then written with their weight.

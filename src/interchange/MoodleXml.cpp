@@ -7,6 +7,7 @@
 #include "UGenOzmel.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -15,13 +16,50 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString plainOf(const QString &text, const QString &format)
+// HTML is what Moodle's editor writes, and what a text without a format or in Moodle's own
+// automatic format holds; plain text is kept as written.
+QString plainOf(const QString &text, QStringView format)
 {
-    if (format == u"html"_s)
-        return htmlToPlain(text);
+    if (format == u"plain_text"_s)
+        return text;
     if (format == u"markdown"_s)
         return markdownToPlain(text);
-    return text.trimmed();
+    return htmlToPlain(text);
+}
+
+// The kinds of question a test cannot hold, as the teacher knows them.
+QString typeName(const QString &type)
+{
+    static const QHash<QString, QString> names {
+        { u"shortanswer"_s, u"краткий ответ"_s },
+        { u"numerical"_s, u"числовой ответ"_s },
+        { u"matching"_s, u"на соответствие"_s },
+        { u"randomsamatch"_s, u"случайный на соответствие"_s },
+        { u"essay"_s, u"эссе"_s },
+        { u"multianswer"_s, u"вложенные ответы"_s },
+        { u"calculated"_s, u"вычисляемый"_s },
+        { u"calculatedsimple"_s, u"простой вычисляемый"_s },
+        { u"calculatedmulti"_s, u"множественный вычисляемый"_s },
+        { u"description"_s, u"описание"_s },
+        { u"random"_s, u"случайный"_s },
+        { u"ddwtos"_s, u"перетаскивание в текст"_s },
+        { u"ddimageortext"_s, u"перетаскивание на изображение"_s },
+        { u"ddmarker"_s, u"перетаскивание маркеров"_s },
+        { u"gapselect"_s, u"выбор пропущенных слов"_s },
+        { u"ordering"_s, u"упорядочивание"_s },
+    };
+    return names.value(type, type);
+}
+
+// The reader's error in Russian, with where it stands.
+QString xmlProblem(const QXmlStreamReader &xml)
+{
+    const QString what = xml.error() == QXmlStreamReader::PrematureEndOfDocumentError
+        ? u"файл оборван"_s
+        : u"нарушена разметка XML"_s;
+    return u"файл XML повреждён: %1 на строке %2, позиция %3; дальше он не прочитан"_s.arg(what)
+        .arg(xml.lineNumber())
+        .arg(xml.columnNumber());
 }
 
 class QuestionReader
@@ -29,19 +67,15 @@ class QuestionReader
 public:
     QuestionReader(QXmlStreamReader &xml, BankReport &report) : m_xml(xml), m_report(report) { }
 
-    // At the start of a <question>; leaves the reader at its end.
+    // At the start of a <question> that is no category; leaves the reader at its end.
     std::optional<DraftQuest> read(int number)
     {
         const QString type = m_xml.attributes().value(u"type"_s).toString();
         m_place = u"вопрос %1, строка %2"_s.arg(number).arg(m_xml.lineNumber());
-        if (type == u"category"_s) {
-            readCategory();
-            return std::nullopt;
-        }
         if (type != u"multichoice"_s && type != u"truefalse"_s) {
             m_report.skip(m_place,
                 u"вопрос типа «%1» не может быть взят: тест хранит только вопросы с выбором ответа"_s.arg(
-                    type));
+                    typeName(type)));
             m_xml.skipCurrentElement();
             return std::nullopt;
         }
@@ -55,8 +89,10 @@ public:
                 draft.grade = numberOf(m_xml.readElementText());
             else if (name == u"answer"_s)
                 draft.variants.append(readAnswer(type == u"truefalse"_s));
+            else if (name == u"image_base64"_s)
+                takePicture(m_xml.readElementText(), draft.picture);
             else if (name.endsWith(u"feedback"_s))
-                noteFeedback(plainText(u"html"_s));
+                noteFeedback(plainText());
             else
                 m_xml.skipCurrentElement();
         }
@@ -65,38 +101,36 @@ public:
         return draft;
     }
 
-private:
-    void readCategory()
+    // At the start of a category <question>: the category it names.
+    QString readCategory()
     {
         QString category;
         while (m_xml.readNextStartElement()) {
             if (m_xml.name() == u"category"_s)
-                category = plainText({});
+                category = plainText();
             else
                 m_xml.skipCurrentElement();
         }
-        if (!category.isEmpty())
-            m_report.note(m_place, u"категория «%1» не взята: тест не делится на категории"_s.arg(category));
+        return category;
     }
+
+private:
+    QStringView formatOfElement() const { return m_xml.attributes().value(u"format"_s); }
 
     // The <text> of the element the reader is in, reduced by the element's format; the reader ends
     // at the element's end. Embedded files go to `picture` when it is given and still empty.
-    QString plainText(const QString &defaultFormat, QByteArray *picture = nullptr)
+    QString plainText(QByteArray *picture = nullptr)
     {
-        const QString format = m_xml.attributes().hasAttribute(u"format"_s)
-            ? m_xml.attributes().value(u"format"_s).toString()
-            : defaultFormat;
+        const QString format = formatOfElement().toString();
         QString text;
         while (m_xml.readNextStartElement()) {
             if (m_xml.name() == u"text"_s) {
                 text = m_xml.readElementText();
             } else if (m_xml.name() == u"file"_s && picture) {
                 const bool base64 = m_xml.attributes().value(u"encoding"_s) == u"base64"_s;
-                const QByteArray data = m_xml.readElementText().toLatin1();
-                if (base64 && picture->isEmpty())
-                    *picture = QByteArray::fromBase64(data);
-                else if (base64)
-                    m_report.note(m_place, u"взят только первый рисунок вопроса"_s);
+                const QString data = m_xml.readElementText();
+                if (base64)
+                    takePicture(data, *picture);
             } else {
                 m_xml.skipCurrentElement();
             }
@@ -104,20 +138,26 @@ private:
         return plainOf(text, format);
     }
 
-    void readQuestionText(DraftQuest &draft) { draft.text = plainText(u"html"_s, &draft.picture); }
+    void takePicture(const QString &base64, QByteArray &picture)
+    {
+        if (picture.isEmpty())
+            picture = QByteArray::fromBase64(base64.toLatin1());
+        else
+            m_report.note(m_place, u"взят только первый рисунок вопроса"_s);
+    }
+
+    void readQuestionText(DraftQuest &draft) { draft.text = plainText(&draft.picture); }
 
     DraftVariant readAnswer(bool trueFalse)
     {
         DraftVariant variant;
         variant.percent = numberOf(m_xml.attributes().value(u"fraction"_s)).value_or(0);
-        const QString format = m_xml.attributes().hasAttribute(u"format"_s)
-            ? m_xml.attributes().value(u"format"_s).toString()
-            : u"plain_text"_s;
+        const QString format = formatOfElement().toString();
         while (m_xml.readNextStartElement()) {
             if (m_xml.name() == u"text"_s)
                 variant.text = plainOf(m_xml.readElementText(), format);
             else if (m_xml.name() == u"feedback"_s)
-                noteFeedback(plainText(u"html"_s));
+                noteFeedback(plainText());
             else
                 m_xml.skipCurrentElement();
         }
@@ -140,14 +180,22 @@ private:
     bool m_feedbackNoted = false;
 };
 
-// Bytes that neither are UTF-8 nor say their encoding are code page 1251.
-void addSource(QXmlStreamReader &xml, const QByteArray &bytes)
+// UTF-8 and bytes that say their encoding go to the reader as they are, which decodes them itself
+// (a text given to it would be encoded to UTF-8 again); the rest is read as every other bank.
+void addSource(QXmlStreamReader &xml, const QByteArray &bytes, BankReport &report)
 {
-    static const QRegularExpression declaresEncoding(u"^\\s*<\\?xml[^>]*encoding\\s*="_s);
-    if (isUtf8(bytes) || declaresEncoding.match(QString::fromLatin1(bytes.left(200))).hasMatch())
+    static const QRegularExpression declared(
+        u"^\\s*<\\?xml[^>]*encoding\\s*=\\s*[\"']([^\"']*)"_s, QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch found = declared.match(QString::fromLatin1(bytes.left(200)));
+    const bool otherEncoding
+        = found.hasMatch() && !found.captured(1).startsWith(u"utf"_s, Qt::CaseInsensitive);
+    if (otherEncoding || QByteArrayView(bytes).isValidUtf8()) {
         xml.addData(bytes);
-    else
-        xml.addData(decodeSource(bytes));
+        return;
+    }
+    SourceText source = decodeText(bytes);
+    noteEncoding(source, report);
+    xml.addData(source.text);
 }
 
 QString questionName(const QString &text, int number)
@@ -210,23 +258,36 @@ void writeQuestion(QXmlStreamWriter &xml, const TQuest &quest, int number)
 void readMoodleXml(const QByteArray &bytes, BankReport &report, const DraftSink &take)
 {
     QXmlStreamReader xml;
-    addSource(xml, bytes);
+    addSource(xml, bytes, report);
     int number = 0;
+    QString category;
     if (xml.readNextStartElement() && xml.name() == u"quiz"_s) {
         while (xml.readNextStartElement()) {
             if (xml.name() != u"question"_s) {
                 xml.skipCurrentElement();
                 continue;
             }
-            if (auto draft = QuestionReader(xml, report).read(++number))
-                take(*draft);
+            QuestionReader reader(xml, report);
+            if (xml.attributes().value(u"type"_s) == u"category"_s) {
+                const QString place = linePlace(int(xml.lineNumber()));
+                category = reader.readCategory();
+                if (!category.isEmpty())
+                    report.note(
+                        place, u"категория «%1» не взята: тест не делится на категории"_s.arg(category));
+                continue;
+            }
+            if (auto draft = reader.read(++number)) {
+                if (!category.isEmpty() && !report.categories.contains(category))
+                    report.categories.append(category);
+                if (!take(*draft))
+                    return;
+            }
         }
     } else if (!xml.hasError()) {
         report.skip(linePlace(int(xml.lineNumber())), u"это не вопросы Moodle: нет элемента quiz"_s);
     }
     if (xml.hasError())
-        report.skip(linePlace(int(xml.lineNumber())),
-            u"файл XML повреждён (%1), дальше он не прочитан"_s.arg(xml.errorString()));
+        report.skip(linePlace(int(xml.lineNumber())), xmlProblem(xml));
 }
 
 QByteArray moodleXml(const TozmTest &test)

@@ -1,91 +1,192 @@
 #include "PlainMarkup.h"
 
+#include "HtmlEntities.h"
+
 #include <QRegularExpression>
 #include <QStringList>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-const QHash<QString, QChar> &namedEntities()
+bool isHtmlBlank(char16_t character)
 {
-    static const QHash<QString, QChar> entities {
-        { u"amp"_s, u'&' },
-        { u"lt"_s, u'<' },
-        { u"gt"_s, u'>' },
-        { u"quot"_s, u'"' },
-        { u"apos"_s, u'\'' },
-        { u"nbsp"_s, u' ' },
-        { u"laquo"_s, QChar(0x00AB) },
-        { u"raquo"_s, QChar(0x00BB) },
-        { u"ndash"_s, QChar(0x2013) },
-        { u"mdash"_s, QChar(0x2014) },
-        { u"hellip"_s, QChar(0x2026) },
-        { u"copy"_s, QChar(0x00A9) },
-        { u"deg"_s, QChar(0x00B0) },
-        { u"plusmn"_s, QChar(0x00B1) },
-        { u"times"_s, QChar(0x00D7) },
-    };
-    return entities;
+    return character == u' ' || character == u'\t' || character == u'\n' || character == u'\r'
+        || character == u'\f';
 }
 
-QString decodeReferences(const QString &text)
+bool isAsciiLetterOrDigit(char16_t character)
 {
-    static const QRegularExpression reference(u"&(#[0-9]{1,7}|#[xX][0-9a-fA-F]{1,6}|[a-zA-Z]{2,8});"_s);
-    QString result;
-    qsizetype done = 0;
-    for (auto match = reference.globalMatch(text); match.hasNext();) {
-        const QRegularExpressionMatch found = match.next();
-        result += QStringView(text).sliced(done, found.capturedStart() - done);
-        done = found.capturedEnd();
-        const QString name = found.captured(1);
-        if (name.startsWith(u'#')) {
-            const bool hex = name.size() > 1 && (name.at(1) == u'x' || name.at(1) == u'X');
-            bool ok = false;
-            const uint code = (hex ? name.mid(2).toUInt(&ok, 16) : name.mid(1).toUInt(&ok, 10));
-            if (ok && code > 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF)) {
-                const char32_t character = char32_t(code);
-                result += QString::fromUcs4(&character, 1);
-                continue;
-            }
-        } else if (const auto entity = namedEntities().constFind(name); entity != namedEntities().cend()) {
-            result += *entity;
-            continue;
-        }
-        result += found.captured(0);
-    }
-    result += QStringView(text).sliced(done);
-    return result;
+    return (character >= u'a' && character <= u'z') || (character >= u'A' && character <= u'Z')
+        || (character >= u'0' && character <= u'9');
 }
+
+// Reduces HTML in one pass: the reduction runs for every text of a bank.
+class HtmlReducer
+{
+public:
+    explicit HtmlReducer(QStringView html) : m_html(html) { m_plain.reserve(html.size()); }
+
+    QString reduce()
+    {
+        while (m_at < m_html.size()) {
+            const char16_t character = m_html.at(m_at).unicode();
+            if (character == u'<' && startsMarkup())
+                readMarkup();
+            else if (character == u'&')
+                readReference();
+            else if (isHtmlBlank(character))
+                blank();
+            else
+                ordinaryText();
+        }
+        return std::move(m_plain).trimmed();
+    }
+
+private:
+    bool startsMarkup() const
+    {
+        if (m_at + 1 >= m_html.size())
+            return false;
+        const char16_t next = m_html.at(m_at + 1).unicode();
+        return next == u'/' || next == u'!' || next == u'?' || (next < 0x80 && isAsciiLetterOrDigit(next));
+    }
+
+    // A run of characters that are neither markup, references nor blanks, taken at once.
+    void ordinaryText()
+    {
+        qsizetype end = m_at + 1;
+        while (end < m_html.size()) {
+            const char16_t character = m_html.at(end).unicode();
+            if (character == u'<' || character == u'&' || isHtmlBlank(character))
+                break;
+            ++end;
+        }
+        text(m_html.sliced(m_at, end - m_at));
+        m_at = end;
+    }
+
+    // Blanks and line breaks of the markup fold into one blank, which goes beside a line break.
+    void blank()
+    {
+        m_blankPending = true;
+        ++m_at;
+    }
+
+    void text(QStringView characters)
+    {
+        if (m_blankPending && !m_plain.isEmpty() && !m_plain.endsWith(u'\n'))
+            m_plain += u' ';
+        m_blankPending = false;
+        m_plain += characters;
+    }
+
+    void lineBreak()
+    {
+        m_blankPending = false;
+        m_plain += u'\n';
+    }
+
+    // A tag, a comment or a declaration; <br> and the ends of paragraphs, divisions, list items,
+    // rows and headings break the line, scripts and styles go with their contents.
+    void readMarkup()
+    {
+        const QStringView rest = m_html.sliced(m_at);
+        if (rest.startsWith(u"<!--")) {
+            const qsizetype end = m_html.indexOf(u"-->", m_at + 4);
+            m_at = end < 0 ? m_html.size() : end + 3;
+            return;
+        }
+        const bool closing = rest.at(1) == u'/';
+        const qsizetype nameStart = m_at + (closing ? 2 : 1);
+        qsizetype nameEnd = nameStart;
+        while (nameEnd < m_html.size() && isAsciiLetterOrDigit(m_html.at(nameEnd).unicode()))
+            ++nameEnd;
+        const QStringView name = m_html.sliced(nameStart, nameEnd - nameStart);
+        m_at = tagEnd(nameEnd);
+        const auto is = [name](QStringView wanted) { return name.compare(wanted, Qt::CaseInsensitive) == 0; };
+        const bool heading = name.size() == 2 && (name.at(0) == u'h' || name.at(0) == u'H')
+            && name.at(1) >= u'1' && name.at(1) <= u'6';
+        const bool endsBlock = closing && (is(u"p") || is(u"div") || is(u"li") || is(u"tr") || heading);
+        if (is(u"br") || endsBlock) {
+            lineBreak();
+        } else if (!closing && (is(u"script") || is(u"style"))) {
+            const qsizetype end = m_html.indexOf(u"</"_s + name.toString(), m_at, Qt::CaseInsensitive);
+            m_at = end < 0 ? m_html.size() : tagEnd(end + 2 + name.size());
+        }
+    }
+
+    // Just past the ">" that ends the tag, past any quoted attribute value.
+    qsizetype tagEnd(qsizetype from) const
+    {
+        QChar quote;
+        for (qsizetype i = from; i < m_html.size(); ++i) {
+            const QChar character = m_html.at(i);
+            if (!quote.isNull()) {
+                if (character == quote)
+                    quote = QChar();
+            } else if (character == u'"' || character == u'\'') {
+                quote = character;
+            } else if (character == u'>') {
+                return i + 1;
+            }
+        }
+        return m_html.size();
+    }
+
+    // A character reference, numeric or named, is text of its own; one that is none stays as written.
+    void readReference()
+    {
+        constexpr qsizetype longestName = 40;
+        const qsizetype end = m_html.indexOf(u';', m_at + 1);
+        if (end < 0 || end - m_at - 1 > longestName) {
+            text(QStringView(m_html).sliced(m_at++, 1));
+            return;
+        }
+        const QStringView name = m_html.sliced(m_at + 1, end - m_at - 1);
+        const QString characters = referenced(name);
+        if (characters.isEmpty()) {
+            text(QStringView(m_html).sliced(m_at++, 1));
+            return;
+        }
+        text(characters);
+        m_at = end + 1;
+    }
+
+    static QString referenced(QStringView name)
+    {
+        if (name.size() > 1 && name.front() == u'#') {
+            const bool hex = name.at(1) == u'x' || name.at(1) == u'X';
+            bool ok = false;
+            const uint code = hex ? name.sliced(2).toUInt(&ok, 16) : name.sliced(1).toUInt(&ok, 10);
+            if (!ok || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+                return {};
+            const char32_t character = char32_t(code);
+            return QString::fromUcs4(&character, 1);
+        }
+        if (name.isEmpty() || !std::all_of(name.cbegin(), name.cend(), [](QChar c) {
+                return isAsciiLetterOrDigit(c.unicode());
+            }))
+            return {};
+        // A no-break space is a blank the text keeps, as a test has no other.
+        if (name == u"nbsp")
+            return u" "_s;
+        return namedCharacterReference(QLatin1StringView(name.toLatin1()));
+    }
+
+    QStringView m_html;
+    QString m_plain;
+    qsizetype m_at = 0;
+    bool m_blankPending = false;
+};
 
 } // namespace
 
 QString htmlToPlain(const QString &html)
 {
-    static const QRegularExpression dropped(u"<(script|style)\\b[^>]*>.*?</\\1\\s*>|<!--.*?-->"_s,
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression breaks(
-        u"<br\\s*/?>|</(p|div|li|tr|h[1-6])\\s*>"_s, QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression tag(u"<[^>]*>"_s);
-    static const QRegularExpression blanks(u"[ \\t\\r\\n\\f]+"_s);
-    QString text = html;
-    text.remove(dropped);
-    // Blanks and line breaks of the markup fold into one blank, and those around a break go; only
-    // the break tags make lines. What character references give is text and stays as it is.
-    text.replace(blanks, u" "_s);
-    text.replace(breaks, u"\n"_s);
-    text.remove(tag);
-    QStringList lines = text.split(u'\n');
-    for (QString &line : lines) {
-        qsizetype first = 0;
-        qsizetype end = line.size();
-        while (first < end && line.at(first) == u' ')
-            ++first;
-        while (end > first && line.at(end - 1) == u' ')
-            --end;
-        line = line.sliced(first, end - first);
-    }
-    return decodeReferences(lines.join(u'\n')).trimmed();
+    return HtmlReducer(html).reduce();
 }
 
 QString markdownToPlain(const QString &markdown)

@@ -1,6 +1,7 @@
 #include "BankImportPreview.h"
 #include "ChildNamed.h"
 #include "Cp1251.h"
+#include "FileChooser.h"
 #include "ScriptedDialogs.h"
 #include "StartUp.h"
 #include "TemporaryUserFolders.h"
@@ -18,7 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -47,7 +48,7 @@ QStringList questionTexts(const TozmTest &test)
     return texts;
 }
 
-QString cellText(QTableWidget *table, int row, int column)
+QString cellText(QTableView *table, int row, int column)
 {
     QAccessibleTableInterface *accessible = QAccessible::queryAccessibleInterface(table)->tableInterface();
     return accessible ? accessible->cellAt(row, column)->text(QAccessible::Name) : QString();
@@ -65,6 +66,7 @@ private Q_SLOTS:
     void previewsBeforeMakingANewTest();
     void addsToTheOpenTestWithTheChosenFormatAndPoints();
     void cancellingThePreviewChangesNothing();
+    void cancellingWhileABigBankIsReadChangesNothing();
     void aNewTestAsksAboutTheChangedOne();
     void exportsInTheChosenFormat();
 
@@ -82,14 +84,15 @@ void tst_QuestionBankCommands::previewsBeforeMakingANewTest()
     QVERIFY(command);
     dialogs.answerFile(writeFile(m_files->filePath(u"География.gift"_s), gift));
     whenShown<BankImportPreview>([editor](BankImportPreview &preview) {
+        QTRY_VERIFY(!preview.loading());
         // Nothing has changed while the preview is open.
         QCOMPARE(editor->Test().QuestCount(), 0);
         QVERIFY(preview.toNewTest->isChecked());
         QCOMPARE(preview.formatBox->currentText(), u"GIFT"_s);
-        QCOMPARE(preview.takenTable->rowCount(), 2);
+        QCOMPARE(preview.takenTable->model()->rowCount(), 2);
         QCOMPARE(cellText(preview.takenTable, 0, 1), u"Столица России?"_s);
         QCOMPARE(cellText(preview.takenTable, 1, 4), u"Верно (1); Неверно (0)"_s);
-        QCOMPARE(preview.reportTable->rowCount(), 1);
+        QCOMPARE(preview.reportTable->model()->rowCount(), 1);
         QCOMPARE(cellText(preview.reportTable, 0, 1), u"строка 6"_s);
         QVERIFY(cellText(preview.reportTable, 0, 2).contains(u"«эссе»"_s));
         QCOMPARE(preview.summary->text(), u"Будет взято вопросов: 2, пропущено: 1, замечаний: 0"_s);
@@ -100,6 +103,9 @@ void tst_QuestionBankCommands::previewsBeforeMakingANewTest()
     QCOMPARE(questionTexts(editor->Test()), (QStringList { u"Столица России?"_s, u"Солнце — звезда"_s }));
     QCOMPARE(fromCp1251(editor->Test().TestName()), u"География"_s);
     QCOMPARE(childNamed<QLabel>(*editor, u"LabelTN"_s)->text(), u"География"_s);
+    // The first save of the new test offers its name.
+    QVERIFY(
+        childNamed<FileChooser>(*editor, u"SDialog"_s)->request().directory.endsWith(u"/География.ozt"_s));
     QVERIFY(editor->Modified());
     QCOMPARE(editor->QuestRowCount(), 2);
 }
@@ -120,9 +126,12 @@ void tst_QuestionBankCommands::addsToTheOpenTestWithTheChosenFormatAndPoints()
     const QByteArray aiken = "Сколько?\nA) 1\nB) 2\nANSWER: B\n"_ba;
     dialogs.answerFile(writeFile(m_files->filePath(u"bank.txt"_s), aiken), u"Aiken (*.aiken *.txt)"_s);
     whenShown<BankImportPreview>([](BankImportPreview &preview) {
+        QTRY_VERIFY(!preview.loading());
         QCOMPARE(preview.formatBox->currentText(), u"Aiken"_s);
         QVERIFY(preview.toOpenTest->isChecked());
         preview.pointsBox->setValue(3);
+        QVERIFY(!preview.importButton->isEnabled());
+        QTRY_VERIFY(!preview.loading());
         QCOMPARE(cellText(preview.takenTable, 0, 3), u"3"_s);
         QTest::mouseClick(preview.importButton, Qt::LeftButton);
     });
@@ -145,6 +154,23 @@ void tst_QuestionBankCommands::cancellingThePreviewChangesNothing()
     QVERIFY(!window.FrETest->Modified());
 }
 
+void tst_QuestionBankCommands::cancellingWhileABigBankIsReadChangesNothing()
+{
+    ScriptedDialogs dialogs;
+    TFTestAdmin window;
+    QByteArray big;
+    for (int i = 0; i < 200000; ++i)
+        big += "Вопрос? {=да ~нет}\n\n";
+    dialogs.answerFile(writeFile(m_files->filePath(u"big.gift"_s), big));
+    whenShown<BankImportPreview>([](BankImportPreview &preview) {
+        QVERIFY(!preview.importButton->isEnabled() || !preview.loading());
+        QTest::keyClick(&preview, Qt::Key_Escape);
+    });
+    window.findChild<QAction *>(u"importQuestionsAction"_s)->trigger();
+    QCOMPARE(window.FrETest->Test().QuestCount(), 0);
+    QVERIFY(!window.FrETest->Modified());
+}
+
 void tst_QuestionBankCommands::aNewTestAsksAboutTheChangedOne()
 {
     ScriptedDialogs dialogs;
@@ -155,6 +181,7 @@ void tst_QuestionBankCommands::aNewTestAsksAboutTheChangedOne()
     editor->MarkModified();
     dialogs.answerFile(writeFile(m_files->filePath(u"bank.gift"_s), gift));
     whenShown<BankImportPreview>([](BankImportPreview &preview) {
+        QTRY_VERIFY(!preview.loading());
         preview.toNewTest->setChecked(true);
         QTest::mouseClick(preview.importButton, Qt::LeftButton);
     });

@@ -41,10 +41,14 @@ void tst_BankBuilder::worksOutThePoints_data()
     QTest::addColumn<std::optional<double>>("grade");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("1 by default") << std::optional<int>() << std::optional<double>()
-                                  << u"? | a=1 | b=1 | c=0 | d=0"_s;
+    QTest::newRow("1 by default, raised so that 33.4 % keeps a share")
+        << std::optional<int>() << std::optional<double>() << u"? | a=3 | b=2 | c=1 | d=0"_s;
+    QTest::newRow("the teacher's 1 point, though 33.4 % then gives nothing")
+        << std::optional<int>(1) << std::optional<double>() << u"? | a=1 | b=1 | c=0 | d=0"_s;
     QTest::newRow("the source's grade")
         << std::optional<int>() << std::optional<double>(3) << u"? | a=3 | b=2 | c=1 | d=0"_s;
+    QTest::newRow("a grade that is not whole, multiplied instead of rounded")
+        << std::optional<int>() << std::optional<double>(2.5) << u"? | a=5 | b=3 | c=2 | d=0"_s;
     QTest::newRow("the teacher's points before the grade")
         << std::optional<int>(10) << std::optional<double>(3) << u"? | a=10 | b=5 | c=3 | d=0"_s;
 }
@@ -70,13 +74,24 @@ void tst_BankBuilder::notesWhatIsTakenOtherwise()
 {
     TozmTest test;
     BankReport report;
+    ImportOptions options;
+    options.points = 2;
     appendDrafts({ draft(u"минус"_s, { { u"a"_s, 100, {} }, { u"b"_s, -50, {} } }),
-                     draft(u"ноль"_s, { { u"a"_s, 0, {} } }), draft(u"рисунок"_s, { { u"a"_s, 100, {} } }) },
-        {}, test, report);
-    QCOMPARE(describe(test), (QStringList { u"минус | a=1 | b=0"_s, u"ноль | a=0"_s, u"рисунок | a=1"_s }));
+                     draft(u"ноль"_s, { { u"a"_s, 0, {} }, { u"b"_s, 0, {} } }),
+                     draft(u"доля"_s, { { u"a"_s, 100, {} }, { u"b"_s, 20, {} } }),
+                     draft(u"пустой"_s, { { u"a"_s, 100, {} }, { u" \t"_s, 0, {} } }),
+                     draft(u" с пробелами\t"_s, { { u"a "_s, 100, {} } }) },
+        options, test, report);
+    QCOMPARE(describe(test),
+        (QStringList { u"минус | a=2 | b=0"_s, u"доля | a=2 | b=0"_s, u" с пробелами\t | a =2"_s }));
     QCOMPARE(report.notes.size(), 2);
-    QCOMPARE(report.notes.at(0).text, u"отрицательные баллы варианта 2 заменены нулём"_s);
-    QCOMPARE(report.notes.at(1).text, u"ни один вариант не даёт баллов"_s);
+    QCOMPARE(report.notes.at(0).text,
+        u"отрицательный вес варианта 2 заменён нулём: баллы теста не бывают меньше 0"_s);
+    QCOMPARE(report.notes.at(1).text, u"вес 20% варианта 2 при 2 баллах за правильный ответ даёт 0 баллов"_s);
+    QCOMPARE(report.skipped.size(), 2);
+    QCOMPARE(report.skipped.at(0).text, u"ни один вариант не даёт баллов"_s);
+    QCOMPARE(report.skipped.at(1).text,
+        u"вариант 2 без текста (например, только рисунок), а варианты теста хранят только текст"_s);
     QCOMPARE(report.taken, 3);
 }
 

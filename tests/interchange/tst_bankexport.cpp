@@ -18,8 +18,9 @@ void addQuest(TozmTest &test, const QString &text, const QList<std::pair<QString
 }
 
 // Questions that every writer must carry back: special characters of each format, line breaks,
-// runs of blanks, texts a spreadsheet would take for formulas, shares of points, a question worth
-// nothing, one whose only variant is right, texts that look like a format's own marks, and a picture.
+// runs of blanks, texts a spreadsheet would take for formulas, shares of points, one whose only
+// variant is right, texts that look like a format's own marks, and a picture; and a question worth
+// nothing, which an import skips.
 void fillSample(TozmTest &test)
 {
     test.setTestName(toCp1251(u"Образец"_s).value());
@@ -46,6 +47,8 @@ class tst_BankExport : public QObject
 private Q_SLOTS:
     void goesBackAsItCame_data();
     void goesBackAsItCame();
+    void tellsWhatAFormatCannotHold_data();
+    void tellsWhatAFormatCannotHold();
     void reportsAWriteThatFails();
 };
 
@@ -64,12 +67,17 @@ void tst_BankExport::goesBackAsItCame()
     fillSample(test);
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    QVERIFY(exportBank(format, test, buffer));
+    BankReport written;
+    QVERIFY(exportBank(format, test, buffer, written));
+    QVERIFY(written.skipped.isEmpty());
 
     TozmTest again;
     const BankReport report = importBank(format, buffer.data(), {}, again);
-    QVERIFY2(report.skipped.isEmpty(), qPrintable(report.lines().join(u'\n')));
-    QCOMPARE(describe(again), describe(test));
+    QCOMPARE(report.skipped.size(), 1);
+    QCOMPARE(report.skipped.constFirst().text, u"ни один вариант не даёт баллов"_s);
+    QStringList expected = describe(test);
+    expected.removeAt(2);
+    QCOMPARE(describe(again), expected);
     QCOMPARE(formatOfContent(buffer.data()), format);
     if (format == BankFormat::MoodleXml) {
         QCOMPARE(again.GetQuest(0).Picture().toImage().convertToFormat(QImage::Format_RGB32),
@@ -78,13 +86,58 @@ void tst_BankExport::goesBackAsItCame()
     }
 }
 
+void tst_BankExport::tellsWhatAFormatCannotHold_data()
+{
+    QTest::addColumn<BankFormat>("format");
+    QTest::addColumn<QStringList>("skipped");
+    QTest::addColumn<QStringList>("notes");
+    QTest::newRow("GIFT: no empty answer, no pictures")
+        << BankFormat::Gift
+        << QStringList { u"вопрос 2: вариант 2 пуст, а GIFT не хранит пустых ответов: вопрос не записан"_s }
+        << QStringList { u"вопрос 1: рисунок не записан: в GIFT рисунков нет"_s };
+    QTest::newRow("CSV: no pictures")
+        << BankFormat::Csv << QStringList()
+        << QStringList { u"вопрос 1: рисунок не записан: в CSV рисунков нет"_s };
+    QTest::newRow("Moodle XML: everything") << BankFormat::MoodleXml << QStringList() << QStringList();
+}
+
+void tst_BankExport::tellsWhatAFormatCannotHold()
+{
+    QFETCH(BankFormat, format);
+    QFETCH(QStringList, skipped);
+    QFETCH(QStringList, notes);
+    TozmTest test;
+    addQuest(test, u"С рисунком"_s, { { u"да"_s, 1 }, { u"нет"_s, 0 } });
+    QImage image(2, 2, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QVERIFY(test.GetQuest(0).Picture().setImage(image));
+    addQuest(test, u"Пустой вариант"_s, { { u"да"_s, 1 }, { u" "_s, 0 } });
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    BankReport report;
+    QVERIFY(exportBank(format, test, buffer, report));
+    const auto entries = [](const QList<BankEntry> &list) {
+        QStringList lines;
+        for (const BankEntry &entry : list)
+            lines.append(entry.place + u": "_s + entry.text);
+        return lines;
+    };
+    QCOMPARE(entries(report.skipped), skipped);
+    QCOMPARE(entries(report.notes), notes);
+    if (format == BankFormat::Gift) {
+        QVERIFY(!buffer.data().contains("\n=\n"));
+        QVERIFY(!buffer.data().contains("\n~ \n"));
+    }
+}
+
 void tst_BankExport::reportsAWriteThatFails()
 {
     TozmTest test;
     fillSample(test);
     QBuffer closed;
+    BankReport report;
     QTest::ignoreMessage(QtWarningMsg, "QIODevice::write (QBuffer): device not open");
-    QVERIFY(!exportBank(BankFormat::Gift, test, closed));
+    QVERIFY(!exportBank(BankFormat::Gift, test, closed, report));
 }
 
 QTEST_GUILESS_MAIN(tst_BankExport)

@@ -119,6 +119,7 @@ void tst_DebianPackage::dependencies_data()
         QTest::addRow("%s: found from the libraries", qPrintable(package)) << package << u"libqt6widgets6"_s;
     }
     QTest::newRow("ozmel: the journal's charts") << u"ozmel"_s << u"libqt6charts6"_s;
+    QTest::newRow("ozmel: question banks in Word and LibreOffice documents") << u"ozmel"_s << u"libzip4"_s;
 }
 
 void tst_DebianPackage::dependencies()

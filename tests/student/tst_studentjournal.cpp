@@ -99,11 +99,11 @@ void tst_StudentJournal::journalThatCannotBeTakenUpGivesNothing_data()
     QTest::addColumn<bool>("takenUp");
 
     const JournalRecord kept = sample();
-    QTest::newRow("as written") << kept.name << kept.test << 2 << true;
+    QTest::newRow("as written") << kept.name << kept.test << 3 << true;
     QTest::newRow("earlier version") << kept.name << kept.test << 1 << false;
-    QTest::newRow("later version") << kept.name << kept.test << 3 << false;
-    QTest::newRow("no name") << QByteArray() << kept.test << 2 << false;
-    QTest::newRow("no test") << kept.name << QByteArray() << 2 << false;
+    QTest::newRow("later version") << kept.name << kept.test << 4 << false;
+    QTest::newRow("no name") << QByteArray() << kept.test << 3 << false;
+    QTest::newRow("no test") << kept.name << QByteArray() << 3 << false;
 }
 
 // Each journal passes its checksum: what refuses it is what it holds.

@@ -26,6 +26,10 @@ private Q_SLOTS:
     void refusesWrongUsage_data();
     void refusesWrongUsage();
     void exportOfATestThatDoesNotLoadGivesItsCode();
+    void namesTheTestAfterItsOneCategory();
+    void importsADocument();
+    void refusesABankLongerThanIsRead();
+    void exportTellsWhatTheFormatCannotHold();
 };
 
 void tst_InterchangeCommands::importsAndReportsWhatItSkipped()
@@ -87,6 +91,7 @@ void tst_InterchangeCommands::refusesWrongUsage_data()
     QTest::newRow("export to a format it cannot write")
         << QStringList { u"export"_s, u"--format"_s, u"aiken"_s, u"a.ozt"_s, u"b"_s };
     QTest::newRow("one file") << QStringList { u"import"_s, u"a"_s };
+    QTest::newRow("no points") << QStringList { u"import"_s, u"--points"_s, u"0"_s, u"a"_s, u"b"_s };
 }
 
 void tst_InterchangeCommands::refusesWrongUsage()
@@ -107,6 +112,63 @@ void tst_InterchangeCommands::exportOfATestThatDoesNotLoadGivesItsCode()
         = runTool({ u"export"_s, u"--format"_s, u"gift"_s, fixture(u"questions.csv"_s), out });
     QCOMPARE(damaged.exitCode, 5);
     QVERIFY(!QFile::exists(out));
+}
+
+void tst_InterchangeCommands::namesTheTestAfterItsOneCategory()
+{
+    QTemporaryDir dir;
+    const QString test = dir.filePath(u"test.ozt"_s);
+    const ToolRun run = runTool({ u"import"_s, fixture(u"feedback-and-types.xml"_s), test });
+    QCOMPARE(run.exitCode, 6);
+    QVERIFY2(run.err.contains(
+                 u"Замечание (первый: вопрос 1, строка 6): отзывы к ответам отброшены в 3 вопросах\n"_s),
+        qPrintable(run.err));
+    QVERIFY(runTool({ u"dump"_s, test }).out.contains("\"testName\": \"Алгебра\""));
+}
+
+void tst_InterchangeCommands::importsADocument()
+{
+    QTemporaryDir dir;
+    const QString test = dir.filePath(u"test.ozt"_s);
+    const ToolRun run = runTool({ u"import"_s, fixture(u"libreoffice.odt"_s), test });
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.err.startsWith(u"Взято вопросов: 3, пропущено: 0\n"_s), qPrintable(run.err));
+    const ToolRun binary
+        = runTool({ u"import"_s, u"--format"_s, u"text"_s, fixture(u"libreoffice.docx"_s), test });
+    QCOMPARE(binary.exitCode, 7);
+    QVERIFY(binary.err.startsWith(u"Импорт невозможен: это документ или архив, а не текст"_s));
+}
+
+void tst_InterchangeCommands::refusesABankLongerThanIsRead()
+{
+    QTemporaryDir dir;
+    const QString bank = dir.filePath(u"big.gift"_s);
+    QFile file(bank);
+    // A file of holes: it takes no room on the disk, and is read as zero bytes.
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(qint64(513) * 1024 * 1024));
+    file.close();
+    const ToolRun run = runTool({ u"import"_s, bank, dir.filePath(u"test.ozt"_s) });
+    QCOMPARE(run.exitCode, 7);
+    QVERIFY2(run.err.contains(u"файл длиннее 512 МиБ"_s), qPrintable(run.err));
+}
+
+void tst_InterchangeCommands::exportTellsWhatTheFormatCannotHold()
+{
+    QTemporaryDir dir;
+    const QString json = dir.filePath(u"test.json"_s);
+    QFile file(json);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(
+        R"({"questions": [{"text": "Пустой", "answers": [{"text": "", "points": 1}, {"text": "b", "points": 0}]},
+                                 {"text": "Полный", "answers": [{"text": "a", "points": 1}, {"text": "b", "points": 0}]}]})");
+    file.close();
+    const QString test = dir.filePath(u"test.ozt"_s);
+    QCOMPARE(runTool({ u"build"_s, json, test }).exitCode, 0);
+    const ToolRun run = runTool({ u"export"_s, u"--format"_s, u"gift"_s, test, u"-"_s });
+    QCOMPARE(run.exitCode, 6);
+    QCOMPARE(run.err,
+        u"Пропущен вопрос (вопрос 1): вариант 1 пуст, а GIFT не хранит пустых ответов: вопрос не записан\n"_s);
+    QCOMPARE(run.out, "Полный {\n=a\n~b\n}\n\n");
 }
 
 QTEST_GUILESS_MAIN(tst_InterchangeCommands)
