@@ -140,9 +140,10 @@ void tst_BankBuilder::keepsPointsWithinWhatTheFileHolds_data()
                                   << QStringList { u"q | a=65535"_s } << QString();
     QTest::newRow("65536 points") << std::optional<double>() << 0.0 << std::optional<double>(65536)
                                   << QStringList() << beyond;
-    QTest::newRow("rounded down to 65535") << std::optional<double>() << 0.0 << std::optional<double>(65535.4)
-                                           << QStringList { u"q | a=65535"_s } << QString();
-    QTest::newRow("rounded up to 65536")
+    // Points that are not whole are multiplied until they are, never rounded: 65535.4 becomes 327677.
+    QTest::newRow("65535.4 made whole")
+        << std::optional<double>() << 0.0 << std::optional<double>(65535.4) << QStringList() << beyond;
+    QTest::newRow("65535.5 made whole")
         << std::optional<double>() << 0.0 << std::optional<double>(65535.5) << QStringList() << beyond;
     QTest::newRow("a share of 65535") << std::optional<double>(131070) << 50.0 << std::optional<double>()
                                       << QStringList { u"q | a=65535"_s } << QString();

@@ -132,11 +132,14 @@ void tst_InterchangeCommands::importsADocument()
     const QString test = dir.filePath(u"test.ozt"_s);
     const ToolRun run = runTool({ u"import"_s, fixture(u"libreoffice.odt"_s), test });
     QCOMPARE(run.exitCode, 0);
-    QVERIFY2(run.err.startsWith(u"Взято вопросов: 3, пропущено: 0\n"_s), qPrintable(run.err));
+    QVERIFY2(run.err.startsWith(
+                 u"ozmel-tool: %1: Взято вопросов: 3, пропущено: 0\n"_s.arg(fixture(u"libreoffice.odt"_s))),
+        qPrintable(run.err));
     const ToolRun binary
         = runTool({ u"import"_s, u"--format"_s, u"text"_s, fixture(u"libreoffice.docx"_s), test });
     QCOMPARE(binary.exitCode, 7);
-    QVERIFY(binary.err.startsWith(u"Импорт невозможен: это документ или архив, а не текст"_s));
+    QVERIFY2(binary.err.contains(u": Импорт невозможен: это документ или архив, а не текст"_s),
+        qPrintable(binary.err));
 }
 
 void tst_InterchangeCommands::refusesABankLongerThanIsRead()
@@ -167,7 +170,9 @@ void tst_InterchangeCommands::exportTellsWhatTheFormatCannotHold()
     const ToolRun run = runTool({ u"export"_s, u"--format"_s, u"gift"_s, test, u"-"_s });
     QCOMPARE(run.exitCode, 6);
     QCOMPARE(run.err,
-        u"Пропущен вопрос (вопрос 1): вариант 1 пуст, а GIFT не хранит пустых ответов: вопрос не записан\n"_s);
+        u"ozmel-tool: %1: Пропущен вопрос (вопрос 1): вариант 1 пуст, а GIFT не хранит пустых ответов: "
+        u"вопрос не "
+        u"записан\n"_s.arg(test));
     QCOMPARE(run.out, "Полный {\n=a\n~b\n}\n\n");
 }
 
