@@ -15,6 +15,7 @@ OZMEL_PACKAGES=(
     desktop-file-utils shared-mime-info man-db dpkg-dev file poppler-utils
     lintian appstream
     qt6-httpserver-dev qt6-websockets-dev libqrencode-dev chromium
+    libqt6sql6-sqlite
 )
 
 ozmel_install_packages() {

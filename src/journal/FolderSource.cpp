@@ -17,7 +17,7 @@ constexpr qsizetype WatchedPerPass = 400;
 FolderSource::FolderSource(const QStringList &folders, QObject *parent)
     : JournalSource(parent),
       m_folders(folders),
-      m_loader(new ResultsLoader(folders, this)),
+      m_loader(new ResultsLoader(folders, ResultIndex::defaultPath(), this)),
       m_watcher(new QFileSystemWatcher(this)),
       m_failuresTimer(new QTimer(this))
 {

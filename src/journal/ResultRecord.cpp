@@ -67,11 +67,13 @@ void shareTexts(ResultRecord &record, TextPool &pool)
     }
 }
 
-ResultRecord readResultFile(const QString &path, const QDateTime &fileDate)
+namespace {
+
+ResultRecord recordOfLoaded(
+    const FileOutcome &outcome, const TozmTest &result, const QString &path, const QDateTime &fileDate)
 {
-    TozmTest result;
     ResultRecord record;
-    if (const FileOutcome outcome = loadTestFile(result, path); !outcome.succeeded())
+    if (!outcome.succeeded())
         record.failure = outcome.message();
     else if (!isResult(result))
         record.failure = notAResultMessage.toString();
@@ -80,4 +82,20 @@ ResultRecord readResultFile(const QString &path, const QDateTime &fileDate)
     record.filePath = path;
     record.fileDate = fileDate;
     return record;
+}
+
+} // namespace
+
+ResultRecord readResultFile(const QString &path, const QDateTime &fileDate)
+{
+    TozmTest result;
+    const FileOutcome outcome = loadTestFile(result, path);
+    return recordOfLoaded(outcome, result, path, fileDate);
+}
+
+ResultRecord readResultBytes(const QByteArray &fileBytes, const QString &path, const QDateTime &fileDate)
+{
+    TozmTest result;
+    const FileOutcome outcome = loadTestBytes(result, fileBytes);
+    return recordOfLoaded(outcome, result, path, fileDate);
 }

@@ -79,3 +79,5 @@ bool isResult(const TozmTest &test);
 // Loads a result file written at `fileDate`. A file that cannot be opened, does not load or is not
 // a result gives a record with the message that the program shows for it.
 ResultRecord readResultFile(const QString &path, const QDateTime &fileDate);
+// The same for the bytes of a result file already read.
+ResultRecord readResultBytes(const QByteArray &fileBytes, const QString &path, const QDateTime &fileDate);
