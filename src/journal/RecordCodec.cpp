@@ -2,8 +2,9 @@
 
 namespace {
 
-// Changed whenever the layout below changes, so that records of another layout are read again.
-constexpr char LayoutVersion = 2;
+// Changed whenever the layout below or the meaning of a part (such as the picture digest) changes,
+// so that records of another layout are read again.
+constexpr char LayoutVersion = 3;
 
 // Numbers go as variable-length integers, seven bits a byte, signed ones zigzagged, so the small
 // counts, points and text numbers of a record take a byte or two each.
