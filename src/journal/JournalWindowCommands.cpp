@@ -68,8 +68,14 @@ Dialogs::FileRequest JournalWindow::saveRequest(
 void JournalWindow::writeFile(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !commitWholeFile(file))
-        showWriteFailure(this, path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        showWriteFailure(this, path, file.errorString());
+        return;
+    }
+    // A write that fails now (a full disk) leaves its reason to the commit, which flushes first.
+    file.write(bytes);
+    if (QString reason; !commitWholeFile(file, &reason))
+        showWriteFailure(this, path, reason);
 }
 
 void JournalWindow::exportTableExecute()
