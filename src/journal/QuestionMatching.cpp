@@ -74,8 +74,9 @@ QByteArray keyOf(const Content &content, unsigned parts)
     return key;
 }
 
-// How much of their content two questions share: the variant texts they have in common, their
-// text and their picture.
+// How much of their content two questions of one group share: the variant texts they have in
+// common. Their texts and pictures need no weighing: a pair equal in them and in the group's key
+// has been paired by a finer level already.
 qsizetype likeness(const Content &ours, const Content &theirs)
 {
     qsizetype shared = 0;
@@ -92,7 +93,7 @@ qsizetype likeness(const Content &ours, const Content &theirs)
             ++other;
         }
     }
-    return shared + (ours.text == theirs.text ? 1 : 0) + (ours.picture == theirs.picture ? 1 : 0);
+    return shared;
 }
 
 using Pairs = QList<std::pair<int, int>>;
@@ -109,7 +110,8 @@ Pairs pairedInOrder(const QList<int> &ours, const QList<int> &theirs)
 Pairs pairGroup(const QList<int> &ours, const QList<int> &theirs, const QList<Content> &ourContent,
     const QList<Content> &theirContent)
 {
-    if (ours.size() == 1 || theirs.size() == 1 || ours.size() * theirs.size() > WeighedPairs)
+    // One against several is weighed too: the one left of two askings pairs with the likest.
+    if (ours.size() * theirs.size() == 1 || ours.size() * theirs.size() > WeighedPairs)
         return pairedInOrder(ours, theirs);
     struct Candidate
     {
