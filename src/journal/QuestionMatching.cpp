@@ -1,8 +1,6 @@
 #include "QuestionMatching.h"
 
-#include <QDataStream>
 #include <QHash>
-#include <QIODevice>
 #include <QSet>
 
 #include <algorithm>
@@ -37,12 +35,26 @@ struct Content
     QList<QByteArray> sortedVariants;
 };
 
-template<typename Item> QByteArray serialized(const QList<Item> &items)
+// Keys are parts written one after another, each after its size, so that parts never run together.
+// Written straight into one array: keys are made for every question of every result read.
+void appendNumber(QByteArray &key, qint64 number)
 {
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out << items;
-    return bytes;
+    key.append(reinterpret_cast<const char *>(&number), sizeof number);
+}
+
+void appendPart(QByteArray &key, const QByteArray &part)
+{
+    appendNumber(key, part.size());
+    key.append(part);
+}
+
+QByteArray pointedVariant(const QByteArray &text, qint32 points)
+{
+    QByteArray key;
+    key.reserve(text.size() + 2 * qsizetype(sizeof(qint64)));
+    appendPart(key, text);
+    appendNumber(key, points);
+    return key;
 }
 
 Content contentOf(const RecordedQuestion &question)
@@ -52,24 +64,32 @@ Content contentOf(const RecordedQuestion &question)
     content.picture = question.picture;
     content.sortedVariants = question.answers;
     std::sort(content.sortedVariants.begin(), content.sortedVariants.end());
-    content.variants = serialized(content.sortedVariants);
     QList<std::pair<QByteArray, qint32>> pointed;
+    pointed.reserve(question.answers.size());
     for (qsizetype index = 0; index < question.answers.size(); ++index)
         pointed.append({ question.answers.at(index), question.points.value(index) });
     std::sort(pointed.begin(), pointed.end());
-    content.points = serialized(pointed);
+    for (const QByteArray &variant : std::as_const(content.sortedVariants))
+        appendPart(content.variants, variant);
+    for (const auto &[variant, points] : std::as_const(pointed)) {
+        appendPart(content.points, variant);
+        appendNumber(content.points, points);
+    }
     return content;
 }
 
 QByteArray keyOf(const Content &content, unsigned parts)
 {
     QByteArray key;
-    QDataStream out(&key, QIODevice::WriteOnly);
-    for (const auto &[part, bytes] :
-        { std::pair { Text, &content.text }, std::pair { Variants, &content.variants },
-            std::pair { Picture, &content.picture }, std::pair { Points, &content.points } }) {
+    const std::pair<Part, const QByteArray *> all[] = { { Text, &content.text },
+        { Variants, &content.variants }, { Picture, &content.picture }, { Points, &content.points } };
+    qsizetype size = 0;
+    for (const auto &[part, bytes] : all)
+        size += (parts & part) != 0 ? bytes->size() + qsizetype(sizeof(qint64)) : 0;
+    key.reserve(size);
+    for (const auto &[part, bytes] : all) {
         if ((parts & part) != 0)
-            out << *bytes;
+            appendPart(key, *bytes);
     }
     return key;
 }
@@ -210,9 +230,8 @@ QList<std::optional<int>> pairVariants(const RecordedQuestion &ours, const Recor
     // First the text with its points, then the text alone.
     const auto keyAt = [&](bool our, int index, qsizetype level) {
         const RecordedQuestion &question = our ? ours : theirs;
-        return level == 0
-            ? serialized(QList { std::pair { question.answers.at(index), question.points.value(index) } })
-            : question.answers.at(index);
+        return level == 0 ? pointedVariant(question.answers.at(index), question.points.value(index))
+                          : question.answers.at(index);
     };
     pairByLevels(theirOfOurs, ourOfTheirs, 2, keyAt, pairedInOrder);
     return theirOfOurs;
