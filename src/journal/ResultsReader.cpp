@@ -163,7 +163,7 @@ void ResultsReader::scan()
     }
 
     // The files are looked at (their stamps taken, read where they must be) on the pool, a round
-    // at a time; the next round goes on while the index takes the last one.
+    // at a time; the next round goes on while the index takes the last one, after the window has it.
     using Pieces = QList<QList<FileToRead>>;
     const auto startRound = [&](qsizetype first) {
         Pieces pieces;
@@ -209,7 +209,7 @@ void ResultsReader::scan()
                 ++done;
             }
         }
-        m_index->store(entries);
+        // The records go to the window first: the index is only for the next time.
         if (batch.size() >= BatchRecords || sinceBatch.elapsed() >= BatchMilliseconds || done == total) {
             if (!batch.isEmpty())
                 Q_EMIT recordsRead(batch);
@@ -217,6 +217,7 @@ void ResultsReader::scan()
             batch.clear();
             sinceBatch.restart();
         }
+        m_index->store(entries);
     }
     Q_EMIT scanFinished();
 }
