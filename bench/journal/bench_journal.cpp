@@ -1,10 +1,12 @@
 // The journal window under a class of 10,000 result files of 30 questions: reading them all against
-// reading the same files with plain file I/O, half of them moved out of the folder, and 3,000
-// damaged files arriving; each with the longest stall of the window's event loop meanwhile. The
-// figures are printed as ratios after the benchmarks.
+// reading the same files with plain file I/O, opening them again from the journal's index against
+// the first reading, half of them moved out of the folder, and 3,000 damaged files arriving; each
+// with the longest stall of the window's event loop meanwhile. The figures are printed as ratios
+// after the benchmarks.
 
 #include "JournalModel.h"
 #include "JournalWindow.h"
+#include "ResultIndex.h"
 #include "RunFigures.h"
 #include "UGenOzmel.h"
 
@@ -14,6 +16,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -160,10 +163,19 @@ void BM_PlainRead(benchmark::State &state)
     }
 }
 
-void BM_JournalRead(benchmark::State &state)
+void removeIndex()
+{
+    const QString path = ResultIndex::defaultPath();
+    for (const QString &suffix : { QString(), QStringLiteral("-wal"), QStringLiteral("-shm") })
+        QFile::remove(path + suffix);
+}
+
+// Opens a window and times it until every result is in the table.
+void measureOpening(benchmark::State &state, const std::function<void()> &beforeEach)
 {
     double longestStall = 0;
     for (auto _ : state) {
+        beforeEach();
         QElapsedTimer since;
         since.start();
         OpenWindow open;
@@ -173,6 +185,20 @@ void BM_JournalRead(benchmark::State &state)
         state.SetIterationTime(watched.seconds);
     }
     state.counters["longest_stall_ms"] = longestStall;
+}
+
+// The first reading of the folder: nothing in the index.
+void BM_JournalRead(benchmark::State &state)
+{
+    measureOpening(state, removeIndex);
+}
+
+// The folder opened again, every file unchanged since the index took it.
+void BM_JournalReopen(benchmark::State &state)
+{
+    OpenWindow filling;
+    fillWindow(filling.window);
+    measureOpening(state, [] {});
 }
 
 // Each iteration opens a window on the whole class, makes `change` and times it until `done`
@@ -220,6 +246,8 @@ void BM_DamagedArrivals(benchmark::State &state)
 
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_JournalRead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+// Before the moves, which leave the files freshly changed.
+BENCHMARK(BM_JournalReopen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_JournalRemoval)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_DamagedArrivals)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
@@ -232,6 +260,7 @@ void printStall(const RunFigures &figures, const std::string &run, const char *w
 void printFigures(const RunFigures &figures)
 {
     const std::string read = "BM_JournalRead/iterations:3/manual_time";
+    const std::string reopen = "BM_JournalReopen/iterations:3/manual_time";
     const std::string removal = "BM_JournalRemoval/iterations:3/manual_time";
     const std::string damaged = "BM_DamagedArrivals/iterations:3/manual_time";
     std::printf(
@@ -239,6 +268,8 @@ void printFigures(const RunFigures &figures)
     figures.printRatio(
         "  journal read / plain read of the same files", read, "BM_PlainRead/iterations:3/real_time", 2.0);
     printStall(figures, read, "reading");
+    figures.printRatio("  journal opened again, all unchanged / first read", reopen, read, 0.1);
+    printStall(figures, reopen, "opening again");
     const std::string removed
         = "  " + std::to_string(RemovedCount) + " of them moved out, until the table shows the rest";
     RunFigures::printFigure(removed.c_str(), figures.nanoseconds(removal) / 1e6, "ms", {});
@@ -257,7 +288,13 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
+    // An index of the benchmark's own, made anew by each run.
+    QTemporaryDir cache;
+    qputenv("XDG_CACHE_HOME", cache.path().toLocal8Bit());
     writeClass();
+    // Files written a moment ago are read again however their stamps look: the class is given
+    // the time to settle that a folder opened again some other day has had.
+    QThread::msleep(IndexEntry::SettleMs);
     RunFigures reporter(benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printFigures(reporter);

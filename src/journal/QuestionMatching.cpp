@@ -1,8 +1,6 @@
 #include "QuestionMatching.h"
 
-#include <QDataStream>
 #include <QHash>
-#include <QIODevice>
 #include <QSet>
 
 #include <algorithm>
@@ -37,12 +35,26 @@ struct Content
     QList<QByteArray> sortedVariants;
 };
 
-template<typename Item> QByteArray serialized(const QList<Item> &items)
+// Keys are parts written one after another, each after its size, so that parts never run together.
+// Written straight into one array: keys are made for every question of every result read.
+void appendNumber(QByteArray &key, qint64 number)
 {
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out << items;
-    return bytes;
+    key.append(reinterpret_cast<const char *>(&number), sizeof number);
+}
+
+void appendPart(QByteArray &key, const QByteArray &part)
+{
+    appendNumber(key, part.size());
+    key.append(part);
+}
+
+QByteArray pointedVariant(const QByteArray &text, qint32 points)
+{
+    QByteArray key;
+    key.reserve(text.size() + 2 * qsizetype(sizeof(qint64)));
+    appendPart(key, text);
+    appendNumber(key, points);
+    return key;
 }
 
 Content contentOf(const RecordedQuestion &question)
@@ -52,30 +64,39 @@ Content contentOf(const RecordedQuestion &question)
     content.picture = question.picture;
     content.sortedVariants = question.answers;
     std::sort(content.sortedVariants.begin(), content.sortedVariants.end());
-    content.variants = serialized(content.sortedVariants);
     QList<std::pair<QByteArray, qint32>> pointed;
+    pointed.reserve(question.answers.size());
     for (qsizetype index = 0; index < question.answers.size(); ++index)
         pointed.append({ question.answers.at(index), question.points.value(index) });
     std::sort(pointed.begin(), pointed.end());
-    content.points = serialized(pointed);
+    for (const QByteArray &variant : std::as_const(content.sortedVariants))
+        appendPart(content.variants, variant);
+    for (const auto &[variant, points] : std::as_const(pointed)) {
+        appendPart(content.points, variant);
+        appendNumber(content.points, points);
+    }
     return content;
 }
 
 QByteArray keyOf(const Content &content, unsigned parts)
 {
     QByteArray key;
-    QDataStream out(&key, QIODevice::WriteOnly);
-    for (const auto &[part, bytes] :
-        { std::pair { Text, &content.text }, std::pair { Variants, &content.variants },
-            std::pair { Picture, &content.picture }, std::pair { Points, &content.points } }) {
+    const std::pair<Part, const QByteArray *> all[] = { { Text, &content.text },
+        { Variants, &content.variants }, { Picture, &content.picture }, { Points, &content.points } };
+    qsizetype size = 0;
+    for (const auto &[part, bytes] : all)
+        size += (parts & part) != 0 ? bytes->size() + qsizetype(sizeof(qint64)) : 0;
+    key.reserve(size);
+    for (const auto &[part, bytes] : all) {
         if ((parts & part) != 0)
-            out << *bytes;
+            appendPart(key, *bytes);
     }
     return key;
 }
 
-// How much of their content two questions share: the variant texts they have in common, their
-// text and their picture.
+// How much of their content two questions of one group share: the variant texts they have in
+// common. Their texts and pictures need no weighing: a pair equal in them and in the group's key
+// has been paired by a finer level already.
 qsizetype likeness(const Content &ours, const Content &theirs)
 {
     qsizetype shared = 0;
@@ -92,7 +113,7 @@ qsizetype likeness(const Content &ours, const Content &theirs)
             ++other;
         }
     }
-    return shared + (ours.text == theirs.text ? 1 : 0) + (ours.picture == theirs.picture ? 1 : 0);
+    return shared;
 }
 
 using Pairs = QList<std::pair<int, int>>;
@@ -109,7 +130,8 @@ Pairs pairedInOrder(const QList<int> &ours, const QList<int> &theirs)
 Pairs pairGroup(const QList<int> &ours, const QList<int> &theirs, const QList<Content> &ourContent,
     const QList<Content> &theirContent)
 {
-    if (ours.size() == 1 || theirs.size() == 1 || ours.size() * theirs.size() > WeighedPairs)
+    // One against several is weighed too: the one left of two askings pairs with the likest.
+    if (ours.size() * theirs.size() == 1 || ours.size() * theirs.size() > WeighedPairs)
         return pairedInOrder(ours, theirs);
     struct Candidate
     {
@@ -208,9 +230,8 @@ QList<std::optional<int>> pairVariants(const RecordedQuestion &ours, const Recor
     // First the text with its points, then the text alone.
     const auto keyAt = [&](bool our, int index, qsizetype level) {
         const RecordedQuestion &question = our ? ours : theirs;
-        return level == 0
-            ? serialized(QList { std::pair { question.answers.at(index), question.points.value(index) } })
-            : question.answers.at(index);
+        return level == 0 ? pointedVariant(question.answers.at(index), question.points.value(index))
+                          : question.answers.at(index);
     };
     pairByLevels(theirOfOurs, ourOfTheirs, 2, keyAt, pairedInOrder);
     return theirOfOurs;

@@ -1,8 +1,8 @@
 #include "ReportOutput.h"
 
+#include "FileFailure.h"
 #include "WholeFileCommit.h"
 
-#include <QDir>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QSaveFile>
@@ -25,15 +25,18 @@ void saveReportAsPdf(
     if (path.isEmpty())
         return;
     QSaveFile file(path);
-    const bool opened = file.open(QIODevice::WriteOnly);
-    if (opened) {
+    if (!file.open(QIODevice::WriteOnly)) {
+        showWriteFailure(parent, path, file.errorString());
+        return;
+    }
+    {
         QPdfWriter writer(&file);
         writer.setTitle(title);
         writer.setPageLayout(reportPageLayout());
         paint(writer);
     }
-    if (!opened || !commitWholeFile(file))
-        showWriteFailure(parent, path);
+    if (QString reason; !commitWholeFile(file, &reason))
+        showWriteFailure(parent, path, reason);
 }
 
 void printReport(QWidget *parent, const PagePainter &paint)
@@ -44,7 +47,7 @@ void printReport(QWidget *parent, const PagePainter &paint)
         paint(printer);
 }
 
-void showWriteFailure(QWidget *parent, const QString &path)
+void showWriteFailure(QWidget *parent, const QString &path, const QString &systemReason)
 {
-    Dialogs::error(parent, u"Не удалось записать файл\r\"%1\"."_s.arg(QDir::toNativeSeparators(path)));
+    Dialogs::error(parent, fileFailureMessage(FileAction::Write, path, systemReason));
 }

@@ -17,5 +17,5 @@ void saveReportAsPdf(
     QWidget *parent, const Dialogs::FileRequest &request, const QString &title, const PagePainter &paint);
 void printReport(QWidget *parent, const PagePainter &paint);
 
-// "Не удалось записать файл" with the path.
-void showWriteFailure(QWidget *parent, const QString &path);
+// "Не могу записать файл" with the path and the system's reason, as the editor says it.
+void showWriteFailure(QWidget *parent, const QString &path, const QString &systemReason);

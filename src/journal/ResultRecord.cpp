@@ -24,6 +24,30 @@ QByteArray TextPool::shared(const QByteArray &text)
     return text;
 }
 
+QByteArray pictureDigest(const BmpPicture &picture)
+{
+    QCryptographicHash digest(QCryptographicHash::Sha1);
+    const QImage image = picture.toImage();
+    if (image.isNull()) {
+        digest.addData("bytes");
+        digest.addData(picture.bmpData());
+        return digest.result();
+    }
+    const auto addNumber = [&](qint64 number) {
+        digest.addData(QByteArrayView(reinterpret_cast<const char *>(&number), sizeof number));
+    };
+    addNumber(image.width());
+    addNumber(image.height());
+    addNumber(image.format());
+    for (const QRgb colour : image.colorTable())
+        addNumber(colour);
+    // A row's padding at its end is no part of the picture.
+    const qsizetype rowBytes = (qsizetype(image.width()) * image.depth() + 7) / 8;
+    for (int row = 0; row < image.height(); ++row)
+        digest.addData(QByteArrayView(reinterpret_cast<const char *>(image.constScanLine(row)), rowBytes));
+    return digest.result();
+}
+
 bool isResult(const TozmTest &test)
 {
     return !test.StudName().isEmpty();
@@ -44,7 +68,7 @@ ResultRecord recordOf(const TozmTest &result)
         question.chosen = quest.Chosen();
         question.maxPoints = quest.MaxPoints();
         if (!quest.Picture().isEmpty())
-            question.picture = QCryptographicHash::hash(quest.Picture().bmpData(), QCryptographicHash::Sha1);
+            question.picture = pictureDigest(quest.Picture());
         question.answers.reserve(quest.AnswerCount());
         question.points.reserve(quest.AnswerCount());
         for (int variant = 0; variant < quest.AnswerCount(); ++variant) {
@@ -67,11 +91,13 @@ void shareTexts(ResultRecord &record, TextPool &pool)
     }
 }
 
-ResultRecord readResultFile(const QString &path, const QDateTime &fileDate)
+namespace {
+
+ResultRecord recordOfLoaded(
+    const FileOutcome &outcome, const TozmTest &result, const QString &path, const QDateTime &fileDate)
 {
-    TozmTest result;
     ResultRecord record;
-    if (const FileOutcome outcome = loadTestFile(result, path); !outcome.succeeded())
+    if (!outcome.succeeded())
         record.failure = outcome.message();
     else if (!isResult(result))
         record.failure = notAResultMessage.toString();
@@ -80,4 +106,20 @@ ResultRecord readResultFile(const QString &path, const QDateTime &fileDate)
     record.filePath = path;
     record.fileDate = fileDate;
     return record;
+}
+
+} // namespace
+
+ResultRecord readResultFile(const QString &path, const QDateTime &fileDate)
+{
+    TozmTest result;
+    const FileOutcome outcome = loadTestFile(result, path);
+    return recordOfLoaded(outcome, result, path, fileDate);
+}
+
+ResultRecord readResultBytes(const QByteArray &fileBytes, const QString &path, const QDateTime &fileDate)
+{
+    TozmTest result;
+    const FileOutcome outcome = loadTestBytes(result, fileBytes);
+    return recordOfLoaded(outcome, result, path, fileDate);
 }

@@ -19,7 +19,7 @@ struct RecordedQuestion
     QList<qint32> points;
     qint32 chosen = -1;
     qint32 maxPoints = 0; // the question's best points, as the test model counts them
-    QByteArray picture; // a digest of the picture's bytes; empty when the question has none
+    QByteArray picture; // pictureDigest of the question's picture; empty when it has none
 
     // The chosen index when it names a variant, otherwise -1.
     int chosenVariant() const { return chosen >= 0 && chosen < answers.size() ? chosen : -1; }
@@ -64,6 +64,11 @@ private:
     QHash<QByteArray, QByteArray> m_texts;
 };
 
+// Tells pictures apart by what they show: their size, pixel format and pixels, so a bitmap whose
+// resolution fields or headers alone changed (as after a trip through another program) is the
+// same picture. A picture that does not decode is known by its bytes.
+QByteArray pictureDigest(const BmpPicture &picture);
+
 ResultRecord recordOf(const TozmTest &result);
 
 // Makes the record's texts the pool's copies of them.
@@ -79,3 +84,5 @@ bool isResult(const TozmTest &test);
 // Loads a result file written at `fileDate`. A file that cannot be opened, does not load or is not
 // a result gives a record with the message that the program shows for it.
 ResultRecord readResultFile(const QString &path, const QDateTime &fileDate);
+// The same for the bytes of a result file already read.
+ResultRecord readResultBytes(const QByteArray &fileBytes, const QString &path, const QDateTime &fileDate);

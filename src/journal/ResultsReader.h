@@ -1,27 +1,32 @@
 #pragma once
 
+#include "ResultIndex.h"
 #include "ResultRecord.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 
 #include <atomic>
+#include <memory>
 
 // Reads every result file (".ozr") of some folders; lives in a worker thread and reads the files
-// themselves on the threads of the global pool. Each scan reads the files that are new or changed
-// since the last one and reports the files that have gone, so scanning again after a folder changes
-// brings the journal up to date.
+// themselves on the threads of its pool. Each scan reads the files that are new or changed since
+// the last one and reports the files that have gone, so scanning again after a folder changes
+// brings the journal up to date. The first scan of a folder takes from the index (ResultIndex) the
+// records of the files it shows unchanged, and every file read goes into the index.
 class ResultsReader : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit ResultsReader(const QStringList &folders);
+    ResultsReader(const QStringList &folders, const QString &indexPath);
+    ~ResultsReader() override;
 
     // Safe from any thread: the scan under way stops after the file it is reading.
     void cancel() { m_cancelled = true; }
@@ -37,15 +42,13 @@ Q_SIGNALS:
     void scanFinished();
 
 private:
-    struct Stamp
-    {
-        QDateTime modified;
-        qint64 size = 0;
-        bool operator==(const Stamp &) const = default;
-    };
-
     QStringList m_folders;
-    QHash<QString, Stamp> m_known;
+    QString m_indexPath;
+    // Opened by the first scan, so that its connection belongs to the reading thread.
+    std::unique_ptr<ResultIndex> m_index;
+    // What this reader has read of each file, without the records.
+    QHash<QString, IndexEntry> m_known;
+    QSet<QString> m_scannedFolders;
     QThreadPool m_pool;
     std::atomic_bool m_cancelled = false;
 };
@@ -59,7 +62,8 @@ class ResultsLoader : public QObject
     Q_OBJECT
 
 public:
-    explicit ResultsLoader(const QStringList &folders, QObject *parent = nullptr);
+    explicit ResultsLoader(const QStringList &folders, const QString &indexPath = ResultIndex::defaultPath(),
+        QObject *parent = nullptr);
     ~ResultsLoader() override;
 
     // Asks for a scan; requests made while one is waiting to start are taken up by that one.

@@ -49,6 +49,9 @@ QString fileFailureMessage(FileAction action, const QString &path, const QString
     case FileAction::WriteTest:
         message = u"Не могу записать тест в файл «%1»"_s;
         break;
+    case FileAction::Write:
+        message = u"Не могу записать файл «%1»"_s;
+        break;
     }
     message = message.arg(QDir::toNativeSeparators(path));
     const QString reason = russianSystemReason(systemReason);

@@ -6,7 +6,7 @@
 // the path and the system's reason ("Не могу создать файл «…»: нет места на устройстве"). The
 // program's exceptions and logs keep their English texts.
 
-enum class FileAction { Create, Open, WriteTest };
+enum class FileAction { Create, Open, WriteTest, Write };
 
 QString fileFailureMessage(FileAction action, const QString &path, const QString &systemReason);
 

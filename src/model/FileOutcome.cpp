@@ -1,5 +1,9 @@
 #include "FileOutcome.h"
 
+#include "TestLayout.h"
+
+#include <QBuffer>
+
 #include <exception>
 
 namespace {
@@ -22,6 +26,17 @@ template<typename Operation> FileOutcome outcomeOf(Operation &&operation)
 FileOutcome loadTestFile(TozmTest &test, const QString &path)
 {
     return outcomeOf([&] { return test.LoadFromFile(path); });
+}
+
+FileOutcome loadTestBytes(TozmTest &test, const QByteArray &fileBytes)
+{
+    return outcomeOf([&] {
+        QBuffer buffer;
+        buffer.setData(fileBytes);
+        buffer.open(QIODevice::ReadOnly);
+        test.Clear();
+        return readTest(test, buffer, StringForm::Scrambled);
+    });
 }
 
 FileOutcome saveTestFile(TozmTest &test, const QString &path)

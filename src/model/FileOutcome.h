@@ -18,4 +18,6 @@ struct FileOutcome
 };
 
 FileOutcome loadTestFile(TozmTest &test, const QString &path);
+// Loads the bytes of a test or result file already read, as loadTestFile would load the file.
+FileOutcome loadTestBytes(TozmTest &test, const QByteArray &fileBytes);
 FileOutcome saveTestFile(TozmTest &test, const QString &path);

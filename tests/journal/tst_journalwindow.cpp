@@ -580,7 +580,10 @@ private Q_SLOTS:
         }
         QVERIFY(dialogs.allAnswersUsed());
         QCOMPARE(dialogs.messages().size(), 1);
-        QVERIFY(dialogs.messages().at(0).text.startsWith(u"Не удалось записать файл"_s));
+        // The system's reason, as the editor gives it.
+        QCOMPARE(dialogs.messages().at(0).text,
+            u"Не могу записать файл «%1»: %2"_s.arg(
+                path, fullFileSystem ? u"нет места на устройстве"_s : u"файл слишком велик"_s));
         QVERIFY(!QFile::exists(path));
     }
 };

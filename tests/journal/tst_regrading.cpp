@@ -139,6 +139,43 @@ private Q_SLOTS:
         QCOMPARE(outcome.figures.maxScore, 4);
     }
 
+    void picturesCompareByTheirPixels_data()
+    {
+        QTest::addColumn<int>("byteOffset");
+        QTest::addColumn<char>("byte");
+        QTest::addColumn<bool>("changed");
+
+        // The bitmap's file header takes 14 bytes; the info header's resolution fields follow its
+        // size, width, height, planes, bit count, compression and image size.
+        constexpr int InfoHeader = 14;
+        QTest::newRow("horizontal resolution") << InfoHeader + 24 << '\x13' << false;
+        QTest::newRow("vertical resolution") << InfoHeader + 28 << '\x13' << false;
+        QTest::newRow("important colours") << InfoHeader + 36 << '\x01' << false;
+        QTest::newRow("a pixel") << -1 << '\x7f' << true;
+    }
+
+    void picturesCompareByTheirPixels()
+    {
+        QFETCH(int, byteOffset);
+        QFETCH(char, byte);
+        QFETCH(bool, changed);
+
+        const QList<Question> questions = repeatedStems(0, 1, 0, 0);
+        TozmTest result;
+        fill(result, u"Природа"_s, u"Иванов"_s, questions);
+        BmpPicture &picture = result.GetQuest(2).Picture();
+        QByteArray bytes = picture.bmpData();
+        // From the end: the last pixel's byte.
+        bytes[byteOffset >= 0 ? byteOffset : bytes.size() - 2] = byte;
+        QVERIFY(picture.setImageData(bytes));
+        QCOMPARE(picture.bmpData(), bytes);
+
+        const RegradeOutcome outcome = regrade(recordOf(result), recordFor(u"Природа"_s, questions));
+        QCOMPARE(outcome.differences,
+            changed ? QStringList { u"изменён рисунок в вопросе «Что изображено на рисунке?»"_s }
+                    : QStringList());
+    }
+
     void totalsWrapAsTheModelSums()
     {
         // 33,000 questions of 65,535 points: more than a signed 32-bit total holds.
