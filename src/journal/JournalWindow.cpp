@@ -2,55 +2,35 @@
 
 #include "CommandGuard.h"
 #include "Cp1251.h"
-#include "Dialogs.h"
-#include "JournalCsv.h"
+#include "FolderSource.h"
 #include "JournalModel.h"
-#include "JournalReport.h"
 #include "JournalStatisticsView.h"
-#include "ReportOutput.h"
-#include "ResultReport.h"
-#include "ResultsReader.h"
 #include "ScreenFit.h"
-#include "SummaryPrintCommands.h"
-#include "UGenOzmel.h"
-#include "UViewTest.h"
-#include "WholeFileCommit.h"
 
 #include <QComboBox>
 #include <QDir>
-#include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QProgressBar>
-#include <QSaveFile>
-#include <QSet>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// Statistics are recomputed at most this often, and less often while a folder is being read.
-constexpr int StatisticsDelayMs = 250;
-constexpr int StatisticsWhileReadingMs = 1000;
 constexpr int FailuresDelayMs = 200;
 constexpr int ProgressEveryMs = 200;
 // Column widths are taken from this many rows: measuring thousands would hold the window up.
 constexpr int RowsMeasuredForWidths = 100;
-// Watching a file costs the system a call: thousands of them go a batch per pass of the event loop.
-constexpr qsizetype WatchedPerPass = 400;
 // Column widths on screen: a longer text is elided, whole in its tool tip.
 constexpr int MostColumnWidth = 240;
 constexpr int MostDifferencesWidth = 480;
@@ -63,8 +43,7 @@ JournalWindow::JournalWindow(const QStringList &resultFolders, const QString &te
       m_testsDir(testsDir),
       m_model(new JournalModel(this)),
       m_filter(new JournalFilter(this)),
-      m_loader(new ResultsLoader(resultFolders, this)),
-      m_watcher(new QFileSystemWatcher(this)),
+      m_source(new FolderSource(resultFolders, this)),
       m_statisticsTimer(new QTimer(this)),
       m_failuresTimer(new QTimer(this)),
       m_statisticsWatcher(new QFutureWatcher<TestStatistics>(this))
@@ -77,18 +56,12 @@ JournalWindow::JournalWindow(const QStringList &resultFolders, const QString &te
     m_filter->setSourceModel(m_model);
     createCommands();
     createWidgets();
-    connectLoader();
+    connectSource();
 
     m_failuresTimer->setSingleShot(true);
     m_failuresTimer->setInterval(FailuresDelayMs);
-    connect(m_failuresTimer, &QTimer::timeout, this, [this] {
-        guarded(this, [this] {
-            showFailures();
-            watchFailures();
-        });
-    });
+    connect(m_failuresTimer, &QTimer::timeout, this, [this] { guarded(this, [this] { showFailures(); }); });
     m_statisticsTimer->setSingleShot(true);
-    m_statisticsTimer->setInterval(StatisticsDelayMs);
     connect(m_statisticsTimer, &QTimer::timeout, this,
         [this] { guarded(this, [this] { refreshStatistics(); }); });
     connectGuarded(m_statisticsWatcher, &QFutureWatcher<TestStatistics>::finished, this, [this] {
@@ -97,72 +70,11 @@ JournalWindow::JournalWindow(const QStringList &resultFolders, const QString &te
             refreshStatistics();
     });
 
-    watchFolders();
-    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
-        guarded(this, [this] {
-            watchFolders();
-            m_loader->requestScan();
-            updateStatus();
-        });
-    });
-    connect(m_watcher, &QFileSystemWatcher::fileChanged, this,
-        [this] { guarded(this, [this] { m_loader->requestScan(); }); });
-    m_loader->requestScan();
+    m_source->start();
     updateStatus();
 }
 
 JournalWindow::~JournalWindow() = default;
-
-void JournalWindow::watchFolders()
-{
-    // A folder that does not exist yet (the recovery folder, until a result needs it) is waited
-    // for in the nearest folder above it that does.
-    QStringList wanted;
-    for (const QString &folder : std::as_const(m_folders)) {
-        QDir dir(folder);
-        while (!dir.exists() && dir.cdUp()) { }
-        if (dir.exists())
-            wanted.append(dir.absolutePath());
-    }
-    const QStringList watched = m_watcher->directories();
-    for (const QString &path : watched) {
-        if (!wanted.contains(path))
-            m_watcher->removePath(path);
-    }
-    for (const QString &path : std::as_const(wanted)) {
-        if (!watched.contains(path))
-            m_watcher->addPath(path);
-    }
-}
-
-void JournalWindow::watchFailures()
-{
-    // A file copied into the folder appears before its bytes are written, and the folder does not
-    // change again when they arrive: a file that did not load is watched until it does.
-    QSet<QString> failed;
-    for (const JournalModel::Failure &failure : m_model->failures())
-        failed.insert(failure.filePath);
-    const QStringList watchedList = m_watcher->files();
-    const QSet<QString> watched(watchedList.cbegin(), watchedList.cend());
-    QStringList gone;
-    for (const QString &path : watched) {
-        if (!failed.contains(path))
-            gone.append(path);
-    }
-    QStringList added;
-    for (const QString &path : std::as_const(failed)) {
-        if (!watched.contains(path))
-            added.append(path);
-    }
-    if (!gone.isEmpty())
-        m_watcher->removePaths(gone);
-    if (added.size() > WatchedPerPass) {
-        added.resize(WatchedPerPass);
-        QTimer::singleShot(0, this, [this] { guarded(this, [this] { watchFailures(); }); });
-    }
-    if (!added.isEmpty())
-        m_watcher->addPaths(added);
-}
 
 QAction *JournalWindow::addCommand(const QString &name, const QString &caption, const QKeySequence &shortcut)
 {
@@ -344,9 +256,9 @@ void JournalWindow::createWidgets()
     });
 }
 
-void JournalWindow::connectLoader()
+void JournalWindow::connectSource()
 {
-    connectGuarded(m_loader, &ResultsLoader::recordsRead, this, [this](const QList<ResultRecord> &records) {
+    connectGuarded(m_source, &JournalSource::recordsRead, this, [this](const QList<ResultRecord> &records) {
         const bool first = m_model->rowCount() == 0;
         m_model->addRecords(records);
         if (first && m_model->rowCount() > 0) {
@@ -358,12 +270,12 @@ void JournalWindow::connectLoader()
         scheduleStatistics();
         updateStatus();
     });
-    connectGuarded(m_loader, &ResultsLoader::filesRemoved, this, [this](const QStringList &paths) {
+    connectGuarded(m_source, &JournalSource::filesRemoved, this, [this](const QStringList &paths) {
         m_model->removeFiles(paths);
         scheduleStatistics();
         updateStatus();
     });
-    connectGuarded(m_loader, &ResultsLoader::progress, this, [this](int done, int total) {
+    connectGuarded(m_source, &JournalSource::progress, this, [this](int done, int total) {
         // A progress bar repaints at once on every change of its text: a few times a second is enough.
         if (done < total && m_sinceProgress.isValid() && m_sinceProgress.elapsed() < ProgressEveryMs)
             return;
@@ -372,7 +284,7 @@ void JournalWindow::connectLoader()
         m_progress->setValue(total > 0 ? done : 1);
         updateStatus();
     });
-    connectGuarded(m_loader, &ResultsLoader::scanFinished, this, [this] { updateStatus(); });
+    connectGuarded(m_source, &JournalSource::readingFinished, this, [this] { updateStatus(); });
     connectGuarded(m_model, &JournalModel::failuresChanged, this, [this] {
         if (!m_failuresTimer->isActive())
             m_failuresTimer->start();
@@ -459,68 +371,10 @@ QList<int> JournalWindow::shownColumns() const
     return columns;
 }
 
-void JournalWindow::scheduleStatistics()
-{
-    if (!m_statisticsTimer->isActive())
-        m_statisticsTimer->start(m_loader->isScanning() ? StatisticsWhileReadingMs : StatisticsDelayMs);
-}
-
-void JournalWindow::refreshStatistics()
-{
-    if (m_statisticsWatcher->isRunning()) {
-        m_statisticsAgain = true;
-        return;
-    }
-    m_computingTest = statisticsTest();
-    if (!m_computingTest) {
-        showComputedStatistics(std::nullopt, {});
-        return;
-    }
-    m_statisticsWatcher->setFuture(QtConcurrent::run(
-        [records = m_model->recordsOfTest(*m_computingTest), test = regradeTestOf(*m_computingTest)] {
-            return computeStatistics(records, test);
-        }));
-}
-
-void JournalWindow::showComputedStatistics(
-    const std::optional<QByteArray> &test, const TestStatistics &statistics)
-{
-    m_statisticsTest = test;
-    m_shownStatistics = statistics;
-    m_statistics->showStatistics(
-        test ? u"Статистика теста «%1»"_s.arg(fromCp1251(*test)) : QString(), m_shownStatistics);
-}
-
-std::optional<QByteArray> JournalWindow::statisticsTest() const
-{
-    if (m_filter->testName())
-        return m_filter->testName();
-    const QModelIndex current = m_filter->mapToSource(m_table->currentIndex());
-    if (current.isValid())
-        return m_model->record(current.row()).testName;
-    const QList<QByteArray> names = m_model->testNames();
-    if (names.size() == 1)
-        return names.first();
-    return std::nullopt;
-}
-
-std::optional<ResultRecord> JournalWindow::regradeTestOf(const QByteArray &testName) const
-{
-    const std::optional<ResultRecord> &test = m_model->regradeTest();
-    return test && test->testName == testName ? test : std::nullopt;
-}
-
-void JournalWindow::updateStatistics()
-{
-    const std::optional<QByteArray> test = statisticsTest();
-    showComputedStatistics(test,
-        test ? computeStatistics(m_model->recordsOfTest(*test), regradeTestOf(*test)) : TestStatistics());
-}
-
 void JournalWindow::updateStatus()
 {
     QString text = u"Показано результатов: %1 из %2"_s.arg(m_filter->rowCount()).arg(m_model->rowCount());
-    if (m_loader->isScanning())
+    if (m_source->isReading())
         text += u". Идёт чтение папки результатов..."_s;
     if (const std::optional<ResultRecord> &test = m_model->regradeTest()) {
         const JournalModel::RegradeTally tally = m_model->regradeTally();
@@ -529,135 +383,5 @@ void JournalWindow::updateStatus()
                     .arg(tally.differing);
     }
     m_status->setText(text);
-    m_progress->setVisible(m_loader->isScanning());
-}
-
-void JournalWindow::openResult(const QString &filePath)
-{
-    viewResultFile(filePath, this, showPrintableTestResults);
-}
-
-void JournalWindow::regradeExecute()
-{
-    const QString path = Dialogs::provider().openFileName(
-        this, { u"Сверить с тестом"_s, m_testsDir, u"Тесты (*.ozt)"_s, u"ozt"_s });
-    if (path.isEmpty())
-        return;
-    TozmTest test;
-    const TResultCode code = test.LoadFromFile(path);
-    if (code != rcOk) {
-        Dialogs::error(this, ResultMessages[code].toString());
-        return;
-    }
-    const ResultRecord record = recordOf(test);
-    if (!m_model->testNames().contains(record.testName)) {
-        Dialogs::warning(this, u"В журнале нет результатов теста «%1»."_s.arg(fromCp1251(record.testName)));
-        return;
-    }
-    regradeAgainst(record);
-    const int index = m_testFilter->findData(record.testName);
-    if (index >= 0)
-        m_testFilter->setCurrentIndex(index);
-    Q_EMIT regraded(record);
-}
-
-void JournalWindow::regradeAgainst(const ResultRecord &test)
-{
-    m_model->regradeAgainst(test);
-    for (int column = JournalModel::MatchColumn; column <= JournalModel::DifferencesColumn; ++column) {
-        m_table->setColumnHidden(column, false);
-        fitColumn(column);
-    }
-    updateStatus();
-    // The statistics of that test now follow its questions and points.
-    scheduleStatistics();
-}
-
-Dialogs::FileRequest JournalWindow::saveRequest(
-    const QString &caption, const QString &filter, const QString &suffix) const
-{
-    return { caption, m_folders.value(0), filter, suffix };
-}
-
-void JournalWindow::writeFile(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !commitWholeFile(file))
-        showWriteFailure(this, path);
-}
-
-void JournalWindow::exportTableExecute()
-{
-    const QString path = Dialogs::provider().saveFileName(
-        this, saveRequest(u"Сохранить таблицу"_s, u"Таблицы CSV (*.csv)"_s, u"csv"_s));
-    if (!path.isEmpty())
-        writeFile(path, csvOf(tableTextOf(*m_filter, shownColumns())));
-}
-
-void JournalWindow::exportStatisticsExecute()
-{
-    updateStatistics();
-    if (!m_statisticsTest) {
-        Dialogs::warning(this, u"Выберите тест, статистику которого нужно сохранить."_s);
-        return;
-    }
-    const QString path = Dialogs::provider().saveFileName(
-        this, saveRequest(u"Сохранить статистику"_s, u"Таблицы CSV (*.csv)"_s, u"csv"_s));
-    if (!path.isEmpty())
-        writeFile(path, statisticsCsvOf(fromCp1251(*m_statisticsTest), m_shownStatistics));
-}
-
-JournalReport JournalWindow::report() const
-{
-    JournalReport report { u"Журнал результатов"_s, QDateTime::currentDateTime(),
-        tableTextOf(*m_filter, shownColumns()), {}, {} };
-    if (m_filter->testName())
-        report.title += u": тест «%1»"_s.arg(fromCp1251(*m_filter->testName()));
-    if (m_statisticsTest) {
-        report.statisticsTitle = u"Статистика теста «%1»"_s.arg(fromCp1251(*m_statisticsTest));
-        report.statistics = m_shownStatistics;
-    }
-    return report;
-}
-
-void JournalWindow::savePdfExecute()
-{
-    updateStatistics();
-    saveReportAsPdf(this, saveRequest(u"Сохранить отчёт"_s, u"Документы PDF (*.pdf)"_s, u"pdf"_s),
-        u"Журнал результатов"_s,
-        [report = report()](QPagedPaintDevice &device) { paintJournalReport(device, report); });
-}
-
-void JournalWindow::printExecute()
-{
-    updateStatistics();
-    printReport(this, [report = report()](QPagedPaintDevice &device) { paintJournalReport(device, report); });
-}
-
-std::unique_ptr<TozmTest> JournalWindow::currentResult()
-{
-    const QModelIndex current = m_filter->mapToSource(m_table->currentIndex());
-    if (!current.isValid()) {
-        Dialogs::warning(this, u"Выберите результат в таблице."_s);
-        return nullptr;
-    }
-    auto result = std::make_unique<TozmTest>();
-    if (!loadForViewing(*result, m_model->record(current.row()).filePath, this))
-        return nullptr;
-    return result;
-}
-
-void JournalWindow::saveResultPdfExecute()
-{
-    if (const std::unique_ptr<TozmTest> result = currentResult()) {
-        saveReportAsPdf(this, saveRequest(u"Сохранить результат"_s, u"Документы PDF (*.pdf)"_s, u"pdf"_s),
-            u"Результаты тестирования"_s,
-            [&result](QPagedPaintDevice &device) { paintResultReport(device, *result); });
-    }
-}
-
-void JournalWindow::printResultExecute()
-{
-    if (const std::unique_ptr<TozmTest> result = currentResult())
-        printReport(this, [&result](QPagedPaintDevice &device) { paintResultReport(device, *result); });
+    m_progress->setVisible(m_source->isReading());
 }

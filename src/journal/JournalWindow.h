@@ -13,23 +13,24 @@
 
 class JournalFilter;
 class JournalModel;
+class JournalSource;
 class JournalStatisticsView;
 class QAction;
 class QComboBox;
-class QFileSystemWatcher;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QProgressBar;
 class QTableView;
 class QTimer;
-class ResultsLoader;
 class TozmTest;
 struct JournalReport;
 
 // "Журнал результатов": every result of the results folders in one table, read in the background
 // and kept up to date while the window is open, with the statistics of one test, re-grading
-// against a test file, CSV export, the PDF report and printing.
+// against a test file, CSV export, the PDF report and printing. Its parts: the table and its
+// filters here, the statistics in JournalWindowStatistics.cpp, the commands that re-grade, open,
+// save and print in JournalWindowCommands.cpp; the records come from a JournalSource.
 class JournalWindow : public QMainWindow
 {
     Q_OBJECT
@@ -55,9 +56,7 @@ private:
     QAction *addCommand(const QString &name, const QString &caption, const QKeySequence &shortcut);
     void createCommands();
     void createWidgets();
-    void connectLoader();
-    void watchFolders();
-    void watchFailures();
+    void connectSource();
 
     void refillTestFilter();
     void showFailures();
@@ -104,8 +103,7 @@ private:
     QString m_testsDir;
     JournalModel *m_model;
     JournalFilter *m_filter;
-    ResultsLoader *m_loader;
-    QFileSystemWatcher *m_watcher;
+    JournalSource *m_source;
     QTimer *m_statisticsTimer;
     // Thousands of damaged files can arrive in a few seconds: their list is shown at most this often.
     QTimer *m_failuresTimer;

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "ResultRecord.h"
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+// Where the journal's records come from, kept up to date while the journal is open: the window
+// shows what a source reports and knows nothing of how the records are found or read.
+class JournalSource : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    // Starts reading; the records then arrive as they are read and as they change.
+    virtual void start() = 0;
+    // Whether records are being read now.
+    virtual bool isReading() const = 0;
+
+Q_SIGNALS:
+    // A record replaces an earlier one of the same file.
+    void recordsRead(const QList<ResultRecord> &records);
+    void filesRemoved(const QStringList &paths);
+    // `done` of `total` records of this reading have arrived.
+    void progress(int done, int total);
+    void readingFinished();
+};
