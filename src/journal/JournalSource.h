@@ -27,4 +27,6 @@ Q_SIGNALS:
     // `done` of `total` records of this reading have arrived.
     void progress(int done, int total);
     void readingFinished();
+    // The reading stopped short; the message says why, for the teacher.
+    void failed(const QString &message);
 };

@@ -2,6 +2,7 @@
 
 #include "Dialogs.h"
 #include "JournalStatistics.h"
+#include "SchoolSource.h"
 
 #include <QElapsedTimer>
 #include <QFutureWatcher>
@@ -17,6 +18,7 @@ class JournalSource;
 class JournalStatisticsView;
 class QAction;
 class QComboBox;
+class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -26,11 +28,12 @@ class QTimer;
 class TozmTest;
 struct JournalReport;
 
-// "Журнал результатов": every result of the results folders in one table, read in the background
-// and kept up to date while the window is open, with the statistics of one test, re-grading
-// against a test file, CSV export, the PDF report and printing. Its parts: the table and its
-// filters here, the statistics in JournalWindowStatistics.cpp, the commands that re-grade, open,
-// save and print in JournalWindowCommands.cpp; the records come from a JournalSource.
+// "Журнал результатов": every result of the results folders, or those of the school server that
+// its filters select, in one table, read in the background and kept up to date while the window is open, with
+// the statistics of one test, re-grading against a test file, CSV export, the PDF report and printing. Its
+// parts: the table and its filters here, the statistics in JournalWindowStatistics.cpp, the commands that
+// re-grade, open, save and print in JournalWindowCommands.cpp, the school server's results and their filters
+// in JournalWindowSchool.cpp; the records come from a JournalSource.
 class JournalWindow : public QMainWindow
 {
     Q_OBJECT
@@ -48,6 +51,11 @@ public:
     // how many differ; the marks stay on the rows that arrive later.
     void regradeAgainst(const ResultRecord &test);
 
+    // Shows the results of the school server that the filters select, or again those of the folders.
+    void openSchoolServer(const SchoolServerSettings &settings);
+    void openFolders();
+    bool showsSchoolServer() const { return !m_schoolFilters->isHidden(); }
+
 Q_SIGNALS:
     // The results have been graded again against `test` by the teacher's command.
     void regraded(const ResultRecord &test);
@@ -57,6 +65,12 @@ private:
     void createCommands();
     void createWidgets();
     void connectSource();
+    // Takes the records from `source` from now on, in place of the ones shown.
+    void useSource(JournalSource *source);
+    QWidget *createSchoolFilters(QWidget *parent);
+    SchoolJournalQuery schoolQuery() const;
+    // Reads the server again with the filters as they are now.
+    void applySchoolFilters();
 
     void refillTestFilter();
     void showFailures();
@@ -111,6 +125,10 @@ private:
     std::optional<QByteArray> m_computingTest;
     bool m_statisticsAgain = false;
 
+    SchoolServerSettings m_schoolServer;
+    // Why the source stopped reading, until it reads again.
+    QString m_sourceFailure;
+
     QComboBox *m_testFilter;
     QLineEdit *m_search;
     QTableView *m_table;
@@ -119,6 +137,12 @@ private:
     JournalStatisticsView *m_statistics;
     QProgressBar *m_progress;
     QLabel *m_status;
+    QWidget *m_schoolFilters;
+    QLineEdit *m_schoolTest;
+    QLineEdit *m_schoolStudent;
+    QLineEdit *m_schoolComputer;
+    QDateEdit *m_schoolFrom;
+    QDateEdit *m_schoolUntil;
 
     QAction *m_regrade;
     QAction *m_exportTable;
@@ -127,6 +151,8 @@ private:
     QAction *m_print;
     QAction *m_saveResultPdf;
     QAction *m_printResult;
+    QAction *m_openSchool;
+    QAction *m_openFolders;
 
     std::optional<QByteArray> m_statisticsTest;
     TestStatistics m_shownStatistics;
