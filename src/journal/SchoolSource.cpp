@@ -1,6 +1,7 @@
 #include "SchoolSource.h"
 
 #include "SchoolServer.h"
+#include "TestLayout.h"
 
 #include <QBuffer>
 #include <QSqlError>
@@ -49,9 +50,10 @@ ResultRecord recordOfStored(const StoredResult &stored)
     TozmTest result;
     QBuffer buffer;
     buffer.setData(stored.bytes);
+    buffer.open(QIODevice::ReadOnly);
     ResultRecord record;
-    if (!buffer.open(QIODevice::ReadOnly) || result.LoadFromStream(buffer) != rcOk)
-        record.failure = u"файл результата на сервере повреждён"_s;
+    if (const TResultCode code = readTest(result, buffer, StringForm::Scrambled); code != rcOk)
+        record.failure = ResultMessages.at(code).toString();
     else if (!isResult(result))
         record.failure = notAResultMessage.toString();
     else
