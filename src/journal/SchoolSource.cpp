@@ -17,24 +17,34 @@ namespace {
 constexpr int FirstPageRows = 200;
 constexpr int PageRows = 2000;
 
-// The filters and the place after the last row read, the same for the count and every page.
-const QString Selection = u" FROM ozmel_deliveries"
-                          u" WHERE strpos(test, ?) > 0 AND strpos(student, ?) > 0 AND strpos(computer, ?) > 0"
-                          u" AND stored_at >= coalesce(?::timestamptz, '-infinity')"
-                          u" AND stored_at < coalesce(?::timestamptz, 'infinity')"_s;
-
-QVariant timeOrNull(const QDateTime &time)
+// The rows the filters select; only the filters in use are in the statement, so that the server
+// plans each shape of query for what it asks.
+QString selectionOf(const SchoolJournalQuery &query)
 {
-    return time.isValid() ? QVariant(time.toUTC()) : QVariant(QMetaType::fromType<QDateTime>());
+    QString selection = u" FROM ozmel_deliveries WHERE true"_s;
+    if (!query.test.isEmpty())
+        selection += u" AND strpos(test, ?) > 0"_s;
+    if (!query.student.isEmpty())
+        selection += u" AND strpos(student, ?) > 0"_s;
+    if (!query.computer.isEmpty())
+        selection += u" AND strpos(computer, ?) > 0"_s;
+    if (query.from.isValid())
+        selection += u" AND stored_at >= ?"_s;
+    if (query.until.isValid())
+        selection += u" AND stored_at < ?"_s;
+    return selection;
 }
 
 void bindFilters(QSqlQuery &statement, const SchoolJournalQuery &query)
 {
-    statement.addBindValue(query.test);
-    statement.addBindValue(query.student);
-    statement.addBindValue(query.computer);
-    statement.addBindValue(timeOrNull(query.from));
-    statement.addBindValue(timeOrNull(query.until));
+    for (const QString &text : { query.test, query.student, query.computer }) {
+        if (!text.isEmpty())
+            statement.addBindValue(text);
+    }
+    for (const QDateTime &time : { query.from, query.until }) {
+        if (time.isValid())
+            statement.addBindValue(time.toUTC());
+    }
 }
 
 struct StoredResult
@@ -89,24 +99,34 @@ public:
             Q_EMIT failed(server.errorMessage());
             return;
         }
-        QSqlQuery page(server.database());
-        page.setForwardOnly(true);
-        if (!page.prepare(u"SELECT delivery_key, stored_at, file_name, result_file"_s + Selection
-                + u" AND (stored_at, delivery_key) > (coalesce(?::timestamptz, '-infinity'), ?)"
-                  u" ORDER BY stored_at, delivery_key LIMIT ?"_s)) {
-            Q_EMIT failed(schoolErrorMessage(page.lastError(), m_settings));
+        // The newest first. A page goes on after the last row of the one before: the time as the
+        // server writes it, to the microsecond, and the key for rows of the same time.
+        const QString columns
+            = u"SELECT delivery_key, stored_at, file_name, result_file, stored_at::text AS after_time"_s;
+        const QString order = u" ORDER BY stored_at DESC, delivery_key DESC LIMIT ?"_s;
+        QSqlQuery first(server.database());
+        QSqlQuery next(server.database());
+        first.setForwardOnly(true);
+        next.setForwardOnly(true);
+        if (!first.prepare(columns + selectionOf(m_query) + order)
+            || !next.prepare(columns + selectionOf(m_query)
+                + u" AND (stored_at, delivery_key) < (?::timestamptz, ?)"_s + order)) {
+            Q_EMIT failed(schoolErrorMessage(first.lastError(), m_settings));
             return;
         }
-        QDateTime afterTime;
+        QString afterTime;
         QString afterKey;
         int done = 0;
         int total = -1;
         int rows = FirstPageRows;
         TextPool pool;
         while (!*m_cancelled) {
+            QSqlQuery &page = afterKey.isEmpty() ? first : next;
             bindFilters(page, m_query);
-            page.addBindValue(timeOrNull(afterTime));
-            page.addBindValue(afterKey);
+            if (!afterKey.isEmpty()) {
+                page.addBindValue(afterTime);
+                page.addBindValue(afterKey);
+            }
             page.addBindValue(rows);
             if (!page.exec()) {
                 Q_EMIT failed(schoolErrorMessage(page.lastError(), m_settings));
@@ -116,21 +136,23 @@ public:
             while (page.next()) {
                 stored.append({ page.value(0).toString(), page.value(1).toDateTime(),
                     page.value(2).toString(), page.value(3).toByteArray() });
+                afterTime = page.value(4).toString();
             }
             page.finish();
             if (stored.isEmpty())
                 break;
             afterKey = stored.last().key;
-            afterTime = stored.last().storedAt;
             QList<ResultRecord> records = QtConcurrent::blockingMapped(stored, recordOfStored);
             for (ResultRecord &record : records)
                 shareTexts(record, pool);
             done += int(records.size());
+            Q_EMIT pageRead(records);
+            // Counted after the first page, which is then on screen already.
             if (total < 0)
                 total = stored.size() < rows ? done : count(server);
             if (total < 0)
                 return;
-            Q_EMIT pageRead(records, done, std::max(total, done));
+            Q_EMIT progressed(done, std::max(total, done));
             if (stored.size() < rows)
                 break;
             rows = PageRows;
@@ -139,7 +161,8 @@ public:
     }
 
 Q_SIGNALS:
-    void pageRead(const QList<ResultRecord> &records, int done, int total);
+    void pageRead(const QList<ResultRecord> &records);
+    void progressed(int done, int total);
     void failed(const QString &message);
     void finished();
 
@@ -148,7 +171,7 @@ private:
     int count(SchoolServer &server)
     {
         QSqlQuery statement(server.database());
-        if (!statement.prepare(u"SELECT count(*)"_s + Selection)) {
+        if (!statement.prepare(u"SELECT count(*)"_s + selectionOf(m_query))) {
             Q_EMIT failed(schoolErrorMessage(statement.lastError(), m_settings));
             return -1;
         }
@@ -194,11 +217,8 @@ void SchoolSource::start()
     auto *pager = new SchoolPager(m_settings, m_query, m_cancelled);
     pager->moveToThread(&m_thread);
     connect(&m_thread, &QThread::finished, pager, &QObject::deleteLater);
-    connect(
-        pager, &SchoolPager::pageRead, this, [this](const QList<ResultRecord> &records, int done, int total) {
-            Q_EMIT recordsRead(records);
-            Q_EMIT progress(done, total);
-        });
+    connect(pager, &SchoolPager::pageRead, this, &JournalSource::recordsRead);
+    connect(pager, &SchoolPager::progressed, this, &JournalSource::progress);
     const auto finish = [this] {
         m_reading = false;
         Q_EMIT readingFinished();

@@ -259,6 +259,30 @@ private Q_SLOTS:
         QVERIFY(readFile(pdf).startsWith("%PDF"));
     }
 
+    // More rows than two pages, many of them stored at the same moment: each arrives, none is lost.
+    void pagesTakeEveryRowOnce()
+    {
+        QVERIFY(m_cluster->execute(u"CREATE DATABASE many OWNER teacher"_s));
+        SchoolServerSettings many = settings(m_cluster->port());
+        many.database = u"many"_s;
+        QVERIFY(SchoolServer(many).open());
+        const QByteArray bytes = readFile(m_results + u"/Аникин.ozr"_s);
+        QVERIFY(m_cluster->execute(
+            u"INSERT INTO ozmel_deliveries (delivery_key, student, test, test_digest, computer, stored_at, "
+            u"questions, correct, score, max_score, grade, late, file_name, result_file) "
+            u"SELECT md5(i::text), 'Аникин', 'Алгебра', '', 'kab-12', "
+            u"timestamptz '2026-09-01 10:00:00.123456' + (i % 3) * interval '1 second', 3, 1, 3, 6, 3, "
+            u"false, "
+            u"i || '.ozr', decode('%1', 'hex') FROM generate_series(1, 2500) AS i"_s.arg(
+                QString::fromLatin1(bytes.toHex())),
+            u"many"_s));
+        const auto window = openJournal();
+        window->openSchoolServer(many);
+        QTRY_VERIFY(readingDone(*window));
+        QCOMPARE(window->model()->rowCount(), 2500);
+        QVERIFY(window->model()->failures().isEmpty());
+    }
+
     void aServerThatDoesNotAnswerGetsAPlainMessage()
     {
         // A port that nothing listens on.
