@@ -308,6 +308,15 @@ void JournalWindow::connectSource()
         updateStatus();
     });
     connectGuarded(m_source, &JournalSource::readingFinished, this, [this] { updateStatus(); });
+    connectGuarded(m_source, &JournalSource::resultFileReady, this,
+        [this](const QString &recordPath, const QString &localPath) {
+            if (recordPath == m_resultRecord && m_resultUse)
+                std::exchange(m_resultUse, {})(localPath);
+        });
+    connectGuarded(m_source, &JournalSource::resultFileFailed, this, [this](const QString &message) {
+        m_resultUse = {};
+        Dialogs::error(this, message);
+    });
     connectGuarded(m_source, &JournalSource::failed, this, [this](const QString &message) {
         m_sourceFailure = message;
         updateStatus();

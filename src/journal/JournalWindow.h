@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -104,9 +105,12 @@ private:
     void printExecute();
 
     JournalReport report() const;
-    // The result of the current row, loaded again for print; nothing when there is none or it
-    // does not load (the user has been told).
-    std::unique_ptr<TozmTest> currentResult();
+    // Gives `use` the file of a record's result once the source has it; a failure is told to the
+    // user. A newer request replaces one still waiting.
+    void withResultFile(const QString &recordPath, std::function<void(const QString &)> use);
+    // The same for the current row's result, loaded for print; nothing when there is no current row
+    // or it does not load (the user has been told).
+    void withCurrentResult(std::function<void(const TozmTest &)> use);
     void saveResultPdfExecute();
     void printResultExecute();
     Dialogs::FileRequest saveRequest(
@@ -156,6 +160,8 @@ private:
 
     std::optional<QByteArray> m_statisticsTest;
     TestStatistics m_shownStatistics;
+    QString m_resultRecord;
+    std::function<void(const QString &)> m_resultUse;
     // The file of the current row, kept over a reset of the table.
     QString m_currentBeforeReset;
     QElapsedTimer m_sinceProgress;

@@ -115,6 +115,7 @@ void JournalWindow::useSource(JournalSource *source)
     delete m_source;
     m_source = source;
     m_sourceFailure.clear();
+    m_resultUse = {};
     m_model->clear();
     connectSource();
     m_source->start();

@@ -4,10 +4,15 @@
 #include "TestLayout.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 #include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
 
@@ -196,10 +201,64 @@ SchoolSource::SchoolSource(
       m_cancelled(std::make_shared<std::atomic_bool>(false))
 {
     m_thread.setObjectName(u"ozmel-school-journal"_s);
+    connect(&m_fetch, &QFutureWatcher<Fetched>::finished, this, [this] {
+        const Fetched fetched = m_fetch.result();
+        if (fetched.error.isEmpty())
+            Q_EMIT resultFileReady(fetched.recordPath, fetched.localPath);
+        else
+            Q_EMIT resultFileFailed(fetched.error);
+    });
+}
+
+void SchoolSource::fetchResultFile(const QString &recordPath)
+{
+    m_fetch.waitForFinished();
+    m_fetch.setFuture(QtConcurrent::run([settings = m_settings, recordPath, folder = m_files.path()] {
+        Fetched fetched { recordPath, {}, {} };
+        const QString key = recordPath.section(u'/', 0, 0);
+        SchoolServer server(settings);
+        if (!server.open()) {
+            fetched.error = server.errorMessage();
+            return fetched;
+        }
+        QSqlQuery query(server.database());
+        query.setForwardOnly(true);
+        if (!query.prepare(u"SELECT file_name, result_file FROM ozmel_deliveries WHERE delivery_key = ?"_s)) {
+            fetched.error = schoolErrorMessage(query.lastError(), settings);
+            return fetched;
+        }
+        query.addBindValue(key);
+        if (!query.exec()) {
+            fetched.error = schoolErrorMessage(query.lastError(), settings);
+            return fetched;
+        }
+        if (!query.next()) {
+            fetched.error = u"Этого результата больше нет на школьном сервере."_s;
+            return fetched;
+        }
+        // Under the name the result file had, which the viewer shows, in a folder named by a digest
+        // of its key: what the server holds never reaches outside the source's folder.
+        QString fileName = QFileInfo(query.value(0).toString()).fileName();
+        if (fileName.isEmpty() || fileName == u"."_s || fileName == u".."_s)
+            fileName = u"result.ozr"_s;
+        const QString digest
+            = QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex());
+        QSaveFile file(folder + u'/' + digest + u'/' + fileName);
+        if (!QDir().mkpath(QFileInfo(file.fileName()).path()) || !file.open(QIODevice::WriteOnly)
+            || file.write(query.value(1).toByteArray()) < 0 || !file.commit()) {
+            fetched.error
+                = u"Не могу записать результат со школьного сервера во временный файл «%1»: %2"_s.arg(
+                    file.fileName(), file.errorString());
+            return fetched;
+        }
+        fetched.localPath = file.fileName();
+        return fetched;
+    }));
 }
 
 SchoolSource::~SchoolSource()
 {
+    m_fetch.waitForFinished();
     *m_cancelled = true;
     m_thread.quit();
     // At most the page under way, or the connection's own time-out.

@@ -4,7 +4,9 @@
 #include "SchoolServerSettings.h"
 
 #include <QDateTime>
+#include <QFutureWatcher>
 #include <QString>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <atomic>
@@ -40,6 +42,8 @@ public:
 
     void start() override;
     bool isReading() const override { return m_reading; }
+    // Fetches the result's bytes on a pool thread into a temporary file of the source's own.
+    void fetchResultFile(const QString &recordPath) override;
     const SchoolServerSettings &settings() const { return m_settings; }
     const SchoolJournalQuery &query() const { return m_query; }
 
@@ -49,6 +53,15 @@ private:
     QThread m_thread;
     std::shared_ptr<std::atomic_bool> m_cancelled;
     bool m_reading = false;
+    QTemporaryDir m_files;
+    // The file's path, or the message of why there is none.
+    struct Fetched
+    {
+        QString recordPath;
+        QString localPath;
+        QString error;
+    };
+    QFutureWatcher<Fetched> m_fetch;
 };
 
 // The path a journal record of the server carries: unique for each delivery, ending in the name of

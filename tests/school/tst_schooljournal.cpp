@@ -259,6 +259,23 @@ private Q_SLOTS:
         QVERIFY(readFile(pdf).startsWith("%PDF"));
     }
 
+    // The result of a row is fetched from the server for the commands that print one result.
+    void aRowsResultComesFromTheServer()
+    {
+        const auto window = openJournal();
+        window->openSchoolServer(settings(m_cluster->port()));
+        QTRY_VERIFY(readingDone(*window));
+        window->table()->sortByColumn(JournalModel::StudentColumn, Qt::AscendingOrder);
+        window->table()->setCurrentIndex(window->table()->model()->index(1, 0));
+        ScriptedDialogs dialogs;
+        const QString pdf = m_dir.filePath(u"Борисов.pdf"_s);
+        dialogs.answerFile(pdf);
+        window->findChild<QAction *>(u"saveResultPdfAction"_s)->trigger();
+        QTRY_VERIFY(dialogs.allAnswersUsed());
+        QTRY_VERIFY(readFile(pdf).startsWith("%PDF"));
+        QVERIFY(dialogs.messages().isEmpty());
+    }
+
     // More rows than two pages, many of them stored at the same moment: each arrives, none is lost.
     void pagesTakeEveryRowOnce()
     {
