@@ -60,6 +60,9 @@ QWidget *JournalWindow::createSchoolFilters(QWidget *parent)
 
     auto *row = new QHBoxLayout(filters);
     row->setContentsMargins(0, 0, 0, 0);
+    // Tells these fields from the table's own filters below them.
+    row->addWidget(new QLabel(u"На сервере:"_s, filters));
+    row->addSpacing(6);
     const auto addField = [&](const QString &caption, QWidget *field, int stretch) {
         auto *label = new QLabel(caption, filters);
         label->setBuddy(field);

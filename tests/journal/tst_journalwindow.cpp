@@ -236,6 +236,34 @@ private Q_SLOTS:
         QCOMPARE(dialogs.messages().at(0).text, u"В журнале нет результатов теста «Химия»."_s);
     }
 
+    // The server's filters read right to a screen reader; a server that is not set says so and
+    // leaves the table empty, and the folder comes back.
+    void schoolServerFiltersAndAServerNotSet()
+    {
+        const auto window = openJournal();
+        QVERIFY(window);
+        QTRY_COMPARE(window->model()->rowCount(), 3);
+        auto *command = window->findChild<QAction *>(u"schoolServerAction"_s);
+        QVERIFY(command);
+        QCOMPARE(command->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
+        window->openSchoolServer(SchoolServerSettings {});
+        QVERIFY(window->showsSchoolServer());
+        QCOMPARE(window->model()->rowCount(), 0);
+        QTRY_VERIFY(window->findChild<QLabel *>(u"status"_s)->text().contains(u"Школьный сервер не задан"_s));
+        const QList<std::pair<QString, QString>> fields { { u"schoolTest"_s, u"Тест:"_s },
+            { u"schoolStudent"_s, u"Тестируемый:"_s }, { u"schoolComputer"_s, u"Компьютер:"_s },
+            { u"schoolFrom"_s, u"С:"_s }, { u"schoolUntil"_s, u"по:"_s } };
+        for (const auto &[name, label] : fields) {
+            auto *field = window->findChild<QWidget *>(name);
+            QVERIFY2(field && field->isVisible(), qPrintable(name));
+            QCOMPARE(QAccessible::queryAccessibleInterface(field)->text(QAccessible::Name), label);
+        }
+        window->findChild<QAction *>(u"foldersAction"_s)->trigger();
+        QVERIFY(!window->showsSchoolServer());
+        QTRY_COMPARE(window->model()->rowCount(), 3);
+        QVERIFY(!window->findChild<QLabel *>(u"status"_s)->text().contains(u"Школьный сервер"_s));
+    }
+
     void fitsTheScreen()
     {
         const auto window = openJournal();
