@@ -240,7 +240,6 @@ void JournalWindow::createWidgets()
     statusBar()->addWidget(m_status, 1);
     statusBar()->addPermanentWidget(m_progress);
 
-    setTabOrder(m_schoolUntil, m_testFilter);
     setTabOrder(m_testFilter, m_search);
     setTabOrder(m_search, m_table);
     setTabOrder(m_table, m_failures);

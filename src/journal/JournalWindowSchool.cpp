@@ -4,6 +4,7 @@
 #include "FolderSource.h"
 #include "JournalModel.h"
 
+#include <QComboBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -75,6 +76,9 @@ QWidget *JournalWindow::createSchoolFilters(QWidget *parent)
     addField(u"&С:"_s, m_schoolFrom, 0);
     addField(u"&по:"_s, m_schoolUntil, 0);
     row->addWidget(show);
+    // Above the table's own filters, in the order they stand.
+    setTabOrder(m_schoolUntil, show);
+    setTabOrder(show, m_testFilter);
 
     for (QLineEdit *edit : { m_schoolTest, m_schoolStudent, m_schoolComputer })
         connectGuarded(edit, &QLineEdit::returnPressed, this, [this] { applySchoolFilters(); });

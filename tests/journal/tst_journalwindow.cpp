@@ -10,6 +10,7 @@
 #include "UViewTest.h"
 #include "WhenShown.h"
 
+#include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QAction>
 #include <QComboBox>
@@ -258,6 +259,22 @@ private Q_SLOTS:
             QVERIFY2(field && field->isVisible(), qPrintable(name));
             QCOMPARE(QAccessible::queryAccessibleInterface(field)->text(QAccessible::Name), label);
         }
+        // Tab goes through them in the order they stand, then to the table's filters.
+        QWidget *focus = window->findChild<QWidget *>(u"schoolTest"_s);
+        QStringList order;
+        for (int step = 0; step < 7; ++step) {
+            order.append(focus->objectName());
+            focus = focus->nextInFocusChain();
+            // A date field's own text field stands for it.
+            const auto standsFor = [](const QWidget *widget) {
+                return qobject_cast<QAbstractSpinBox *>(widget->parentWidget());
+            };
+            while (focus->focusPolicy() == Qt::NoFocus || !focus->isVisible() || standsFor(focus))
+                focus = focus->nextInFocusChain();
+        }
+        QCOMPARE(order,
+            QStringList({ u"schoolTest"_s, u"schoolStudent"_s, u"schoolComputer"_s, u"schoolFrom"_s,
+                u"schoolUntil"_s, u"schoolShow"_s, u"testFilter"_s }));
         window->findChild<QAction *>(u"foldersAction"_s)->trigger();
         QVERIFY(!window->showsSchoolServer());
         QTRY_COMPARE(window->model()->rowCount(), 3);
