@@ -110,7 +110,7 @@ private:
     void withResultFile(const QString &recordPath, std::function<void(const QString &)> use);
     // The same for the current row's result, loaded for print; nothing when there is no current row
     // or it does not load (the user has been told).
-    void withCurrentResult(std::function<void(const TozmTest &)> use);
+    void withCurrentResult(const std::function<void(const TozmTest &)> &use);
     void saveResultPdfExecute();
     void printResultExecute();
     Dialogs::FileRequest saveRequest(

@@ -128,7 +128,7 @@ void JournalWindow::printExecute()
     printReport(this, [report = report()](QPagedPaintDevice &device) { paintJournalReport(device, report); });
 }
 
-void JournalWindow::withCurrentResult(std::function<void(const TozmTest &)> use)
+void JournalWindow::withCurrentResult(const std::function<void(const TozmTest &)> &use)
 {
     const QModelIndex current = m_filter->mapToSource(m_table->currentIndex());
     if (!current.isValid()) {
