@@ -72,7 +72,7 @@ QWidget *JournalWindow::createSchoolFilters(QWidget *parent)
     };
     addField(u"Т&ест:"_s, m_schoolTest, 2);
     addField(u"Тестируе&мый:"_s, m_schoolStudent, 2);
-    addField(u"&Компьютер:"_s, m_schoolComputer, 1);
+    addField(u"&Компьютер:"_s, m_schoolComputer, 2);
     addField(u"&С:"_s, m_schoolFrom, 0);
     addField(u"&по:"_s, m_schoolUntil, 0);
     row->addWidget(show);
@@ -83,6 +83,15 @@ QWidget *JournalWindow::createSchoolFilters(QWidget *parent)
     for (QLineEdit *edit : { m_schoolTest, m_schoolStudent, m_schoolComputer })
         connectGuarded(edit, &QLineEdit::returnPressed, this, [this] { applySchoolFilters(); });
     connectGuarded(show, &QPushButton::clicked, this, [this](bool) { applySchoolFilters(); });
+    // A date field ends its editing on Enter and on leaving it: the server is asked again only
+    // when the filters have changed.
+    for (QDateEdit *edit : { m_schoolFrom, m_schoolUntil }) {
+        connectGuarded(edit, &QDateEdit::editingFinished, this, [this] {
+            const auto *school = qobject_cast<const SchoolSource *>(m_source);
+            if (school && school->query() != schoolQuery())
+                applySchoolFilters();
+        });
+    }
     return filters;
 }
 

@@ -231,6 +231,23 @@ private Q_SLOTS:
         QCOMPARE(shownStudents(*window), students);
     }
 
+    // Enter in a date field asks the server again; leaving it unchanged does not.
+    void enterInADateFieldAsksTheServer()
+    {
+        const auto window = openJournal();
+        window->openSchoolServer(settings(m_cluster->port()));
+        QTRY_VERIFY(readingDone(*window));
+        QCOMPARE(window->model()->rowCount(), 4);
+        auto *from = window->findChild<QDateEdit *>(u"schoolFrom"_s);
+        from->setDate(QDate(2026, 9, 15));
+        QTest::keyClick(from, Qt::Key_Return);
+        QTRY_VERIFY(readingDone(*window));
+        QCOMPARE(window->model()->rowCount(), 3);
+        QTest::keyClick(from, Qt::Key_Return);
+        QVERIFY(readingDone(*window));
+        QCOMPARE(window->model()->rowCount(), 3);
+    }
+
     void statisticsAndExportsAreTheSameAsForTheFolder()
     {
         const auto folder = openJournal();
