@@ -212,7 +212,7 @@ SchoolSource::SchoolSource(
 
 void SchoolSource::fetchResultFile(const QString &recordPath)
 {
-    m_fetch.waitForFinished();
+    // A request still under way is left to end on its own: only the newest is answered.
     m_fetch.setFuture(QtConcurrent::run([settings = m_settings, recordPath, folder = m_files.path()] {
         Fetched fetched { recordPath, {}, {} };
         const QString key = recordPath.section(u'/', 0, 0);
@@ -244,7 +244,9 @@ void SchoolSource::fetchResultFile(const QString &recordPath)
         const QString digest
             = QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex());
         QSaveFile file(folder + u'/' + digest + u'/' + fileName);
-        if (!QDir().mkpath(QFileInfo(file.fileName()).path()) || !file.open(QIODevice::WriteOnly)
+        // A source gone meanwhile has taken its folder along: nothing is written then.
+        const QDir root(folder);
+        if (!root.exists() || !root.mkpath(digest) || !file.open(QIODevice::WriteOnly)
             || file.write(query.value(1).toByteArray()) < 0 || !file.commit()) {
             fetched.error
                 = u"Не могу записать результат со школьного сервера во временный файл «%1»: %2"_s.arg(
@@ -258,7 +260,6 @@ void SchoolSource::fetchResultFile(const QString &recordPath)
 
 SchoolSource::~SchoolSource()
 {
-    m_fetch.waitForFinished();
     *m_cancelled = true;
     m_thread.quit();
     // At most the page under way, or the connection's own time-out.
