@@ -245,6 +245,20 @@ void JournalModel::removeFiles(const QStringList &paths)
         Q_EMIT testNamesChanged();
 }
 
+void JournalModel::clear()
+{
+    beginResetModel();
+    m_rows.clear();
+    m_rowOfPath.clear();
+    m_rowsOfTest.clear();
+    const bool hadFailures = !m_failures.isEmpty();
+    m_failures.clear();
+    endResetModel();
+    if (hadFailures)
+        Q_EMIT failuresChanged();
+    Q_EMIT testNamesChanged();
+}
+
 void JournalModel::removeRowsAt(QList<int> rows)
 {
     // More separate removals than this cost a view more than taking the whole table again.

@@ -60,6 +60,8 @@ public:
     // Rows that lie together go in one removal each; rows scattered through the table go in one
     // reset of the model, which views take in one step where thousands of removals would freeze them.
     void removeFiles(const QStringList &paths);
+    // Every row and failure goes, as when the journal turns to other results; the re-grading stays.
+    void clear();
 
     const ResultRecord &record(int row) const { return m_rows.at(row).record; }
     // The row of a file; -1 when it has none.

@@ -19,6 +19,12 @@ public:
     virtual void start() = 0;
     // Whether records are being read now.
     virtual bool isReading() const = 0;
+    // Asks for a file holding the result of a record, for the commands that show or print one
+    // result: answered by resultFileReady or resultFileFailed. A record of a file is its own file.
+    virtual void fetchResultFile(const QString &recordPath)
+    {
+        Q_EMIT resultFileReady(recordPath, recordPath);
+    }
 
 Q_SIGNALS:
     // A record replaces an earlier one of the same file.
@@ -27,4 +33,8 @@ Q_SIGNALS:
     // `done` of `total` records of this reading have arrived.
     void progress(int done, int total);
     void readingFinished();
+    // The reading stopped short; the message says why, for the teacher.
+    void failed(const QString &message);
+    void resultFileReady(const QString &recordPath, const QString &localPath);
+    void resultFileFailed(const QString &message);
 };

@@ -8,6 +8,7 @@
 #include "ScreenFit.h"
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -58,6 +59,11 @@ JournalWindow::JournalWindow(const QStringList &resultFolders, const QString &te
     createWidgets();
     connectSource();
 
+    connectGuarded(m_model, &JournalModel::failuresChanged, this, [this] {
+        if (!m_failuresTimer->isActive())
+            m_failuresTimer->start();
+    });
+    connectGuarded(m_model, &JournalModel::testNamesChanged, this, [this] { refillTestFilter(); });
     m_failuresTimer->setSingleShot(true);
     m_failuresTimer->setInterval(FailuresDelayMs);
     connect(m_failuresTimer, &QTimer::timeout, this, [this] { guarded(this, [this] { showFailures(); }); });
@@ -114,11 +120,24 @@ void JournalWindow::createCommands()
     sortCommand->setStatusTip(
         u"Упорядочить строки по столбцу текущей ячейки; ещё раз — в обратном порядке"_s);
     connectGuarded(sortCommand, &QAction::triggered, this, [this](bool) { sortByCurrentColumn(); });
+    m_openSchool = addCommand(
+        u"schoolServerAction"_s, u"&Школьный сервер"_s, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
+    m_openSchool->setStatusTip(u"Показать результаты школьного сервера, выбранные фильтрами"_s);
+    connectGuarded(m_openSchool, &QAction::triggered, this,
+        [this](bool) { openSchoolServer(SchoolServerSettings::read()); });
+    m_openFolders = addCommand(
+        u"foldersAction"_s, u"Пап&ка результатов"_s, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    m_openFolders->setStatusTip(u"Показать результаты из папки результатов этого компьютера"_s);
+    m_openFolders->setEnabled(false);
+    connectGuarded(m_openFolders, &QAction::triggered, this, [this](bool) { openFolders(); });
     auto *closeCommand = addCommand(u"Ac_Close"_s, u"&Закрыть"_s, QKeySequence(Qt::Key_Escape));
     closeCommand->setStatusTip(u"Закрыть журнал; Esc сначала очищает поле «Найти»"_s);
     connectGuarded(closeCommand, &QAction::triggered, this, [this](bool) { clearSearchOrClose(); });
 
     QMenu *journalMenu = menuBar()->addMenu(u"&Журнал"_s);
+    journalMenu->addAction(m_openSchool);
+    journalMenu->addAction(m_openFolders);
+    journalMenu->addSeparator();
     journalMenu->addAction(m_regrade);
     journalMenu->addSeparator();
     journalMenu->addAction(m_exportTable);
@@ -203,7 +222,10 @@ void JournalWindow::createWidgets()
     splitter->setSizes({ 420, 300 });
     splitter->setChildrenCollapsible(false);
 
+    m_schoolFilters = createSchoolFilters(central);
+    m_schoolFilters->hide();
     auto *layout = new QVBoxLayout(central);
+    layout->addWidget(m_schoolFilters);
     layout->addLayout(filterRow);
     layout->addWidget(splitter, 1);
     setCentralWidget(central);
@@ -285,11 +307,19 @@ void JournalWindow::connectSource()
         updateStatus();
     });
     connectGuarded(m_source, &JournalSource::readingFinished, this, [this] { updateStatus(); });
-    connectGuarded(m_model, &JournalModel::failuresChanged, this, [this] {
-        if (!m_failuresTimer->isActive())
-            m_failuresTimer->start();
+    connectGuarded(m_source, &JournalSource::resultFileReady, this,
+        [this](const QString &recordPath, const QString &localPath) {
+            if (recordPath == m_resultRecord && m_resultUse)
+                std::exchange(m_resultUse, {})(localPath);
+        });
+    connectGuarded(m_source, &JournalSource::resultFileFailed, this, [this](const QString &message) {
+        m_resultUse = {};
+        Dialogs::error(this, message);
     });
-    connectGuarded(m_model, &JournalModel::testNamesChanged, this, [this] { refillTestFilter(); });
+    connectGuarded(m_source, &JournalSource::failed, this, [this](const QString &message) {
+        m_sourceFailure = message;
+        updateStatus();
+    });
 }
 
 void JournalWindow::refillTestFilter()
@@ -375,7 +405,10 @@ void JournalWindow::updateStatus()
 {
     QString text = u"Показано результатов: %1 из %2"_s.arg(m_filter->rowCount()).arg(m_model->rowCount());
     if (m_source->isReading())
-        text += u". Идёт чтение папки результатов..."_s;
+        text += showsSchoolServer() ? u". Идёт чтение со школьного сервера..."_s
+                                    : u". Идёт чтение папки результатов..."_s;
+    if (!m_sourceFailure.isEmpty())
+        text += u". "_s + m_sourceFailure;
     if (const std::optional<ResultRecord> &test = m_model->regradeTest()) {
         const JournalModel::RegradeTally tally = m_model->regradeTally();
         text += u". Сверено с тестом «%1»: %2, не совпадают с тестом: %3"_s.arg(fromCp1251(test->testName))

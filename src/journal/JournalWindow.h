@@ -2,12 +2,14 @@
 
 #include "Dialogs.h"
 #include "JournalStatistics.h"
+#include "SchoolSource.h"
 
 #include <QElapsedTimer>
 #include <QFutureWatcher>
 #include <QMainWindow>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -17,6 +19,7 @@ class JournalSource;
 class JournalStatisticsView;
 class QAction;
 class QComboBox;
+class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -26,11 +29,12 @@ class QTimer;
 class TozmTest;
 struct JournalReport;
 
-// "Журнал результатов": every result of the results folders in one table, read in the background
-// and kept up to date while the window is open, with the statistics of one test, re-grading
-// against a test file, CSV export, the PDF report and printing. Its parts: the table and its
-// filters here, the statistics in JournalWindowStatistics.cpp, the commands that re-grade, open,
-// save and print in JournalWindowCommands.cpp; the records come from a JournalSource.
+// "Журнал результатов": every result of the results folders, or those of the school server that
+// its filters select, in one table, read in the background and kept up to date while the window is open, with
+// the statistics of one test, re-grading against a test file, CSV export, the PDF report and printing. Its
+// parts: the table and its filters here, the statistics in JournalWindowStatistics.cpp, the commands that
+// re-grade, open, save and print in JournalWindowCommands.cpp, the school server's results and their filters
+// in JournalWindowSchool.cpp; the records come from a JournalSource.
 class JournalWindow : public QMainWindow
 {
     Q_OBJECT
@@ -48,6 +52,11 @@ public:
     // how many differ; the marks stay on the rows that arrive later.
     void regradeAgainst(const ResultRecord &test);
 
+    // Shows the results of the school server that the filters select, or again those of the folders.
+    void openSchoolServer(const SchoolServerSettings &settings);
+    void openFolders();
+    bool showsSchoolServer() const { return !m_schoolFilters->isHidden(); }
+
 Q_SIGNALS:
     // The results have been graded again against `test` by the teacher's command.
     void regraded(const ResultRecord &test);
@@ -57,6 +66,12 @@ private:
     void createCommands();
     void createWidgets();
     void connectSource();
+    // Takes the records from `source` from now on, in place of the ones shown.
+    void useSource(JournalSource *source);
+    QWidget *createSchoolFilters(QWidget *parent);
+    SchoolJournalQuery schoolQuery() const;
+    // Reads the server again with the filters as they are now.
+    void applySchoolFilters();
 
     void refillTestFilter();
     void showFailures();
@@ -90,9 +105,12 @@ private:
     void printExecute();
 
     JournalReport report() const;
-    // The result of the current row, loaded again for print; nothing when there is none or it
-    // does not load (the user has been told).
-    std::unique_ptr<TozmTest> currentResult();
+    // Gives `use` the file of a record's result once the source has it; a failure is told to the
+    // user. A newer request replaces one still waiting.
+    void withResultFile(const QString &recordPath, std::function<void(const QString &)> use);
+    // The same for the current row's result, loaded for print; nothing when there is no current row
+    // or it does not load (the user has been told).
+    void withCurrentResult(const std::function<void(const TozmTest &)> &use);
     void saveResultPdfExecute();
     void printResultExecute();
     Dialogs::FileRequest saveRequest(
@@ -111,6 +129,10 @@ private:
     std::optional<QByteArray> m_computingTest;
     bool m_statisticsAgain = false;
 
+    SchoolServerSettings m_schoolServer;
+    // Why the source stopped reading, until it reads again.
+    QString m_sourceFailure;
+
     QComboBox *m_testFilter;
     QLineEdit *m_search;
     QTableView *m_table;
@@ -119,6 +141,12 @@ private:
     JournalStatisticsView *m_statistics;
     QProgressBar *m_progress;
     QLabel *m_status;
+    QWidget *m_schoolFilters;
+    QLineEdit *m_schoolTest;
+    QLineEdit *m_schoolStudent;
+    QLineEdit *m_schoolComputer;
+    QDateEdit *m_schoolFrom;
+    QDateEdit *m_schoolUntil;
 
     QAction *m_regrade;
     QAction *m_exportTable;
@@ -127,9 +155,13 @@ private:
     QAction *m_print;
     QAction *m_saveResultPdf;
     QAction *m_printResult;
+    QAction *m_openSchool;
+    QAction *m_openFolders;
 
     std::optional<QByteArray> m_statisticsTest;
     TestStatistics m_shownStatistics;
+    QString m_resultRecord;
+    std::function<void(const QString &)> m_resultUse;
     // The file of the current row, kept over a reset of the table.
     QString m_currentBeforeReset;
     QElapsedTimer m_sinceProgress;

@@ -20,7 +20,15 @@ using namespace Qt::StringLiterals;
 
 void JournalWindow::openResult(const QString &filePath)
 {
-    viewResultFile(filePath, this, showPrintableTestResults);
+    withResultFile(filePath,
+        [this](const QString &localPath) { viewResultFile(localPath, this, showPrintableTestResults); });
+}
+
+void JournalWindow::withResultFile(const QString &recordPath, std::function<void(const QString &)> use)
+{
+    m_resultRecord = recordPath;
+    m_resultUse = std::move(use);
+    m_source->fetchResultFile(recordPath);
 }
 
 void JournalWindow::regradeExecute()
@@ -126,30 +134,32 @@ void JournalWindow::printExecute()
     printReport(this, [report = report()](QPagedPaintDevice &device) { paintJournalReport(device, report); });
 }
 
-std::unique_ptr<TozmTest> JournalWindow::currentResult()
+void JournalWindow::withCurrentResult(const std::function<void(const TozmTest &)> &use)
 {
     const QModelIndex current = m_filter->mapToSource(m_table->currentIndex());
     if (!current.isValid()) {
         Dialogs::warning(this, u"Выберите результат в таблице."_s);
-        return nullptr;
+        return;
     }
-    auto result = std::make_unique<TozmTest>();
-    if (!loadForViewing(*result, m_model->record(current.row()).filePath, this))
-        return nullptr;
-    return result;
+    withResultFile(m_model->record(current.row()).filePath, [this, use](const QString &localPath) {
+        TozmTest result;
+        if (loadForViewing(result, localPath, this))
+            use(result);
+    });
 }
 
 void JournalWindow::saveResultPdfExecute()
 {
-    if (const std::unique_ptr<TozmTest> result = currentResult()) {
+    withCurrentResult([this](const TozmTest &result) {
         saveReportAsPdf(this, saveRequest(u"Сохранить результат"_s, u"Документы PDF (*.pdf)"_s, u"pdf"_s),
             u"Результаты тестирования"_s,
-            [&result](QPagedPaintDevice &device) { paintResultReport(device, *result); });
-    }
+            [&result](QPagedPaintDevice &device) { paintResultReport(device, result); });
+    });
 }
 
 void JournalWindow::printResultExecute()
 {
-    if (const std::unique_ptr<TozmTest> result = currentResult())
-        printReport(this, [&result](QPagedPaintDevice &device) { paintResultReport(device, *result); });
+    withCurrentResult([this](const TozmTest &result) {
+        printReport(this, [&result](QPagedPaintDevice &device) { paintResultReport(device, result); });
+    });
 }

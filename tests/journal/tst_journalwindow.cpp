@@ -10,6 +10,7 @@
 #include "UViewTest.h"
 #include "WhenShown.h"
 
+#include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QAction>
 #include <QComboBox>
@@ -234,6 +235,50 @@ private Q_SLOTS:
         window->findChild<QAction *>(u"regradeAction"_s)->trigger();
         QCOMPARE(dialogs.messages().size(), 1);
         QCOMPARE(dialogs.messages().at(0).text, u"В журнале нет результатов теста «Химия»."_s);
+    }
+
+    // The server's filters read right to a screen reader; a server that is not set says so and
+    // leaves the table empty, and the folder comes back.
+    void schoolServerFiltersAndAServerNotSet()
+    {
+        const auto window = openJournal();
+        QVERIFY(window);
+        QTRY_COMPARE(window->model()->rowCount(), 3);
+        auto *command = window->findChild<QAction *>(u"schoolServerAction"_s);
+        QVERIFY(command);
+        QCOMPARE(command->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
+        window->openSchoolServer(SchoolServerSettings {});
+        QVERIFY(window->showsSchoolServer());
+        QCOMPARE(window->model()->rowCount(), 0);
+        QTRY_VERIFY(window->findChild<QLabel *>(u"status"_s)->text().contains(u"Школьный сервер не задан"_s));
+        const QList<std::pair<QString, QString>> fields { { u"schoolTest"_s, u"Тест:"_s },
+            { u"schoolStudent"_s, u"Тестируемый:"_s }, { u"schoolComputer"_s, u"Компьютер:"_s },
+            { u"schoolFrom"_s, u"С:"_s }, { u"schoolUntil"_s, u"по:"_s } };
+        for (const auto &[name, label] : fields) {
+            auto *field = window->findChild<QWidget *>(name);
+            QVERIFY2(field && field->isVisible(), qPrintable(name));
+            QCOMPARE(QAccessible::queryAccessibleInterface(field)->text(QAccessible::Name), label);
+        }
+        // Tab goes through them in the order they stand, then to the table's filters.
+        QWidget *focus = window->findChild<QWidget *>(u"schoolTest"_s);
+        QStringList order;
+        for (int step = 0; step < 7; ++step) {
+            order.append(focus->objectName());
+            focus = focus->nextInFocusChain();
+            // A date field's own text field stands for it.
+            const auto standsFor = [](const QWidget *widget) {
+                return qobject_cast<QAbstractSpinBox *>(widget->parentWidget());
+            };
+            while (focus->focusPolicy() == Qt::NoFocus || !focus->isVisible() || standsFor(focus))
+                focus = focus->nextInFocusChain();
+        }
+        QCOMPARE(order,
+            QStringList({ u"schoolTest"_s, u"schoolStudent"_s, u"schoolComputer"_s, u"schoolFrom"_s,
+                u"schoolUntil"_s, u"schoolShow"_s, u"testFilter"_s }));
+        window->findChild<QAction *>(u"foldersAction"_s)->trigger();
+        QVERIFY(!window->showsSchoolServer());
+        QTRY_COMPARE(window->model()->rowCount(), 3);
+        QVERIFY(!window->findChild<QLabel *>(u"status"_s)->text().contains(u"Школьный сервер"_s));
     }
 
     void fitsTheScreen()
