@@ -192,7 +192,10 @@ void BM_TestSentToThreeClients(benchmark::State &state)
     const auto test = largeTest();
     const qint64 frameSize = makeTestFrame(*test).size();
     RemoteServer server;
-    server.listen(QHostAddress::LocalHost, 0);
+    if (const std::optional<QString> refusal = server.listen(QHostAddress::LocalHost, 0)) {
+        state.SkipWithError(qPrintable(*refusal));
+        return;
+    }
     Receivers receivers(server.serverPort());
     waitUntil([&] { return server.connectionCount() == Clients; });
     for (auto _ : state) {
@@ -257,7 +260,10 @@ bool sendSome(int socket, qint64 &sent)
 void BM_NamelessPartialFrames(benchmark::State &state)
 {
     RemoteServer server;
-    server.listen(QHostAddress::LocalHost, 0);
+    if (const std::optional<QString> refusal = server.listen(QHostAddress::LocalHost, 0)) {
+        state.SkipWithError(qPrintable(*refusal));
+        return;
+    }
     const sockaddr_in address = loopback(server.serverPort());
     char prefix[8];
     qToLittleEndian(NamelessClaim, prefix);
@@ -318,7 +324,10 @@ void BM_IdlePlainSocket(benchmark::State &state)
 void BM_IdleServedConnection(benchmark::State &state)
 {
     RemoteServer server;
-    server.listen(QHostAddress::LocalHost, 0);
+    if (const std::optional<QString> refusal = server.listen(QHostAddress::LocalHost, 0)) {
+        state.SkipWithError(qPrintable(*refusal));
+        return;
+    }
     measureIdle(state, server.serverPort(), [&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return server.connectionCount();

@@ -202,6 +202,12 @@ bool writeTest(const TozmTest &test, QIODevice &device, StringForm form)
     return writer.ok();
 }
 
+void writeTestToBuffer(const TozmTest &test, QBuffer &buffer)
+{
+    [[maybe_unused]] const bool written = writeTest(test, buffer, StringForm::Plain);
+    Q_ASSERT(written);
+}
+
 TResultCode readTest(TozmTest &test, QIODevice &device, StringForm form)
 {
     // A pipe or a socket cannot say how many bytes are left, so a length could not be told from

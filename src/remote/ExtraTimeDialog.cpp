@@ -1,5 +1,6 @@
 #include "ExtraTimeDialog.h"
 
+#include "Limits.h"
 #include "MinutesEdit.h"
 
 #include <QBoxLayout>
@@ -7,12 +8,11 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <limits>
 
 using namespace Qt::StringLiterals;
 
 ExtraTimeDialog::ExtraTimeDialog(QWidget *parent)
-    : QDialog(parent), m_minutes(new MinutesEdit(std::numeric_limits<quint16>::max() / 60, this))
+    : QDialog(parent), m_minutes(new MinutesEdit(MaxTimeLimitMinutes, this))
 {
     setWindowTitle(u"Добавить время"_s);
     m_minutes->setValue(5);

@@ -1,5 +1,6 @@
 #include "RemoteProtocol.h"
 
+#include "TestLayout.h"
 #include "UGenOzmel.h"
 
 #include <QBuffer>
@@ -54,7 +55,7 @@ QByteArray makeTestFrame(const TozmTest &test)
     QBuffer stream(&frame);
     stream.open(QIODevice::WriteOnly);
     stream.write(QByteArray(FrameHeaderSize, '\0'));
-    test.SaveToStream(stream);
+    writeTestToBuffer(test, stream);
     stream.close();
     putInt32(frame.data(), qint32(frame.size() - FrameLengthSize));
     putInt32(frame.data() + FrameLengthSize, rmTest);

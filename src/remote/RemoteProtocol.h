@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Limits.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QtGlobal>
@@ -48,8 +50,10 @@ constexpr int UnreadableResultsError = 103;
 constexpr qint32 MinFrameLengthLimit = 16 << 20;
 constexpr qint64 MinPendingOutputLimit = 1 << 20;
 // Before its name is accepted a connection may send only what naming needs: rmStudentName (a code,
-// a count byte and at most 255 bytes of name), rmAlive and rmLeaving. A longer frame is malformed.
+// a count byte and at most MaxNameCharacters bytes of name), rmAlive and rmLeaving. A longer frame is
+// malformed.
 constexpr qint32 MaxNamelessFrameLength = 512;
+static_assert(MaxNamelessFrameLength >= qint32(sizeof(qint32)) + 1 + MaxNameCharacters);
 // The frames coming in on all connections together may claim at least this much memory (more only
 // when one result may be longer); beyond it a frame waits until another one is complete.
 constexpr qint64 LeastFrameBudget = qint64(256) << 20;

@@ -7,8 +7,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 #include <limits>
-#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -28,7 +28,7 @@ constexpr auto NamingTime = 10s;
 RemoteServer::RemoteServer(int maxServedClients, Clock clock, QObject *parent)
     : QObject(parent),
       m_listener(new QTcpServer(this)),
-      m_frameBudget(new FrameBudget(LeastFrameBudget, this)),
+      m_frameBudget(std::make_unique<FrameBudget>(LeastFrameBudget)),
       m_maxServed(maxServedClients),
       m_clock(std::move(clock))
 {
@@ -38,20 +38,15 @@ RemoteServer::RemoteServer(int maxServedClients, Clock clock, QObject *parent)
 
 RemoteServer::~RemoteServer()
 {
-    // The connections go before the budget they give their memory back to.
-    for (RemoteConnection *connection : std::as_const(m_connections)) {
+    for (const std::unique_ptr<RemoteConnection> &connection : m_connections)
         connection->shutdown();
-        delete connection;
-    }
 }
 
-void RemoteServer::listen(const QHostAddress &address, quint16 port)
+std::optional<QString> RemoteServer::listen(const QHostAddress &address, quint16 port)
 {
-    if (!m_listener->listen(address, port)) {
-        const QString reason
-            = u"Не могу принимать подключения на порту %1: %2"_s.arg(port).arg(m_listener->errorString());
-        throw std::runtime_error(reason.toStdString());
-    }
+    if (m_listener->listen(address, port))
+        return std::nullopt;
+    return u"Не могу принимать подключения на порту %1: %2"_s.arg(port).arg(m_listener->errorString());
 }
 
 quint16 RemoteServer::serverPort() const
@@ -71,7 +66,9 @@ TSocketData &RemoteServer::socketData(int index)
 
 int RemoteServer::indexOf(const RemoteConnection *connection) const
 {
-    return int(m_connections.indexOf(connection));
+    const auto found = std::find_if(m_connections.cbegin(), m_connections.cend(),
+        [connection](const std::unique_ptr<RemoteConnection> &held) { return held.get() == connection; });
+    return found == m_connections.cend() ? -1 : int(found - m_connections.cbegin());
 }
 
 bool RemoteServer::isHandlingFrame(int index) const
@@ -101,9 +98,9 @@ void RemoteServer::closeNameless()
 {
     const Moment now = m_clock();
     QList<QPointer<RemoteConnection>> overdue;
-    for (RemoteConnection *connection : std::as_const(m_connections)) {
+    for (const std::unique_ptr<RemoteConnection> &connection : m_connections) {
         if (!connection->nameSent() && now - connection->connectedAt() > NamingTime)
-            overdue.append(connection);
+            overdue.append(connection.get());
     }
     // Each closing renumbers the connections behind it and runs the window's handlers.
     for (const QPointer<RemoteConnection> &connection : std::as_const(overdue)) {
@@ -125,8 +122,8 @@ void RemoteServer::setTest(const TozmTest &test)
         qint64(MinFrameLengthLimit), FrameLengthPerTest * body, qint64(std::numeric_limits<qint32>::max())));
     m_maxPendingOutput = qMax(MinPendingOutputLimit, PendingOutputPerTest * m_testFrame.size());
     m_frameBudget->setLimit(qMax(LeastFrameBudget, qint64(m_maxFrameLength)));
-    for (RemoteConnection *connection : std::as_const(m_connections))
-        applyLimits(connection);
+    for (const std::unique_ptr<RemoteConnection> &connection : m_connections)
+        applyLimits(connection.get());
 }
 
 void RemoteServer::applyLimits(RemoteConnection *connection) const
@@ -143,7 +140,7 @@ void RemoteServer::SendTest(int index)
 
 void RemoteServer::StartClient(int index, quint16 limit)
 {
-    RemoteConnection *connection = m_connections.at(index);
+    RemoteConnection *connection = m_connections.at(index).get();
     if (connection->data().Started)
         return;
     connection->send(makeStartFrame(limit));
@@ -154,7 +151,7 @@ void RemoteServer::StartClient(int index, quint16 limit)
 void RemoteServer::SendStopAll()
 {
     const QByteArray stop = makeFrame(rmStop);
-    for (RemoteConnection *connection : std::as_const(m_connections))
+    for (const std::unique_ptr<RemoteConnection> &connection : m_connections)
         connection->send(stop);
 }
 
@@ -167,9 +164,11 @@ void RemoteServer::acceptPending()
             continue;
         }
         const int index = connectionCount();
-        auto *connection = new RemoteConnection(socket, index, m_clock(), *m_frameBudget, this);
+        auto *connection = m_connections
+                               .emplace_back(std::make_unique<RemoteConnection>(
+                                   socket, index, m_clock(), *m_frameBudget, this))
+                               .get();
         applyLimits(connection);
-        m_connections.append(connection);
         connect(
             connection, &RemoteConnection::frameReceived, this, [this, connection](const QByteArray &body) {
                 if (frameCode(body) == rmStudentName)
@@ -192,9 +191,10 @@ void RemoteServer::onAcceptError()
 void RemoteServer::remove(RemoteConnection *connection)
 {
     const int index = indexOf(connection);
-    m_connections.removeAt(index);
+    // It goes from the event loop, this being one of its own signals; until then its parent holds it.
+    m_connections.at(index).release()->deleteLater();
+    m_connections.erase(m_connections.begin() + index);
     for (int later = index; later < connectionCount(); ++later)
         m_connections[later]->data().ClientIndex = later;
     Q_EMIT clientDisconnected(index);
-    connection->deleteLater();
 }

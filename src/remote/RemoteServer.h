@@ -6,6 +6,10 @@
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
 
 class FrameBudget;
 class QTcpServer;
@@ -25,8 +29,9 @@ public:
     // Closes every connection without any further signal.
     ~RemoteServer() override;
 
-    // Throws std::runtime_error with the reason when the port cannot be listened on.
-    void listen(const QHostAddress &address = QHostAddress::Any, quint16 port = RemotePort);
+    // Why the port cannot be listened on, or nothing when it is.
+    [[nodiscard]] std::optional<QString> listen(
+        const QHostAddress &address = QHostAddress::Any, quint16 port = RemotePort);
     quint16 serverPort() const;
 
     Moment now() const { return m_clock(); }
@@ -42,7 +47,7 @@ public:
     int servedCount() const;
 
     TSocketData &socketData(int index);
-    RemoteConnection *connection(int index) const { return m_connections.at(index); }
+    RemoteConnection *connection(int index) const { return m_connections.at(index).get(); }
     // -1 once the connection has gone.
     int indexOf(const RemoteConnection *connection) const;
     // A frame of this connection is being handled, so it is not read meanwhile.
@@ -89,8 +94,10 @@ private:
     void remove(RemoteConnection *connection);
 
     QTcpServer *m_listener;
-    FrameBudget *m_frameBudget;
-    QList<RemoteConnection *> m_connections;
+    // The connections give their frame memory back to the budget as they go, so they go first.
+    // Those that count are held here, the gone ones only by their parent until they are deleted.
+    const std::unique_ptr<FrameBudget> m_frameBudget;
+    std::vector<std::unique_ptr<RemoteConnection>> m_connections;
     QByteArray m_testFrame;
     qint32 m_maxFrameLength = MinFrameLengthLimit;
     qint64 m_maxPendingOutput = MinPendingOutputLimit;

@@ -12,6 +12,7 @@
 #include "DirectoryEdit.h"
 #include "ExtraTimeDialog.h"
 #include "FormatGrid.h"
+#include "Limits.h"
 #include "MinutesEdit.h"
 #include "RemoteServer.h"
 #include "ResultStore.h"
@@ -35,7 +36,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <chrono>
-#include <limits>
+#include <stdexcept>
 
 using namespace ClientCaptions;
 using namespace Qt::StringLiterals;
@@ -61,7 +62,6 @@ constexpr int StatusColumnWidth = 130;
 constexpr int NameColumnSlack = 8;
 constexpr auto TickInterval = 1000ms;
 constexpr int MostServedClients = 250;
-constexpr int MaxLimitMinutes = std::numeric_limits<quint16>::max() / 60;
 
 const QString ClosingRefused = u"Пока идёт тестирование, Вы не должны закрывать это окно!\r"
                                u"Остановить тестирование Вы можете нажав на кнопку \"Стоп\""_s;
@@ -100,7 +100,7 @@ TFRemTesting::TFRemTesting(const TozmTest &test, QWidget *parent, RemoteTestingS
       Label3(new QLabel(u"Куда записывать результаты"_s, Panel1)),
       DE(new DirectoryEdit(Panel1)),
       CheckBox1(new QCheckBox(u"Ограничение по времени"_s, Panel1)),
-      RxCalcEdit1(new MinutesEdit(MaxLimitMinutes, Panel1)),
+      RxCalcEdit1(new MinutesEdit(MaxTimeLimitMinutes, Panel1)),
       Label1(new QLabel(u"минут"_s, Panel1)),
       m_placesLabel(new QLabel(u"Мест для учащихся"_s, Panel1)),
       m_placesEdit(new QSpinBox(Panel1)),
@@ -120,11 +120,11 @@ TFRemTesting::TFRemTesting(const TozmTest &test, QWidget *parent, RemoteTestingS
       Ac_TStop(new QAction(u"Стоп"_s, this)),
       Ac_Close(new QAction(u"Закрыть"_s, this)),
       m_addTime(new QAction(u"Добавить время…"_s, this)),
-      m_sessionStore(std::make_unique<SessionStore>()),
-      SerSocket(new RemoteServer(MaxServedClients, setup.clock, this)),
       TimerTick(new QTimer(this)),
       CircledTick(new QTimer(this)),
-      m_store(new ResultStore(this))
+      m_sessionStore(std::make_unique<SessionStore>()),
+      SerSocket(std::make_unique<RemoteServer>(MaxServedClients, setup.clock)),
+      m_store(std::make_unique<ResultStore>())
 {
     buildComponents();
     m_webAddress = setup.address;
@@ -136,7 +136,7 @@ TFRemTesting::TFRemTesting(const TozmTest &test, QWidget *parent, RemoteTestingS
     DE->lineEdit()->setCursorPosition(0);
     Test.Assign(test);
     Label2->setText(fromCp1251(Test.TestName()));
-    m_session = std::make_unique<ClassroomSession>(Test, std::move(setup.clock), m_sessionStore.get());
+    m_session.reset(new ClassroomSession(Test, std::move(setup.clock), m_sessionStore.get()));
 
     SGrid->setColCount(3);
     SGrid->setFixedCols(1);
@@ -154,20 +154,21 @@ TFRemTesting::TFRemTesting(const TozmTest &test, QWidget *parent, RemoteTestingS
     FormResize();
 
     SerSocket->setTest(Test);
-    connectGuarded(SerSocket, &RemoteServer::clientConnected, this,
+    connectGuarded(SerSocket.get(), &RemoteServer::clientConnected, this,
         [this](int index) { SerSocketClientConnect(index); });
-    connectGuarded(SerSocket, &RemoteServer::clientDisconnected, this,
+    connectGuarded(SerSocket.get(), &RemoteServer::clientDisconnected, this,
         [this](int index) { SerSocketClientDisconnect(index); });
-    connectGuarded(SerSocket, &RemoteServer::clientError, this,
+    connectGuarded(SerSocket.get(), &RemoteServer::clientError, this,
         [this](int index, int code) { SerSocketClientError(index, code); });
-    connectGuarded(SerSocket, &RemoteServer::frameReceived, this,
+    connectGuarded(SerSocket.get(), &RemoteServer::frameReceived, this,
         [this](int index, const QByteArray &body) { HandleFrame(index, body); });
-    connectGuarded(SerSocket, &RemoteServer::clientStarted, this,
+    connectGuarded(SerSocket.get(), &RemoteServer::clientStarted, this,
         [this](int index, quint16 limit) { clientStarted(index, limit); });
 
     showCounts();
     CircledTick->setInterval(TickInterval);
-    SerSocket->listen(setup.address, setup.port);
+    if (const std::optional<QString> refusal = SerSocket->listen(setup.address, setup.port))
+        throw std::runtime_error(refusal->toStdString());
     offerToResume();
     CircledTick->start();
     connectGuarded(m_webPanel, &WebJoinPanel::newCodeRequested, this, [this] { m_web->renewJoinCode(); });
@@ -177,15 +178,12 @@ TFRemTesting::TFRemTesting(const TozmTest &test, QWidget *parent, RemoteTestingS
     updateActions();
 }
 
-TFRemTesting::~TFRemTesting()
+TFRemTesting::~TFRemTesting() = default;
+
+void TFRemTesting::ClosingSession::operator()(ClassroomSession *session) const
 {
-    // Results still being written are finished; then the connections close before the table they
-    // report to goes.
-    delete m_store;
-    delete m_web;
-    delete SerSocket;
-    // The window was closed: only a session whose program died is interrupted.
-    m_session->close();
+    session->close();
+    delete session;
 }
 
 void TFRemTesting::buildComponents()
@@ -205,7 +203,7 @@ void TFRemTesting::buildComponents()
         { Label1, u"Label1" }, { clockbox, u"clockbox" }, { Panel2, u"Panel2" }, { SGrid, u"SGrid" },
         { Panel3, u"Panel3" }, { BitBtn1, u"BitBtn1" }, { BitBtn2, u"BitBtn2" }, { BitBtn3, u"BitBtn3" },
         { Ac_TStart, u"Ac_TStart" }, { Ac_TStop, u"Ac_TStop" }, { Ac_Close, u"Ac_Close" },
-        { SerSocket, u"SerSocket" }, { TimerTick, u"TimerTick" }, { CircledTick, u"CircledTick" } };
+        { SerSocket.get(), u"SerSocket" }, { TimerTick, u"TimerTick" }, { CircledTick, u"CircledTick" } };
     for (const auto &[object, name] : names)
         object->setObjectName(QString::fromUtf16(name));
 

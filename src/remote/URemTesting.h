@@ -41,7 +41,8 @@ class TFRemTesting : public QDialog
     Q_OBJECT
 
 public:
-    // Throws std::runtime_error with the reason when the port cannot be listened on.
+    // Throws std::runtime_error with the reason when the port cannot be listened on, for the command
+    // guard of the command that opens the window to show.
     explicit TFRemTesting(const TozmTest &test, QWidget *parent = nullptr, RemoteTestingSetup setup = {});
     ~TFRemTesting() override;
 
@@ -213,14 +214,21 @@ private:
     QAction *Ac_TStop;
     QAction *Ac_Close;
     QAction *m_addTime; // extra time for the selected clients
-    // The session and its store outlive the servers that feed it.
-    std::unique_ptr<SessionStore> m_sessionStore;
-    std::unique_ptr<ClassroomSession> m_session;
-    RemoteServer *SerSocket;
     QTimer *TimerTick; // the countdown
     QTimer *CircledTick; // keep-alive probes and the silence watch
-    ResultStore *m_store;
-    WebTestServer *m_web = nullptr;
+    // The window lets its session go only when the teacher closes it: the session is then no longer
+    // offered to continue, while one whose program died stays interrupted.
+    struct ClosingSession
+    {
+        void operator()(ClassroomSession *session) const;
+    };
+    // In the order of their lives: the session and its store outlive the servers that feed it, and
+    // the results still being written are finished before the connections close.
+    std::unique_ptr<SessionStore> m_sessionStore;
+    std::unique_ptr<ClassroomSession, ClosingSession> m_session;
+    std::unique_ptr<RemoteServer> SerSocket;
+    std::unique_ptr<WebTestServer> m_web;
+    std::unique_ptr<ResultStore> m_store;
 };
 
 // Shows the remote testing window for a copy of the test, modally, and destroys it when it closes.

@@ -9,6 +9,7 @@
 #include "Dialogs.h"
 #include "DirectoryEdit.h"
 #include "ExtraTimeDialog.h"
+#include "Limits.h"
 #include "MinutesEdit.h"
 #include "RemoteConnection.h"
 #include "RemoteServer.h"
@@ -172,8 +173,8 @@ void TFRemTesting::takeUpTesting()
         m_totalSeconds = 0;
         return;
     }
-    m_clockSeconds = quint16(qMin<qint64>(ClassroomSession::MaxLimitSeconds,
-        m_totalSeconds > 0 ? left.count() : m_session->sinceStart().count()));
+    m_clockSeconds = quint16(qMin<qint64>(
+        MaxTimeLimitSeconds, m_totalSeconds > 0 ? left.count() : m_session->sinceStart().count()));
     Panel1->setEnabled(false);
     m_web->start(m_totalSeconds);
     m_testing = true;

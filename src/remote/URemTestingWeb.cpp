@@ -10,6 +10,7 @@
 #include "FormatGrid.h"
 #include "RemoteServer.h"
 #include "ResultStore.h"
+#include "TestLayout.h"
 #include "WebJoinPanel.h"
 #include "WebTestServer.h"
 
@@ -26,7 +27,7 @@ QByteArray resultsBody(const TozmTest &result)
 {
     QBuffer stream;
     stream.open(QIODevice::WriteOnly);
-    result.SaveToStream(stream);
+    writeTestToBuffer(result, stream);
     return makeFrame(rmResults, stream.data()).mid(FrameLengthSize);
 }
 
@@ -34,17 +35,18 @@ QByteArray resultsBody(const TozmTest &result)
 
 void TFRemTesting::openWebServer(quint16 port)
 {
-    delete m_web;
-    m_web = new WebTestServer(Test, *m_session, this);
+    // The old server lets its port and its students go before the new one takes them up.
+    m_web.reset();
+    m_web = std::make_unique<WebTestServer>(Test, *m_session);
     m_web->setObjectName(u"webServer"_s);
     m_web->setPlaceCheck([this] { return webPlaceFree(); });
     connectGuarded(
-        m_web, &WebTestServer::studentJoined, this, [this](int session) { webStudentJoined(session); });
+        m_web.get(), &WebTestServer::studentJoined, this, [this](int session) { webStudentJoined(session); });
     connectGuarded(
-        m_web, &WebTestServer::onlineChanged, this, [this](int session) { webOnlineChanged(session); });
+        m_web.get(), &WebTestServer::onlineChanged, this, [this](int session) { webOnlineChanged(session); });
     connectGuarded(
-        m_web, &WebTestServer::finished, this, [this](int session) { webStudentFinished(session); });
-    connectGuarded(m_web, &WebTestServer::joinCodeWithdrawnChanged, this, [this] { showWebJoin(); });
+        m_web.get(), &WebTestServer::finished, this, [this](int session) { webStudentFinished(session); });
+    connectGuarded(m_web.get(), &WebTestServer::joinCodeWithdrawnChanged, this, [this] { showWebJoin(); });
     updatePlaces();
     const QSignalBlocker quiet(m_webPortEdit);
     if (!m_web->listen(m_webAddress, port)) {

@@ -1,5 +1,7 @@
 #include "ClassroomSession.h"
 
+#include "Limits.h"
+#include "TestLayout.h"
 #include "UGenOzmel.h"
 
 #include <QBuffer>
@@ -44,7 +46,7 @@ QByteArray ClassroomSession::testDigest(const TozmTest &test)
 {
     QBuffer stream;
     stream.open(QIODevice::WriteOnly);
-    test.SaveToStream(stream);
+    writeTestToBuffer(test, stream);
     return QCryptographicHash::hash(stream.data(), QCryptographicHash::Sha256);
 }
 
@@ -187,7 +189,7 @@ quint16 ClassroomSession::limitFor(int id, quint16 commonLimit) const
     if (commonLimit == 0)
         return 0;
     const SessionStudent *found = student(id);
-    return quint16(qMin(MaxLimitSeconds, int(commonLimit) + (found ? found->extraSeconds : 0)));
+    return quint16(qMin(MaxTimeLimitSeconds, int(commonLimit) + (found ? found->extraSeconds : 0)));
 }
 
 void ClassroomSession::addExtraSeconds(int id, int seconds)
@@ -197,7 +199,7 @@ void ClassroomSession::addExtraSeconds(int id, int seconds)
         return;
     SessionStudent &student = found->second;
     const int before = student.extraSeconds;
-    student.extraSeconds = qMin(MaxLimitSeconds, before + seconds);
+    student.extraSeconds = qMin(MaxTimeLimitSeconds, before + seconds);
     // A student already answering gets the time at once.
     if (student.deadline)
         *student.deadline += std::chrono::seconds(student.extraSeconds - before);
@@ -222,7 +224,7 @@ void ClassroomSession::resumeAnswering(int id, std::optional<quint32> claimedSec
     SessionStudent &student = m_students.at(id);
     student.started = true;
     if (claimedSecondsLeft) {
-        const Moment claimed = m_clock() + seconds(qMin<quint32>(*claimedSecondsLeft, MaxLimitSeconds));
+        const Moment claimed = m_clock() + seconds(qMin<quint32>(*claimedSecondsLeft, MaxTimeLimitSeconds));
         // Without a record of its own the teacher's side allows no more than the longest limit of
         // the session.
         std::optional<Moment> allowed = student.deadline;
@@ -250,7 +252,7 @@ bool ClassroomSession::timeIsUp(int id) const
 bool ClassroomSession::isLate(int id) const
 {
     const SessionStudent *found = student(id);
-    return found && found->deadline && m_clock() > *found->deadline + LateGrace;
+    return found && found->deadline && m_clock() > *found->deadline + LatenessGrace;
 }
 
 seconds ClassroomSession::longestTimeLeft() const

@@ -47,12 +47,6 @@ struct UnstoredDelivery
 class ClassroomSession
 {
 public:
-    // Results that come this long after a student's limit ran out are late: the network may hold
-    // back results sent in time.
-    static constexpr std::chrono::seconds LateGrace { 30 };
-    // The longest limit: 16 bits of seconds, as rmStart carries it.
-    static constexpr int MaxLimitSeconds = 65535;
-
     // `store` may be null or not open: the session then lives in memory only. It must outlive the
     // session.
     ClassroomSession(const TozmTest &test, Clock clock = steadyNow, SessionStore *store = nullptr);
@@ -100,7 +94,7 @@ public:
     std::chrono::seconds sinceStart() const;
 
     // The one rule for limits: the common limit lengthened by the student's extra time, at most
-    // MaxLimitSeconds; no limit stays none.
+    // MaxTimeLimitSeconds; no limit stays none.
     quint16 limitFor(int id, quint16 commonLimit) const;
     void addExtraSeconds(int id, int seconds);
     // The student starts now with limitFor; gives that limit.
@@ -110,7 +104,7 @@ public:
     void resumeAnswering(int id, std::optional<quint32> claimedSecondsLeft);
     std::optional<std::chrono::milliseconds> timeLeft(int id) const;
     bool timeIsUp(int id) const;
-    // After the deadline and the grace.
+    // After the deadline and LatenessGrace.
     bool isLate(int id) const;
     // The longest time left of any student, for the window's clock.
     std::chrono::seconds longestTimeLeft() const;

@@ -3,6 +3,7 @@
 #include "ClassroomSession.h"
 #include "ConnectionGate.h"
 #include "Cp1251.h"
+#include "Limits.h"
 #include "PageServer.h"
 #include "UGenOzmel.h"
 
@@ -38,8 +39,8 @@ std::optional<QString> nameRefusal(const QString &name)
 {
     if (name.isEmpty())
         return u"Введите фамилию и имя."_s;
-    if (name.size() > WebTestServer::MaxNameCharacters)
-        return u"Имя длиннее %1 знаков."_s.arg(WebTestServer::MaxNameCharacters);
+    if (name.size() > MaxNameCharacters)
+        return u"Имя длиннее %1 знаков."_s.arg(MaxNameCharacters);
     for (const QChar character : name) {
         if (character.category() == QChar::Other_Control || !cp1251CanHold(character))
             return u"Знак «%1» в имени недопустим: используйте русские и латинские буквы, цифры и обычные знаки."_s

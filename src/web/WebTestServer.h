@@ -30,10 +30,9 @@ class WebTestServer : public QObject
     Q_OBJECT
 
 public:
-    // Longer than any message a page sends: a join with a name of 255 characters fits many times.
+    // Longer than any message a page sends: a join with a name of MaxNameCharacters fits many times.
     static constexpr int MaxMessageBytes = 4096;
     static constexpr int MaxSessions = 250;
-    static constexpr int MaxNameCharacters = 255; // what the student program's name message carries
     // A connection that has neither joined nor resumed by then is closed.
     static constexpr std::chrono::seconds JoinTimeout { 10 };
 

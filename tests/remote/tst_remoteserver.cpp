@@ -49,7 +49,7 @@ private Q_SLOTS:
     void startIsSentOnce();
     void stopGoesToEveryConnection();
     void lastSeenComesFromTheClock();
-    void busyPortRaisesWithTheReason();
+    void busyPortIsRefusedWithTheReason();
     void destructionClosesWithoutEvents();
 
 private:
@@ -92,7 +92,7 @@ void tst_RemoteServer::makeServer(Clock clock)
         [this](int index, int code) { m_events.append(u"error %1 %2"_s.arg(index).arg(code)); });
     connect(server, &RemoteServer::clientStarted, this,
         [this](int index) { m_events.append(u"started %1"_s.arg(index)); });
-    m_server->listen(QHostAddress::LocalHost, 0);
+    QVERIFY(!m_server->listen(QHostAddress::LocalHost, 0));
 }
 
 QTcpSocket *tst_RemoteServer::connectClient()
@@ -543,17 +543,14 @@ void tst_RemoteServer::lastSeenComesFromTheClock()
     QCOMPARE(m_server->now() - m_server->socketData(0).LastSeen, 121s);
 }
 
-void tst_RemoteServer::busyPortRaisesWithTheReason()
+void tst_RemoteServer::busyPortIsRefusedWithTheReason()
 {
     RemoteServer second;
     const QString port = QString::number(m_server->serverPort());
-    try {
-        second.listen(QHostAddress::LocalHost, m_server->serverPort());
-        QFAIL("listening on a busy port succeeded");
-    } catch (const std::runtime_error &error) {
-        const QString text = QString::fromUtf8(error.what());
-        QVERIFY2(text.contains(port) && text.size() > text.indexOf(port) + port.size() + 2, qPrintable(text));
-    }
+    const std::optional<QString> refusal = second.listen(QHostAddress::LocalHost, m_server->serverPort());
+    QVERIFY(refusal);
+    QVERIFY2(refusal->contains(port) && refusal->size() > refusal->indexOf(port) + port.size() + 2,
+        qPrintable(*refusal));
 }
 
 void tst_RemoteServer::destructionClosesWithoutEvents()

@@ -421,7 +421,7 @@ void tst_StudentSession::conversationWithTheRemoteServer()
     const auto sample = readStream(sampleTest());
     test.Assign(*sample);
     RemoteServer server;
-    server.listen(QHostAddress::LocalHost, 0);
+    QVERIFY(!server.listen(QHostAddress::LocalHost, 0));
     server.setTest(test);
     QList<QByteArray> stored;
     connect(&server, &RemoteServer::frameReceived, this, [&](int index, const QByteArray &body) {

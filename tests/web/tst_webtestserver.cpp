@@ -75,6 +75,12 @@ private Q_SLOTS:
     void onlyThePageIsServed();
     void headIsAGetWithoutTheBody();
     void oversizedRequestClosed();
+    void everySessionGetsItsOwnToken_data();
+    void everySessionGetsItsOwnToken();
+    void repliesCarryNoPoints_data();
+    void repliesCarryNoPoints();
+    void answerForAnotherSessionRefused_data();
+    void answerForAnotherSessionRefused();
 
 private:
     WebStudent *joined(const QString &name = u"Иванов Иван"_s);
@@ -446,7 +452,12 @@ void tst_WebTestServer::boundsOfAConnection()
     WebStudent *member = joined();
     WebStudent silent(m_server->port());
     QVERIFY(silent.waitForConnected());
-    QTest::qWait(20);
+    // The server times the connection from when it took it up.
+    QVERIFY(QTest::qWaitFor([&] {
+        const QList<QWebSocket *> taken = m_server->findChildren<QWebSocket *>();
+        return std::any_of(taken.cbegin(), taken.cend(),
+            [&](const QWebSocket *socket) { return socket->peerPort() == silent.socket().localPort(); });
+    }));
     m_now += WebTestServer::JoinTimeout;
     m_server->tick();
     QVERIFY(silent.waitForClosed());
@@ -683,6 +694,131 @@ void tst_WebTestServer::oversizedRequestClosed()
             return false;
         },
         20000));
+}
+
+void tst_WebTestServer::everySessionGetsItsOwnToken_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("two students") << QStringList { u"Иванов Иван"_s, u"Петров Пётр"_s };
+    QTest::newRow("one name twice") << QStringList { u"Иванов Иван"_s, u"Иванов Иван"_s };
+    QTest::newRow("a class") << QStringList(12, u"Ученик"_s);
+}
+
+void tst_WebTestServer::everySessionGetsItsOwnToken()
+{
+    QFETCH(QStringList, names);
+    QHash<QString, int> sessionOf;
+    for (const QString &name : std::as_const(names)) {
+        const QString token = text(joined(name)->last(u"session"_s), "token");
+        QCOMPARE(token.size(), 32);
+        QVERIFY2(!sessionOf.contains(token), qPrintable(token));
+        QCOMPARE(QString::fromLatin1(m_server->session(soleSession())->token()), token);
+        sessionOf.insert(token, soleSession());
+    }
+    QCOMPARE(m_server->sessionCount(), names.size());
+    // Each token takes up its own session again, and no other. The pages stay open, so that no
+    // closing tells of another session meanwhile.
+    std::vector<std::unique_ptr<WebStudent>> resumed;
+    for (auto entry = sessionOf.cbegin(); entry != sessionOf.cend(); ++entry) {
+        QSignalSpy online(m_server, &WebTestServer::onlineChanged);
+        WebStudent &again = *resumed.emplace_back(std::make_unique<WebStudent>(m_server->port()));
+        again.resume(entry.key());
+        QVERIFY(again.waitFor(u"session"_s));
+        QCOMPARE(text(again.last(u"session"_s), "token"), entry.key());
+        QCOMPARE(online.size(), 1);
+        QCOMPARE(online.at(0).at(0).toInt(), entry.value());
+    }
+}
+
+void tst_WebTestServer::repliesCarryNoPoints_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QStringList>("keys");
+    const QStringList answerReply { u"n"_s, u"q"_s, u"t"_s };
+    QTest::newRow("ack") << u"ack"_s << answerReply;
+    QTest::newRow("late") << u"late"_s << answerReply;
+    QTest::newRow("state") << u"state"_s
+                           << QStringList { u"answers"_s, u"ending"_s, u"left"_s, u"phase"_s, u"result"_s,
+                                  u"t"_s };
+}
+
+void tst_WebTestServer::repliesCarryNoPoints()
+{
+    QFETCH(QString, type);
+    QFETCH(QStringList, keys);
+    WebStudent *student = joined();
+    const int id = soleSession();
+    m_server->start(600);
+    QVERIFY(QTest::qWaitFor([&] { return student->lastPhase() == u"testing"_s; }));
+    const WebSession *session = m_server->session(id);
+    for (int position = 0; position < 3; ++position)
+        student->answer(position, int(session->variantOrder(position).indexOf(1)), position + 1);
+    QVERIFY(student->waitFor(u"ack"_s, 3));
+    student->finish();
+    QTRY_COMPARE(student->lastPhase(), u"ended"_s);
+    m_server->resultStored(id);
+    QTRY_COMPARE(text(student->last(u"state"_s), "result"), u"stored"_s);
+    student->answer(0, 0, 10);
+    QVERIFY(student->waitFor(u"late"_s));
+
+    QVERIFY(student->count(type) > 0);
+    for (const QJsonObject &message : student->messages()) {
+        if (text(message, "t") != type)
+            continue;
+        QStringList got = message.keys();
+        got.sort();
+        QCOMPARE(got, keys);
+        // What the student chose, in the order shown, and nothing of what it is worth.
+        for (const QJsonValue chosen : message.value(u"answers"_s).toArray())
+            QVERIFY(chosen.toInt() >= -1 && chosen.toInt() < 3);
+    }
+}
+
+void tst_WebTestServer::answerForAnotherSessionRefused_data()
+{
+    QTest::addColumn<bool>("senderJoined");
+    QTest::addColumn<QString>("naming");
+    QTest::newRow("joined, naming the other's token") << true << u"token"_s;
+    QTest::newRow("joined, naming the other's session") << true << u"session"_s;
+    QTest::newRow("not joined, naming the other's token") << false << u"token"_s;
+    QTest::newRow("not joined, naming the other's session") << false << u"session"_s;
+}
+
+void tst_WebTestServer::answerForAnotherSessionRefused()
+{
+    QFETCH(bool, senderJoined);
+    QFETCH(QString, naming);
+    WebStudent *other = joined(u"Петров Пётр"_s);
+    const int otherId = soleSession();
+    const WebSession *otherSession = m_server->session(otherId);
+    const QString otherToken = QString::fromLatin1(otherSession->token());
+    WebStudent *sender = senderJoined ? joined() : nullptr;
+    WebStudent stranger(m_server->port());
+    if (!sender)
+        sender = &stranger;
+    m_server->start(0);
+    QVERIFY(QTest::qWaitFor([&] { return other->lastPhase() == u"testing"_s; }));
+
+    // The right variant in the other student's order, as if answering for them.
+    const int right = int(otherSession->variantOrder(0).indexOf(1));
+    QJsonObject answer { { u"t"_s, u"answer"_s }, { u"q"_s, 0 }, { u"a"_s, right }, { u"n"_s, 1 } };
+    answer.insert(naming, naming == u"token"_s ? QJsonValue(otherToken) : QJsonValue(otherId));
+    sender->send(answer);
+    if (senderJoined) {
+        // Taken as the sender's own answer, in the sender's own session.
+        QVERIFY(sender->waitFor(u"ack"_s));
+        QCOMPARE(m_server->session(soleSession())->chosen().at(0), right);
+    } else {
+        // Messages on one connection are handled in turn: the refusal of what follows comes after.
+        sender->join(QString(), m_server->joinCode());
+        QVERIFY(sender->waitFor(u"refused"_s));
+        QCOMPARE(sender->count(u"ack"_s), 0);
+    }
+    QCOMPARE(otherSession->chosen().at(0), -1);
+    QCOMPARE(other->count(u"ack"_s), 0);
+    TozmTest result;
+    m_server->fillResult(otherId, result);
+    QCOMPARE(result.Score(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_WebTestServer)
