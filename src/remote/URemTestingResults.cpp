@@ -62,13 +62,17 @@ void TFRemTesting::resultsStored(const QPointer<RemoteConnection> &connection, i
     // The client may have moved up or gone while its results were stored, and again during a box.
     const auto currentIndex = [&] { return SerSocket->indexOf(connection); };
     if (stored.repeated) {
-        // The first copy has been answered before this one: its taking holds for this one too.
-        const std::optional<DeliveryState> state = m_session->deliveryState(stored.deliveryKey);
-        if (currentIndex() < 0 || !state)
-            return;
-        setStatus(currentIndex(), statusOf(*state));
-        if (*state != DeliveryState::Unstored && *state != DeliveryState::InFlight)
-            SerSocket->SendCode(currentIndex(), rmResultsTaken);
+        // The first copy has been answered before this one: its taking holds for this one too,
+        // and only once the first copy's record is committed.
+        m_session->whenStored(this, [this, connection, key = stored.deliveryKey] {
+            const int index = SerSocket->indexOf(connection);
+            const std::optional<DeliveryState> state = m_session->deliveryState(key);
+            if (index < 0 || !state)
+                return;
+            setStatus(index, statusOf(*state));
+            if (*state != DeliveryState::Unstored && *state != DeliveryState::InFlight)
+                SerSocket->SendCode(index, rmResultsTaken);
+        });
         return;
     }
     if (stored.readCode != rcOk) {
@@ -113,12 +117,15 @@ void TFRemTesting::resultsStored(const QPointer<RemoteConnection> &connection, i
         : late                                                     ? DeliveryState::StoredLate
                                                                    : DeliveryState::Stored;
     m_session->settle(stored.deliveryKey, student, state, stored.path);
-    if (currentIndex() < 0) {
-        showCounts();
-        return;
-    }
-    setStatus(currentIndex(), statusOf(state));
-    SerSocket->SendCode(currentIndex(), rmResultsTaken);
+    m_session->whenStored(this, [this, connection, state] {
+        const int index = SerSocket->indexOf(connection);
+        if (index < 0) {
+            showCounts();
+            return;
+        }
+        setStatus(index, statusOf(state));
+        SerSocket->SendCode(index, rmResultsTaken);
+    });
 }
 
 void TFRemTesting::keepUnstored(int student, const StoredResult &stored, const QByteArray &body)
@@ -159,23 +166,26 @@ void TFRemTesting::unstoredKept(const UnstoredDelivery &delivery, const StoredRe
 
 void TFRemTesting::deliveryTaken(int student, DeliveryState state)
 {
-    const bool taken = state != DeliveryState::Unstored;
-    if (m_session->student(student)->channel == Channel::Browser) {
-        if (taken)
-            m_web->resultStored(student);
-        setBrowserStatus(student, statusOf(state));
-        return;
-    }
-    for (int index = 0; index < m_clients.size(); ++index) {
-        const bool waiting
-            = status(index) == ClientStatus::TakingResults || status(index) == ClientStatus::Unwritable;
-        if (m_clients.at(index).student != student || !waiting)
-            continue;
-        setStatus(index, statusOf(state));
-        if (taken)
-            SerSocket->SendCode(index, rmResultsTaken);
-    }
-    showCounts();
+    // Told once the delivery's record is committed: a kill then loses nothing acknowledged.
+    m_session->whenStored(this, [this, student, state] {
+        const bool taken = state != DeliveryState::Unstored;
+        if (m_session->student(student)->channel == Channel::Browser) {
+            if (taken)
+                m_web->resultStored(student);
+            setBrowserStatus(student, statusOf(state));
+            return;
+        }
+        for (int index = 0; index < m_clients.size(); ++index) {
+            const bool waiting
+                = status(index) == ClientStatus::TakingResults || status(index) == ClientStatus::Unwritable;
+            if (m_clients.at(index).student != student || !waiting)
+                continue;
+            setStatus(index, statusOf(state));
+            if (taken)
+                SerSocket->SendCode(index, rmResultsTaken);
+        }
+        showCounts();
+    });
 }
 
 TFRemTesting::ClientStatus TFRemTesting::statusOf(DeliveryState state)
