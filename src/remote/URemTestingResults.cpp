@@ -65,13 +65,15 @@ void TFRemTesting::resultsStored(const QPointer<RemoteConnection> &connection, i
         // The first copy has been answered before this one: its taking holds for this one too,
         // and only once the first copy's record is committed.
         m_session->whenStored(this, [this, connection, key = stored.deliveryKey] {
-            const int index = SerSocket->indexOf(connection);
-            const std::optional<DeliveryState> state = m_session->deliveryState(key);
-            if (index < 0 || !state)
-                return;
-            setStatus(index, statusOf(*state));
-            if (*state != DeliveryState::Unstored && *state != DeliveryState::InFlight)
-                SerSocket->SendCode(index, rmResultsTaken);
+            guarded(this, [&] {
+                const int index = SerSocket->indexOf(connection);
+                const std::optional<DeliveryState> state = m_session->deliveryState(key);
+                if (index < 0 || !state)
+                    return;
+                setStatus(index, statusOf(*state));
+                if (*state != DeliveryState::Unstored && *state != DeliveryState::InFlight)
+                    SerSocket->SendCode(index, rmResultsTaken);
+            });
         });
         return;
     }
@@ -118,13 +120,15 @@ void TFRemTesting::resultsStored(const QPointer<RemoteConnection> &connection, i
                                                                    : DeliveryState::Stored;
     m_session->settle(stored.deliveryKey, student, state, stored.path);
     m_session->whenStored(this, [this, connection, state] {
-        const int index = SerSocket->indexOf(connection);
-        if (index < 0) {
-            showCounts();
-            return;
-        }
-        setStatus(index, statusOf(state));
-        SerSocket->SendCode(index, rmResultsTaken);
+        guarded(this, [&] {
+            const int index = SerSocket->indexOf(connection);
+            if (index < 0) {
+                showCounts();
+                return;
+            }
+            setStatus(index, statusOf(state));
+            SerSocket->SendCode(index, rmResultsTaken);
+        });
     });
 }
 
@@ -168,23 +172,25 @@ void TFRemTesting::deliveryTaken(int student, DeliveryState state)
 {
     // Told once the delivery's record is committed: a kill then loses nothing acknowledged.
     m_session->whenStored(this, [this, student, state] {
-        const bool taken = state != DeliveryState::Unstored;
-        if (m_session->student(student)->channel == Channel::Browser) {
-            if (taken)
-                m_web->resultStored(student);
-            setBrowserStatus(student, statusOf(state));
-            return;
-        }
-        for (int index = 0; index < m_clients.size(); ++index) {
-            const bool waiting
-                = status(index) == ClientStatus::TakingResults || status(index) == ClientStatus::Unwritable;
-            if (m_clients.at(index).student != student || !waiting)
-                continue;
-            setStatus(index, statusOf(state));
-            if (taken)
-                SerSocket->SendCode(index, rmResultsTaken);
-        }
-        showCounts();
+        guarded(this, [&] {
+            const bool taken = state != DeliveryState::Unstored;
+            if (m_session->student(student)->channel == Channel::Browser) {
+                if (taken)
+                    m_web->resultStored(student);
+                setBrowserStatus(student, statusOf(state));
+                return;
+            }
+            for (int index = 0; index < m_clients.size(); ++index) {
+                const bool waiting = status(index) == ClientStatus::TakingResults
+                    || status(index) == ClientStatus::Unwritable;
+                if (m_clients.at(index).student != student || !waiting)
+                    continue;
+                setStatus(index, statusOf(state));
+                if (taken)
+                    SerSocket->SendCode(index, rmResultsTaken);
+            }
+            showCounts();
+        });
     });
 }
 
