@@ -32,7 +32,7 @@ QVariant optionalValue(const std::optional<qint64> &value)
 }
 
 // A change that cannot be written is logged: the session goes on in memory.
-void run(QSqlQuery &query, const char *what)
+void execOrLog(QSqlQuery &query, const char *what)
 {
     if (!query.exec())
         qWarning("session store: cannot write %s: %s", what, qPrintable(query.lastError().text()));
@@ -238,7 +238,7 @@ void SessionStore::close(qint64 session)
         QSqlQuery query(database);
         query.prepare(u"UPDATE classroom_sessions SET closed = 1 WHERE id = ?"_s);
         query.addBindValue(session);
-        run(query, "the closing of a session");
+        execOrLog(query, "the closing of a session");
     });
     m_held.reset();
 }
@@ -255,7 +255,7 @@ void SessionStore::saveTesting(qint64 session, bool testing, quint16 commonLimit
         query.addBindValue(commonLimit);
         query.addBindValue(sinceMs);
         query.addBindValue(session);
-        run(query, "the session");
+        execOrLog(query, "the session");
     });
 }
 
@@ -268,7 +268,7 @@ void SessionStore::saveResultsDir(qint64 session, const QString &resultsDir)
         query.prepare(u"UPDATE classroom_sessions SET results_dir = ? WHERE id = ?"_s);
         query.addBindValue(resultsDir);
         query.addBindValue(session);
-        run(query, "the session");
+        execOrLog(query, "the session");
     });
 }
 
@@ -292,7 +292,7 @@ void SessionStore::saveStudent(qint64 session, const SavedStudent &student)
         query.addBindValue(student.extraSeconds);
         query.addBindValue(student.started);
         query.addBindValue(optionalValue(student.deadlineMs));
-        run(query, "a student");
+        execOrLog(query, "a student");
     });
 }
 
@@ -307,7 +307,7 @@ void SessionStore::saveBrowserState(qint64 session, int student, const QByteArra
         query.addBindValue(state);
         query.addBindValue(session);
         query.addBindValue(student);
-        run(query, "a student's answers");
+        execOrLog(query, "a student's answers");
     });
 }
 
@@ -325,7 +325,7 @@ void SessionStore::saveDelivery(qint64 session, const SavedDelivery &delivery)
         query.addBindValue(delivery.student);
         query.addBindValue(int(delivery.state));
         query.addBindValue(delivery.path);
-        run(query, "a delivery of results");
+        execOrLog(query, "a delivery of results");
     });
 }
 

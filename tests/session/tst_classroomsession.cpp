@@ -227,7 +227,7 @@ void tst_ClassroomSession::acknowledgementWaitsForTheCommit()
     QFETCH(bool, batched);
     SessionStore store(storePath());
     ClassroomSession classroom = session(&store);
-    classroom.begin(u"Test"_s, {});
+    classroom.begin(u"Test"_s, u"/results"_s);
     const int student = classroom.addBrowserStudent("Browser", "token");
     std::optional<int> committedWhenAcknowledged;
     {
