@@ -66,9 +66,9 @@ struct SavedSession
 };
 
 // The classroom sessions of the remote testing window in an SQLite database (WAL journal, every
-// change committed as it happens, by a writer thread of its own, so that the window never waits on
-// the disk), so that a crash or a kill of the teacher's program loses no
-// accepted name, deadline, extra time or delivery. A session that was not closed and that no
+// change committed as it happens), so that a crash or a kill of the teacher's program loses no
+// accepted name, deadline, extra time or delivery. The changes are written by a thread of its own,
+// so that the window never waits on the disk. A session that was not closed and that no
 // running program holds (a lock file beside the database, left stale by a crash) is an interrupted
 // one, which the window offers to continue. Other parts of the program keep tables of their own in
 // the same file, each through a connection of its own name.
@@ -103,8 +103,9 @@ public:
     void saveBrowserState(qint64 session, int student, const QByteArray &state);
     void saveDelivery(qint64 session, const SavedDelivery &delivery);
 
-    // `then` runs on this thread once every change saved before it is committed, so that what it
-    // acknowledges survives a kill; at once when the store is not open. Not after `context` has gone.
+    // `then` runs on the thread that made the store once every change saved before it is
+    // committed, so that what it acknowledges survives a kill; at once when the store is not open.
+    // Not after `context` has gone.
     void whenStored(const QObject *context, std::function<void()> then);
 
     // The changes saved between these are committed together.
