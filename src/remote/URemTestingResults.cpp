@@ -62,19 +62,13 @@ void TFRemTesting::resultsStored(const QPointer<RemoteConnection> &connection, i
     // The client may have moved up or gone while its results were stored, and again during a box.
     const auto currentIndex = [&] { return SerSocket->indexOf(connection); };
     if (stored.repeated) {
-        // The first copy has been answered before this one: its taking holds for this one too,
-        // and only once the first copy's record is committed.
-        m_session->whenStored(this, [this, connection, key = stored.deliveryKey] {
-            guarded(this, [&] {
-                const int index = SerSocket->indexOf(connection);
-                const std::optional<DeliveryState> state = m_session->deliveryState(key);
-                if (index < 0 || !state)
-                    return;
-                setStatus(index, statusOf(*state));
-                if (*state != DeliveryState::Unstored && *state != DeliveryState::InFlight)
-                    SerSocket->SendCode(index, rmResultsTaken);
-            });
-        });
+        // The first copy has been answered before this one: its taking holds for this one too.
+        const std::optional<DeliveryState> state = m_session->deliveryState(stored.deliveryKey);
+        if (currentIndex() < 0 || !state)
+            return;
+        setStatus(currentIndex(), statusOf(*state));
+        if (*state != DeliveryState::Unstored && *state != DeliveryState::InFlight)
+            sendResultsTaken({ connection });
         return;
     }
     if (stored.readCode != rcOk) {
@@ -119,17 +113,12 @@ void TFRemTesting::resultsStored(const QPointer<RemoteConnection> &connection, i
         : late                                                     ? DeliveryState::StoredLate
                                                                    : DeliveryState::Stored;
     m_session->settle(stored.deliveryKey, student, state, stored.path);
-    m_session->whenStored(this, [this, connection, state] {
-        guarded(this, [&] {
-            const int index = SerSocket->indexOf(connection);
-            if (index < 0) {
-                showCounts();
-                return;
-            }
-            setStatus(index, statusOf(state));
-            SerSocket->SendCode(index, rmResultsTaken);
-        });
-    });
+    if (currentIndex() < 0) {
+        showCounts();
+        return;
+    }
+    setStatus(currentIndex(), statusOf(state));
+    sendResultsTaken({ connection });
 }
 
 void TFRemTesting::keepUnstored(int student, const StoredResult &stored, const QByteArray &body)
@@ -170,26 +159,40 @@ void TFRemTesting::unstoredKept(const UnstoredDelivery &delivery, const StoredRe
 
 void TFRemTesting::deliveryTaken(int student, DeliveryState state)
 {
-    // Told once the delivery's record is committed: a kill then loses nothing acknowledged.
-    m_session->whenStored(this, [this, student, state] {
+    const bool taken = state != DeliveryState::Unstored;
+    if (m_session->student(student)->channel == Channel::Browser) {
+        setBrowserStatus(student, statusOf(state));
+        // The page is told once the delivery's record is committed.
+        if (taken)
+            m_session->whenStored(
+                this, [this, student] { guarded(this, [&] { m_web->resultStored(student); }); });
+        return;
+    }
+    QList<QPointer<RemoteConnection>> waiting;
+    for (int index = 0; index < m_clients.size(); ++index) {
+        const bool waits
+            = status(index) == ClientStatus::TakingResults || status(index) == ClientStatus::Unwritable;
+        if (m_clients.at(index).student != student || !waits)
+            continue;
+        setStatus(index, statusOf(state));
+        if (taken)
+            waiting.append(SerSocket->connection(index));
+    }
+    showCounts();
+    sendResultsTaken(waiting);
+}
+
+void TFRemTesting::sendResultsTaken(const QList<QPointer<RemoteConnection>> &connections)
+{
+    if (connections.isEmpty())
+        return;
+    // Once every delivery's record is committed: a kill then loses nothing acknowledged.
+    m_session->whenStored(this, [this, connections] {
         guarded(this, [&] {
-            const bool taken = state != DeliveryState::Unstored;
-            if (m_session->student(student)->channel == Channel::Browser) {
-                if (taken)
-                    m_web->resultStored(student);
-                setBrowserStatus(student, statusOf(state));
-                return;
-            }
-            for (int index = 0; index < m_clients.size(); ++index) {
-                const bool waiting = status(index) == ClientStatus::TakingResults
-                    || status(index) == ClientStatus::Unwritable;
-                if (m_clients.at(index).student != student || !waiting)
-                    continue;
-                setStatus(index, statusOf(state));
-                if (taken)
+            for (const QPointer<RemoteConnection> &connection : connections) {
+                if (const int index = SerSocket->indexOf(connection); index >= 0)
                     SerSocket->SendCode(index, rmResultsTaken);
             }
-            showCounts();
         });
     });
 }
