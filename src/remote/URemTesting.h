@@ -102,6 +102,8 @@ private:
     void unstoredKept(const UnstoredDelivery &delivery, const StoredResult &stored);
     // Tells the student whose delivery has a copy now that it was taken.
     void deliveryTaken(int student, DeliveryState state);
+    // rmResultsTaken to the clients still connected, once the store has committed their deliveries.
+    void sendResultsTaken(const QList<QPointer<RemoteConnection>> &connections);
     void startClient(int index);
     void offerToResume();
     void takeUpTesting();

@@ -68,7 +68,7 @@ void TFRemTesting::resultsStored(const QPointer<RemoteConnection> &connection, i
             return;
         setStatus(currentIndex(), statusOf(*state));
         if (*state != DeliveryState::Unstored && *state != DeliveryState::InFlight)
-            SerSocket->SendCode(currentIndex(), rmResultsTaken);
+            sendResultsTaken({ connection });
         return;
     }
     if (stored.readCode != rcOk) {
@@ -118,7 +118,7 @@ void TFRemTesting::resultsStored(const QPointer<RemoteConnection> &connection, i
         return;
     }
     setStatus(currentIndex(), statusOf(state));
-    SerSocket->SendCode(currentIndex(), rmResultsTaken);
+    sendResultsTaken({ connection });
 }
 
 void TFRemTesting::keepUnstored(int student, const StoredResult &stored, const QByteArray &body)
@@ -161,21 +161,40 @@ void TFRemTesting::deliveryTaken(int student, DeliveryState state)
 {
     const bool taken = state != DeliveryState::Unstored;
     if (m_session->student(student)->channel == Channel::Browser) {
-        if (taken)
-            m_web->resultStored(student);
         setBrowserStatus(student, statusOf(state));
+        // The page is told once the delivery's record is committed.
+        if (taken)
+            m_session->whenStored(
+                this, [this, student] { guarded(this, [&] { m_web->resultStored(student); }); });
         return;
     }
+    QList<QPointer<RemoteConnection>> waiting;
     for (int index = 0; index < m_clients.size(); ++index) {
-        const bool waiting
+        const bool waits
             = status(index) == ClientStatus::TakingResults || status(index) == ClientStatus::Unwritable;
-        if (m_clients.at(index).student != student || !waiting)
+        if (m_clients.at(index).student != student || !waits)
             continue;
         setStatus(index, statusOf(state));
         if (taken)
-            SerSocket->SendCode(index, rmResultsTaken);
+            waiting.append(SerSocket->connection(index));
     }
     showCounts();
+    sendResultsTaken(waiting);
+}
+
+void TFRemTesting::sendResultsTaken(const QList<QPointer<RemoteConnection>> &connections)
+{
+    if (connections.isEmpty())
+        return;
+    // Once every delivery's record is committed: a kill then loses nothing acknowledged.
+    m_session->whenStored(this, [this, connections] {
+        guarded(this, [&] {
+            for (const QPointer<RemoteConnection> &connection : connections) {
+                if (const int index = SerSocket->indexOf(connection); index >= 0)
+                    SerSocket->SendCode(index, rmResultsTaken);
+            }
+        });
+    });
 }
 
 TFRemTesting::ClientStatus TFRemTesting::statusOf(DeliveryState state)

@@ -42,6 +42,14 @@ ClassroomSession::Batch::~Batch()
         m_session.m_store->endBatch();
 }
 
+void ClassroomSession::whenStored(const QObject *context, std::function<void()> then)
+{
+    if (m_store)
+        m_store->whenStored(context, std::move(then));
+    else
+        then();
+}
+
 QByteArray ClassroomSession::testDigest(const TozmTest &test)
 {
     QBuffer stream;

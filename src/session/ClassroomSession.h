@@ -9,9 +9,11 @@
 #include <QMutex>
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 
+class QObject;
 class TozmTest;
 
 // One student of the session: who was accepted, how much extra time they have, when their limit
@@ -77,6 +79,11 @@ public:
     private:
         ClassroomSession &m_session;
     };
+
+    // `then` runs on this thread once every change before it is in the store (at once without a
+    // store): an acknowledgement that depends on a change goes out only then. Not after `context`
+    // has gone.
+    void whenStored(const QObject *context, std::function<void()> then);
 
     // The student program that was accepted under this name; found again on every connection.
     int programStudent(const QByteArray &acceptedName);

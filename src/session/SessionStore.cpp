@@ -1,5 +1,7 @@
 #include "SessionStore.h"
 
+#include "SessionStoreWriter.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -9,26 +11,31 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QVariant>
+#include <atomic>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 constexpr int SchemaVersion = 1;
-const QString ConnectionName = u"ozmel-session"_s;
 
-// Each store has a connection of its own; the first keeps the plain name.
+// Each store has a connection of its own.
 QString freeConnectionName()
 {
-    QString name = ConnectionName;
-    for (int number = 2; QSqlDatabase::contains(name); ++number)
-        name = ConnectionName + u'-' + QString::number(number);
-    return name;
+    static std::atomic<int> stores = 0;
+    return u"ozmel-session-%1"_s.arg(++stores);
 }
 
 QVariant optionalValue(const std::optional<qint64> &value)
 {
     return value ? QVariant(*value) : QVariant(QMetaType(QMetaType::LongLong));
+}
+
+// A change that cannot be written is logged: the session goes on in memory.
+void execOrLog(QSqlQuery &query, const char *what)
+{
+    if (!query.exec())
+        qWarning("session store: cannot write %s: %s", what, qPrintable(query.lastError().text()));
 }
 
 } // namespace
@@ -38,35 +45,31 @@ QString SessionStore::defaultPath()
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + u"/ozmel.sqlite"_s;
 }
 
-SessionStore::SessionStore(const QString &path) : m_path(path), m_connection(freeConnectionName())
+SessionStore::SessionStore(const QString &path)
+    : m_path(path), m_writer(std::make_unique<SessionStoreWriter>(freeConnectionName()))
 {
-    QSqlDatabase database = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_connection);
-    if (!database.isValid()) {
-        failed(u"Нет драйвера SQLite"_s, database.lastError().text());
-        return;
-    }
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-        failed(u"Не могу создать папку «%1»"_s.arg(QFileInfo(path).absolutePath()), {});
-        return;
-    }
-    database.setDatabaseName(path);
-    // Another connection to the same file (the school server's outbox) may hold a write briefly.
-    database.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=5000"_s);
-    if (!database.open()) {
-        failed(u"Не могу открыть «%1»"_s.arg(path), database.lastError().text());
-        return;
-    }
-    m_open = createSchema();
+    m_writer->call([this](QSqlDatabase &database) { m_open = open(database); });
 }
 
 SessionStore::~SessionStore()
 {
+    // Everything written is committed before the lock goes.
+    m_writer.reset();
     m_held.reset();
-    {
-        QSqlDatabase database = QSqlDatabase::database(m_connection, false);
-        database.close();
-    }
-    QSqlDatabase::removeDatabase(m_connection);
+}
+
+bool SessionStore::open(QSqlDatabase &database)
+{
+    if (!database.isValid())
+        return failed(u"Нет драйвера SQLite"_s, database.lastError().text());
+    if (!QDir().mkpath(QFileInfo(m_path).absolutePath()))
+        return failed(u"Не могу создать папку «%1»"_s.arg(QFileInfo(m_path).absolutePath()), {});
+    database.setDatabaseName(m_path);
+    // Another connection to the same file (the school server's outbox) may hold a write briefly.
+    database.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=5000"_s);
+    if (!database.open())
+        return failed(u"Не могу открыть «%1»"_s.arg(m_path), database.lastError().text());
+    return createSchema(database);
 }
 
 bool SessionStore::failed(const QString &what, const QString &reason)
@@ -76,9 +79,9 @@ bool SessionStore::failed(const QString &what, const QString &reason)
     return false;
 }
 
-bool SessionStore::createSchema()
+bool SessionStore::createSchema(QSqlDatabase &database)
 {
-    QSqlQuery query(QSqlDatabase::database(m_connection));
+    QSqlQuery query(database);
     // A crash or a kill of the program loses nothing committed (the WAL is in the system's hands at
     // each commit); NORMAL leaves the syncing to checkpoints, so an answer costs no wait for the disk.
     for (const QString &statement :
@@ -127,23 +130,30 @@ std::optional<SavedSession> SessionStore::interrupted(const QByteArray &testDige
 {
     if (!m_open)
         return std::nullopt;
-    QSqlQuery query(QSqlDatabase::database(m_connection));
-    query.prepare(
-        u"SELECT id FROM classroom_sessions WHERE test_digest = ? AND closed = 0 ORDER BY id DESC"_s);
-    query.addBindValue(testDigest);
-    if (!query.exec())
-        return std::nullopt;
-    while (query.next()) {
-        const qint64 session = query.value(0).toLongLong();
-        if (hold(session))
-            return load(session, testDigest);
+    QList<qint64> unclosed;
+    m_writer->call([&](QSqlDatabase &database) {
+        QSqlQuery query(database);
+        query.prepare(
+            u"SELECT id FROM classroom_sessions WHERE test_digest = ? AND closed = 0 ORDER BY id DESC"_s);
+        query.addBindValue(testDigest);
+        if (!query.exec())
+            return;
+        while (query.next())
+            unclosed.append(query.value(0).toLongLong());
+    });
+    for (const qint64 session : std::as_const(unclosed)) {
+        if (!hold(session))
+            continue;
+        std::optional<SavedSession> saved;
+        m_writer->call([&](QSqlDatabase &database) { saved = load(database, session, testDigest); });
+        return saved;
     }
     return std::nullopt;
 }
 
-std::optional<SavedSession> SessionStore::load(qint64 id, const QByteArray &testDigest)
+std::optional<SavedSession> SessionStore::load(
+    QSqlDatabase &database, qint64 id, const QByteArray &testDigest)
 {
-    const QSqlDatabase database = QSqlDatabase::database(m_connection);
     QSqlQuery query(database);
     query.prepare(
         u"SELECT id, test_name, results_dir, opened_ms, testing, common_limit, testing_since_ms FROM "
@@ -200,19 +210,22 @@ qint64 SessionStore::begin(const QByteArray &testDigest, const QString &testName
 {
     if (!m_open)
         return 0;
-    QSqlQuery query(QSqlDatabase::database(m_connection));
-    query.prepare(u"INSERT INTO classroom_sessions (test_digest, test_name, results_dir, opened_ms) VALUES "
-                  u"(?, ?, ?, ?)"_s);
-    query.addBindValue(testDigest);
-    query.addBindValue(testName);
-    query.addBindValue(resultsDir);
-    query.addBindValue(QDateTime::currentMSecsSinceEpoch());
-    if (!query.exec()) {
-        failed(u"Не могу записать сеанс"_s, query.lastError().text());
-        return 0;
-    }
-    const qint64 session = query.lastInsertId().toLongLong();
-    hold(session);
+    qint64 session = 0;
+    m_writer->call([&](QSqlDatabase &database) {
+        QSqlQuery query(database);
+        query.prepare(u"INSERT INTO classroom_sessions (test_digest, test_name, results_dir, opened_ms) "
+                      u"VALUES (?, ?, ?, ?)"_s);
+        query.addBindValue(testDigest);
+        query.addBindValue(testName);
+        query.addBindValue(resultsDir);
+        query.addBindValue(QDateTime::currentMSecsSinceEpoch());
+        if (query.exec())
+            session = query.lastInsertId().toLongLong();
+        else
+            failed(u"Не могу записать сеанс"_s, query.lastError().text());
+    });
+    if (session != 0)
+        hold(session);
     return session;
 }
 
@@ -220,100 +233,118 @@ void SessionStore::close(qint64 session)
 {
     if (!m_open || session == 0)
         return;
-    QSqlQuery query(QSqlDatabase::database(m_connection));
-    query.prepare(u"UPDATE classroom_sessions SET closed = 1 WHERE id = ?"_s);
-    query.addBindValue(session);
-    if (!query.exec())
-        failed(u"Не могу закрыть сеанс"_s, query.lastError().text());
+    // Waited for: the lock goes only once the session is no longer offered to continue.
+    m_writer->call([&](QSqlDatabase &database) {
+        QSqlQuery query(database);
+        query.prepare(u"UPDATE classroom_sessions SET closed = 1 WHERE id = ?"_s);
+        query.addBindValue(session);
+        execOrLog(query, "the closing of a session");
+    });
     m_held.reset();
 }
 
-bool SessionStore::saveTesting(qint64 session, bool testing, quint16 commonLimit, qint64 sinceMs)
+void SessionStore::saveTesting(qint64 session, bool testing, quint16 commonLimit, qint64 sinceMs)
 {
     if (!m_open || session == 0)
-        return false;
-    QSqlQuery query(QSqlDatabase::database(m_connection));
-    query.prepare(
-        u"UPDATE classroom_sessions SET testing = ?, common_limit = ?, testing_since_ms = ? WHERE id = ?"_s);
-    query.addBindValue(testing);
-    query.addBindValue(commonLimit);
-    query.addBindValue(sinceMs);
-    query.addBindValue(session);
-    return query.exec() || failed(u"Не могу записать сеанс"_s, query.lastError().text());
+        return;
+    m_writer->write([=](QSqlDatabase &database) {
+        QSqlQuery query(database);
+        query.prepare(u"UPDATE classroom_sessions SET testing = ?, common_limit = ?, testing_since_ms = ? "
+                      u"WHERE id = ?"_s);
+        query.addBindValue(testing);
+        query.addBindValue(commonLimit);
+        query.addBindValue(sinceMs);
+        query.addBindValue(session);
+        execOrLog(query, "the session");
+    });
 }
 
-bool SessionStore::saveResultsDir(qint64 session, const QString &resultsDir)
+void SessionStore::saveResultsDir(qint64 session, const QString &resultsDir)
 {
     if (!m_open || session == 0)
-        return false;
-    QSqlQuery query(QSqlDatabase::database(m_connection));
-    query.prepare(u"UPDATE classroom_sessions SET results_dir = ? WHERE id = ?"_s);
-    query.addBindValue(resultsDir);
-    query.addBindValue(session);
-    return query.exec() || failed(u"Не могу записать сеанс"_s, query.lastError().text());
+        return;
+    m_writer->write([=](QSqlDatabase &database) {
+        QSqlQuery query(database);
+        query.prepare(u"UPDATE classroom_sessions SET results_dir = ? WHERE id = ?"_s);
+        query.addBindValue(resultsDir);
+        query.addBindValue(session);
+        execOrLog(query, "the session");
+    });
 }
 
-bool SessionStore::saveStudent(qint64 session, const SavedStudent &student)
+void SessionStore::saveStudent(qint64 session, const SavedStudent &student)
 {
     if (!m_open || session == 0)
-        return false;
-    QSqlQuery query(QSqlDatabase::database(m_connection));
-    // The browser state is written on its own, as answers come.
-    query.prepare(
-        u"INSERT INTO session_students (session_id, student_id, channel, name, token, extra_seconds, "
-        u"started, deadline_ms) VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (session_id, student_id) "
-        u"DO UPDATE SET extra_seconds = excluded.extra_seconds, started = excluded.started, "
-        u"deadline_ms = excluded.deadline_ms"_s);
-    query.addBindValue(session);
-    query.addBindValue(student.id);
-    query.addBindValue(int(student.channel));
-    query.addBindValue(student.name);
-    query.addBindValue(student.token);
-    query.addBindValue(student.extraSeconds);
-    query.addBindValue(student.started);
-    query.addBindValue(optionalValue(student.deadlineMs));
-    return query.exec() || failed(u"Не могу записать учащегося"_s, query.lastError().text());
+        return;
+    m_writer->write([=](QSqlDatabase &database) {
+        QSqlQuery query(database);
+        // The browser state is written on its own, as answers come.
+        query.prepare(
+            u"INSERT INTO session_students (session_id, student_id, channel, name, token, extra_seconds, "
+            u"started, deadline_ms) VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (session_id, student_id) "
+            u"DO UPDATE SET extra_seconds = excluded.extra_seconds, started = excluded.started, "
+            u"deadline_ms = excluded.deadline_ms"_s);
+        query.addBindValue(session);
+        query.addBindValue(student.id);
+        query.addBindValue(int(student.channel));
+        query.addBindValue(student.name);
+        query.addBindValue(student.token);
+        query.addBindValue(student.extraSeconds);
+        query.addBindValue(student.started);
+        query.addBindValue(optionalValue(student.deadlineMs));
+        execOrLog(query, "a student");
+    });
 }
 
-bool SessionStore::saveBrowserState(qint64 session, int student, const QByteArray &state)
+void SessionStore::saveBrowserState(qint64 session, int student, const QByteArray &state)
 {
     if (!m_open || session == 0)
-        return false;
-    QSqlQuery query(QSqlDatabase::database(m_connection));
-    query.prepare(u"UPDATE session_students SET browser_state = ? WHERE session_id = ? AND student_id = ?"_s);
-    query.addBindValue(state);
-    query.addBindValue(session);
-    query.addBindValue(student);
-    return query.exec() || failed(u"Не могу записать ответы учащегося"_s, query.lastError().text());
+        return;
+    m_writer->write([=](QSqlDatabase &database) {
+        QSqlQuery query(database);
+        query.prepare(
+            u"UPDATE session_students SET browser_state = ? WHERE session_id = ? AND student_id = ?"_s);
+        query.addBindValue(state);
+        query.addBindValue(session);
+        query.addBindValue(student);
+        execOrLog(query, "a student's answers");
+    });
 }
 
-bool SessionStore::saveDelivery(qint64 session, const SavedDelivery &delivery)
+void SessionStore::saveDelivery(qint64 session, const SavedDelivery &delivery)
 {
     if (!m_open || session == 0)
-        return false;
-    QSqlQuery query(QSqlDatabase::database(m_connection));
-    query.prepare(
-        u"INSERT OR REPLACE INTO session_deliveries (session_id, delivery_key, student_id, state, path) "
-        u"VALUES (?, ?, ?, ?, ?)"_s);
-    query.addBindValue(session);
-    query.addBindValue(delivery.key);
-    query.addBindValue(delivery.student);
-    query.addBindValue(int(delivery.state));
-    query.addBindValue(delivery.path);
-    return query.exec() || failed(u"Не могу записать доставку результатов"_s, query.lastError().text());
+        return;
+    m_writer->write([=](QSqlDatabase &database) {
+        QSqlQuery query(database);
+        query.prepare(
+            u"INSERT OR REPLACE INTO session_deliveries (session_id, delivery_key, student_id, state, path) "
+            u"VALUES (?, ?, ?, ?, ?)"_s);
+        query.addBindValue(session);
+        query.addBindValue(delivery.key);
+        query.addBindValue(delivery.student);
+        query.addBindValue(int(delivery.state));
+        query.addBindValue(delivery.path);
+        execOrLog(query, "a delivery of results");
+    });
+}
+
+void SessionStore::whenStored(const QObject *context, std::function<void()> then)
+{
+    if (m_open)
+        m_writer->whenCommitted(context, std::move(then));
+    else
+        then();
 }
 
 void SessionStore::beginBatch()
 {
     if (m_open)
-        QSqlDatabase::database(m_connection).transaction();
+        m_writer->hold();
 }
 
 void SessionStore::endBatch()
 {
-    if (!m_open)
-        return;
-    QSqlDatabase database = QSqlDatabase::database(m_connection);
-    if (!database.commit())
-        failed(u"Не могу записать сеанс"_s, database.lastError().text());
+    if (m_open)
+        m_writer->release();
 }

@@ -4,10 +4,14 @@
 #include <QList>
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 #include <memory>
 #include <optional>
 
 class QLockFile;
+class QObject;
+class QSqlDatabase;
+class SessionStoreWriter;
 
 // How a student reaches the session.
 enum class Channel : quint8 {
@@ -63,7 +67,8 @@ struct SavedSession
 
 // The classroom sessions of the remote testing window in an SQLite database (WAL journal, every
 // change committed as it happens), so that a crash or a kill of the teacher's program loses no
-// accepted name, deadline, extra time or delivery. A session that was not closed and that no
+// accepted name, deadline, extra time or delivery. The changes are written by a thread of its own,
+// so that the window never waits on the disk. A session that was not closed and that no
 // running program holds (a lock file beside the database, left stale by a crash) is an interrupted
 // one, which the window offers to continue. Other parts of the program keep tables of their own in
 // the same file, each through a connection of its own name.
@@ -91,24 +96,33 @@ public:
     qint64 begin(const QByteArray &testDigest, const QString &testName, const QString &resultsDir);
     void close(qint64 session);
 
-    bool saveTesting(qint64 session, bool testing, quint16 commonLimit, qint64 sinceMs);
-    bool saveResultsDir(qint64 session, const QString &resultsDir);
-    bool saveStudent(qint64 session, const SavedStudent &student);
-    bool saveBrowserState(qint64 session, int student, const QByteArray &state);
-    bool saveDelivery(qint64 session, const SavedDelivery &delivery);
+    // The changes are written off this thread, in order; one that fails is logged.
+    void saveTesting(qint64 session, bool testing, quint16 commonLimit, qint64 sinceMs);
+    void saveResultsDir(qint64 session, const QString &resultsDir);
+    void saveStudent(qint64 session, const SavedStudent &student);
+    void saveBrowserState(qint64 session, int student, const QByteArray &state);
+    void saveDelivery(qint64 session, const SavedDelivery &delivery);
 
-    // Many changes written as one: the disk is waited for once.
+    // `then` runs on the thread that made the store once every change saved before it is
+    // committed, so that what it acknowledges survives a kill; at once when the store is not open.
+    // Not after `context` has gone.
+    void whenStored(const QObject *context, std::function<void()> then);
+
+    // The changes saved between these are committed together.
     void beginBatch();
     void endBatch();
 
 private:
-    bool createSchema();
+    // On the writer's thread.
+    bool open(QSqlDatabase &database);
+    bool createSchema(QSqlDatabase &database);
+    std::optional<SavedSession> load(QSqlDatabase &database, qint64 session, const QByteArray &testDigest);
     bool failed(const QString &what, const QString &reason);
+
     bool hold(qint64 session);
-    std::optional<SavedSession> load(qint64 session, const QByteArray &testDigest);
 
     QString m_path;
-    QString m_connection;
+    std::unique_ptr<SessionStoreWriter> m_writer;
     std::unique_ptr<QLockFile> m_held; // of the session this store works on
     bool m_open = false;
     QString m_error;

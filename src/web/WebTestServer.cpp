@@ -277,11 +277,11 @@ void WebTestServer::answer(QWebSocket *socket, WebSession &session, const QJsonO
     }
     if (!session.takeAnswer(int(*position), int(*variant), *sequence))
         return;
-    // Acknowledged once the answer is kept where a restart finds it.
     save(session);
     QJsonObject ack = reply;
     ack.insert(u"t"_s, u"ack"_s);
-    send(socket, compact(ack));
+    // Acknowledged once the answer is kept where a restart finds it.
+    m_session.whenStored(socket, [this, socket, ack = compact(ack)] { send(socket, ack); });
     Q_EMIT answered(session.id());
 }
 
@@ -386,7 +386,10 @@ void WebTestServer::resultStored(int id)
         return;
     found->second->setStored();
     save(*found->second);
-    sendState(*found->second);
+    m_session.whenStored(this, [this, id] {
+        if (const auto stored = m_sessions.find(id); stored != m_sessions.end())
+            sendState(*stored->second);
+    });
 }
 
 void WebTestServer::sendState(const WebSession &session)

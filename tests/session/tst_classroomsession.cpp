@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono;
@@ -27,12 +28,16 @@ private Q_SLOTS:
     void storeKeepsTheSessionForTheNextRun();
     void sessionHeldByARunningProgramIsNotInterrupted();
     void storeOfAnotherSchemaIsNotUsed();
+    void acknowledgementWaitsForTheCommit_data();
+    void acknowledgementWaitsForTheCommit();
 
 private:
     TozmTest m_test;
     Moment m_now {};
     std::unique_ptr<QTemporaryDir> m_folder;
     QString storePath() const { return m_folder->filePath(u"ozmel.sqlite"_s); }
+    // What a kill of the program would leave: only what is committed.
+    int committedDeliveries() const;
     ClassroomSession session(SessionStore *store = nullptr)
     {
         return ClassroomSession(
@@ -194,6 +199,49 @@ void tst_ClassroomSession::storeOfAnotherSchemaIsNotUsed()
     ClassroomSession classroom = session(&store);
     classroom.begin(u"Test"_s, {});
     QVERIFY(classroom.claim("key", true));
+}
+
+int tst_ClassroomSession::committedDeliveries() const
+{
+    int count = -1;
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"reader"_s);
+        database.setDatabaseName(storePath());
+        QSqlQuery query(database);
+        if (database.open() && query.exec(u"SELECT COUNT(*) FROM session_deliveries"_s) && query.next())
+            count = query.value(0).toInt();
+    }
+    QSqlDatabase::removeDatabase(u"reader"_s);
+    return count;
+}
+
+void tst_ClassroomSession::acknowledgementWaitsForTheCommit_data()
+{
+    QTest::addColumn<bool>("batched");
+    QTest::newRow("changes one by one") << false;
+    QTest::newRow("changes in a batch") << true;
+}
+
+void tst_ClassroomSession::acknowledgementWaitsForTheCommit()
+{
+    QFETCH(bool, batched);
+    SessionStore store(storePath());
+    ClassroomSession classroom = session(&store);
+    classroom.begin(u"Test"_s, u"/results"_s);
+    const int student = classroom.addBrowserStudent("Browser", "token");
+    std::optional<int> committedWhenAcknowledged;
+    {
+        std::optional<ClassroomSession::Batch> batch;
+        if (batched)
+            batch.emplace(classroom);
+        // Answers ahead of the delivery keep the disk busy for a while.
+        for (int answer = 0; answer < 200; ++answer)
+            classroom.saveBrowserState(student, QByteArray(4096, char(answer)));
+        classroom.settle("key", student, DeliveryState::Stored, u"/results/a.ozr"_s);
+        classroom.whenStored(this, [&] { committedWhenAcknowledged = committedDeliveries(); });
+    }
+    QTRY_VERIFY(committedWhenAcknowledged);
+    QCOMPARE(*committedWhenAcknowledged, 1);
 }
 
 QTEST_GUILESS_MAIN(tst_ClassroomSession)
