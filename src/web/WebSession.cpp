@@ -10,7 +10,8 @@
 
 namespace {
 
-constexpr quint8 StateVersion = 1;
+// Version 2 adds whether the result is late; a state of version 1 has no late answers.
+constexpr quint8 StateVersion = 2;
 constexpr QDataStream::Version StateStreamVersion = QDataStream::Qt_6_4;
 
 QList<int> shuffledIndices(int count)
@@ -48,11 +49,13 @@ std::unique_ptr<WebSession> WebSession::restored(
     quint8 ending = 0;
     in >> version >> phase >> ending >> session->m_stored >> session->m_questionOrder
         >> session->m_variantOrder >> session->m_chosen >> session->m_sequence;
+    if (version == StateVersion)
+        in >> session->m_late;
     const int count = test.QuestCount();
-    if (in.status() != QDataStream::Ok || version != StateVersion || phase > quint8(Phase::Ended)
-        || ending > quint8(Ending::Stopped) || session->m_questionOrder.size() != count
-        || session->m_variantOrder.size() != count || session->m_chosen.size() != count
-        || session->m_sequence.size() != count)
+    if (in.status() != QDataStream::Ok || version < 1 || version > StateVersion
+        || phase > quint8(Phase::Ended) || ending > quint8(Ending::Stopped)
+        || session->m_questionOrder.size() != count || session->m_variantOrder.size() != count
+        || session->m_chosen.size() != count || session->m_sequence.size() != count)
         return nullptr;
     for (int position = 0; position < count; ++position) {
         const int question = session->m_questionOrder.at(position);
@@ -72,7 +75,7 @@ QByteArray WebSession::saved() const
     QDataStream out(&state, QIODevice::WriteOnly);
     out.setVersion(StateStreamVersion);
     out << StateVersion << quint8(m_phase) << quint8(m_ending) << m_stored << m_questionOrder
-        << m_variantOrder << m_chosen << m_sequence;
+        << m_variantOrder << m_chosen << m_sequence << m_late;
     return state;
 }
 

@@ -31,6 +31,9 @@ public:
     // Whether a copy of the result exists on the teacher's computer.
     bool stored() const { return m_stored; }
     void setStored() { m_stored = true; }
+    // Whether an answer was taken after the deadline, in its grace: the result is then late.
+    bool late() const { return m_late; }
+    void setLate() { m_late = true; }
 
     int questionCount() const { return int(m_questionOrder.size()); }
     int questionAt(int position) const { return m_questionOrder.at(position); }
@@ -65,6 +68,7 @@ private:
     Phase m_phase = Phase::Ready;
     Ending m_ending = Ending::None;
     bool m_stored = false;
+    bool m_late = false;
     QList<int> m_questionOrder;
     QList<QList<int>> m_variantOrder;
     QList<qint32> m_chosen;

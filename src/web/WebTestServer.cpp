@@ -181,7 +181,8 @@ void WebTestServer::handleMessage(QWebSocket *socket, const QString &text)
     if (type == u"answer"_s)
         answer(socket, session, message);
     else if (type == u"finish"_s && session.phase() == WebSession::Phase::Testing)
-        endSession(session, WebSession::Ending::Finished);
+        endSession(session,
+            m_session.timeIsUp(session.id()) ? WebSession::Ending::TimeUp : WebSession::Ending::Finished);
 }
 
 QString WebTestServer::joinRefusal(const QHostAddress &address, const QString &code, const QString &name)
@@ -265,10 +266,19 @@ void WebTestServer::answer(QWebSocket *socket, WebSession &session, const QJsonO
     const std::optional<qint64> variant
         = wholeNumber(message.value(u"a"_s), 0, std::numeric_limits<int>::max());
     const std::optional<qint64> sequence = wholeNumber(message.value(u"n"_s), 0, qint64(1) << 52);
+    // The page's stamp: the milliseconds left on its clock when the answer was given.
+    const std::optional<qint64> leftWhenGiven
+        = wholeNumber(message.value(u"left"_s), 0, qint64(ClassroomSession::MaxLimitSeconds) * 1000);
     if (!position || !variant || !sequence)
         return;
     const QJsonObject reply { { u"q"_s, *position }, { u"n"_s, *sequence } };
-    if (session.phase() == WebSession::Phase::Ended) {
+    const ClassroomSession::AnswerTiming timing = session.phase() == WebSession::Phase::Ended
+        ? ClassroomSession::AnswerTiming::Refused
+        : m_session.answerTiming(session.id(),
+            leftWhenGiven ? std::optional(std::chrono::milliseconds(*leftWhenGiven)) : std::nullopt);
+    if (timing == ClassroomSession::AnswerTiming::Refused) {
+        if (session.phase() == WebSession::Phase::Testing)
+            endSession(session, WebSession::Ending::TimeUp);
         QJsonObject late = reply;
         late.insert(u"t"_s, u"late"_s);
         send(socket, compact(late));
@@ -276,6 +286,8 @@ void WebTestServer::answer(QWebSocket *socket, WebSession &session, const QJsonO
     }
     if (!session.takeAnswer(int(*position), int(*variant), *sequence))
         return;
+    if (timing == ClassroomSession::AnswerTiming::Late)
+        session.setLate();
     // Acknowledged once the answer is kept where a restart finds it.
     save(session);
     QJsonObject ack = reply;
@@ -349,8 +361,10 @@ void WebTestServer::stop()
 void WebTestServer::tick()
 {
     const Moment now = m_clock();
+    // A page ends its test itself when its clock runs out, after the answers it holds; one that
+    // is away may still bring answers given in time until the grace is over.
     for (const auto &[id, session] : m_sessions) {
-        if (session->phase() == WebSession::Phase::Testing && m_session.timeIsUp(id))
+        if (session->phase() == WebSession::Phase::Testing && m_session.isLate(id))
             endSession(*session, WebSession::Ending::TimeUp);
     }
     QList<QWebSocket *> silent;

@@ -81,8 +81,9 @@ public:
     // Tells the page that a copy of its result exists; until then it is told the result is pending.
     void resultStored(int id);
 
-    // Ends the tests whose time is up and closes connections that never joined or are slow to
-    // bring their request; run by a timer twice a second, and by tests with a clock of their own.
+    // Ends the tests whose time and its grace are over (each answer is checked against the
+    // deadline as it arrives) and closes connections that never joined or are slow to bring their
+    // request; run by a timer twice a second, and by tests with a clock of their own.
     void tick();
 
 Q_SIGNALS:

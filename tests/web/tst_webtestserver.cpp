@@ -61,6 +61,8 @@ private Q_SLOTS:
     void answersAcknowledgedAndGraded();
     void resumeKeepsTheSession();
     void timeLimitKeptByTheServer();
+    void answerCheckedWhenItArrives_data();
+    void answerCheckedWhenItArrives();
     void stopEndsOnlyStartedTests();
     void boundsOfAConnection();
     void webSocketsNeverWearOut();
@@ -372,11 +374,15 @@ void tst_WebTestServer::timeLimitKeptByTheServer()
     student->answer(0, 1, 1);
     QVERIFY(student->waitFor(u"ack"_s));
     m_now += std::chrono::seconds(1);
+    // A page that is away may still bring answers given in time, until the grace is over.
+    m_server->tick();
+    QCOMPARE(finished.size(), 0);
+    m_now += ClassroomSession::LateGrace + std::chrono::milliseconds(1);
     m_server->tick();
     QCOMPARE(finished.size(), 1);
     QTRY_COMPARE(student->lastPhase(), u"ended"_s);
     QCOMPARE(text(student->last(u"state"_s), "ending"), u"time"_s);
-    student->answer(1, 1, 2);
+    student->answer(1, 1, 2, 1000);
     QVERIFY(student->waitFor(u"late"_s));
     QCOMPARE(student->count(u"ack"_s), 1);
     QCOMPARE(m_server->session(id)->chosen(), QList<qint32>({ 1, -1, -1 }));
@@ -384,6 +390,42 @@ void tst_WebTestServer::timeLimitKeptByTheServer()
     WebStudent *late = joined(u"Петров"_s);
     QCOMPARE(late->lastPhase(), u"testing"_s);
     QCOMPARE(late->last(u"state"_s).value(u"left"_s).toInteger(), 60000);
+}
+
+void tst_WebTestServer::answerCheckedWhenItArrives_data()
+{
+    QTest::addColumn<int>("msAfterDeadline");
+    QTest::addColumn<int>("leftWhenGiven"); // the page's stamp; none when negative
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("before the deadline") << -1 << -1 << true;
+    QTest::newRow("0.05 s after, no stamp") << 50 << -1 << false;
+    QTest::newRow("0.2 s after, given with no time left") << 200 << 0 << false;
+    QTest::newRow("given in time, delivered 10 s late") << 10000 << 5000 << true;
+    QTest::newRow("given in time, delivered past the grace") << 30001 << 5000 << false;
+    QTest::newRow("a stamp beyond the limit") << 30001 << 3600000 << false;
+}
+
+void tst_WebTestServer::answerCheckedWhenItArrives()
+{
+    QFETCH(int, msAfterDeadline);
+    QFETCH(int, leftWhenGiven);
+    QFETCH(bool, taken);
+    WebStudent *student = joined();
+    const int id = soleSession();
+    QSignalSpy finished(m_server, &WebTestServer::finished);
+    m_server->start(60);
+    QVERIFY(QTest::qWaitFor([&] { return student->lastPhase() == u"testing"_s; }));
+    // No tick: the answer itself meets the deadline.
+    m_now += std::chrono::seconds(60) + std::chrono::milliseconds(msAfterDeadline);
+    student->answer(0, 1, 1, leftWhenGiven);
+    QVERIFY(QTest::qWaitFor([&] { return student->count(u"ack"_s) + student->count(u"late"_s) > 0; }));
+    QCOMPARE(student->count(u"ack"_s), taken ? 1 : 0);
+    QCOMPARE(m_server->session(id)->chosen().at(0), taken ? 1 : -1);
+    // Taken after the deadline makes the result late, as the student program's.
+    QCOMPARE(m_server->session(id)->late(), taken && msAfterDeadline > 0);
+    QCOMPARE(finished.size(), taken ? 0 : 1);
+    if (!taken)
+        QCOMPARE(text(student->last(u"state"_s), "ending"), u"time"_s);
 }
 
 void tst_WebTestServer::stopEndsOnlyStartedTests()
