@@ -90,16 +90,22 @@ int WebSession::answeredCount() const
         std::count_if(m_chosen.cbegin(), m_chosen.cend(), [](qint32 variant) { return variant >= 0; }));
 }
 
-bool WebSession::takeAnswer(int position, int variant, qint64 sequence)
+WebSession::Taking WebSession::takeAnswer(int position, int variant, qint64 sequence)
 {
     if (m_phase != Phase::Testing || position < 0 || position >= questionCount() || variant < 0
         || variant >= m_variantOrder.at(position).size())
-        return false;
+        return Taking::Invalid;
     if (sequence > m_sequence.at(position)) {
         m_sequence[position] = sequence;
         m_chosen[position] = variant;
+        return Taking::Taken;
     }
-    return true;
+    return variant == m_chosen.at(position) ? Taking::Taken : Taking::Outdated;
+}
+
+qint64 WebSession::lastSequence() const
+{
+    return m_sequence.isEmpty() ? -1 : *std::max_element(m_sequence.cbegin(), m_sequence.cend());
 }
 
 void WebSession::fillResult(const TozmTest &test, TozmTest &result) const

@@ -42,10 +42,15 @@ public:
     const QList<qint32> &chosen() const { return m_chosen; }
     int answeredCount() const;
 
-    // Takes an answer with the page's sequence number; an answer older than one already taken for
-    // the question is acknowledged but changes nothing. False when the position or variant does not
-    // exist or the testing is not going on.
-    bool takeAnswer(int position, int variant, qint64 sequence);
+    // Taken: the answer is the one kept for its question (new, or a copy of it); Outdated: a later
+    // answer to the question is kept; Invalid: the position or variant does not exist or the
+    // testing is not going on.
+    enum class Taking { Taken, Outdated, Invalid };
+    // Takes an answer with the page's sequence number; one numbered below the answer kept for the
+    // question changes nothing.
+    Taking takeAnswer(int position, int variant, qint64 sequence);
+    // The highest sequence number taken: a page that lost its own count goes on above it.
+    qint64 lastSequence() const;
 
     void start() { m_phase = Phase::Testing; }
     void end(Ending why)

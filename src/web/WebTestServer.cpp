@@ -201,9 +201,16 @@ QString WebTestServer::joinRefusal(const QHostAddress &address, const QString &c
     m_guard.rightCode(address);
     if (std::optional<QString> refusal = nameRefusal(name))
         return *refusal;
-    if (sessionCount() >= MaxSessions || (m_hasPlace && !m_hasPlace()))
-        return u"Все места для учащихся заняты. Обратитесь к преподавателю."_s;
     return {};
+}
+
+WebSession *WebTestServer::openSessionAway(const QByteArray &name) const
+{
+    for (const auto &[id, session] : m_sessions) {
+        if (session->name() == name && session->phase() != WebSession::Phase::Ended && !online(id))
+            return session.get();
+    }
+    return nullptr;
 }
 
 void WebTestServer::join(QWebSocket *socket, const QJsonObject &message)
@@ -214,8 +221,25 @@ void WebTestServer::join(QWebSocket *socket, const QJsonObject &message)
         send(socket, compact({ { u"t"_s, u"refused"_s }, { u"why"_s, refusal } }));
         return;
     }
-    const QByteArray token = randomToken();
     const QByteArray accepted = *toCp1251(name);
+    // A browser that lost its token comes back under its name: the session it left is offered,
+    // never a second one.
+    if (WebSession *away = openSessionAway(accepted)) {
+        if (!message.value(u"continue"_s).toBool()) {
+            send(socket, compact({ { u"t"_s, u"continue"_s }, { u"name"_s, name } }));
+            return;
+        }
+        bind(socket, *away);
+        Q_EMIT onlineChanged(away->id());
+        return;
+    }
+    if (sessionCount() >= MaxSessions || (m_hasPlace && !m_hasPlace())) {
+        send(socket,
+            compact({ { u"t"_s, u"refused"_s },
+                { u"why"_s, u"Все места для учащихся заняты. Обратитесь к преподавателю."_s } }));
+        return;
+    }
+    const QByteArray token = randomToken();
     const int id = m_session.addBrowserStudent(accepted, token);
     auto created = std::make_unique<WebSession>(id, token, accepted, m_test);
     WebSession &session = *created;
@@ -284,8 +308,15 @@ void WebTestServer::answer(QWebSocket *socket, WebSession &session, const QJsonO
         send(socket, compact(late));
         return;
     }
-    if (!session.takeAnswer(int(*position), int(*variant), *sequence))
+    const WebSession::Taking taking = session.takeAnswer(int(*position), int(*variant), *sequence);
+    if (taking == WebSession::Taking::Invalid)
         return;
+    // Only what is kept is acknowledged: a page numbering below the record (its storage lost its
+    // last writes) is told the record and goes on above it.
+    if (taking == WebSession::Taking::Outdated) {
+        sendState(session);
+        return;
+    }
     if (timing == ClassroomSession::AnswerTiming::Late)
         session.setLate();
     // Acknowledged once the answer is kept where a restart finds it.
@@ -415,7 +446,7 @@ void WebTestServer::sendState(const WebSession &session)
         compact({ { u"t"_s, u"state"_s }, { u"phase"_s, phaseName(session.phase()) },
             { u"left"_s, left ? QJsonValue(qint64(left->count())) : QJsonValue() }, { u"answers"_s, answers },
             { u"result"_s, session.stored() ? u"stored"_s : u"pending"_s },
-            { u"ending"_s, endingName(session.ending()) } }));
+            { u"sequence"_s, session.lastSequence() }, { u"ending"_s, endingName(session.ending()) } }));
 }
 
 void WebTestServer::setPlaces(int places)

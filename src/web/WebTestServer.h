@@ -117,6 +117,8 @@ private:
     // Tells the gate whether the socket is the WebSocket of a session still going on.
     void settle(QWebSocket *socket, bool member);
     QString joinRefusal(const QHostAddress &address, const QString &code, const QString &name);
+    // The session of that name whose test goes on while no page is connected to it.
+    WebSession *openSessionAway(const QByteArray &name) const;
 
     const TozmTest &m_test;
     ClassroomSession &m_session;

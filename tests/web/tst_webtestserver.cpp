@@ -60,6 +60,7 @@ private Q_SLOTS:
     void testSentWithoutPoints();
     void answersAcknowledgedAndGraded();
     void resumeKeepsTheSession();
+    void joinUnderTheNameOfASessionAwayContinuesIt();
     void timeLimitKeptByTheServer();
     void answerCheckedWhenItArrives_data();
     void answerCheckedWhenItArrives();
@@ -277,12 +278,18 @@ void tst_WebTestServer::answersAcknowledgedAndGraded()
         student->answer(position, right, ++sequence);
     }
     QVERIFY(student->waitFor(u"ack"_s, 6));
-    // A late copy of an earlier answer is acknowledged and changes nothing; a variant that does not
-    // exist is neither.
-    student->answer(0, (session->variantOrder(0).indexOf(1) + 2) % 3, 3);
+    // A copy of the kept answer is acknowledged; a late copy of an earlier one is not, and the page
+    // is told the record with the sequence it holds; a variant that does not exist is neither.
+    student->answer(2, int(session->variantOrder(2).indexOf(1)), 3);
+    QVERIFY(student->waitFor(u"ack"_s, 7));
+    const int states = student->count(u"state"_s);
     student->answer(1, 3, ++sequence);
     student->answer(2, -1, ++sequence);
-    QVERIFY(student->waitFor(u"ack"_s, 7));
+    student->answer(0, (session->variantOrder(0).indexOf(1) + 2) % 3, 3);
+    QVERIFY(student->waitFor(u"state"_s, states + 1));
+    QCOMPARE(student->last(u"state"_s).value(u"sequence"_s).toInteger(), 16);
+    QCOMPARE(student->last(u"state"_s).value(u"answers"_s).toArray().at(0).toInt(),
+        session->variantOrder(0).indexOf(1));
     student->finish();
     QTRY_COMPARE(finished.size(), 1);
     QCOMPARE(finished.at(0).at(0).toInt(), id);
@@ -355,6 +362,36 @@ void tst_WebTestServer::resumeKeepsTheSession()
     QVERIFY(stranger.waitFor(u"refused"_s));
     QCOMPARE(stranger.count(u"ack"_s), 0);
     QCOMPARE(m_server->session(id)->chosen().at(2), 0);
+}
+
+void tst_WebTestServer::joinUnderTheNameOfASessionAwayContinuesIt()
+{
+    WebStudent *first = joined();
+    const int id = soleSession();
+    m_server->start(0);
+    QVERIFY(QTest::qWaitFor([&] { return first->lastPhase() == u"testing"_s; }));
+    first->answer(0, 2, 1);
+    QVERIFY(first->waitFor(u"ack"_s));
+    // The browser is killed and has lost its token.
+    first->socket().abort();
+    QTRY_VERIFY(!m_server->online(id));
+
+    WebStudent again(m_server->port());
+    again.join(u"Иванов Иван"_s, m_server->joinCode());
+    QVERIFY(again.waitFor(u"continue"_s));
+    QCOMPARE(m_server->sessionCount(), 1);
+    again.send({ { u"t"_s, u"join"_s }, { u"name"_s, u"Иванов Иван"_s }, { u"code"_s, m_server->joinCode() },
+        { u"continue"_s, true } });
+    QVERIFY(again.waitFor(u"state"_s));
+    QCOMPARE(text(again.last(u"session"_s), "token"), QString::fromLatin1(m_server->session(id)->token()));
+    QCOMPARE(again.last(u"state"_s).value(u"answers"_s).toArray().at(0).toInt(), 2);
+    QCOMPARE(m_server->sessionCount(), 1);
+    QCOMPARE(m_joinedSpy->size(), 1);
+    QVERIFY(m_server->online(id));
+
+    // While the session is connected, a namesake is a student of its own.
+    joined();
+    QCOMPARE(m_server->sessionCount(), 2);
 }
 
 void tst_WebTestServer::timeLimitKeptByTheServer()

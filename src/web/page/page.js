@@ -18,6 +18,7 @@
   let current = 0;
   let clockTimer = null;
   let waitingJoin = null; // typed before the connection was open
+  let offeredName = null; // a test begun under this name waits to be continued
 
   function load() {
     try {
@@ -77,6 +78,12 @@
       showJoin(message.why);
       $(message.why.indexOf('код') >= 0 ? 'code' : 'name').focus();
     },
+    continue(message) {
+      offeredName = message.name;
+      showJoin('Тест под именем «' + message.name + '» уже начат на компьютере преподавателя. '
+        + 'Нажмите «Начать» ещё раз, чтобы продолжить его.');
+      $('joinButton').focus();
+    },
     unknown() {
       kept = null;
       save();
@@ -95,6 +102,17 @@
       phase = message.phase;
       result = message.result;
       ending = message.ending;
+      // The teacher's computer has answers numbered up to this one: what this page still has to
+      // send goes on above it, whatever the browser's storage kept of its own count.
+      if (typeof message.sequence === 'number' && message.sequence >= kept.sequence) {
+        kept.sequence = message.sequence;
+        for (const position of Object.keys(kept.pending)) {
+          if (kept.pending[position].n <= message.sequence) {
+            kept.sequence += 1;
+            kept.pending[position].n = kept.sequence;
+          }
+        }
+      }
       deadline = message.left === null ? null : performance.now() + message.left;
       if (phase === 'ended') {
         // What was never acknowledged is not in the result.
@@ -275,6 +293,7 @@
     $('joinButton').disabled = true;
     $('joinMessage').textContent = '';
     const join = { t: 'join', name: $('name').value.trim(), code: $('code').value.trim() };
+    if (join.name === offeredName) join.continue = true;
     if (socket && socket.readyState === WebSocket.OPEN) send(join);
     else waitingJoin = join;
     setTimeout(() => { $('joinButton').disabled = false; }, 1000);
