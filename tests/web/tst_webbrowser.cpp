@@ -50,6 +50,7 @@ private Q_SLOTS:
     void wholeTestWithDropAndReload();
     void timeRunsOutOnThePage();
     void storageThatLostItsLastWritesGoesOnAboveTheRecord();
+    void joinAgainUnderTheNameContinuesTheTest();
     void phoneGoesToTheTopOfTheNextQuestion();
     void pageLoadsAmongTricklingConnections();
 
@@ -220,6 +221,34 @@ void tst_WebBrowser::storageThatLostItsLastWritesGoesOnAboveTheRecord()
     QTRY_COMPARE(m_server->session(0)->chosen().at(0), 0);
     QVERIFY(m_browser->waitUntil(
         u"document.getElementById('delivery').textContent.includes('Все ответы получены')"_s));
+}
+
+void tst_WebBrowser::joinAgainUnderTheNameContinuesTheTest()
+{
+    QVERIFY(openPage());
+    typeAndJoin(u"Сидоров Сидор"_s, m_server->joinCode());
+    QVERIFY(m_browser->waitUntil(u"!document.getElementById('wait').hidden"_s));
+    m_server->start(0);
+    QVERIFY(m_browser->waitUntil(u"!document.getElementById('test').hidden"_s));
+    m_browser->evaluate(u"document.querySelectorAll('#answers input')[1].click(); true"_s);
+    QTRY_COMPARE(m_server->session(0)->answeredCount(), 1);
+
+    // The browser lost everything it kept, the token too.
+    m_browser->evaluate(u"localStorage.clear(); true"_s);
+    for (QWebSocket *socket : m_server->findChildren<QWebSocket *>())
+        socket->abort();
+    QTRY_VERIFY(!m_server->online(0));
+    m_browser->reload();
+    QVERIFY(m_browser->waitUntil(u"!document.getElementById('join').hidden"_s));
+    typeAndJoin(u"Сидоров Сидор"_s, m_server->joinCode());
+    QVERIFY(
+        m_browser->waitUntil(u"document.getElementById('joinMessage').textContent.includes('уже начат')"_s));
+    keepScreenshot(u"continue"_s);
+    typeAndJoin(u"Сидоров Сидор"_s, m_server->joinCode());
+    QVERIFY(m_browser->waitUntil(u"!document.getElementById('test').hidden"_s));
+    QCOMPARE(m_server->sessionCount(), 1);
+    QCOMPARE(
+        m_browser->evaluate(u"document.querySelectorAll('#numbers button.answered').length"_s).toInt(), 1);
 }
 
 void tst_WebBrowser::timeRunsOutOnThePage()
