@@ -104,8 +104,8 @@
       ending = message.ending;
       // The teacher's computer has answers numbered up to this one: what this page still has to
       // send goes on above it, whatever the browser's storage kept of its own count.
-      if (typeof message.sequence === 'number' && message.sequence >= kept.sequence) {
-        kept.sequence = message.sequence;
+      if (typeof message.sequence === 'number') {
+        kept.sequence = Math.max(kept.sequence, message.sequence);
         for (const position of Object.keys(kept.pending)) {
           if (kept.pending[position].n <= message.sequence) {
             kept.sequence += 1;
