@@ -415,19 +415,24 @@ bool TFRemTesting::mayCloseWhileSomeoneTests()
         if (status(index) == ClientStatus::Testing)
             testing.append(shownName(index));
     }
+    // A browser student away from the page is still testing.
+    QStringList answering;
     for (const BrowserStudent &student : std::as_const(m_browser)) {
-        if (student.client.status == ClientStatus::Testing)
-            testing.append(fromCp1251(student.client.name));
+        if (m_web->session(student.session)->phase() == WebSession::Phase::Testing)
+            answering.append(fromCp1251(student.client.name));
     }
     QStringList unstored;
     for (const UnstoredDelivery &delivery : m_session->unstored())
         unstored.append(withVisibleControls(fromCp1251(m_session->student(delivery.student)->name)));
-    if (testing.isEmpty() && unstored.isEmpty())
+    if (testing.isEmpty() && answering.isEmpty() && unstored.isEmpty())
         return true;
     QStringList text;
     if (!testing.isEmpty())
         text.append(u"Ещё не вернули результаты: %1.\rЕсли закрыть окно, их результаты не будут приняты "
                     u"сейчас."_s.arg(testing.join(u", "_s)));
+    if (!answering.isEmpty())
+        text.append(u"В браузере ещё отвечают: %1.\rЕсли закрыть окно, будут записаны ответы, данные до сих "
+                    u"пор."_s.arg(answering.join(u", "_s)));
     if (!unstored.isEmpty())
         text.append(u"Не удалось записать результаты: %1.\rЕсли закрыть окно, они не будут записаны."_s.arg(
             unstored.join(u", "_s)));
@@ -467,6 +472,9 @@ void TFRemTesting::closeEvent(QCloseEvent *event)
 
 void TFRemTesting::done(int result)
 {
+    // What the browsers' students have answered is stored before the window goes: the result
+    // store finishes its writes when it is destroyed.
+    m_web->stop();
     Settings().writeMaxServedClients(m_placesEdit->value());
     Settings().writeWebPort(quint16(m_webPortEdit->value()));
     QDialog::done(result);

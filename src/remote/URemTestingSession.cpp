@@ -128,12 +128,18 @@ void TFRemTesting::TimerTickTimer()
 {
     if (m_totalSeconds == 0) {
         ++m_clockSeconds;
-    } else if (m_clockSeconds > 0) {
-        --m_clockSeconds;
-    } else {
+        showClock();
+        return;
+    }
+    // The clock runs to the longest limit of every student, extra time included; students who
+    // join later get the whole common limit.
+    const qint64 longest = m_session->longestTimeLeft().count();
+    if (m_clockSeconds == 0 && longest <= 0) {
         EndTesting();
         return;
     }
+    m_clockSeconds = quint16(
+        qMin<qint64>(MaxTimeLimitSeconds, qMax<qint64>(qMax(0, m_clockSeconds - 1), longest)));
     showClock();
 }
 

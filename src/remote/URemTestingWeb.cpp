@@ -180,7 +180,9 @@ void TFRemTesting::webResultsStored(
         keepUnstored(session, stored, body);
         return;
     }
-    const DeliveryState state = stored.written() ? DeliveryState::Stored : DeliveryState::Copied;
+    const DeliveryState state = !stored.written() ? DeliveryState::Copied
+        : m_web->session(session)->late()         ? DeliveryState::StoredLate
+                                                  : DeliveryState::Stored;
     m_session->settle(key, session, state, stored.written() ? stored.path : stored.recoveryCopy);
     deliveryTaken(session, state);
     if (!stored.error.isEmpty())

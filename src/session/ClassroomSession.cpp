@@ -263,6 +263,17 @@ bool ClassroomSession::isLate(int id) const
     return found && found->deadline && m_clock() > *found->deadline + LatenessGrace;
 }
 
+ClassroomSession::AnswerTiming ClassroomSession::answerTiming(
+    int id, std::optional<milliseconds> leftWhenGiven) const
+{
+    const SessionStudent *found = student(id);
+    if (!found || !found->deadline || m_clock() < *found->deadline)
+        return AnswerTiming::InTime;
+    if (leftWhenGiven && leftWhenGiven->count() > 0 && m_clock() <= *found->deadline + LatenessGrace)
+        return AnswerTiming::Late;
+    return AnswerTiming::Refused;
+}
+
 seconds ClassroomSession::longestTimeLeft() const
 {
     seconds longest(0);

@@ -113,6 +113,11 @@ public:
     bool timeIsUp(int id) const;
     // After the deadline and LatenessGrace.
     bool isLate(int id) const;
+    // How an answer arriving now is taken: in time before the deadline; after it only when the
+    // answering side stamped it as given with time left, and no later than the grace, whatever
+    // the stamp says.
+    enum class AnswerTiming { InTime, Late, Refused };
+    AnswerTiming answerTiming(int id, std::optional<std::chrono::milliseconds> leftWhenGiven) const;
     // The longest time left of any student, for the window's clock.
     std::chrono::seconds longestTimeLeft() const;
 

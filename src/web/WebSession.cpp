@@ -10,7 +10,8 @@
 
 namespace {
 
-constexpr quint8 StateVersion = 1;
+// Version 2 adds whether the result is late; a state of version 1 has no late answers.
+constexpr quint8 StateVersion = 2;
 constexpr QDataStream::Version StateStreamVersion = QDataStream::Qt_6_4;
 
 QList<int> shuffledIndices(int count)
@@ -48,11 +49,13 @@ std::unique_ptr<WebSession> WebSession::restored(
     quint8 ending = 0;
     in >> version >> phase >> ending >> session->m_stored >> session->m_questionOrder
         >> session->m_variantOrder >> session->m_chosen >> session->m_sequence;
+    if (version == StateVersion)
+        in >> session->m_late;
     const int count = test.QuestCount();
-    if (in.status() != QDataStream::Ok || version != StateVersion || phase > quint8(Phase::Ended)
-        || ending > quint8(Ending::Stopped) || session->m_questionOrder.size() != count
-        || session->m_variantOrder.size() != count || session->m_chosen.size() != count
-        || session->m_sequence.size() != count)
+    if (in.status() != QDataStream::Ok || version < 1 || version > StateVersion
+        || phase > quint8(Phase::Ended) || ending > quint8(Ending::Stopped)
+        || session->m_questionOrder.size() != count || session->m_variantOrder.size() != count
+        || session->m_chosen.size() != count || session->m_sequence.size() != count)
         return nullptr;
     for (int position = 0; position < count; ++position) {
         const int question = session->m_questionOrder.at(position);
@@ -72,7 +75,7 @@ QByteArray WebSession::saved() const
     QDataStream out(&state, QIODevice::WriteOnly);
     out.setVersion(StateStreamVersion);
     out << StateVersion << quint8(m_phase) << quint8(m_ending) << m_stored << m_questionOrder
-        << m_variantOrder << m_chosen << m_sequence;
+        << m_variantOrder << m_chosen << m_sequence << m_late;
     return state;
 }
 
@@ -87,16 +90,22 @@ int WebSession::answeredCount() const
         std::count_if(m_chosen.cbegin(), m_chosen.cend(), [](qint32 variant) { return variant >= 0; }));
 }
 
-bool WebSession::takeAnswer(int position, int variant, qint64 sequence)
+WebSession::Taking WebSession::takeAnswer(int position, int variant, qint64 sequence)
 {
     if (m_phase != Phase::Testing || position < 0 || position >= questionCount() || variant < 0
         || variant >= m_variantOrder.at(position).size())
-        return false;
+        return Taking::Invalid;
     if (sequence > m_sequence.at(position)) {
         m_sequence[position] = sequence;
         m_chosen[position] = variant;
+        return Taking::Taken;
     }
-    return true;
+    return variant == m_chosen.at(position) ? Taking::Taken : Taking::Outdated;
+}
+
+qint64 WebSession::lastSequence() const
+{
+    return m_sequence.isEmpty() ? -1 : *std::max_element(m_sequence.cbegin(), m_sequence.cend());
 }
 
 void WebSession::fillResult(const TozmTest &test, TozmTest &result) const

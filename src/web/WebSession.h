@@ -31,6 +31,9 @@ public:
     // Whether a copy of the result exists on the teacher's computer.
     bool stored() const { return m_stored; }
     void setStored() { m_stored = true; }
+    // Whether an answer was taken after the deadline, in its grace: the result is then late.
+    bool late() const { return m_late; }
+    void setLate() { m_late = true; }
 
     int questionCount() const { return int(m_questionOrder.size()); }
     int questionAt(int position) const { return m_questionOrder.at(position); }
@@ -39,10 +42,15 @@ public:
     const QList<qint32> &chosen() const { return m_chosen; }
     int answeredCount() const;
 
-    // Takes an answer with the page's sequence number; an answer older than one already taken for
-    // the question is acknowledged but changes nothing. False when the position or variant does not
-    // exist or the testing is not going on.
-    bool takeAnswer(int position, int variant, qint64 sequence);
+    // Taken: the answer is the one kept for its question (new, or a copy of it); Outdated: a later
+    // answer to the question is kept; Invalid: the position or variant does not exist or the
+    // testing is not going on.
+    enum class Taking { Taken, Outdated, Invalid };
+    // Takes an answer with the page's sequence number; one numbered below the answer kept for the
+    // question changes nothing.
+    Taking takeAnswer(int position, int variant, qint64 sequence);
+    // The highest sequence number taken: a page that lost its own count goes on above it.
+    qint64 lastSequence() const;
 
     void start() { m_phase = Phase::Testing; }
     void end(Ending why)
@@ -65,6 +73,7 @@ private:
     Phase m_phase = Phase::Ready;
     Ending m_ending = Ending::None;
     bool m_stored = false;
+    bool m_late = false;
     QList<int> m_questionOrder;
     QList<QList<int>> m_variantOrder;
     QList<qint32> m_chosen;

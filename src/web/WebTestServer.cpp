@@ -182,7 +182,8 @@ void WebTestServer::handleMessage(QWebSocket *socket, const QString &text)
     if (type == u"answer"_s)
         answer(socket, session, message);
     else if (type == u"finish"_s && session.phase() == WebSession::Phase::Testing)
-        endSession(session, WebSession::Ending::Finished);
+        endSession(session,
+            m_session.timeIsUp(session.id()) ? WebSession::Ending::TimeUp : WebSession::Ending::Finished);
 }
 
 QString WebTestServer::joinRefusal(const QHostAddress &address, const QString &code, const QString &name)
@@ -201,9 +202,16 @@ QString WebTestServer::joinRefusal(const QHostAddress &address, const QString &c
     m_guard.rightCode(address);
     if (std::optional<QString> refusal = nameRefusal(name))
         return *refusal;
-    if (sessionCount() >= MaxSessions || (m_hasPlace && !m_hasPlace()))
-        return u"Все места для учащихся заняты. Обратитесь к преподавателю."_s;
     return {};
+}
+
+WebSession *WebTestServer::openSessionAway(const QByteArray &name) const
+{
+    for (const auto &[id, session] : m_sessions) {
+        if (session->name() == name && session->phase() != WebSession::Phase::Ended && !online(id))
+            return session.get();
+    }
+    return nullptr;
 }
 
 void WebTestServer::join(QWebSocket *socket, const QJsonObject &message)
@@ -214,8 +222,25 @@ void WebTestServer::join(QWebSocket *socket, const QJsonObject &message)
         send(socket, compact({ { u"t"_s, u"refused"_s }, { u"why"_s, refusal } }));
         return;
     }
-    const QByteArray token = randomToken();
     const QByteArray accepted = *toCp1251(name);
+    // A browser that lost its token comes back under its name: the session it left is offered,
+    // never a second one.
+    if (WebSession *away = openSessionAway(accepted)) {
+        if (!message.value(u"continue"_s).toBool()) {
+            send(socket, compact({ { u"t"_s, u"continue"_s }, { u"name"_s, name } }));
+            return;
+        }
+        bind(socket, *away);
+        Q_EMIT onlineChanged(away->id());
+        return;
+    }
+    if (sessionCount() >= MaxSessions || (m_hasPlace && !m_hasPlace())) {
+        send(socket,
+            compact({ { u"t"_s, u"refused"_s },
+                { u"why"_s, u"Все места для учащихся заняты. Обратитесь к преподавателю."_s } }));
+        return;
+    }
+    const QByteArray token = randomToken();
     const int id = m_session.addBrowserStudent(accepted, token);
     auto created = std::make_unique<WebSession>(id, token, accepted, m_test);
     WebSession &session = *created;
@@ -266,17 +291,35 @@ void WebTestServer::answer(QWebSocket *socket, WebSession &session, const QJsonO
     const std::optional<qint64> variant
         = wholeNumber(message.value(u"a"_s), 0, std::numeric_limits<int>::max());
     const std::optional<qint64> sequence = wholeNumber(message.value(u"n"_s), 0, qint64(1) << 52);
+    // The page's stamp: the milliseconds left on its clock when the answer was given.
+    const std::optional<qint64> leftWhenGiven
+        = wholeNumber(message.value(u"left"_s), 0, qint64(MaxTimeLimitSeconds) * 1000);
     if (!position || !variant || !sequence)
         return;
     const QJsonObject reply { { u"q"_s, *position }, { u"n"_s, *sequence } };
-    if (session.phase() == WebSession::Phase::Ended) {
+    const ClassroomSession::AnswerTiming timing = session.phase() == WebSession::Phase::Ended
+        ? ClassroomSession::AnswerTiming::Refused
+        : m_session.answerTiming(session.id(),
+            leftWhenGiven ? std::optional(std::chrono::milliseconds(*leftWhenGiven)) : std::nullopt);
+    if (timing == ClassroomSession::AnswerTiming::Refused) {
+        if (session.phase() == WebSession::Phase::Testing)
+            endSession(session, WebSession::Ending::TimeUp);
         QJsonObject late = reply;
         late.insert(u"t"_s, u"late"_s);
         send(socket, compact(late));
         return;
     }
-    if (!session.takeAnswer(int(*position), int(*variant), *sequence))
+    const WebSession::Taking taking = session.takeAnswer(int(*position), int(*variant), *sequence);
+    if (taking == WebSession::Taking::Invalid)
         return;
+    // Only what is kept is acknowledged: a page numbering below the record (its storage lost its
+    // last writes) is told the record and goes on above it.
+    if (taking == WebSession::Taking::Outdated) {
+        sendState(session);
+        return;
+    }
+    if (timing == ClassroomSession::AnswerTiming::Late)
+        session.setLate();
     save(session);
     QJsonObject ack = reply;
     ack.insert(u"t"_s, u"ack"_s);
@@ -350,8 +393,10 @@ void WebTestServer::stop()
 void WebTestServer::tick()
 {
     const Moment now = m_clock();
+    // A page ends its test itself when its clock runs out, after the answers it holds; one that
+    // is away may still bring answers given in time until the grace is over.
     for (const auto &[id, session] : m_sessions) {
-        if (session->phase() == WebSession::Phase::Testing && m_session.timeIsUp(id))
+        if (session->phase() == WebSession::Phase::Testing && m_session.isLate(id))
             endSession(*session, WebSession::Ending::TimeUp);
     }
     QList<QWebSocket *> silent;
@@ -405,7 +450,7 @@ void WebTestServer::sendState(const WebSession &session)
         compact({ { u"t"_s, u"state"_s }, { u"phase"_s, phaseName(session.phase()) },
             { u"left"_s, left ? QJsonValue(qint64(left->count())) : QJsonValue() }, { u"answers"_s, answers },
             { u"result"_s, session.stored() ? u"stored"_s : u"pending"_s },
-            { u"ending"_s, endingName(session.ending()) } }));
+            { u"sequence"_s, session.lastSequence() }, { u"ending"_s, endingName(session.ending()) } }));
 }
 
 void WebTestServer::setPlaces(int places)

@@ -80,8 +80,9 @@ public:
     // Tells the page that a copy of its result exists; until then it is told the result is pending.
     void resultStored(int id);
 
-    // Ends the tests whose time is up and closes connections that never joined or are slow to
-    // bring their request; run by a timer twice a second, and by tests with a clock of their own.
+    // Ends the tests whose time and its grace are over (each answer is checked against the
+    // deadline as it arrives) and closes connections that never joined or are slow to bring their
+    // request; run by a timer twice a second, and by tests with a clock of their own.
     void tick();
 
 Q_SIGNALS:
@@ -115,6 +116,8 @@ private:
     // Tells the gate whether the socket is the WebSocket of a session still going on.
     void settle(QWebSocket *socket, bool member);
     QString joinRefusal(const QHostAddress &address, const QString &code, const QString &name);
+    // The session of that name whose test goes on while no page is connected to it.
+    WebSession *openSessionAway(const QByteArray &name) const;
 
     const TozmTest &m_test;
     ClassroomSession &m_session;

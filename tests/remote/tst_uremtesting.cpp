@@ -313,7 +313,9 @@ void tst_URemTesting::oneMinuteLimitColoursAndEnd()
     QCOMPARE(clockCircle(), green);
     const std::map<int, QColor> expected { { 30, green }, { 29, yellow }, { 6, yellow }, { 5, red },
         { 0, red } };
+    // The clock follows the students' deadlines: a tick comes each second.
     for (int left = 59; left >= 0; --left) {
+        m_now += std::chrono::seconds(1);
         m_window->TimerTickTimer();
         QCOMPARE(m_window->ClockSeconds(), left);
         if (const auto colour = expected.find(left); colour != expected.end())

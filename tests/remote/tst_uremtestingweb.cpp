@@ -1,4 +1,5 @@
 #include "AddressedStudent.h"
+#include "ClockFace.h"
 #include "Cp1251.h"
 #include "DirectoryEdit.h"
 #include "ExtraTimeDialog.h"
@@ -57,6 +58,8 @@ private Q_SLOTS:
     void guessedJoinCodeIsShownAndRenewed();
     void joinPanelOffersEveryAddress();
     void startLimitExtraTimeAndStop();
+    void extraTimeThenADropThenClose();
+    void answerGivenInTimeDeliveredLateIsStoredLate();
     void finishedTestIsStoredAsAResultFile();
     void unwritableResultGoesToTheRecoveryFolder();
     void busyWebPortLeavesTheProgramsServed();
@@ -285,6 +288,69 @@ void tst_URemTestingWeb::startLimitExtraTimeAndStop()
     QTRY_COMPARE(cell(1, 2), u"Успешное завершение"_s);
     QTRY_COMPARE(first.last(u"state"_s).value(u"result"_s).toString(), u"stored"_s);
     QCOMPARE(QDir(m_results->path()).entryList(QDir::Files).size(), 2);
+}
+
+void tst_URemTestingWeb::extraTimeThenADropThenClose()
+{
+    using namespace std::chrono_literals;
+    WebStudent &student = browserStudent(u"Первый"_s);
+    start(1);
+    QTRY_COMPARE(student.lastPhase(), u"testing"_s);
+    m_grid->selectionModel()->setCurrentIndex(
+        m_grid->model()->index(0, 2), QItemSelectionModel::ClearAndSelect);
+    whenShown<ExtraTimeDialog>([&](ExtraTimeDialog &dialog) {
+        dialog.minutesEdit()->selectAll();
+        QTest::keyClicks(dialog.minutesEdit(), u"2"_s);
+        dialog.accept();
+    });
+    m_dialogs->answerMessage(Dialogs::Ok);
+    m_window->findChild<QAction *>(u"addTime"_s)->trigger();
+    QTRY_COMPARE(student.last(u"state"_s).value(u"left"_s).toInteger(), 180000);
+    answerRight(student, 0);
+    student.socket().abort();
+    QTRY_VERIFY(!m_window->webServer().online(0));
+
+    // The common minute is over; the student's three are not.
+    auto *clock = m_window->findChild<ClockFace *>(u"clockbox"_s);
+    for (int second = 0; second < 61; ++second) {
+        m_now += 1s;
+        m_window->TimerTickTimer();
+    }
+    QVERIFY(m_window->Testing());
+    QCOMPARE(ClockFace::timeText(clock->shownSeconds()), u"01:59"_s);
+    m_now += 120s;
+    for (int tick = 0; tick < 200 && m_window->Testing(); ++tick)
+        m_window->TimerTickTimer();
+    QVERIFY(!m_window->Testing());
+
+    // Within the grace the student may still come back: closing asks, then stores what was answered.
+    m_dialogs->answerMessage(Dialogs::Yes);
+    m_window->findChild<QAction *>(u"Ac_Close"_s)->trigger();
+    QVERIFY2(m_dialogs->messages().constLast().text.contains(u"В браузере ещё отвечают: Первый"_s),
+        qPrintable(m_dialogs->messages().constLast().text));
+    m_window.reset();
+    const QStringList files = QDir(m_results->path()).entryList(QDir::Files);
+    QCOMPARE(files.size(), 1);
+    TozmTest stored;
+    QCOMPARE(stored.LoadFromFile(m_results->path() + u'/' + files.constFirst()), rcOk);
+    QCOMPARE(stored.Score(), 2);
+}
+
+void tst_URemTestingWeb::answerGivenInTimeDeliveredLateIsStoredLate()
+{
+    using namespace std::chrono_literals;
+    WebStudent &student = browserStudent(u"Первый"_s);
+    start(1);
+    QTRY_COMPARE(student.lastPhase(), u"testing"_s);
+    // Given with five seconds left, on a network that brought it ten seconds after the deadline.
+    m_now += 70s;
+    const WebSession *answering = m_window->webServer().session(0);
+    student.answer(0, int(answering->variantOrder(0).indexOf(1)), 1, 5000);
+    QVERIFY(student.waitFor(u"ack"_s));
+    student.finish();
+    QTRY_COMPARE(cell(1, 1), u"Результаты записаны с опозданием"_s);
+    QTRY_COMPARE(student.last(u"state"_s).value(u"result"_s).toString(), u"stored"_s);
+    QCOMPARE(student.last(u"state"_s).value(u"ending"_s).toString(), u"time"_s);
 }
 
 void tst_URemTestingWeb::finishedTestIsStoredAsAResultFile()

@@ -47,10 +47,15 @@ public:
     {
         send({ { QStringLiteral("t"), QStringLiteral("resume") }, { QStringLiteral("token"), token } });
     }
-    void answer(int position, int variant, qint64 sequence)
+    // `leftWhenGiven`: the page's stamp of the milliseconds left when it was given; none when negative.
+    void answer(int position, int variant, qint64 sequence, qint64 leftWhenGiven = -1)
     {
-        send({ { QStringLiteral("t"), QStringLiteral("answer") }, { QStringLiteral("q"), position },
-            { QStringLiteral("a"), variant }, { QStringLiteral("n"), sequence } });
+        QJsonObject message { { QStringLiteral("t"), QStringLiteral("answer") },
+            { QStringLiteral("q"), position }, { QStringLiteral("a"), variant },
+            { QStringLiteral("n"), sequence } };
+        if (leftWhenGiven >= 0)
+            message.insert(QStringLiteral("left"), leftWhenGiven);
+        send(message);
     }
     void finish() { send({ { QStringLiteral("t"), QStringLiteral("finish") } }); }
 

@@ -49,6 +49,8 @@ private Q_SLOTS:
 
     void wholeTestWithDropAndReload();
     void timeRunsOutOnThePage();
+    void storageThatLostItsLastWritesGoesOnAboveTheRecord();
+    void joinAgainUnderTheNameContinuesTheTest();
     void phoneGoesToTheTopOfTheNextQuestion();
     void pageLoadsAmongTricklingConnections();
 
@@ -193,6 +195,60 @@ void tst_WebBrowser::wholeTestWithDropAndReload()
     QVERIFY(m_browser->waitUntil(
         u"document.getElementById('resultState').textContent.includes('Результаты получены')"_s));
     keepScreenshot(u"ended"_s);
+}
+
+void tst_WebBrowser::storageThatLostItsLastWritesGoesOnAboveTheRecord()
+{
+    QVERIFY(openPage());
+    typeAndJoin(u"Петров Пётр"_s, m_server->joinCode());
+    QVERIFY(m_browser->waitUntil(u"!document.getElementById('wait').hidden"_s));
+    m_server->start(0);
+    QVERIFY(m_browser->waitUntil(u"!document.getElementById('test').hidden"_s));
+    for (int variant = 0; variant < 3; ++variant)
+        m_browser->evaluate(u"document.querySelectorAll('#answers input')[%1].click(); true"_s.arg(variant));
+    QTRY_COMPARE(m_server->session(0)->chosen().at(0), 2);
+    QVERIFY(m_browser->waitUntil(
+        u"document.getElementById('delivery').textContent.includes('Все ответы получены')"_s));
+
+    // The browser was killed before its storage had written the last answers: the token is there,
+    // the count of answers is not.
+    m_browser->evaluate(u"const kept = JSON.parse(localStorage.getItem('ozmel.session'));"
+                        "kept.sequence = 0; kept.pending = {};"
+                        "localStorage.setItem('ozmel.session', JSON.stringify(kept)); true"_s);
+    m_browser->reload();
+    QVERIFY(m_browser->waitUntil(u"!document.getElementById('test').hidden"_s));
+    m_browser->evaluate(u"document.querySelectorAll('#answers input')[0].click(); true"_s);
+    QTRY_COMPARE(m_server->session(0)->chosen().at(0), 0);
+    QVERIFY(m_browser->waitUntil(
+        u"document.getElementById('delivery').textContent.includes('Все ответы получены')"_s));
+}
+
+void tst_WebBrowser::joinAgainUnderTheNameContinuesTheTest()
+{
+    QVERIFY(openPage());
+    typeAndJoin(u"Сидоров Сидор"_s, m_server->joinCode());
+    QVERIFY(m_browser->waitUntil(u"!document.getElementById('wait').hidden"_s));
+    m_server->start(0);
+    QVERIFY(m_browser->waitUntil(u"!document.getElementById('test').hidden"_s));
+    m_browser->evaluate(u"document.querySelectorAll('#answers input')[1].click(); true"_s);
+    QTRY_COMPARE(m_server->session(0)->answeredCount(), 1);
+
+    // The browser lost everything it kept, the token too.
+    m_browser->evaluate(u"localStorage.clear(); true"_s);
+    for (QWebSocket *socket : m_server->findChildren<QWebSocket *>())
+        socket->abort();
+    QTRY_VERIFY(!m_server->online(0));
+    m_browser->reload();
+    QVERIFY(m_browser->waitUntil(u"!document.getElementById('join').hidden"_s));
+    typeAndJoin(u"Сидоров Сидор"_s, m_server->joinCode());
+    QVERIFY(
+        m_browser->waitUntil(u"document.getElementById('joinMessage').textContent.includes('уже начат')"_s));
+    keepScreenshot(u"continue"_s);
+    typeAndJoin(u"Сидоров Сидор"_s, m_server->joinCode());
+    QVERIFY(m_browser->waitUntil(u"!document.getElementById('test').hidden"_s));
+    QCOMPARE(m_server->sessionCount(), 1);
+    QCOMPARE(
+        m_browser->evaluate(u"document.querySelectorAll('#numbers button.answered').length"_s).toInt(), 1);
 }
 
 void tst_WebBrowser::timeRunsOutOnThePage()

@@ -3,6 +3,7 @@
 #include "ConnectionGate.h"
 #include "Cp1251.h"
 #include "JoinGuard.h"
+#include "Limits.h"
 #include "ProgramRandom.h"
 #include "TricklingClients.h"
 #include "UGenOzmel.h"
@@ -60,7 +61,10 @@ private Q_SLOTS:
     void testSentWithoutPoints();
     void answersAcknowledgedAndGraded();
     void resumeKeepsTheSession();
+    void joinUnderTheNameOfASessionAwayContinuesIt();
     void timeLimitKeptByTheServer();
+    void answerCheckedWhenItArrives_data();
+    void answerCheckedWhenItArrives();
     void stopEndsOnlyStartedTests();
     void boundsOfAConnection();
     void webSocketsNeverWearOut();
@@ -281,12 +285,18 @@ void tst_WebTestServer::answersAcknowledgedAndGraded()
         student->answer(position, right, ++sequence);
     }
     QVERIFY(student->waitFor(u"ack"_s, 6));
-    // A late copy of an earlier answer is acknowledged and changes nothing; a variant that does not
-    // exist is neither.
-    student->answer(0, (session->variantOrder(0).indexOf(1) + 2) % 3, 3);
+    // A copy of the kept answer is acknowledged; a late copy of an earlier one is not, and the page
+    // is told the record with the sequence it holds; a variant that does not exist is neither.
+    student->answer(2, int(session->variantOrder(2).indexOf(1)), 3);
+    QVERIFY(student->waitFor(u"ack"_s, 7));
+    const int states = student->count(u"state"_s);
     student->answer(1, 3, ++sequence);
     student->answer(2, -1, ++sequence);
-    QVERIFY(student->waitFor(u"ack"_s, 7));
+    student->answer(0, (session->variantOrder(0).indexOf(1) + 2) % 3, 3);
+    QVERIFY(student->waitFor(u"state"_s, states + 1));
+    QCOMPARE(student->last(u"state"_s).value(u"sequence"_s).toInteger(), 16);
+    QCOMPARE(student->last(u"state"_s).value(u"answers"_s).toArray().at(0).toInt(),
+        session->variantOrder(0).indexOf(1));
     student->finish();
     QTRY_COMPARE(finished.size(), 1);
     QCOMPARE(finished.at(0).at(0).toInt(), id);
@@ -361,6 +371,36 @@ void tst_WebTestServer::resumeKeepsTheSession()
     QCOMPARE(m_server->session(id)->chosen().at(2), 0);
 }
 
+void tst_WebTestServer::joinUnderTheNameOfASessionAwayContinuesIt()
+{
+    WebStudent *first = joined();
+    const int id = soleSession();
+    m_server->start(0);
+    QVERIFY(QTest::qWaitFor([&] { return first->lastPhase() == u"testing"_s; }));
+    first->answer(0, 2, 1);
+    QVERIFY(first->waitFor(u"ack"_s));
+    // The browser is killed and has lost its token.
+    first->socket().abort();
+    QTRY_VERIFY(!m_server->online(id));
+
+    WebStudent again(m_server->port());
+    again.join(u"Иванов Иван"_s, m_server->joinCode());
+    QVERIFY(again.waitFor(u"continue"_s));
+    QCOMPARE(m_server->sessionCount(), 1);
+    again.send({ { u"t"_s, u"join"_s }, { u"name"_s, u"Иванов Иван"_s }, { u"code"_s, m_server->joinCode() },
+        { u"continue"_s, true } });
+    QVERIFY(again.waitFor(u"state"_s));
+    QCOMPARE(text(again.last(u"session"_s), "token"), QString::fromLatin1(m_server->session(id)->token()));
+    QCOMPARE(again.last(u"state"_s).value(u"answers"_s).toArray().at(0).toInt(), 2);
+    QCOMPARE(m_server->sessionCount(), 1);
+    QCOMPARE(m_joinedSpy->size(), 1);
+    QVERIFY(m_server->online(id));
+
+    // While the session is connected, a namesake is a student of its own.
+    joined();
+    QCOMPARE(m_server->sessionCount(), 2);
+}
+
 void tst_WebTestServer::timeLimitKeptByTheServer()
 {
     WebStudent *student = joined();
@@ -378,11 +418,15 @@ void tst_WebTestServer::timeLimitKeptByTheServer()
     student->answer(0, 1, 1);
     QVERIFY(student->waitFor(u"ack"_s));
     m_now += std::chrono::seconds(1);
+    // A page that is away may still bring answers given in time, until the grace is over.
+    m_server->tick();
+    QCOMPARE(finished.size(), 0);
+    m_now += LatenessGrace + std::chrono::milliseconds(1);
     m_server->tick();
     QCOMPARE(finished.size(), 1);
     QTRY_COMPARE(student->lastPhase(), u"ended"_s);
     QCOMPARE(text(student->last(u"state"_s), "ending"), u"time"_s);
-    student->answer(1, 1, 2);
+    student->answer(1, 1, 2, 1000);
     QVERIFY(student->waitFor(u"late"_s));
     QCOMPARE(student->count(u"ack"_s), 1);
     QCOMPARE(m_server->session(id)->chosen(), QList<qint32>({ 1, -1, -1 }));
@@ -390,6 +434,42 @@ void tst_WebTestServer::timeLimitKeptByTheServer()
     WebStudent *late = joined(u"Петров"_s);
     QCOMPARE(late->lastPhase(), u"testing"_s);
     QCOMPARE(late->last(u"state"_s).value(u"left"_s).toInteger(), 60000);
+}
+
+void tst_WebTestServer::answerCheckedWhenItArrives_data()
+{
+    QTest::addColumn<int>("msAfterDeadline");
+    QTest::addColumn<int>("leftWhenGiven"); // the page's stamp; none when negative
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("before the deadline") << -1 << -1 << true;
+    QTest::newRow("0.05 s after, no stamp") << 50 << -1 << false;
+    QTest::newRow("0.2 s after, given with no time left") << 200 << 0 << false;
+    QTest::newRow("given in time, delivered 10 s late") << 10000 << 5000 << true;
+    QTest::newRow("given in time, delivered past the grace") << 30001 << 5000 << false;
+    QTest::newRow("a stamp beyond the limit") << 30001 << 3600000 << false;
+}
+
+void tst_WebTestServer::answerCheckedWhenItArrives()
+{
+    QFETCH(int, msAfterDeadline);
+    QFETCH(int, leftWhenGiven);
+    QFETCH(bool, taken);
+    WebStudent *student = joined();
+    const int id = soleSession();
+    QSignalSpy finished(m_server, &WebTestServer::finished);
+    m_server->start(60);
+    QVERIFY(QTest::qWaitFor([&] { return student->lastPhase() == u"testing"_s; }));
+    // No tick: the answer itself meets the deadline.
+    m_now += std::chrono::seconds(60) + std::chrono::milliseconds(msAfterDeadline);
+    student->answer(0, 1, 1, leftWhenGiven);
+    QVERIFY(QTest::qWaitFor([&] { return student->count(u"ack"_s) + student->count(u"late"_s) > 0; }));
+    QCOMPARE(student->count(u"ack"_s), taken ? 1 : 0);
+    QCOMPARE(m_server->session(id)->chosen().at(0), taken ? 1 : -1);
+    // Taken after the deadline makes the result late, as the student program's.
+    QCOMPARE(m_server->session(id)->late(), taken && msAfterDeadline > 0);
+    QCOMPARE(finished.size(), taken ? 0 : 1);
+    if (!taken)
+        QCOMPARE(text(student->last(u"state"_s), "ending"), u"time"_s);
 }
 
 void tst_WebTestServer::stopEndsOnlyStartedTests()

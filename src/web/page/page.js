@@ -13,10 +13,12 @@
   let test = null;
   let phase = null;
   let result = 'pending';
+  let ending = '';
   let deadline = null; // performance.now() at which the time is up; null without a limit
   let current = 0;
   let clockTimer = null;
   let waitingJoin = null; // typed before the connection was open
+  let offeredName = null; // a test begun under this name waits to be continued
 
   function load() {
     try {
@@ -76,6 +78,12 @@
       showJoin(message.why);
       $(message.why.indexOf('код') >= 0 ? 'code' : 'name').focus();
     },
+    continue(message) {
+      offeredName = message.name;
+      showJoin('Тест под именем «' + message.name + '» уже начат на компьютере преподавателя. '
+        + 'Нажмите «Начать» ещё раз, чтобы продолжить его.');
+      $('joinButton').focus();
+    },
     unknown() {
       kept = null;
       save();
@@ -93,7 +101,24 @@
     state(message) {
       phase = message.phase;
       result = message.result;
+      ending = message.ending;
+      // The teacher's computer has answers numbered up to this one: what this page still has to
+      // send goes on above it, whatever the browser's storage kept of its own count.
+      if (typeof message.sequence === 'number') {
+        kept.sequence = Math.max(kept.sequence, message.sequence);
+        for (const position of Object.keys(kept.pending)) {
+          if (kept.pending[position].n <= message.sequence) {
+            kept.sequence += 1;
+            kept.pending[position].n = kept.sequence;
+          }
+        }
+      }
       deadline = message.left === null ? null : performance.now() + message.left;
+      if (phase === 'ended') {
+        // What was never acknowledged is not in the result.
+        kept.refused = (kept.refused || 0) + Object.keys(kept.pending).length;
+        kept.pending = {};
+      }
       message.answers.forEach((variant, position) => {
         if (!(position in kept.pending)) {
           if (variant >= 0) kept.answers[position] = variant;
@@ -105,7 +130,7 @@
         for (const position of Object.keys(kept.pending)) sendAnswer(Number(position));
         if (kept.finishing) send({ t: 'finish' });
       }
-      render(message);
+      render();
     },
     ack(message) {
       const pending = kept.pending[message.q];
@@ -114,22 +139,29 @@
       showDelivery();
     },
     late(message) {
+      if (message.q in kept.pending) kept.refused = (kept.refused || 0) + 1;
       delete kept.pending[message.q];
       save();
-      showDelivery();
+      if (phase === 'ended') render();
+      else showDelivery();
     },
   };
 
   function sendAnswer(position) {
     const pending = kept.pending[position];
-    send({ t: 'answer', q: position, a: pending.a, n: pending.n });
+    // The time left when the answer was given: an answer given in time that the network holds
+    // back is still taken, within the teacher's grace.
+    const message = { t: 'answer', q: position, a: pending.a, n: pending.n };
+    if (pending.left !== null) message.left = pending.left;
+    send(message);
   }
 
   function choose(position, variant) {
     if (phase !== 'testing' || timeIsUp()) return;
     kept.sequence += 1;
     kept.answers[position] = variant;
-    kept.pending[position] = { a: variant, n: kept.sequence };
+    const left = deadline === null ? null : Math.max(0, Math.round(deadline - performance.now()));
+    kept.pending[position] = { a: variant, n: kept.sequence, left: left };
     save();
     sendAnswer(position);
     renderNumbers();
@@ -140,7 +172,7 @@
     return deadline !== null && performance.now() >= deadline;
   }
 
-  function render(state) {
+  function render() {
     clearInterval(clockTimer);
     clockTimer = null;
     if (phase === 'ready') {
@@ -158,10 +190,10 @@
       $('answers').disabled = true;
       kept.finishing = false;
       save();
-      $('endReason').textContent = {
+      $('endReason').textContent = ({
         time: 'Время вышло.',
         stopped: 'Преподаватель остановил тестирование.',
-      }[state.ending] || '';
+      }[ending] || '') + (kept.refused ? ' Не приняты ответы: ' + kept.refused + ', время вышло.' : '');
       $('resultState').textContent = {
         pending: 'Ответы переданы, компьютер преподавателя сохраняет результат…',
         stored: 'Результаты получены компьютером преподавателя.',
@@ -236,6 +268,11 @@
       clock.textContent = 'Время вышло';
       $('answers').disabled = true;
       $('finish').disabled = true;
+      // The test ends here, after the answers already sent; when the connection is down, once it
+      // is back and they have been sent again.
+      kept.finishing = true;
+      save();
+      send({ t: 'finish' });
     }
   }
 
@@ -256,6 +293,7 @@
     $('joinButton').disabled = true;
     $('joinMessage').textContent = '';
     const join = { t: 'join', name: $('name').value.trim(), code: $('code').value.trim() };
+    if (join.name === offeredName) join.continue = true;
     if (socket && socket.readyState === WebSocket.OPEN) send(join);
     else waitingJoin = join;
     setTimeout(() => { $('joinButton').disabled = false; }, 1000);
