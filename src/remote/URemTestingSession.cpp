@@ -138,8 +138,8 @@ void TFRemTesting::TimerTickTimer()
         EndTesting();
         return;
     }
-    m_clockSeconds = quint16(
-        qMin<qint64>(MaxTimeLimitSeconds, qMax<qint64>(qMax(0, m_clockSeconds - 1), longest)));
+    m_clockSeconds
+        = quint16(qMin<qint64>(MaxTimeLimitSeconds, qMax<qint64>(qMax(0, m_clockSeconds - 1), longest)));
     showClock();
 }
 
