@@ -414,6 +414,24 @@ void JournalFilter::setText(const QString &text)
     invalidateFilter();
 }
 
+void JournalFilter::setRegradingShown(bool shown)
+{
+    if (shown == m_regradingShown)
+        return;
+    m_regradingShown = shown;
+    invalidateColumnsFilter();
+}
+
+int JournalFilter::columnOf(int sourceColumn) const
+{
+    if (!filterAcceptsColumn(sourceColumn, {}))
+        return -1;
+    int column = 0;
+    for (int before = 0; before < sourceColumn; ++before)
+        column += filterAcceptsColumn(before, {}) ? 1 : 0;
+    return column;
+}
+
 QVariant JournalFilter::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Vertical && role == Qt::DisplayRole)
@@ -431,6 +449,12 @@ bool JournalFilter::filterAcceptsRow(int sourceRow, const QModelIndex &sourcePar
     if (m_text.isEmpty())
         return true;
     return journal->rowHolds(sourceRow, m_text);
+}
+
+bool JournalFilter::filterAcceptsColumn(int sourceColumn, const QModelIndex &sourceParent) const
+{
+    return m_regradingShown || sourceParent.isValid() || sourceColumn < JournalModel::MatchColumn
+        || sourceColumn > JournalModel::DifferencesColumn;
 }
 
 bool JournalFilter::lessThan(const QModelIndex &left, const QModelIndex &right) const

@@ -128,7 +128,8 @@ private:
 };
 
 // The journal's table as shown: sorted by any column, narrowed to one test and to rows whose
-// student, test or file name holds a typed text.
+// student, test or file name holds a typed text. The re-grading columns are left out until the
+// results have been graded again: a screen reader reads the table from here, not from the view.
 class JournalFilter : public QSortFilterProxyModel
 {
     Q_OBJECT
@@ -140,16 +141,21 @@ public:
     void setTestName(const std::optional<QByteArray> &testName);
     const std::optional<QByteArray> &testName() const { return m_testName; }
     void setText(const QString &text);
+    void setRegradingShown(bool shown);
+    // The column of the journal's column here; -1 while it is left out.
+    int columnOf(int sourceColumn) const;
 
     // Rows are numbered as shown, not by the row of the journal they come from.
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+    bool filterAcceptsColumn(int sourceColumn, const QModelIndex &sourceParent) const override;
     // Texts compare without going through the model's values, many times faster.
     bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
 
 private:
     std::optional<QByteArray> m_testName;
     QString m_text;
+    bool m_regradingShown = false;
 };

@@ -191,8 +191,6 @@ void JournalWindow::createWidgets()
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 8);
     m_table->horizontalHeader()->setHighlightSections(false);
     m_table->horizontalHeader()->setResizeContentsPrecision(RowsMeasuredForWidths);
-    for (int column = JournalModel::MatchColumn; column <= JournalModel::DifferencesColumn; ++column)
-        m_table->setColumnHidden(column, true);
 
     m_failuresLabel = new QLabel(u"Не &удалось прочитать:"_s, central);
     m_failures = new QListWidget(central);
@@ -382,10 +380,13 @@ void JournalWindow::ensureCurrentRow()
         m_table->setCurrentIndex(m_filter->index(0, JournalModel::StudentColumn));
 }
 
-void JournalWindow::fitColumn(int column)
+void JournalWindow::fitColumn(int sourceColumn)
 {
+    const int column = m_filter->columnOf(sourceColumn);
+    if (column < 0)
+        return;
     m_table->resizeColumnToContents(column);
-    const int most = column == JournalModel::DifferencesColumn ? MostDifferencesWidth : MostColumnWidth;
+    const int most = sourceColumn == JournalModel::DifferencesColumn ? MostDifferencesWidth : MostColumnWidth;
     m_table->setColumnWidth(column, std::min(m_table->columnWidth(column), most));
 }
 

@@ -81,8 +81,9 @@ private:
     void sortByCurrentColumn();
     // A table that has rows has a current one, so that Tab into it and Enter reach a result.
     void ensureCurrentRow();
-    // Fits the column to its texts, no wider than a column can sensibly be.
-    void fitColumn(int column);
+    // Fits the journal's column to its texts, no wider than a column can sensibly be; nothing while
+    // the table leaves it out.
+    void fitColumn(int sourceColumn);
     // The columns the table shows, in their order.
     QList<int> shownColumns() const;
     void scheduleStatistics();

@@ -58,10 +58,9 @@ void JournalWindow::regradeExecute()
 void JournalWindow::regradeAgainst(const ResultRecord &test)
 {
     m_model->regradeAgainst(test);
-    for (int column = JournalModel::MatchColumn; column <= JournalModel::DifferencesColumn; ++column) {
-        m_table->setColumnHidden(column, false);
+    m_filter->setRegradingShown(true);
+    for (int column = JournalModel::MatchColumn; column <= JournalModel::DifferencesColumn; ++column)
         fitColumn(column);
-    }
     updateStatus();
     // The statistics of that test now follow its questions and points.
     scheduleStatistics();

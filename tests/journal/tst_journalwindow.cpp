@@ -197,7 +197,6 @@ private Q_SLOTS:
         const auto window = openJournal();
         QVERIFY(window);
         QTRY_COMPARE(window->model()->rowCount(), 3);
-        QVERIFY(window->table()->isColumnHidden(JournalModel::MatchColumn));
         ScriptedDialogs dialogs;
         dialogs.answerFile(m_test);
         window->findChild<QAction *>(u"regradeAction"_s)->trigger();
@@ -205,7 +204,6 @@ private Q_SLOTS:
         QCOMPARE(dialogs.shown().at(0).request.directory, m_dir.path());
 
         const QTableView &table = *window->table();
-        QVERIFY(!table.isColumnHidden(JournalModel::MatchColumn));
         QCOMPARE(table.model()->rowCount(), 2);
         QCOMPARE(shownCell(table, u"Аникин"_s, JournalModel::MatchColumn), MatchMark.toString());
         QCOMPARE(shownCell(table, u"Борисов"_s, JournalModel::MatchColumn), MismatchMark.toString());
@@ -379,6 +377,62 @@ private Q_SLOTS:
     }
 
     // After the current row is filtered out, the table still has a current row for Enter to open.
+    // The re-grading columns are in the table a screen reader reads only once the results have been
+    // graded again, and the sort stays on its column when they come.
+    void readsOnlyTheShownColumns()
+    {
+        const auto window = openJournal();
+        QVERIFY(window);
+        QTRY_COMPARE(window->model()->rowCount(), 3);
+        QTableView &table = *window->table();
+        // Without a screen reader running, nobody tells the interface of the changes: a fresh one
+        // reads them.
+        const auto freshCells = [&table] {
+            QAccessible::deleteAccessibleInterface(
+                QAccessible::uniqueId(QAccessible::queryAccessibleInterface(&table)));
+            return QAccessible::queryAccessibleInterface(&table)->tableInterface();
+        };
+        const auto readHeaders = [&freshCells] {
+            QAccessibleTableInterface *cells = freshCells();
+            QStringList headers;
+            for (int column = 0; column < cells->columnCount(); ++column) {
+                const QList<QAccessibleInterface *> header
+                    = cells->cellAt(0, column)->tableCellInterface()->columnHeaderCells();
+                headers.append(header.value(0) ? header.first()->text(QAccessible::Name) : QString());
+                // Header cells come new on every call, owned by whoever asked.
+                for (QAccessibleInterface *cell : header)
+                    QAccessible::deleteAccessibleInterface(QAccessible::registerAccessibleInterface(cell));
+            }
+            return headers;
+        };
+        const auto headersOf = [&window](int first, int last) {
+            QStringList headers;
+            for (int column = first; column <= last; ++column)
+                headers.append(window->model()->headerData(column, Qt::Horizontal).toString());
+            return headers;
+        };
+        const auto lastCell = [&freshCells](int row) {
+            QAccessibleTableInterface *cells = freshCells();
+            return cells->cellAt(row, cells->columnCount() - 1)->text(QAccessible::Name);
+        };
+        const QStringList before = headersOf(JournalModel::StudentColumn, JournalModel::GradeColumn)
+            + headersOf(JournalModel::FileColumn, JournalModel::FileColumn);
+        QCOMPARE(readHeaders(), before);
+        table.sortByColumn(int(before.size()) - 1, Qt::DescendingOrder);
+        QCOMPARE(lastCell(0), u"Власов.ozr"_s);
+
+        ScriptedDialogs dialogs;
+        dialogs.answerFile(m_test);
+        window->findChild<QAction *>(u"regradeAction"_s)->trigger();
+        QVERIFY(dialogs.allAnswersUsed());
+        QCOMPARE(readHeaders(), headersOf(JournalModel::StudentColumn, JournalModel::FileColumn));
+        QCOMPARE(table.horizontalHeader()->sortIndicatorSection(), int(JournalModel::FileColumn));
+        QCOMPARE(lastCell(0), u"Борисов.ozr"_s);
+        QAccessibleTableInterface *cells = QAccessible::queryAccessibleInterface(&table)->tableInterface();
+        QCOMPARE(
+            cells->cellAt(0, JournalModel::MatchColumn)->text(QAccessible::Name), MismatchMark.toString());
+    }
+
     void enterOpensARowAfterFiltering()
     {
         ScriptedDialogs dialogs;
@@ -454,7 +508,7 @@ private Q_SLOTS:
         QTRY_COMPARE(window.model()->rowCount(), 20);
         QCOMPARE(table.currentIndex().data().toString(), current);
         QCOMPARE(table.columnWidth(JournalModel::StudentColumn), 222);
-        QVERIFY(table.isColumnHidden(JournalModel::MatchColumn));
+        QCOMPARE(table.model()->columnCount(), JournalModel::ColumnCount - 4);
         QCOMPARE(table.horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
         QCOMPARE(table.model()->index(0, JournalModel::StudentColumn).data().toString(), u"Ученик 38"_s);
         QCOMPARE(table.model()->index(19, JournalModel::StudentColumn).data().toString(), u"Ученик 00"_s);
