@@ -164,8 +164,11 @@ private Q_SLOTS:
         QCOMPARE(window.model()->rowCount(), 4);
         QVERIFY(window.model()->failures().isEmpty());
         window.table()->sortByColumn(JournalModel::StudentColumn, Qt::AscendingOrder);
-        const QAbstractItemModel *shown = window.table()->model();
-        const auto cell = [&](int row, int column) { return shown->index(row, column).data().toString(); };
+        const auto *shown = qobject_cast<const JournalFilter *>(window.table()->model());
+        QVERIFY(shown);
+        const auto cell = [&](int row, int column) {
+            return shown->index(row, shown->columnOf(column)).data().toString();
+        };
         QCOMPARE(cell(1, JournalModel::StudentColumn), u"Борисов"_s);
         QCOMPARE(cell(1, JournalModel::TestColumn), u"Алгебра"_s);
         QCOMPARE(cell(1, JournalModel::DateColumn), u"15.09.2026 11:30"_s);

@@ -819,7 +819,7 @@ void tst_WebTestServer::repliesCarryNoPoints_data()
     QTest::newRow("late") << u"late"_s << answerReply;
     QTest::newRow("state") << u"state"_s
                            << QStringList { u"answers"_s, u"ending"_s, u"left"_s, u"phase"_s, u"result"_s,
-                                  u"t"_s };
+                                  u"sequence"_s, u"t"_s };
 }
 
 void tst_WebTestServer::repliesCarryNoPoints()
