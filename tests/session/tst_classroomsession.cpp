@@ -173,7 +173,7 @@ void tst_ClassroomSession::sessionHeldByARunningProgramIsNotInterrupted()
 {
     SessionStore running(storePath());
     ClassroomSession classroom = session(&running);
-    classroom.begin(u"Test"_s, {});
+    classroom.begin(u"Test"_s, u"/results"_s);
     SessionStore another(storePath());
     QVERIFY(!another.interrupted(ClassroomSession::testDigest(m_test)));
 }
