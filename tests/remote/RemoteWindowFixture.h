@@ -3,10 +3,13 @@
 #include "Cp1251.h"
 #include "DirectoryEdit.h"
 #include "FormatGrid.h"
+#include "FullDisk.h"
 #include "ScriptedDialogs.h"
 #include "TemporaryUserFolders.h"
 #include "URemTesting.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -58,6 +61,20 @@ protected:
         m_dialogs.reset();
         m_results.reset();
         m_folders.reset();
+    }
+
+    // The results folder and the recovery folder both on the full disk; false when a folder cannot be made.
+    bool putResultsOn(const FullFileSystem &disk)
+    {
+        if (!QDir().mkpath(disk.filePath(QStringLiteral("results")))
+            || !QDir().mkpath(disk.filePath(QStringLiteral("Ozmel")))
+            || !QDir().mkpath(m_folders->documents())
+            || !QFile::link(
+                disk.filePath(QStringLiteral("Ozmel")), m_folders->documents() + QStringLiteral("/Ozmel")))
+            return false;
+        m_window->findChild<DirectoryEdit *>(QStringLiteral("DE"))
+            ->setText(disk.filePath(QStringLiteral("results")));
+        return true;
     }
 
     std::unique_ptr<TemporaryUserFolders> m_folders;

@@ -407,12 +407,7 @@ void tst_URemTestingWeb::fullDiskKeepsTheBrowserResultPending()
     const FullFileSystem disk;
     if (!disk.isMounted())
         QSKIP(qPrintable(disk.refusal()));
-    // The results folder and the recovery folder are both on the full disk.
-    QVERIFY(QDir().mkpath(disk.filePath(u"results"_s)));
-    QVERIFY(QDir().mkpath(disk.filePath(u"Ozmel"_s)));
-    QVERIFY(QDir().mkpath(m_folders->documents()));
-    QVERIFY(QFile::link(disk.filePath(u"Ozmel"_s), m_folders->documents() + u"/Ozmel"_s));
-    m_window->findChild<DirectoryEdit *>(u"DE"_s)->setText(disk.filePath(u"results"_s));
+    QVERIFY(putResultsOn(disk));
     WebStudent &student = browserStudent(u"Full"_s);
     start(0);
     QTRY_COMPARE(student.lastPhase(), u"testing"_s);
