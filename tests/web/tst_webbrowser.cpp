@@ -233,8 +233,9 @@ void tst_WebBrowser::joinAgainUnderTheNameContinuesTheTest()
     m_browser->evaluate(u"document.querySelectorAll('#answers input')[1].click(); true"_s);
     QTRY_COMPARE(m_server->session(0)->answeredCount(), 1);
 
-    // The browser lost everything it kept, the token too.
-    m_browser->evaluate(u"localStorage.clear(); true"_s);
+    // The browser lost everything it kept, the token too: from now on this page keeps nothing, or its
+    // reconnecting would write the token back before the reload.
+    m_browser->evaluate(u"Storage.prototype.setItem = function () {}; localStorage.clear(); true"_s);
     for (QWebSocket *socket : m_server->findChildren<QWebSocket *>())
         socket->abort();
     QTRY_VERIFY(!m_server->online(0));
