@@ -186,7 +186,8 @@ private:
             else if (smallestWeight == 0 || variant.percent < smallestWeight)
                 smallestWeight = variant.percent;
         }
-        if (smallestWeight > 0) {
+        // A question worth nothing has no share to raise: its variants end at 0 and it is skipped.
+        if (smallestWeight > 0 && scale->perHundredPercent > 0) {
             const double factor = std::ceil(100 / (scale->perHundredPercent * smallestWeight) - 1e-6);
             scale->perHundredPercent = std::min(scale->perHundredPercent * factor, double(MaxVariantPoints));
             m_report.note(m_draft.place,

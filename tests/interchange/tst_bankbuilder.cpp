@@ -26,6 +26,7 @@ class tst_BankBuilder : public QObject
 private Q_SLOTS:
     void worksOutThePoints_data();
     void worksOutThePoints();
+    void questionWorthNothingIsSkippedNotRaised();
     void notesWhatIsTakenOtherwise();
     void skipsTextsOutsideTheCodePageWithTheirPosition();
     void skipsWhatTheFileCannotHold();
@@ -68,6 +69,17 @@ void tst_BankBuilder::worksOutThePoints()
             grade) },
         options, test, report);
     QCOMPARE(describe(test), QStringList { expected });
+}
+
+// A grade of 0 leaves nothing to raise a weight's share from (a factor of 1/0 once made every
+// variant's points not a number).
+void tst_BankBuilder::questionWorthNothingIsSkippedNotRaised()
+{
+    TozmTest test;
+    BankReport report;
+    appendDrafts({ draft(u"?"_s, { { u"a"_s, 100, {} }, { u"b"_s, 33.4, {} } }, 0.0) }, {}, test, report);
+    QCOMPARE(describe(test), QStringList());
+    QCOMPARE(report.skipped.size(), 1);
 }
 
 void tst_BankBuilder::notesWhatIsTakenOtherwise()
