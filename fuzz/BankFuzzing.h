@@ -25,11 +25,12 @@ inline QByteArray exported(BankFormat format, const TozmTest &test)
     return buffer.data();
 }
 
-// GIFT and HTML take the blanks off the ends of their texts; CSV keeps them.
+// GIFT and HTML take the blanks off the ends of their texts, as Unicode counts blanks (the no-break
+// space too); CSV keeps them.
 inline bool sameQuestions(const TozmTest &first, const TozmTest &second, bool endsTrimmed)
 {
     const auto same = [endsTrimmed](const QByteArray &a, const QByteArray &b) {
-        return endsTrimmed ? a.trimmed() == b.trimmed() : a == b;
+        return endsTrimmed ? fromCp1251(a).trimmed() == fromCp1251(b).trimmed() : a == b;
     };
     if (first.QuestCount() != second.QuestCount())
         return false;
